@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Concurrency/Call.h"
+#include "Concurrency/Executor.h"
+
+#include <QString>
+
+#include <memory>
+
+class QThread;
+
+namespace vorn {
+
+// An object with its own thread and event loop. Its owner keeps its state on that thread and
+// reaches it only through run(), which hops there and back:
+//
+//     QCoro::Task<int> Counter::next() {
+//         co_return co_await actor_.run([this] { return ++count_; });   // count_ is actor state
+//     }
+//
+// Calls run one at a time on the actor's thread; a call that awaits lets the next one start
+// (they interleave at awaits, never run at once). The actor must outlive the calls made into it:
+// destroying it stops its thread and drops calls that have not started.
+class Actor {
+public:
+    explicit Actor(const QString &name);
+    ~Actor();
+    Actor(const Actor &) = delete;
+    Actor &operator=(const Actor &) = delete;
+
+    template <typename F>
+    QCoro::Task<detail::CallValue<F>> run(F f) const
+    {
+        return callOn(executor_, std::move(f));
+    }
+
+    Executor executor() const { return executor_; }
+    bool isCurrent() const { return executor_.isCurrent(); }
+    QThread *thread() const;
+    const QString &name() const { return name_; }
+
+private:
+    class Thread;
+    QString name_;
+    std::unique_ptr<Thread> thread_;
+    Executor executor_;
+};
+
+} // namespace vorn

@@ -1,0 +1,24 @@
+#include "Database/FilterConjunction.h"
+
+namespace vorn {
+
+QString rawValue(FilterConjunction conjunction)
+{
+    switch (conjunction) {
+    case FilterConjunction::whereClause: return QStringLiteral("where");
+    case FilterConjunction::andClause: return QStringLiteral("and");
+    case FilterConjunction::orClause: return QStringLiteral("or");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<FilterConjunction> filterConjunctionFromRawValue(QStringView text)
+{
+    for (FilterConjunction conjunction : allFilterConjunctions) {
+        if (text == rawValue(conjunction))
+            return conjunction;
+    }
+    return std::nullopt;
+}
+
+} // namespace vorn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Database/DatabaseValue.h"
+#include "Database/MongoFormattedColorToken.h"
+#include "Database/MongoFormattedDocumentPayload.h"
+#include "Database/MongoFormattedFieldPayload.h"
+#include "Database/MongoFormattedPrimitivePayload.h"
+#include "Database/QueryColumnInfo.h"
+#include "Database/QueryRowInfo.h"
+#include "Database/QueryRowMetadata.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vorn {
+
+// A row as cells by column name. A hash per row: drivers fill it in one pass with keys that
+// share the column names' text, and document rows may hold keys that no column names.
+using QueryRow = QHash<QString, QueryRowInfo>;
+// The same row as plain values; a key may be present with no value.
+using RawQueryRow = QHash<QString, std::optional<DatabaseValue>>;
+
+// The engine-neutral result of one statement or one page of a table.
+struct QueryResult {
+    // Column order lives here only; rows are unordered maps.
+    QList<QueryColumnInfo> columns;
+    QList<QueryRow> rows;
+    qint64 totalCount = 0;
+    // Index for index with rows.
+    QList<RawQueryRow> rawRows;
+
+    // The cell at that row and exact column name, or null. Points into this result.
+    const QueryRowInfo *value(qsizetype row, const QString &column) const;
+    // None past the last raw row, for a missing key and for a key stored with no value.
+    std::optional<DatabaseValue> rawValue(qsizetype row, const QString &column) const;
+    // The first column of that exact name, or null. Points into this result.
+    const QueryColumnInfo *column(const QString &named) const;
+    // "_id", then "id", then the first column, whichever cell has a value (null counts);
+    // none when none has.
+    std::optional<DatabaseRecordID> recordID(qsizetype row) const;
+
+    // The reserved key of a document row's formatted document, and its cell's dataType.
+    static QString formattedDocumentKey() { return QStringLiteral("__formattedDocument"); }
+    static QString formattedDocumentDataType() { return QStringLiteral("FormattedDocument"); }
+    // The row's document JSON from its formatted-document cell, or "{}" when the key, the
+    // metadata or the document case is missing.
+    static QString documentJSON(const QueryRow &row);
+};
+
+} // namespace vorn

@@ -1,0 +1,55 @@
+#include "Database/UnicodeText.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace vorn::UnicodeText {
+
+namespace {
+
+// Below U+0300 there are no combining marks, so such text is already in its canonical form.
+bool isCanonicalAsIs(QStringView text) noexcept
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
+// Maps UTF-16 units so that surrogates (U+D800..DFFF) sort after U+E000..FFFF, which turns
+// unit order into code-point order.
+char16_t codePointOrderKey(char16_t unit) noexcept
+{
+    if (unit >= 0xE000)
+        return static_cast<char16_t>(unit - 0x800);
+    if (unit >= 0xD800)
+        return static_cast<char16_t>(unit + 0x2000);
+    return unit;
+}
+
+} // namespace
+
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (isCanonicalAsIs(a) && isCanonicalAsIs(b))
+        return false;
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+size_t canonicalHash(const QString &text, size_t seed)
+{
+    if (isCanonicalAsIs(text))
+        return qHash(text, seed);
+    return qHash(text.normalized(QString::NormalizationForm_C), seed);
+}
+
+bool codePointLess(QStringView a, QStringView b) noexcept
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](QChar x, QChar y) {
+                                            return codePointOrderKey(x.unicode())
+                                                   < codePointOrderKey(y.unicode());
+                                        });
+}
+
+} // namespace vorn::UnicodeText

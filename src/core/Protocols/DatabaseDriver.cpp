@@ -1,0 +1,62 @@
+#include "Protocols/DatabaseDriver.h"
+
+namespace vorn {
+
+// The failing defaults throw before their first suspension, so the error is stored in the
+// returned task and surfaces when the caller awaits it, without any hop or I/O.
+
+QCoro::Task<std::optional<QString>> DatabaseDriver::getCurrentDeploymentUrl() { co_return std::nullopt; }
+
+QCoro::Task<> DatabaseDriver::createDatabase(QString, CreateDatabaseOptions)
+{
+    throw DatabaseError::notImplemented(creatingDatabasesNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::createSchema(QString, CreateSchemaOptions)
+{
+    throw DatabaseError::notImplemented(creatingSchemasNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::subscribeToCollectionChanges(CollectionSubscription)
+{
+    throw DatabaseError::notImplemented(realTimeNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::clearSubscriptionCache(QString) { co_return; }
+
+QCoro::Task<> DatabaseDriver::clearSchemaCache(QString, std::optional<QString>) { co_return; }
+
+QCoro::Task<> DatabaseDriver::addColumn(QString, std::optional<QString>, DatabaseSchemaInfo)
+{
+    throw DatabaseError::notImplemented(schemaModificationNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::modifyColumn(QString, std::optional<QString>, QString, DatabaseSchemaInfo)
+{
+    throw DatabaseError::notImplemented(schemaModificationNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::dropColumn(QString, std::optional<QString>, QString)
+{
+    throw DatabaseError::notImplemented(schemaModificationNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::createIndex(QString, std::optional<QString>, DatabaseIndexInfo)
+{
+    throw DatabaseError::notImplemented(schemaModificationNotSupported);
+    co_return;
+}
+
+QCoro::Task<> DatabaseDriver::dropIndex(QString, QString, std::optional<QString>)
+{
+    throw DatabaseError::notImplemented(schemaModificationNotSupported);
+    co_return;
+}
+
+} // namespace vorn

@@ -1,0 +1,30 @@
+#include "Protocols/DatabaseDriverFactory.h"
+
+namespace vorn {
+
+namespace {
+[[noreturn]] void missing(const char *engine)
+{
+    throw DatabaseError::notImplemented(QStringLiteral("%1 driver not yet implemented").arg(QLatin1String(engine)));
+}
+} // namespace
+
+std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType type)
+{
+    switch (type) {
+    case DatabaseType::convex:
+        missing("Convex");
+    case DatabaseType::supabase:
+    case DatabaseType::postgres:
+        missing("PostgreSQL");
+    case DatabaseType::mongodb:
+        missing("MongoDB");
+    case DatabaseType::sqlite:
+        missing("SQLite");
+    case DatabaseType::mysql:
+        missing("MySQL");
+    }
+    missing("Unknown");
+}
+
+} // namespace vorn

@@ -1,0 +1,129 @@
+#include "Concurrency/Concurrency.h"
+#include "support/TestSupport.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace vorn;
+
+TEST(Actor, CallRunsOnTheActorThreadAndResumesOnTheCaller)
+{
+    Actor actor(QStringLiteral("test-actor"));
+    QThread *mainThread = QThread::currentThread();
+    auto task = [&]() -> QCoro::Task<std::pair<QThread *, QThread *>> {
+        QThread *ranOn = co_await actor.run([] { return QThread::currentThread(); });
+        co_return std::pair{ranOn, QThread::currentThread()};
+    };
+    auto [ranOn, resumedOn] = test::wait(task());
+    EXPECT_EQ(ranOn, actor.thread());
+    EXPECT_NE(ranOn, mainThread);
+    EXPECT_EQ(resumedOn, mainThread);
+}
+
+TEST(Actor, CoroutineBodyStaysOnTheActorThreadAcrossItsAwaits)
+{
+    Actor actor(QStringLiteral("test-actor"));
+    auto threads = test::wait(actor.run([]() -> QCoro::Task<std::vector<QThread *>> {
+        std::vector<QThread *> seen{QThread::currentThread()};
+        co_await sleepFor(5ms);
+        seen.push_back(QThread::currentThread());
+        co_return seen;
+    }));
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0], actor.thread());
+    EXPECT_EQ(threads[1], actor.thread());
+}
+
+TEST(Actor, ExceptionCrossesBackToTheCaller)
+{
+    Actor actor(QStringLiteral("test-actor"));
+    auto task = [&]() -> QCoro::Task<std::string> {
+        try {
+            co_await actor.run([]() -> QCoro::Task<int> {
+                co_await sleepFor(1ms);
+                throw std::runtime_error("driver failed");
+            });
+        } catch (const std::runtime_error &error) {
+            // The catch runs on the caller's thread.
+            co_return std::string(error.what()) + (QThread::currentThread() == qApp->thread() ? " on main" : "");
+        }
+        co_return "no exception";
+    };
+    EXPECT_EQ(test::wait(task()), "driver failed on main");
+    EXPECT_THROW(test::wait(actor.run([] { throw std::logic_error("plain"); })), std::logic_error);
+}
+
+TEST(Actor, CallsInterleaveAtAwaitsButNeverRunAtOnce)
+{
+    Actor actor(QStringLiteral("test-actor"));
+    // Actor state: touched only on the actor's thread, so plain ints, no atomics.
+    struct State {
+        int running = 0;
+        int maxRunning = 0;
+        std::vector<std::string> events;
+    };
+    auto state = std::make_shared<State>();
+    auto call = [&actor, state](std::string name, std::chrono::milliseconds pause) {
+        return actor.run([state, name, pause]() -> QCoro::Task<> {
+            state->events.push_back(name + " start");
+            ++state->running;
+            state->maxRunning = std::max(state->maxRunning, state->running);
+            --state->running; // a synchronous stretch ends before the await
+            co_await sleepFor(pause);
+            ++state->running;
+            state->maxRunning = std::max(state->maxRunning, state->running);
+            state->events.push_back(name + " end");
+            --state->running;
+        });
+    };
+    auto both = [&]() -> QCoro::Task<> {
+        auto slow = call("slow", 60ms);
+        auto fast = call("fast", 1ms);
+        co_await std::move(slow);
+        co_await std::move(fast);
+    };
+    test::wait(both());
+    // The fast call started while the slow one was suspended, and finished first.
+    std::vector<std::string> expected{"slow start", "fast start", "fast end", "slow end"};
+    EXPECT_EQ(state->events, expected);
+    EXPECT_EQ(state->maxRunning, 1);
+}
+
+TEST(Actor, CallsFromSeveralThreadsAreSerialised)
+{
+    Actor actor(QStringLiteral("counter"));
+    Actor callers(QStringLiteral("callers"));
+    auto count = std::make_shared<long>(0); // actor state
+    constexpr int perCaller = 200;
+    auto increments = [&actor, count]() -> QCoro::Task<> {
+        for (int i = 0; i < perCaller; ++i)
+            co_await actor.run([count] { ++*count; });
+    };
+    auto all = [&]() -> QCoro::Task<> {
+        // One caller on the main thread and one on another actor, at the same time.
+        auto fromOtherThread = callers.run(increments);
+        co_await increments();
+        co_await std::move(fromOtherThread);
+    };
+    test::wait(all());
+    EXPECT_EQ(test::wait(actor.run([count] { return *count; })), 2 * perCaller);
+}
+
+TEST(Actor, MainActorRunsOnTheGuiThread)
+{
+    Actor actor(QStringLiteral("worker"));
+    auto threads = test::wait(actor.run([]() -> QCoro::Task<std::pair<QThread *, QThread *>> {
+        QThread *onMain = co_await MainActor::run([] { return QThread::currentThread(); });
+        co_return std::pair{onMain, QThread::currentThread()};
+    }));
+    EXPECT_EQ(threads.first, qApp->thread());
+    EXPECT_EQ(threads.second, actor.thread());
+    EXPECT_TRUE(MainActor::isCurrent());
+}
