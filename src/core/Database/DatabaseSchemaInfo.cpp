@@ -19,8 +19,9 @@ QList<ConstraintInfo> constraintsOfType(const QList<ConstraintInfo> &constraints
 
 bool hasConstraintOfType(const QList<ConstraintInfo> &constraints, ConstraintType type) noexcept
 {
-    return std::any_of(constraints.begin(), constraints.end(),
-                       [type](const ConstraintInfo &constraint) { return constraint.type == type; });
+    return std::any_of(constraints.begin(), constraints.end(), [type](const ConstraintInfo &c) {
+        return c.type == type;
+    });
 }
 
 } // namespace

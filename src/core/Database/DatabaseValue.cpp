@@ -336,7 +336,8 @@ std::string withArticle(const char *typeName)
     const std::string name(typeName);
     if (name == "null")
         return name;
-    const bool vowel = !name.empty() && std::string_view("aeiou").find(name[0]) != std::string::npos;
+    const bool vowel =
+        !name.empty() && std::string_view("aeiou").find(name[0]) != std::string_view::npos;
     return (vowel ? "an " : "a ") + name;
 }
 

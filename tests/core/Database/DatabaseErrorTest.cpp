@@ -85,8 +85,9 @@ TEST(DatabaseErrorTest, ThrownAsAStandardExceptionWithItsCause)
 {
     const auto cause = std::make_exception_ptr(std::runtime_error("socket closed"));
     try {
-        throw DatabaseError(Code::connectionFailed, QString::fromUtf8("Verbindung zu «db» fehlgeschlagen"),
-                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, cause);
+        throw DatabaseError(Code::connectionFailed,
+                            QString::fromUtf8("Verbindung zu «db» fehlgeschlagen"), std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, cause);
     } catch (const std::exception &error) {
         EXPECT_STREQ(error.what(), "Verbindung zu «db» fehlgeschlagen");
         const auto *database = dynamic_cast<const DatabaseError *>(&error);

@@ -165,15 +165,17 @@ TEST(DatabaseValueTest, DescriptionTable)
         {DatabaseValue::ofObject({{"z", DatabaseValue::ofInt(1)}, {"a", DatabaseValue::ofInt(2)}}),
          "{a: 2, z: 1}"},
         // Sorted as whole entry texts: "a b: 2" before "a: 1" because " " sorts before ":".
-        {DatabaseValue::ofObject({{"a", DatabaseValue::ofInt(1)}, {"a b", DatabaseValue::ofInt(2)}}),
+        {DatabaseValue::ofObject(
+             {{"a", DatabaseValue::ofInt(1)}, {"a b", DatabaseValue::ofInt(2)}}),
          "{a b: 2, a: 1}"},
         // Code-point order: U+FFFD before U+1F600, although its UTF-16 unit is larger.
         {DatabaseValue::ofObject({{QString::fromUtf8("\U0001F600"), DatabaseValue::ofInt(1)},
                                   {QString::fromUtf8("\uFFFD"), DatabaseValue::ofInt(2)}}),
          "{\uFFFD: 2, \U0001F600: 1}"},
-        {DatabaseValue::ofObject(
-             {{"b", DatabaseValue::ofObject({{"d", DatabaseValue::null()},
-                                             {"c", DatabaseValue::ofArray({DatabaseValue::ofBool(true)})}})}}),
+        {DatabaseValue::ofObject({{"b", DatabaseValue::ofObject(
+                                            {{"d", DatabaseValue::null()},
+                                             {"c", DatabaseValue::ofArray(
+                                                       {DatabaseValue::ofBool(true)})}})}}),
          "{b: {c: [true], d: NULL}}"},
         {DatabaseValue::null(), "NULL"},
     };
@@ -294,7 +296,8 @@ TEST(DatabaseValueTest, EqualityAndHashAgree)
     const QString decomposed = QString::fromUtf8("cafe\u0301");
     EXPECT_EQ(DatabaseValue::ofString(composed), DatabaseValue::ofString(decomposed));
     EXPECT_EQ(DatabaseValue::ofString(composed).hash(), DatabaseValue::ofString(decomposed).hash());
-    const DatabaseValue composedKey = DatabaseValue::ofObject({{composed, DatabaseValue::ofInt(1)}});
+    const DatabaseValue composedKey =
+        DatabaseValue::ofObject({{composed, DatabaseValue::ofInt(1)}});
     const DatabaseValue decomposedKey =
         DatabaseValue::ofObject({{decomposed, DatabaseValue::ofInt(1)}});
     EXPECT_EQ(composedKey, decomposedKey);
@@ -338,7 +341,8 @@ TEST(DatabaseValueTest, JsonForm)
     EXPECT_EQ(DatabaseValue::ofDate(DatabaseDate{1.5}).toJson().dump(), R"({"date":{"_0":1.5}})");
     EXPECT_EQ(DatabaseValue::ofArray({DatabaseValue::ofBool(true)}).toJson().dump(),
               R"({"array":{"_0":[{"bool":{"_0":true}}]}})");
-    EXPECT_EQ(DatabaseValue::ofObject({{"b", DatabaseValue::null()}, {"a", str("x")}}).toJson().dump(),
+    EXPECT_EQ(
+        DatabaseValue::ofObject({{"b", DatabaseValue::null()}, {"a", str("x")}}).toJson().dump(),
               R"({"object":{"_0":{"a":{"string":{"_0":"x"}},"b":{"null":{}}}}})");
 }
 
@@ -395,7 +399,8 @@ TEST(DatabaseValueTest, JsonDecodingIgnoresForeignMembersAndNeedsExactlyOneCase)
         {R"({"int":{"_0":1.5}})", DecodingError::Kind::dataCorrupted, ""},
         {R"({"int":{"_0":9223372036854775808}})", DecodingError::Kind::dataCorrupted, ""},
         {R"({"bool":{"_0":1}})", DecodingError::Kind::typeMismatch, ""},
-        {R"({"string":{}})", DecodingError::Kind::keyNotFound, "No value associated with key \"_0\"."},
+        {R"({"string":{}})", DecodingError::Kind::keyNotFound,
+         "No value associated with key \"_0\"."},
         {R"({"data":{"_0":"not base64!"}})", DecodingError::Kind::dataCorrupted, ""},
         {R"({"uuid":{"_0":"not-a-uuid"}})", DecodingError::Kind::dataCorrupted, ""},
         {R"({"array":{"_0":[{"int":{"_0":1}},{}]}})", DecodingError::Kind::typeMismatch,

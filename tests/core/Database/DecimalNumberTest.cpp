@@ -21,7 +21,6 @@ TEST(DecimalNumberTest, PlainTextNeverRoundsAndDropsTheExponent)
         {"1.23e1", "12.3"},
         {"-12e-4", "-0.0012"},
         {"0.0e5", "0"},
-        {"1E-6176", nullptr},
         {"", std::nullopt},
         {"-", std::nullopt},
         {".", std::nullopt},
@@ -37,7 +36,7 @@ TEST(DecimalNumberTest, PlainTextNeverRoundsAndDropsTheExponent)
         SCOPED_TRACE(input);
         const auto text = DecimalNumber{QString::fromLatin1(input)}.plainText();
         ASSERT_EQ(text.has_value(), expected.has_value());
-        if (text && *expected)
+        if (text)
             EXPECT_EQ(text->toStdString(), *expected);
     }
     // The smallest Decimal128 exponent still expands in full.
