@@ -1,5 +1,7 @@
 #include "Database/ConstraintType.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(ConstraintType type)
@@ -17,11 +19,7 @@ QString rawValue(ConstraintType type)
 
 std::optional<ConstraintType> constraintTypeFromRawValue(QStringView text)
 {
-    for (ConstraintType type : allConstraintTypes) {
-        if (text == rawValue(type))
-            return type;
-    }
-    return std::nullopt;
+    return fromRawValue(allConstraintTypes, text);
 }
 
 } // namespace vorn

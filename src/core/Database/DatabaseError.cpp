@@ -1,5 +1,7 @@
 #include "Database/DatabaseError.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(DatabaseError::Code code)
@@ -22,11 +24,7 @@ QString rawValue(DatabaseError::Code code)
 
 std::optional<DatabaseError::Code> DatabaseError::codeFromRawValue(QStringView text)
 {
-    for (Code code : allCodes) {
-        if (text == rawValue(code))
-            return code;
-    }
-    return std::nullopt;
+    return fromRawValue(allCodes, text);
 }
 
 DatabaseError::DatabaseError(Code code, QString message, std::optional<QString> details,

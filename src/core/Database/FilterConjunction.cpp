@@ -1,5 +1,7 @@
 #include "Database/FilterConjunction.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(FilterConjunction conjunction)
@@ -14,11 +16,7 @@ QString rawValue(FilterConjunction conjunction)
 
 std::optional<FilterConjunction> filterConjunctionFromRawValue(QStringView text)
 {
-    for (FilterConjunction conjunction : allFilterConjunctions) {
-        if (text == rawValue(conjunction))
-            return conjunction;
-    }
-    return std::nullopt;
+    return fromRawValue(allFilterConjunctions, text);
 }
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #include "Database/FilterOperator.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(FilterOperator filterOperator)
@@ -25,11 +27,7 @@ QString rawValue(FilterOperator filterOperator)
 
 std::optional<FilterOperator> filterOperatorFromRawValue(QStringView text)
 {
-    for (FilterOperator filterOperator : allFilterOperators) {
-        if (text == rawValue(filterOperator))
-            return filterOperator;
-    }
-    return std::nullopt;
+    return fromRawValue(allFilterOperators, text);
 }
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #include "Database/IndexType.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(IndexType type)
@@ -20,11 +22,7 @@ QString rawValue(IndexType type)
 
 std::optional<IndexType> indexTypeFromRawValue(QStringView text)
 {
-    for (IndexType type : allIndexTypes) {
-        if (text == rawValue(type))
-            return type;
-    }
-    return std::nullopt;
+    return fromRawValue(allIndexTypes, text);
 }
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #include "Database/MongoFormattedColorToken.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(MongoFormattedColorToken token)
@@ -20,11 +22,7 @@ QString rawValue(MongoFormattedColorToken token)
 
 std::optional<MongoFormattedColorToken> mongoFormattedColorTokenFromRawValue(QStringView text)
 {
-    for (MongoFormattedColorToken token : allMongoFormattedColorTokens) {
-        if (text == rawValue(token))
-            return token;
-    }
-    return std::nullopt;
+    return fromRawValue(allMongoFormattedColorTokens, text);
 }
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #include "Models/DatabaseCategory.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(DatabaseCategory category)
@@ -13,11 +15,7 @@ QString rawValue(DatabaseCategory category)
 
 std::optional<DatabaseCategory> databaseCategoryFromRawValue(QStringView text)
 {
-    for (DatabaseCategory category : allDatabaseCategories) {
-        if (text == rawValue(category))
-            return category;
-    }
-    return std::nullopt;
+    return fromRawValue(allDatabaseCategories, text);
 }
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #include "Models/DatabaseType.h"
 
+#include "Utilities/RawValue.h"
+
 namespace vorn {
 
 QString rawValue(DatabaseType type)
@@ -17,11 +19,7 @@ QString rawValue(DatabaseType type)
 
 std::optional<DatabaseType> databaseTypeFromRawValue(QStringView text)
 {
-    for (DatabaseType type : allDatabaseTypes) {
-        if (text == rawValue(type))
-            return type;
-    }
-    return std::nullopt;
+    return fromRawValue(allDatabaseTypes, text);
 }
 
 quint32 backgroundColor(DatabaseType type)
