@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vorn {
+
+// Redacts secrets and personal numbers from statement text before it is kept in the query
+// history, classifies statements and guesses their table. Stateless; safe on any thread. The
+// statement sent to the database is never altered: only the history's copy is.
+class QuerySanitizer {
+public:
+    struct SanitizationResult {
+        QString sanitizedQuery;
+        // At least one rule changed the text.
+        bool wasSanitized = false;
+    };
+
+    QuerySanitizer() = delete;
+
+    static SanitizationResult sanitize(const QString &query);
+    // By the first keyword of the trimmed, upper-cased text (a plain prefix test): the raw value
+    // of the history's query type, "SELECT", "INSERT", "UPDATE", "DELETE", "DDL" or "RAW".
+    static QString detectQueryType(const QString &query);
+    // The word after FROM, INTO, UPDATE or TABLE, else after JOIN; none when neither occurs.
+    static std::optional<QString> extractTableName(const QString &query);
+};
+
+} // namespace vorn

@@ -1,0 +1,177 @@
+#include "Utilities/QuerySanitizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct RedactionCase {
+    const char *query;
+    const char *expected;
+    bool sanitized;
+};
+
+TEST(QuerySanitizerTest, RedactsStatements)
+{
+    const std::vector<RedactionCase> cases{
+        {"SELECT * FROM users WHERE id = 42", "SELECT * FROM users WHERE id = 42", false},
+        {"postgresql://admin:s3cr3t@db.example.com:5432/app",
+         "postgresql://admin:[REDACTED]@db.example.com:5432/app", true},
+        // The unquoted form takes a closing quote with it.
+        {"SET x = 'password=hunter2'", "SET x = 'password=[REDACTED]", true},
+        {"host=h PASSWORD=hunter2 dbname=d", "host=h PASSWORD=[REDACTED] dbname=d", true},
+        {"Password: hunter2", "Password: [REDACTED]", true},
+        {"pwd = 'abc'; SELECT 1", "pwd = [REDACTED]; SELECT 1", true},
+        // Quoted values go whole, spaces, other quotes, doubled quotes and escapes included.
+        {"UPDATE u SET password = 'correct horse battery' WHERE id = 1",
+         "UPDATE u SET password = [REDACTED] WHERE id = 1", true},
+        {"password='it''s \"a\" secret' AND x = 1", "password=[REDACTED] AND x = 1", true},
+        {R"(password='a\'b c' AND x = 1)", "password=[REDACTED] AND x = 1", true},
+        {R"(password='ends in \' AND x = 1)", "password=[REDACTED] AND x = 1", true},
+        {"password='never closed AND x = 1", "password=[REDACTED]", true},
+        {"secret: 'two words here'", "secret: [REDACTED]", true},
+        // Forms with no "=" after the keyword.
+        {"ALTER ROLE r PASSWORD 'pw with spaces'", "ALTER ROLE r PASSWORD [REDACTED]", true},
+        {"CREATE ROLE r WITH LOGIN ENCRYPTED PASSWORD 'pw' VALID UNTIL 'infinity'",
+         "CREATE ROLE r WITH LOGIN ENCRYPTED PASSWORD [REDACTED] VALID UNTIL 'infinity'", true},
+        {"CREATE USER u IDENTIFIED BY 'pw'", "CREATE USER u IDENTIFIED BY [REDACTED]", true},
+        {"ALTER USER 'u'@'%' IDENTIFIED WITH mysql_native_password BY 'p w'",
+         "ALTER USER 'u'@'%' IDENTIFIED WITH mysql_native_password BY [REDACTED]", true},
+        {"SET PASSWORD FOR 'u'@'localhost' = 'pw'",
+         "SET PASSWORD FOR 'u'@'localhost' = [REDACTED]", true},
+        {"SET PASSWORD = PASSWORD('pw')", "SET PASSWORD = [REDACTED]", true},
+        {"SELECT password FROM users", "SELECT password FROM users", false},
+        // The history's own update text and document JSON quote the key.
+        {R"(UPDATE "public"."users" SET "password" = 'it''s new' WHERE "id" = '7')",
+         R"(UPDATE "public"."users" SET "password" = [REDACTED] WHERE "id" = '7')", true},
+        {R"({"user": "bob", "password": "p \"w\" d", "n": 1})",
+         R"({"user": "bob", "password": [REDACTED], "n": 1})", true},
+        {R"(UPDATE "my users" SET "credentials" = 'a b' WHERE "id" = '1')",
+         R"(UPDATE "my users" SET "credentials" = '[REDACTED]' WHERE "id" = '1')", true},
+        {"api_key=abcdefghijklmnop1234", "api_key=[REDACTED]", true},
+        {"api-key: short", "api-key: short", false},
+        {"token = 'abc.def.ghi.jkl.mno'", "token = [REDACTED]", true},
+        {"secret=abc", "secret=abc", false},
+        {"Authorization: Bearer abc.DEF-123_x", "Authorization: Bearer [REDACTED]", true},
+        {"key AKIAIOSFODNN7EXAMPLE here", "key [REDACTED_AWS_KEY] here", true},
+        {"key akiaiosfodnn7example here", "key [REDACTED_AWS_KEY] here", true},
+        {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+         "aws_secret_access_key = [REDACTED]", true},
+        {"aws_access_key_id=ABCDEFGHIJKLMNOPQRST", "aws_access_key_id=[REDACTED]", true},
+        {"card 4111 1111 1111 1111 or 4111-1111-1111-1111 or 4111111111111111",
+         "card [REDACTED_CC] or [REDACTED_CC] or [REDACTED_CC]", true},
+        {"ssn 123-45-6789, id 123456789", "ssn [REDACTED_SSN], id [REDACTED_SSN]", true},
+        {"id 12345678", "id 12345678", false},
+        {"k = '-----BEGIN RSA PRIVATE KEY-----\nMIIB\nxyz\n-----END RSA PRIVATE KEY-----'",
+         "k = '[REDACTED_PRIVATE_KEY]'", true},
+        {"t eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig-_1 end", "t [REDACTED_JWT] end", true},
+        // Every value list goes, a ")" inside a value or a function call included.
+        {"INSERT INTO users (name, password) VALUES ('bob', 'pw')",
+         "INSERT INTO users (name, password) VALUES ([REDACTED])", true},
+        {"insert into users(name,password) values('a','b')",
+         "insert into users(name,password) values([REDACTED])", true},
+        {"INSERT INTO users (name, api_key) VALUES ('a)b', 'k1'), (lower('C'), 'k2')",
+         "INSERT INTO users (name, api_key) VALUES ([REDACTED])", true},
+        {"INSERT INTO users (name, token) VALUES (f(g('x')), 'k')",
+         "INSERT INTO users (name, token) VALUES ([REDACTED])", true},
+        {"INSERT INTO users (name, email) VALUES ('bob', 'b@x')",
+         "INSERT INTO users (name, email) VALUES ('bob', 'b@x')", false},
+        // A record insert's history text has no parentheses.
+        {"INSERT INTO users - name, password", "INSERT INTO users - name, password", false},
+    };
+    for (const RedactionCase &c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto result = QuerySanitizer::sanitize(QString::fromUtf8(c.query));
+        EXPECT_EQ(result.sanitizedQuery.toStdString(), c.expected);
+        EXPECT_EQ(result.wasSanitized, c.sanitized);
+    }
+}
+
+TEST(QuerySanitizerTest, DigitsAndBoundariesAreUnicodeAware)
+{
+    // Arabic-Indic digits are digits, and a letter beyond ASCII is a word character, so it
+    // leaves no word boundary in front of the number.
+    EXPECT_EQ(QuerySanitizer::sanitize(QStringLiteral(u"n ١٢٣٤٥٦٧٨٩")).sanitizedQuery,
+              QStringLiteral("n [REDACTED_SSN]"));
+    EXPECT_FALSE(QuerySanitizer::sanitize(QStringLiteral(u"é123456789")).wasSanitized);
+    // Any Unicode space separates the groups of a card number.
+    EXPECT_EQ(QuerySanitizer::sanitize(QStringLiteral(u"4111\u00a01111\u00a01111\u00a01111"))
+                  .sanitizedQuery,
+              QStringLiteral("[REDACTED_CC]"));
+}
+
+TEST(QuerySanitizerTest, LongValuesAreRedactedWhole)
+{
+    // A regular-expression engine that gives up on a long match reports no match, which would
+    // leave the secret in place: long lists and quoted values must still go.
+    const QString filler(200000, u'a');
+    const std::vector<QString> queries{
+        QStringLiteral("INSERT INTO t (name, password) VALUES ('") + filler +
+            QStringLiteral("', 'pw'), ('b', 'pw')"),
+        QStringLiteral("INSERT INTO t (name, password) VALUES (") + filler +
+            QStringLiteral(", 'pw')"),
+        QStringLiteral("UPDATE t SET password = 'pw ") + filler + QStringLiteral("'"),
+        QStringLiteral("UPDATE t SET password = 'pw") + QStringLiteral("\\'").repeated(100000) +
+            QStringLiteral("''").repeated(100000) + QStringLiteral("'"),
+        QStringLiteral("ALTER ROLE r PASSWORD 'pw ") + filler,
+        QStringLiteral("{\"password\": \"pw ") + filler + QStringLiteral("\\\"\"}"),
+    };
+    for (const QString &query : queries) {
+        SCOPED_TRACE(query.left(40).toStdString());
+        const auto result = QuerySanitizer::sanitize(query);
+        EXPECT_TRUE(result.wasSanitized);
+        EXPECT_FALSE(result.sanitizedQuery.contains(u"pw"));
+        EXPECT_LT(result.sanitizedQuery.size(), 100);
+    }
+}
+
+TEST(QuerySanitizerTest, ClassifiesByFirstKeyword)
+{
+    const std::vector<std::pair<const char *, const char *>> cases{
+        {"  with t as (select 1) select * from t", "SELECT"},
+        {"select 1", "SELECT"},
+        {"\n\tinsert into t values (1)", "INSERT"},
+        {"Update t set a = 1", "UPDATE"},
+        {"DELETE FROM t", "DELETE"},
+        {"TRUNCATE x", "DDL"},
+        {"create table t (a int)", "DDL"},
+        {"ALTER TABLE t ADD b int; SELECT 1", "DDL"},
+        {"drop index i", "DDL"},
+        {"WITHDRAW", "SELECT"},
+        {"EXPLAIN SELECT 1", "RAW"},
+        {"-- note\nSELECT 1", "RAW"},
+        {"", "RAW"},
+    };
+    for (const auto &[query, type] : cases) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(QuerySanitizer::detectQueryType(QString::fromUtf8(query)), QString::fromUtf8(type));
+    }
+}
+
+TEST(QuerySanitizerTest, ExtractsTableName)
+{
+    const std::vector<std::pair<const char *, std::optional<QString>>> cases{
+        {"SELECT * FROM users JOIN orders ON users.id = orders.user_id", QStringLiteral("users")},
+        {"select * from `orders`", QStringLiteral("orders")},
+        {"SELECT * FROM \"Order Items\"", QStringLiteral("Order")},
+        {"SELECT * FROM public.users", QStringLiteral("public")},
+        {"insert into logs values (1)", QStringLiteral("logs")},
+        {"UPDATE accounts SET a = 1", QStringLiteral("accounts")},
+        {"DROP TABLE IF EXISTS t", QStringLiteral("IF")},
+        {"SELECT a FROMX b", std::nullopt},
+        {"SELECT 1 JOIN  'pairs'", QStringLiteral("pairs")},
+        {"SELECT * FROM café", QStringLiteral("café")},
+        {"SELECT 1", std::nullopt},
+    };
+    for (const auto &[query, table] : cases) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(QuerySanitizer::extractTableName(QString::fromUtf8(query)), table);
+    }
+}
+
+} // namespace
+} // namespace vorn
