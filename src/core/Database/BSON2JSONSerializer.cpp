@@ -2,6 +2,7 @@
 
 #include "Database/BSONDecimal128.h"
 #include "Database/DatabaseError.h"
+#include "Utilities/ShortestDouble.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -19,9 +20,7 @@ namespace {
 
 constexpr std::int64_t millisecondsPerDay = 86400000;
 
-// Shortest text that reads back to the same double: fixed notation with at least one fraction
-// digit from 1e-4 up to 1e16, exponent form ("1e-05", "1e+16") outside. Not finite values
-// take the $numberDouble form, the only one the reader accepts for them.
+// Not-finite values take the $numberDouble form, the only one the reader accepts for them.
 void appendDouble(std::string &out, double value)
 {
     if (std::isnan(value)) {
@@ -32,16 +31,7 @@ void appendDouble(std::string &out, double value)
         out += value < 0 ? R"({ "$numberDouble": "-Infinity" })" : R"({ "$numberDouble": "Infinity" })";
         return;
     }
-    char buffer[64];
-    const double magnitude = std::fabs(value);
-    const bool exponentForm = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value,
-                      exponentForm ? std::chars_format::scientific : std::chars_format::fixed);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += text;
-    if (!exponentForm && text.find('.') == std::string_view::npos)
-        out += ".0";
+    appendShortestDouble(out, value);
 }
 
 template <typename Integer>

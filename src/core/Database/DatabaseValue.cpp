@@ -3,6 +3,7 @@
 #include "Database/DecimalNumber.h"
 #include "Database/DecodingError.h"
 #include "Database/UnicodeText.h"
+#include "Utilities/ShortestDouble.h"
 
 #include <QDateTime>
 #include <QSequentialIterable>
@@ -96,25 +97,16 @@ QString canonicalUuidText(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Shortest text that reads back to the same binary64, in the display form: fixed notation
-// with at least one fraction digit from 1e-4 up to 1e16, exponent form ("1e-05", "1e+20")
-// outside, "inf", "-inf" and "nan".
+// The display form of a double: the shortest round-trip text, "inf", "-inf" and "nan".
 QString formatDouble(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    char buffer[64];
-    const double magnitude = std::fabs(value);
-    const bool exponentForm = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value,
-                      exponentForm ? std::chars_format::scientific : std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!exponentForm && !text.contains(u'.'))
-        text += QLatin1String(".0");
-    return text;
+    std::string text;
+    appendShortestDouble(text, value);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString formatDate(DatabaseDate date)
