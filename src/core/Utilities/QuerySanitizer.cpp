@@ -145,7 +145,7 @@ QuerySanitizer::SanitizationResult QuerySanitizer::sanitize(const QString &query
     return result;
 }
 
-QString QuerySanitizer::detectQueryType(const QString &query)
+QueryType QuerySanitizer::detectQueryType(const QString &query)
 {
     const QString text = query.trimmed().toUpper();
     const auto startsWithAny = [&text](std::initializer_list<QStringView> keywords) {
@@ -156,16 +156,16 @@ QString QuerySanitizer::detectQueryType(const QString &query)
         return false;
     };
     if (startsWithAny({u"SELECT", u"WITH"}))
-        return QStringLiteral("SELECT");
+        return QueryType::select;
     if (startsWithAny({u"INSERT"}))
-        return QStringLiteral("INSERT");
+        return QueryType::insert;
     if (startsWithAny({u"UPDATE"}))
-        return QStringLiteral("UPDATE");
+        return QueryType::update;
     if (startsWithAny({u"DELETE"}))
-        return QStringLiteral("DELETE");
+        return QueryType::delete_;
     if (startsWithAny({u"CREATE", u"ALTER", u"DROP", u"TRUNCATE"}))
-        return QStringLiteral("DDL");
-    return QStringLiteral("RAW");
+        return QueryType::ddl;
+    return QueryType::raw;
 }
 
 std::optional<QString> QuerySanitizer::extractTableName(const QString &query)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/QueryType.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,7 +24,7 @@ public:
     static SanitizationResult sanitize(const QString &query);
     // By the first keyword of the trimmed, upper-cased text (a plain prefix test): the raw value
     // of the history's query type, "SELECT", "INSERT", "UPDATE", "DELETE", "DDL" or "RAW".
-    static QString detectQueryType(const QString &query);
+    static QueryType detectQueryType(const QString &query);
     // The word after FROM, INTO, UPDATE or TABLE, else after JOIN; none when neither occurs.
     static std::optional<QString> extractTableName(const QString &query);
 };

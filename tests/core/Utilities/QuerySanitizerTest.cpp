@@ -148,7 +148,7 @@ TEST(QuerySanitizerTest, ClassifiesByFirstKeyword)
     };
     for (const auto &[query, type] : cases) {
         SCOPED_TRACE(query);
-        EXPECT_EQ(QuerySanitizer::detectQueryType(QString::fromUtf8(query)), QString::fromUtf8(type));
+        EXPECT_EQ(rawValue(QuerySanitizer::detectQueryType(QString::fromUtf8(query))), QString::fromUtf8(type));
     }
 }
 
