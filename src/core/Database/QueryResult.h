@@ -7,9 +7,9 @@
 #include "Database/MongoFormattedPrimitivePayload.h"
 #include "Database/QueryColumnInfo.h"
 #include "Database/QueryRowInfo.h"
+#include "Database/QueryRowMap.h"
 #include "Database/QueryRowMetadata.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,11 +17,12 @@
 
 namespace vorn {
 
-// A row as cells by column name. A hash per row: drivers fill it in one pass with keys that
-// share the column names' text, and document rows may hold keys that no column names.
-using QueryRow = QHash<QString, QueryRowInfo>;
+// A row as cells by column name. Drivers make one QueryRowKeys per result from its columns and
+// each row with it (QueryRow(keys), then setAt or insert); document rows may hold keys that no
+// column names.
+using QueryRow = QueryRowMap<QueryRowInfo>;
 // The same row as plain values; a key may be present with no value.
-using RawQueryRow = QHash<QString, std::optional<DatabaseValue>>;
+using RawQueryRow = QueryRowMap<std::optional<DatabaseValue>>;
 
 // The engine-neutral result of one statement or one page of a table.
 struct QueryResult {

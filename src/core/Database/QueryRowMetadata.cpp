@@ -16,12 +16,12 @@ QueryRowMetadata QueryRowMetadata::mongoField(MongoFormattedFieldPayload payload
 
 const MongoFormattedDocumentPayload *QueryRowMetadata::documentPayload() const noexcept
 {
-    return std::get_if<MongoFormattedDocumentPayload>(&payload_);
+    return std::get_if<MongoFormattedDocumentPayload>(payload_.get());
 }
 
 const MongoFormattedFieldPayload *QueryRowMetadata::fieldPayload() const noexcept
 {
-    return std::get_if<MongoFormattedFieldPayload>(&payload_);
+    return std::get_if<MongoFormattedFieldPayload>(payload_.get());
 }
 
 size_t qHash(const QueryRowMetadata &metadata, size_t seed)

@@ -1,5 +1,7 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
+#include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+
 namespace vorn {
 
 namespace {
@@ -16,7 +18,7 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType
         missing("Convex");
     case DatabaseType::supabase:
     case DatabaseType::postgres:
-        missing("PostgreSQL");
+        return std::make_unique<PostgreSQLDriver>();
     case DatabaseType::mongodb:
         missing("MongoDB");
     case DatabaseType::sqlite:

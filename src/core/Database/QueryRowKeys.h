@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace vorn {
+
+// The keys of result rows, in the order they were first added. Rows of one result share one
+// set, so a row stores only its cells: a million-row page does not carry a million hash tables.
+class QueryRowKeys {
+public:
+    QueryRowKeys() = default;
+    explicit QueryRowKeys(const QList<QString> &names)
+    {
+        for (const QString &name : names)
+            add(name);
+    }
+
+    qsizetype size() const { return names_.size(); }
+    const QString &at(qsizetype position) const { return names_.at(position); }
+    const QList<QString> &names() const { return names_; }
+
+    // The position of `key`, or -1.
+    qsizetype indexOf(QStringView key) const
+    {
+        if (positions_.isEmpty()) {
+            for (qsizetype i = 0; i < names_.size(); ++i) {
+                if (names_.at(i) == key)
+                    return i;
+            }
+            return -1;
+        }
+        return positions_.value(key.toString(), -1);
+    }
+
+    // The position of `key`, added at the end when new.
+    qsizetype add(const QString &key)
+    {
+        if (const qsizetype existing = indexOf(key); existing >= 0)
+            return existing;
+        names_.append(key);
+        if (!positions_.isEmpty()) {
+            positions_.insert(key, names_.size() - 1);
+        } else if (names_.size() > linearSearchLimit) {
+            for (qsizetype i = 0; i < names_.size(); ++i)
+                positions_.insert(names_.at(i), i);
+        }
+        return names_.size() - 1;
+    }
+
+private:
+    // Few keys are found faster by comparing them than by hashing.
+    static constexpr qsizetype linearSearchLimit = 12;
+    QList<QString> names_;
+    QHash<QString, qsizetype> positions_;
+};
+
+} // namespace vorn

@@ -1,0 +1,340 @@
+#include "Drivers/PostgreSQL/PostgreSQLConnection.h"
+
+#include "Concurrency/Executor.h"
+#include "Drivers/PostgreSQL/PostgreSQLClientError.h"
+
+#include <QRegularExpression>
+#include <QRunnable>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <coroutine>
+#include <vector>
+
+#include <poll.h>
+
+namespace vorn {
+
+namespace {
+
+using Kind = PostgreSQLClientError::Kind;
+
+// Resumes the awaiting coroutine once `notifier` fires or `timeout` passes; resumption is
+// posted to the thread's event loop so that no signal emission is on the stack when the
+// awaiting frame goes on.
+class SocketWait {
+public:
+    SocketWait(QSocketNotifier *notifier, std::optional<std::chrono::milliseconds> timeout)
+        : notifier_(notifier), timeout_(timeout)
+    {
+    }
+    ~SocketWait() { QObject::disconnect(activated_); }
+    SocketWait(const SocketWait &) = delete;
+    SocketWait &operator=(const SocketWait &) = delete;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        handle_ = handle;
+        activated_ = QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { finish(true); });
+        notifier_->setEnabled(true);
+        if (timeout_) {
+            timer_ = std::make_unique<QTimer>();
+            timer_->setSingleShot(true);
+            QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { finish(false); });
+            timer_->start(*timeout_);
+        }
+    }
+    bool await_resume() const noexcept { return ready_; }
+
+private:
+    void finish(bool ready)
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        ready_ = ready;
+        QObject::disconnect(activated_);
+        notifier_->setEnabled(false);
+        if (timer_)
+            timer_->stop();
+        Executor::current().resume(handle_);
+    }
+
+    QSocketNotifier *notifier_;
+    std::optional<std::chrono::milliseconds> timeout_;
+    std::unique_ptr<QTimer> timer_;
+    QMetaObject::Connection activated_;
+    std::coroutine_handle<> handle_;
+    bool ready_ = false;
+    bool finished_ = false;
+};
+
+std::optional<QString> field(const PGresult *result, int code)
+{
+    const char *value = PQresultErrorField(result, code);
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(value);
+}
+
+QString libpqMessage(PGconn *connection)
+{
+    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+}
+
+// Connection-phase failures exist only as text. The server's part reads
+// "FATAL:  28P01: password authentication failed ..." at verbose error verbosity.
+PostgreSQLClientError connectionError(PGconn *connection, bool hadPassword)
+{
+    const QString message = libpqMessage(connection);
+    static const QRegularExpression serverLine(QStringLiteral("(?:FATAL|ERROR|PANIC):  ([0-9A-Z]{5}): ([^\\n]*)"));
+    if (const auto match = serverLine.match(message); match.hasMatch()) {
+        PostgreSQLClientError::ServerFields fields;
+        fields.sqlState = match.captured(1);
+        fields.message = match.captured(2);
+        static const QRegularExpression detailLine(QStringLiteral("\\nDETAIL:  ([^\\n]*)"));
+        static const QRegularExpression hintLine(QStringLiteral("\\nHINT:  ([^\\n]*)"));
+        if (const auto detail = detailLine.match(message); detail.hasMatch())
+            fields.detail = detail.captured(1);
+        if (const auto hint = hintLine.match(message); hint.hasMatch())
+            fields.hint = hint.captured(1);
+        return PostgreSQLClientError(Kind::serverError, message, std::move(fields));
+    }
+    if (!hadPassword && PQconnectionNeedsPassword(connection))
+        return PostgreSQLClientError(Kind::passwordRequired, message);
+    if (message.contains(QLatin1String("authentication method")) && message.contains(QLatin1String("not supported")))
+        return PostgreSQLClientError(Kind::unsupportedAuthentication, message);
+    if (message.contains(QLatin1String("SCRAM")) || message.contains(QLatin1String("SASL")))
+        return PostgreSQLClientError(Kind::saslFailed, message);
+    if (message.contains(QLatin1String("server closed the connection")))
+        return PostgreSQLClientError(Kind::serverClosedConnection, message);
+    return PostgreSQLClientError(Kind::connectionFailed, message);
+}
+
+class CancelRequest final : public QRunnable {
+public:
+    explicit CancelRequest(PGcancel *cancel) : cancel_(cancel) {}
+    ~CancelRequest() override { PQfreeCancel(cancel_); }
+    // PQcancel blocks while it opens its own connection, so it runs off the owner's thread.
+    void run() override
+    {
+        char error[256];
+        PQcancel(cancel_, error, sizeof error);
+    }
+
+private:
+    PGcancel *cancel_;
+};
+
+} // namespace
+
+PostgreSQLConnection::PostgreSQLConnection(PGconn *connection) : connection_(connection)
+{
+    const int socket = PQsocket(connection_);
+    readable_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    writable_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    // Notices are shown nowhere (libpq would print them to stderr); one tells that a running
+    // statement has answered.
+    PQsetNoticeReceiver(
+        connection_, [](void *self, const PGresult *) { static_cast<PostgreSQLConnection *>(self)->noticed_ = true; },
+        this);
+}
+
+PostgreSQLConnection::~PostgreSQLConnection()
+{
+    readable_.reset();
+    writable_.reset();
+    PQfinish(connection_);
+}
+
+QCoro::Task<std::unique_ptr<PostgreSQLConnection>> PostgreSQLConnection::open(PostgreSQLClientConfiguration configuration,
+                                                                               Options options)
+{
+    auto parameters = configuration.libpqParameters();
+    parameters.emplace_back("application_name", "Vorn");
+    parameters.emplace_back("client_encoding", "UTF8");
+    // Values are read from their text form; these make that form fixed whatever the server's
+    // or the role's settings are.
+    parameters.emplace_back("options", "-c DateStyle=ISO,MDY -c IntervalStyle=postgres -c lc_monetary=C "
+                                       "-c extra_float_digits=1 -c bytea_output=hex");
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (const auto &[key, value] : parameters) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn *raw = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!raw)
+        throw PostgreSQLClientError(Kind::connectionFailed, QStringLiteral("out of memory"));
+    std::unique_ptr<PGconn, void (*)(PGconn *)> connection(raw, PQfinish);
+    PQsetErrorVerbosity(raw, PQERRORS_VERBOSE);
+    const bool hadPassword = configuration.password.has_value();
+    if (PQstatus(raw) == CONNECTION_BAD)
+        throw connectionError(raw, hadPassword);
+
+    const auto deadline = std::chrono::steady_clock::now() + options.connectTimeout;
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK) {
+        if (status == PGRES_POLLING_FAILED)
+            throw connectionError(raw, hadPassword);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            throw PostgreSQLClientError(Kind::connectionFailed, QStringLiteral("timeout expired"));
+        // The socket may change between polls (another address, a retry without TLS).
+        QSocketNotifier notifier(PQsocket(raw), status == PGRES_POLLING_READING ? QSocketNotifier::Read
+                                                                                 : QSocketNotifier::Write);
+        notifier.setEnabled(false);
+        if (!co_await SocketWait(&notifier, left))
+            throw PostgreSQLClientError(Kind::connectionFailed, QStringLiteral("timeout expired"));
+        status = PQconnectPoll(raw);
+    }
+    if (PQsetnonblocking(raw, 1) != 0)
+        throw PostgreSQLClientError(Kind::connectionFailed, libpqMessage(raw));
+    PQsetErrorVerbosity(raw, PQERRORS_DEFAULT);
+    co_return std::unique_ptr<PostgreSQLConnection>(new PostgreSQLConnection(connection.release()));
+}
+
+bool PostgreSQLConnection::isOpen() const
+{
+    return PQstatus(connection_) == CONNECTION_OK;
+}
+
+bool PostgreSQLConnection::isIdle() const
+{
+    return isOpen() && !busy_ && PQtransactionStatus(connection_) == PQTRANS_IDLE;
+}
+
+QCoro::Task<bool> PostgreSQLConnection::waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
+{
+    co_return co_await SocketWait(forWriting ? writable_.get() : readable_.get(), timeout);
+}
+
+QCoro::Task<> PostgreSQLConnection::flush()
+{
+    for (;;) {
+        const int pending = PQflush(connection_);
+        if (pending == 0)
+            co_return;
+        if (pending < 0)
+            throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
+        // The server may be waiting for us to read before it reads more.
+        if (PQconsumeInput(connection_) == 0)
+            throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
+        co_await waitForSocket(true, std::chrono::milliseconds(100));
+    }
+}
+
+void PostgreSQLConnection::requestCancel()
+{
+    if (PGcancel *cancel = PQgetCancel(connection_))
+        QThreadPool::globalInstance()->start(new CancelRequest(cancel));
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QList<std::optional<QByteArray>> parameters,
+                                                            std::optional<std::chrono::milliseconds> responseBound)
+{
+    if (!isOpen())
+        throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
+    busy_ = true;
+    struct Idle {
+        bool &busy;
+        ~Idle() { busy = false; }
+    } idle{busy_};
+
+    std::vector<const char *> values;
+    values.reserve(parameters.size());
+    for (const auto &parameter : parameters)
+        values.push_back(parameter ? parameter->constData() : nullptr);
+    // Parameters or not, the extended protocol: one statement per call.
+    if (!PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0))
+        throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+    co_await flush();
+
+    const auto deadline = responseBound ? std::optional(std::chrono::steady_clock::now() + *responseBound) : std::nullopt;
+    bool answered = false;
+    bool cancelled = false;
+    noticed_ = false;
+    PostgreSQLResult last;
+    PostgreSQLResult error;
+    for (;;) {
+        // Any bytes from the server (a notice, the first rows) mean the statement has answered.
+        if (!answered) {
+            pollfd socket{PQsocket(connection_), POLLIN, 0};
+            answered = ::poll(&socket, 1, 0) > 0;
+        }
+        if (PQconsumeInput(connection_) == 0)
+            throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
+        answered = answered || noticed_;
+        bool done = false;
+        while (!PQisBusy(connection_)) {
+            PostgreSQLResult result(PQgetResult(connection_));
+            if (!result) {
+                done = true;
+                break;
+            }
+            switch (PQresultStatus(result.get())) {
+            case PGRES_FATAL_ERROR:
+                if (!error)
+                    error = std::move(result);
+                break;
+            case PGRES_COPY_IN:
+                PQputCopyEnd(connection_, "COPY from the client is not supported");
+                break;
+            case PGRES_COPY_OUT:
+            case PGRES_COPY_BOTH: {
+                char *buffer = nullptr;
+                int length;
+                while ((length = PQgetCopyData(connection_, &buffer, 1)) > 0)
+                    PQfreemem(buffer);
+                break;
+            }
+            default:
+                last = std::move(result);
+                break;
+            }
+        }
+        if (done)
+            break;
+        std::optional<std::chrono::milliseconds> wait;
+        if (deadline && !answered && !cancelled) {
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (wait->count() < 0)
+                wait = std::chrono::milliseconds(0);
+        }
+        if (co_await waitForSocket(false, wait)) {
+            answered = true;
+        } else {
+            cancelled = true;
+            requestCancel();
+        }
+    }
+
+    if (error) {
+        PostgreSQLClientError::ServerFields fields{
+            field(error.get(), PG_DIAG_SQLSTATE),     field(error.get(), PG_DIAG_MESSAGE_PRIMARY),
+            field(error.get(), PG_DIAG_MESSAGE_DETAIL), field(error.get(), PG_DIAG_MESSAGE_HINT),
+            field(error.get(), PG_DIAG_STATEMENT_POSITION)};
+        const QString text = QString::fromUtf8(PQresultErrorMessage(error.get())).trimmed();
+        if (cancelled && fields.sqlState == QLatin1String("57014"))
+            throw PostgreSQLClientError(Kind::statementCancelled,
+                                        QStringLiteral("no result within %1 seconds")
+                                            .arg(double(responseBound->count()) / 1000.0),
+                                        std::move(fields));
+        if (fields.isEmpty() && !isOpen())
+            throw PostgreSQLClientError(Kind::serverClosedConnection, text);
+        throw PostgreSQLClientError(Kind::serverError, text, std::move(fields));
+    }
+    if (!last)
+        throw PostgreSQLClientError(Kind::other, QStringLiteral("no result"));
+    co_return std::move(last);
+}
+
+} // namespace vorn

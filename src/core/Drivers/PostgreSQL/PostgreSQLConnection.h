@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Drivers/PostgreSQL/PostgreSQLClientConfiguration.h"
+#include "Drivers/PostgreSQL/PostgreSQLResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace vorn {
+
+// One non-blocking libpq connection. Lives on, and is used only from, the thread that opened
+// it, whose event loop watches its socket; nothing here blocks that thread. Throws
+// PostgreSQLClientError.
+class PostgreSQLConnection {
+public:
+    struct Options {
+        // Bounds opening; libpq's own connect_timeout does not apply to non-blocking opens.
+        std::chrono::milliseconds connectTimeout{10000};
+    };
+
+    static QCoro::Task<std::unique_ptr<PostgreSQLConnection>> open(PostgreSQLClientConfiguration configuration,
+                                                                   Options options);
+    ~PostgreSQLConnection();
+    PostgreSQLConnection(const PostgreSQLConnection &) = delete;
+    PostgreSQLConnection &operator=(const PostgreSQLConnection &) = delete;
+
+    // Runs one statement with text parameters (absent: SQL NULL) and text results. When the
+    // server has not answered within `responseBound`, asks it to cancel the statement and
+    // throws statementCancelled once it has stopped (or returns the result when it finished
+    // first). The result is never an error result: server errors are thrown.
+    QCoro::Task<PostgreSQLResult> execute(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
+                                          std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
+
+    // Still usable: open, and not inside a transaction block or a statement.
+    bool isIdle() const;
+    bool isOpen() const;
+    PGconn *handle() const { return connection_; }
+
+private:
+    explicit PostgreSQLConnection(PGconn *connection);
+    // False when `timeout` passed first.
+    QCoro::Task<bool> waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout);
+    QCoro::Task<> flush();
+    void requestCancel();
+
+    PGconn *connection_;
+    std::unique_ptr<QSocketNotifier> readable_;
+    std::unique_ptr<QSocketNotifier> writable_;
+    bool busy_ = false;
+    bool noticed_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,171 @@
+#include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"
+
+#include "Concurrency/Executor.h"
+#include "Database/DatabaseError.h"
+#include "Drivers/PostgreSQL/PostgreSQLClientError.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <coroutine>
+
+namespace vorn {
+
+struct PostgreSQLConnectionPool::Waiter {
+    std::coroutine_handle<> handle;
+    Executor executor;
+    std::unique_ptr<QTimer> timer;
+    std::unique_ptr<PostgreSQLConnection> connection;
+    bool mayOpen = false;
+    bool closed = false;
+    bool timedOut = false;
+    bool resumed = false;
+
+    void wake()
+    {
+        if (resumed)
+            return;
+        resumed = true;
+        if (timer)
+            timer->stop();
+        executor.resume(handle);
+    }
+};
+
+class PostgreSQLConnectionPool::WaiterAwaiter {
+public:
+    WaiterAwaiter(std::shared_ptr<Waiter> waiter, std::chrono::milliseconds bound)
+        : waiter_(std::move(waiter)), bound_(bound)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        waiter_->handle = handle;
+        waiter_->executor = Executor::current();
+        waiter_->timer = std::make_unique<QTimer>();
+        waiter_->timer->setSingleShot(true);
+        Waiter *waiter = waiter_.get();
+        QObject::connect(waiter_->timer.get(), &QTimer::timeout, waiter_->timer.get(), [waiter] {
+            if (waiter->resumed)
+                return;
+            waiter->timedOut = true;
+            waiter->wake();
+        });
+        waiter_->timer->start(bound_);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<Waiter> waiter_;
+    std::chrono::milliseconds bound_;
+};
+
+PostgreSQLConnectionPool::PostgreSQLConnectionPool(PostgreSQLClientConfiguration configuration, int maximum,
+                                                   PostgreSQLConnection::Options options)
+    : configuration_(std::move(configuration)), maximum_(std::max(1, maximum)), options_(options)
+{
+}
+
+PostgreSQLConnectionPool::~PostgreSQLConnectionPool()
+{
+    close();
+}
+
+QCoro::Task<PostgreSQLPooledConnection> PostgreSQLConnectionPool::acquire(std::chrono::milliseconds bound)
+{
+    // Waiters resume inside this frame: the pool must outlive it.
+    auto self = shared_from_this();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+    for (;;) {
+        if (closed_)
+            throw PostgreSQLClientError(PostgreSQLClientError::Kind::clientClosed, QStringLiteral("pool closed"));
+        while (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            if (connection->isIdle())
+                co_return PostgreSQLPooledConnection(weak_from_this(), std::move(connection));
+            --open_;
+        }
+        if (open_ < maximum_) {
+            ++open_;
+            std::unique_ptr<PostgreSQLConnection> connection;
+            std::exception_ptr failure;
+            try {
+                connection = co_await PostgreSQLConnection::open(
+                    configuration_, {.connectTimeout = std::min(options_.connectTimeout, std::max(left(), std::chrono::milliseconds(1)))});
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure || closed_) {
+                --open_;
+                wakeNext();
+                if (failure)
+                    std::rethrow_exception(failure);
+                throw PostgreSQLClientError(PostgreSQLClientError::Kind::clientClosed, QStringLiteral("pool closed"));
+            }
+            co_return PostgreSQLPooledConnection(weak_from_this(), std::move(connection));
+        }
+        auto waiter = std::make_shared<Waiter>();
+        waiters_.push_back(waiter);
+        co_await WaiterAwaiter(waiter, left());
+        std::erase(waiters_, waiter);
+        if (waiter->connection)
+            co_return PostgreSQLPooledConnection(weak_from_this(), std::move(waiter->connection));
+        if (waiter->closed)
+            throw PostgreSQLClientError(PostgreSQLClientError::Kind::clientClosed, QStringLiteral("pool closed"));
+        if (waiter->timedOut)
+            throw DatabaseError::connectionFailed(QStringLiteral("Unable to reach the database server"));
+        // Allowed to open a connection of its own: go round again.
+    }
+}
+
+void PostgreSQLConnectionPool::release(std::unique_ptr<PostgreSQLConnection> connection)
+{
+    if (closed_ || !connection->isIdle()) {
+        connection.reset();
+        --open_;
+        wakeNext();
+        return;
+    }
+    for (auto &waiter : waiters_) {
+        if (waiter->resumed)
+            continue;
+        waiter->connection = std::move(connection);
+        waiter->wake();
+        return;
+    }
+    idle_.push_back(std::move(connection));
+}
+
+void PostgreSQLConnectionPool::wakeNext()
+{
+    if (open_ >= maximum_)
+        return;
+    for (auto &waiter : waiters_) {
+        if (waiter->resumed)
+            continue;
+        waiter->mayOpen = true;
+        waiter->wake();
+        return;
+    }
+}
+
+void PostgreSQLConnectionPool::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    open_ -= int(idle_.size());
+    idle_.clear();
+    for (auto &waiter : waiters_) {
+        waiter->closed = true;
+        waiter->wake();
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,572 @@
+#include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+
+#include "Drivers/PostgreSQL/PostgreSQLCollectionWrapper.h"
+#include "Drivers/PostgreSQL/PostgreSQLConnection.h"
+#include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"
+#include "Drivers/PostgreSQL/PostgreSQLConnectionStringParser.h"
+#include "Drivers/PostgreSQL/PostgreSQLDatabaseWrapper.h"
+#include "Drivers/PostgreSQL/PostgreSQLResultBuilder.h"
+#include "Drivers/PostgreSQL/PostgreSQLStatementSplitter.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <future>
+
+namespace vorn {
+
+namespace {
+
+using Kind = PostgreSQLClientError::Kind;
+
+const QString unreachable = QStringLiteral("Unable to reach the database server");
+
+// A connection string the parser refuses, as the error drivers throw.
+[[noreturn]] void throwParseError(const PostgreSQLConnectionStringParserError &error)
+{
+    throw DatabaseError::configurationError(error.errorDescription());
+}
+
+PostgreSQLClientConfiguration parseClient(const QString &uri)
+{
+    try {
+        return PostgreSQLConnectionStringParser::parseClientConfiguration(uri);
+    } catch (const PostgreSQLConnectionStringParserError &error) {
+        throwParseError(error);
+    }
+}
+
+PostgreSQLClientConfiguration parseSingle(const QString &uri)
+{
+    try {
+        return PostgreSQLConnectionStringParser::parseConfiguration(uri);
+    } catch (const PostgreSQLConnectionStringParserError &error) {
+        throwParseError(error);
+    }
+}
+
+std::optional<qint64> decimalPosition(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString cellText(const PGresult *result, int row, int column)
+{
+    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+// A value read as the type a catalog query promises; fails when it is not there.
+QString requiredText(const PGresult *result, int row, int column)
+{
+    if (column >= PQnfields(result) || PQgetisnull(result, row, column))
+        throw DatabaseError::operationFailed(
+            QStringLiteral("Unexpected NULL in column %1 of row %2").arg(column).arg(row));
+    return cellText(result, row, column);
+}
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+PostgreSQLDriver::PostgreSQLDriver() : PostgreSQLDriver(Options{}) {}
+
+PostgreSQLDriver::PostgreSQLDriver(Options options) : options_(options) {}
+
+PostgreSQLDriver::~PostgreSQLDriver()
+{
+    // The pool's sockets belong to the actor's thread: close them there before it stops.
+    if (!pool_)
+        return;
+    if (actor_.isCurrent()) {
+        dropPool();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    actor_.executor().post([this, &done] {
+        dropPool();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+void PostgreSQLDriver::dropPool()
+{
+    if (pool_)
+        pool_->close();
+    pool_.reset();
+}
+
+DatabaseError PostgreSQLDriver::mapClientError(const PostgreSQLClientError &error, std::optional<QString> query)
+{
+    switch (error.kind()) {
+    case Kind::passwordRequired:
+        return DatabaseError::authenticationFailed(QStringLiteral("Password required for authentication"));
+    case Kind::unsupportedAuthentication:
+        return DatabaseError::authenticationFailed(QStringLiteral("Unsupported authentication mechanism"),
+                                                   error.clientMessage());
+    case Kind::saslFailed:
+        return DatabaseError::authenticationFailed(QStringLiteral("SASL authentication failed"), error.clientMessage());
+    case Kind::connectionFailed:
+        return DatabaseError::connectionFailed(QStringLiteral("Cannot connect to PostgreSQL server"),
+                                               error.clientMessage());
+    case Kind::serverClosedConnection:
+        return DatabaseError::connectionFailed(QStringLiteral("Server closed the connection"));
+    case Kind::clientClosed:
+        return DatabaseError::connectionFailed(QStringLiteral("Client connection was closed"));
+    case Kind::statementCancelled:
+        return DatabaseError::operationFailed(QStringLiteral("Query cancelled on the server: ") + error.clientMessage(),
+                                              error.fields().message, std::nullopt, std::nullopt, query);
+    case Kind::serverError:
+        break;
+    case Kind::other:
+        return DatabaseError::operationFailed(QStringLiteral("PostgreSQL error: ") + error.clientMessage());
+    }
+
+    const auto &fields = error.fields();
+    if (fields.isEmpty())
+        return DatabaseError::operationFailed(QStringLiteral("PostgreSQL server error"));
+    const QString state = fields.sqlState.value_or(QString());
+    // The fixed sentences keep the server's own words as details.
+    if (state == QLatin1String("28000") || state == QLatin1String("28P01"))
+        return DatabaseError::authenticationFailed(QStringLiteral("Invalid username or password"), fields.message);
+    if (state == QLatin1String("3D000"))
+        return DatabaseError::databaseNotFound(QStringLiteral("Database does not exist"), fields.message);
+    if (state == QLatin1String("42501"))
+        return DatabaseError::authenticationFailed(QStringLiteral("Insufficient database privileges"), fields.message);
+    if (fields.message)
+        return DatabaseError::operationFailed(*fields.message, fields.detail, decimalPosition(fields.position),
+                                              fields.hint, query);
+    return DatabaseError::operationFailed(QStringLiteral("PostgreSQL server error"));
+}
+
+std::optional<QString> PostgreSQLDriver::extractVersionNumber(const QString &versionText)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(PostgreSQL\s+(\d+(?:\.\d+)*))"));
+    const auto match = pattern.match(versionText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+QStringList PostgreSQLDriver::splitSQLStatements(const QString &text)
+{
+    return PostgreSQLStatementSplitter::split(text);
+}
+
+// --- connection ---
+
+QCoro::Task<DatabaseHandle> PostgreSQLDriver::connect(QString uri)
+{
+    co_return co_await actor_.run([this, uri]() -> QCoro::Task<DatabaseHandle> {
+        connectionUri_ = uri;
+        co_return co_await establishConnection(parseClient(uri));
+    });
+}
+
+QCoro::Task<DatabaseHandle> PostgreSQLDriver::establishConnection(PostgreSQLClientConfiguration configuration)
+{
+    clientConfiguration_ = configuration;
+    dropPool();
+    auto pool = std::make_shared<PostgreSQLConnectionPool>(configuration, 5,
+                                                           PostgreSQLConnection::Options{options_.connectTimeout});
+    pool_ = pool;
+    std::exception_ptr failure;
+    try {
+        // The check opens the first pooled connection, which then stays open.
+        auto connection = co_await pool->acquire(std::chrono::hours(1));
+        co_await connection->execute("SELECT 1");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (pool_ == pool)
+            dropPool();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw DatabaseError::connectionFailed(QStringLiteral("Failed to establish PostgreSQL connection: ") +
+                                                  QString::fromUtf8(error.what()));
+        }
+    }
+    // Without a database the server connects to the one named after the user.
+    co_return std::make_shared<PostgreSQLDatabaseWrapper>(configuration.database.value_or(configuration.user));
+}
+
+QCoro::Task<> PostgreSQLDriver::disconnect()
+{
+    co_await actor_.run([this] { dropPool(); });
+}
+
+QCoro::Task<> PostgreSQLDriver::reconnect()
+{
+    co_await actor_.run([this]() -> QCoro::Task<> {
+        try {
+            co_await poolQuery("SELECT 1");
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::ping(QString uri)
+{
+    co_await actor_.run([this, uri]() -> QCoro::Task<> {
+        const auto configuration = parseSingle(uri);
+        try {
+            auto connection = co_await PostgreSQLConnection::open(configuration, {options_.connectTimeout});
+            connection.reset();
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw DatabaseError::connectionFailed(QStringLiteral("Ping failed: ") + QString::fromUtf8(error.what()));
+        }
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::switchDatabase(QString name)
+{
+    co_await actor_.run([this, name]() -> QCoro::Task<> {
+        if (!clientConfiguration_)
+            throw DatabaseError::configurationError(QStringLiteral("No active connection configuration"));
+        auto configuration = *clientConfiguration_;
+        configuration.database = name;
+        dropPool();
+        co_await establishConnection(std::move(configuration));
+    });
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters)
+{
+    if (!pool_)
+        throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+    auto pool = pool_;
+    const auto started = std::chrono::steady_clock::now();
+    auto connection = co_await pool->acquire(options_.poolTimeout);
+    const auto left = options_.poolTimeout -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    co_return co_await connection->execute(std::move(sql), std::move(parameters),
+                                           std::max(left, std::chrono::milliseconds(1)));
+}
+
+// --- server and databases ---
+
+QCoro::Task<BuildInfo> PostgreSQLDriver::getBuildInfo()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<BuildInfo> {
+        try {
+            const auto result = co_await poolQuery("SELECT version()");
+            QString text = QStringLiteral("Unknown");
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                text = requiredText(result.get(), row, 0);
+            const auto version = extractVersionNumber(text);
+            if (!version)
+                throw DatabaseError::operationFailed(QStringLiteral("Failed to extract build version"));
+            co_return BuildInfo{*version, DatabaseType::postgres};
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to get build info: ") + error.errorDescription());
+        }
+    });
+}
+
+QCoro::Task<QList<DatabaseHandle>> PostgreSQLDriver::listDatabases()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        try {
+            const auto result = co_await poolQuery("SELECT datname FROM pg_database WHERE datistemplate = false");
+            QList<DatabaseHandle> databases;
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                databases.append(std::make_shared<PostgreSQLDatabaseWrapper>(requiredText(result.get(), row, 0)));
+            co_return databases;
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to list databases: ") + error.errorDescription());
+        }
+    });
+}
+
+QCoro::Task<QList<DatabaseHandle>> PostgreSQLDriver::getDatabaseMetadata()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        if (!connectionUri_)
+            throw DatabaseError::connectionFailed(QStringLiteral("No configuration available"));
+        const QString uri = *connectionUri_;
+        try {
+            const auto result = co_await poolQuery("    SELECT\n"
+                                                   "        datname AS database_name,\n"
+                                                   "        pg_size_pretty(pg_database_size(datname)) AS database_size,\n"
+                                                   "        datallowconn AS allow_connections\n"
+                                                   "    FROM pg_database\n"
+                                                   "    WHERE datistemplate = false");
+            struct Row {
+                QString name;
+                QString size;
+                bool allowConnections;
+            };
+            QList<Row> rows;
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                rows.append({requiredText(result.get(), row, 0), requiredText(result.get(), row, 1),
+                             requiredText(result.get(), row, 2) == QLatin1String("t")});
+            // Every count starts at once, each on a connection of its own.
+            std::vector<QCoro::Task<qint64>> counts;
+            counts.reserve(size_t(rows.size()));
+            for (const Row &row : rows)
+                counts.push_back(getTableCountForDatabase(row.name, uri, row.allowConnections));
+            QList<DatabaseHandle> databases;
+            std::exception_ptr failure;
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                try {
+                    const qint64 count = co_await std::move(counts[size_t(i)]);
+                    databases.append(std::make_shared<PostgreSQLDatabaseWrapper>(rows[i].name, rows[i].size, count));
+                } catch (...) {
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+            std::sort(databases.begin(), databases.end(),
+                      [](const DatabaseHandle &a, const DatabaseHandle &b) { return a->name() < b->name(); });
+            co_return databases;
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to get database metadata: ") +
+                                                 error.errorDescription());
+        }
+    });
+}
+
+QCoro::Task<qint64> PostgreSQLDriver::getTableCountForDatabase(QString name, QString connectionUri, bool allowConnections)
+{
+    if (!allowConnections)
+        co_return 0;
+    auto configuration = parseSingle(connectionUri);
+    configuration.database = name;
+    try {
+        auto connection = co_await PostgreSQLConnection::open(configuration, {options_.connectTimeout});
+        const auto result = co_await connection->execute(
+            "    SELECT COUNT(*)::int as table_count\n"
+            "    FROM information_schema.tables\n"
+            "    WHERE table_schema NOT IN ('information_schema', 'pg_catalog', 'pg_toast')\n"
+            "    AND table_type = 'BASE TABLE'");
+        if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 0))
+            co_return 0;
+        co_return cellText(result.get(), 0, 0).toInt();
+    } catch (...) {
+        co_return 0;
+    }
+}
+
+// --- catalog ---
+
+QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QString schema)
+{
+    auto listing = [&](const PGresult *result) {
+        QList<CollectionHandle> tables;
+        for (int row = 0; row < PQntuples(result); ++row) {
+            const QString oid = QString::number(requiredText(result, row, 0).toLongLong());
+            const QString name = requiredText(result, row, 1);
+            tables.append(std::make_shared<PostgreSQLCollectionWrapper>(name, name, oid, requiredText(result, row, 3), schema));
+        }
+        return tables;
+    };
+    const auto informationSchema = co_await poolQuery(
+        "SELECT c.oid::bigint AS oid, t.table_name, t.table_schema,\n"
+        "       CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type\n"
+        "FROM information_schema.tables t\n"
+        "JOIN pg_catalog.pg_namespace n ON n.nspname = t.table_schema\n"
+        "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name\n"
+        "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW')\n"
+        "  AND c.relkind IN ('r', 'p', 'v', 'm')\n"
+        "ORDER BY t.table_name",
+        {utf8(schema)});
+    auto tables = listing(informationSchema.get());
+    if (!tables.isEmpty())
+        co_return tables;
+    const auto catalog = co_await poolQuery(
+        "SELECT c.oid::bigint AS oid, c.relname AS table_name, n.nspname AS table_schema,\n"
+        "       CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type\n"
+        "FROM pg_catalog.pg_class c\n"
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace\n"
+        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')\n"
+        "ORDER BY c.relname",
+        {utf8(schema)});
+    co_return listing(catalog.get());
+}
+
+QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::listCollections(std::optional<QString> schema)
+{
+    co_return co_await actor_.run([this, schema]() -> QCoro::Task<QList<CollectionHandle>> {
+        const QString name = schema.value_or(QStringLiteral("public"));
+        try {
+            auto collections = co_await loadTableCollections(name);
+            const auto routines = co_await poolQuery(
+                "SELECT p.oid::bigint AS oid,\n"
+                "       p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name,\n"
+                "       CASE WHEN p.prokind = 'p' THEN 'procedure' ELSE 'function' END AS type\n"
+                "FROM pg_proc p\n"
+                "JOIN pg_namespace n ON n.oid = p.pronamespace\n"
+                "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p')\n"
+                "ORDER BY p.proname",
+                {utf8(name)});
+            for (int row = 0; row < PQntuples(routines.get()); ++row) {
+                const QString oid = QString::number(requiredText(routines.get(), row, 0).toLongLong());
+                collections.append(std::make_shared<PostgreSQLCollectionWrapper>(
+                    QStringLiteral("func_") + oid, requiredText(routines.get(), row, 1), oid,
+                    requiredText(routines.get(), row, 2), name));
+            }
+            co_return collections;
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to list tables: ") + error.errorDescription());
+        }
+    });
+}
+
+QCoro::Task<QString> PostgreSQLDriver::getFunctionDefinition(QString oid)
+{
+    co_return co_await actor_.run([this, oid]() -> QCoro::Task<QString> {
+        try {
+            const auto result = co_await poolQuery("SELECT pg_get_functiondef($1::oid)", {utf8(oid)});
+            // An oid of no routine gives one NULL row.
+            if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 0))
+                throw DatabaseError::operationFailed(QStringLiteral("Function definition not found"));
+            co_return cellText(result.get(), 0, 0);
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to get function definition: ") +
+                                                 error.errorDescription());
+        }
+    });
+}
+
+QCoro::Task<QList<InformationSchema>> PostgreSQLDriver::getInformationSchema()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<InformationSchema>> {
+        try {
+            const auto result = co_await poolQuery("SELECT schema_name \n"
+                                                   "    FROM information_schema.schemata \n"
+                                                   "    WHERE schema_name NOT IN ('information_schema', 'pg_catalog')\n"
+                                                   "      AND schema_name NOT LIKE 'pg_temp_%'\n"
+                                                   "      AND schema_name NOT LIKE 'pg_toast%'\n"
+                                                   "      AND schema_name NOT LIKE 'pg_%'\n"
+                                                   "    ORDER BY schema_name;");
+            QList<InformationSchema> schemas;
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                schemas.append(InformationSchema{requiredText(result.get(), row, 0)});
+            if (schemas.isEmpty())
+                schemas.append(InformationSchema{QStringLiteral("public")});
+            co_return schemas;
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to fetch schemas: ") + error.errorDescription());
+        }
+    });
+}
+
+// --- raw queries ---
+
+QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
+        const QStringList statements = splitSQLStatements(query);
+        if (statements.isEmpty())
+            co_return QList<QueryResult>{QueryResult{}};
+        QList<QueryResult> results;
+        QString current = statements.first();
+        try {
+            if (!pool_)
+                throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+            // One connection for the whole text, so that its transactions and session settings hold
+            // from one statement to the next.
+            auto pool = pool_;
+            auto connection = co_await pool->acquire(options_.poolTimeout);
+            for (const QString &statement : statements) {
+                current = statement;
+                const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+                results.append(PostgreSQLResultBuilder::build(result.get()));
+            }
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, current);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.errorDescription());
+        }
+        co_return results;
+    });
+}
+
+// --- not yet built for this engine ---
+
+template <typename T>
+QCoro::Task<T> PostgreSQLDriver::notYetAvailable(const char *operation)
+{
+    throw DatabaseError::notImplemented(QStringLiteral("PostgreSQL %1 is not available yet").arg(QLatin1String(operation)));
+    co_return T();
+}
+
+QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest)
+{
+    return notYetAvailable<QueryResult>("findDocuments");
+}
+QCoro::Task<> PostgreSQLDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object)
+{
+    return notYetAvailable("createDocument");
+}
+QCoro::Task<> PostgreSQLDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object)
+{
+    return notYetAvailable("updateDocument");
+}
+QCoro::Task<> PostgreSQLDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID)
+{
+    return notYetAvailable("deleteDocument");
+}
+QCoro::Task<std::optional<DatabaseSchemaResult>> PostgreSQLDriver::getSchema(QString, std::optional<QString>)
+{
+    return notYetAvailable<std::optional<DatabaseSchemaResult>>("getSchema");
+}
+QCoro::Task<QList<DatabaseIndexInfo>> PostgreSQLDriver::getIndexes(QString, std::optional<QString>)
+{
+    return notYetAvailable<QList<DatabaseIndexInfo>>("getIndexes");
+}
+QCoro::Task<> PostgreSQLDriver::createCollection(QString)
+{
+    return notYetAvailable("createCollection");
+}
+QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString>, QString, QString)
+{
+    return notYetAvailable("renameCollection");
+}
+QCoro::Task<> PostgreSQLDriver::deleteCollection(QString, std::optional<QString>)
+{
+    return notYetAvailable("deleteCollection");
+}
+QCoro::Task<QString> PostgreSQLDriver::buildSystemPrompt(QString, std::optional<QString>)
+{
+    return notYetAvailable<QString>("buildSystemPrompt");
+}
+QCoro::Task<QString> PostgreSQLDriver::buildAICommandPromptSystemPrompt(QString)
+{
+    return notYetAvailable<QString>("buildAICommandPromptSystemPrompt");
+}
+
+} // namespace vorn

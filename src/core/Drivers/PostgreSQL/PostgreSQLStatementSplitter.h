@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vorn {
+
+// Cuts SQL text into statements at semicolons outside quotes ('', E'', "", $tag$) and comments
+// (--, nested /* */). Each statement is trimmed and keeps its comments and quotes as written;
+// pieces holding nothing but comments and white space are dropped. Never fails: an open
+// quotation or comment runs to the end.
+class PostgreSQLStatementSplitter {
+public:
+    static QStringList split(const QString &text);
+};
+
+} // namespace vorn

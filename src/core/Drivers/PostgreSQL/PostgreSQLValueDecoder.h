@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Database/DatabaseValue.h"
+#include "Database/QueryRowInfo.h"
+
+#include <QString>
+
+#include <libpq-fe.h>
+
+namespace vorn {
+
+// Turns one result cell, in the server's text form, into the value the grid shows. Types with
+// a display form of their own (integers, floats, ranges, timestamps, money, ...) are read into
+// it; every other type, and any value the reading does not expect (infinity, BC dates, empty
+// ranges, arrays with NULLs), shows the server's own text. Never fails.
+class PostgreSQLValueDecoder {
+public:
+    // The dataType of a non-NULL cell of this type.
+    static QString cellLabel(Oid type);
+    static DatabaseValue decodeText(Oid type, const char *text, int length);
+    // A whole cell; SQL NULL gives no value, dataType "nil" and no format.
+    static QueryRowInfo decode(Oid type, const char *text, int length, bool isNull);
+};
+
+} // namespace vorn

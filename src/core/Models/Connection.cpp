@@ -1,0 +1,332 @@
+#include "Models/Connection.h"
+
+#include "Models/DatabaseType.h"
+
+namespace vorn {
+// The engine is stored by its raw value, like the other enumerations.
+static const auto &allCasesOf(DatabaseType)
+{
+    return allDatabaseTypes;
+}
+} // namespace vorn
+
+#include "Platform/ModelSchema.h"
+#include "Services/BookmarkManager.h"
+#include "Utilities/KeychainHelper.h"
+
+#include <QUrl>
+#include <QUuid>
+
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+// RFC 3986 sub-delimiters: allowed unescaped in user, password and path.
+const QByteArray subDelimiters = "!$&'()*+,;=";
+
+QString encodeCredential(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, subDelimiters));
+}
+
+QString encodePath(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, subDelimiters + ":@/"));
+}
+
+QString encodeHost(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, subDelimiters + ":[]"));
+}
+
+// A decimal integer with an optional sign, nothing else; absent on overflow.
+std::optional<qint64> parseInteger(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    quint64 magnitude = 0;
+    const quint64 bound = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const quint64 digit = quint64(c.unicode() - u'0');
+        if (magnitude > (bound - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+}
+
+bool isPostgresLike(DatabaseType type)
+{
+    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex;
+}
+
+// A hierarchical URI cut into its parts without decoding anything, so that hosts lists
+// ("mongodb://a:1,b:2/db"), which URL classes refuse, keep working.
+struct URIParts {
+    QString scheme;
+    std::optional<QString> userinfo;
+    QString hostAndPort;
+    QString path;
+    QString queryAndFragment;
+
+    QString text() const
+    {
+        return scheme + QStringLiteral("://") + (userinfo ? *userinfo + u'@' : QString()) + hostAndPort + path + queryAndFragment;
+    }
+};
+
+std::optional<URIParts> splitURI(const QString &text)
+{
+    const qsizetype separator = text.indexOf(QStringLiteral("://"));
+    if (separator <= 0 || !text[0].isLetter())
+        return std::nullopt;
+    URIParts parts;
+    parts.scheme = text.left(separator);
+    for (const QChar c : std::as_const(parts.scheme)) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'+' && c != u'-' && c != u'.')
+            return std::nullopt;
+    }
+    const qsizetype authorityStart = separator + 3;
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < text.size() && text[authorityEnd] != u'/' && text[authorityEnd] != u'?' && text[authorityEnd] != u'#')
+        ++authorityEnd;
+    const QString authority = text.mid(authorityStart, authorityEnd - authorityStart);
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) {
+        parts.userinfo = authority.left(at);
+        parts.hostAndPort = authority.mid(at + 1);
+    } else {
+        parts.hostAndPort = authority;
+    }
+    qsizetype pathEnd = authorityEnd;
+    while (pathEnd < text.size() && text[pathEnd] != u'?' && text[pathEnd] != u'#')
+        ++pathEnd;
+    parts.path = text.mid(authorityEnd, pathEnd - authorityEnd);
+    parts.queryAndFragment = text.mid(pathEnd);
+    return parts;
+}
+
+QString newKeychainId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool presentAndNotEmpty(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+Connection::Connection(DatabaseType databaseType, QString url, QString name, ConnectionColor color,
+                       ConnectionEnvironment environment, std::optional<QString> defaultDatabase)
+    : name_(std::move(name)), databaseType_(databaseType), color_(color), environment_(environment), url_(std::move(url)),
+      defaultDatabase_(std::move(defaultDatabase)), createdAt_(QDateTime::currentDateTimeUtc()),
+      lastOpenedAt_(createdAt_), updatedAt_(createdAt_), keychainId_(newKeychainId())
+{
+}
+
+Connection::Connection(const Fields &fields)
+    : name_(fields.name), databaseType_(fields.databaseType), color_(fields.color), environment_(fields.environment),
+      defaultDatabase_(fields.database), createdAt_(QDateTime::currentDateTimeUtc()), lastOpenedAt_(createdAt_),
+      updatedAt_(createdAt_), hostname_(fields.hostname), port_(fields.port), username_(fields.username),
+      sslMode_(fields.sslMode), keychainId_(newKeychainId())
+{
+    // Written before the record can be saved, so a saved connection never lacks its secret.
+    if (presentAndNotEmpty(fields.password))
+        setPassword(fields.password);
+}
+
+const ModelSchema &Connection::modelSchema()
+{
+    static const ModelSchema schema{
+        QStringLiteral("Connection"),
+        {
+            storedField(QStringLiteral("name"), &Connection::name_),
+            storedField(QStringLiteral("databaseType"), &Connection::databaseType_),
+            storedField(QStringLiteral("color"), &Connection::color_),
+            storedField(QStringLiteral("environment"), &Connection::environment_),
+            storedField(QStringLiteral("url"), &Connection::url_),
+            storedField(QStringLiteral("defaultDatabase"), &Connection::defaultDatabase_),
+            storedField(QStringLiteral("createdAt"), &Connection::createdAt_),
+            storedField(QStringLiteral("lastOpenedAt"), &Connection::lastOpenedAt_),
+            storedField(QStringLiteral("updatedAt"), &Connection::updatedAt_),
+            storedField(QStringLiteral("hostname"), &Connection::hostname_),
+            storedField(QStringLiteral("port"), &Connection::port_),
+            storedField(QStringLiteral("username"), &Connection::username_),
+            storedField(QStringLiteral("sslMode"), &Connection::sslMode_),
+            storedField(QStringLiteral("keychainId"), &Connection::keychainId_),
+        },
+        [] { return std::shared_ptr<PersistentModel>(new Connection(Loading{})); },
+    };
+    return schema;
+}
+
+std::optional<QString> Connection::password() const
+{
+    return KeychainHelper::shared().retrieve(keychainId_);
+}
+
+void Connection::setPassword(const std::optional<QString> &password)
+{
+    if (presentAndNotEmpty(password))
+        KeychainHelper::shared().store(*password, keychainId_);
+    else
+        KeychainHelper::shared().deletePassword(keychainId_);
+}
+
+bool Connection::hasPassword() const
+{
+    return KeychainHelper::shared().passwordExists(keychainId_);
+}
+
+bool Connection::usesFieldBasedConnection() const
+{
+    return hostname_ && port_ && username_;
+}
+
+bool Connection::fieldsComplete() const
+{
+    return presentAndNotEmpty(hostname_) && presentAndNotEmpty(port_) && presentAndNotEmpty(username_);
+}
+
+QString Connection::connectionUri() const
+{
+    if (databaseType_ == DatabaseType::convex)
+        return password().value_or(QString());
+    if (fieldsComplete())
+        return constructURIFromFields();
+    const QString stored = storedUrlWithSecret();
+    if (presentAndNotEmpty(defaultDatabase_)) {
+        // The database replaces the URI's path; its query and fragment stay where they are.
+        // A text that is no URI (a file path, a key-value string) is left as it is.
+        if (auto parts = splitURI(stored)) {
+            parts->path = u'/' + encodePath(*defaultDatabase_);
+            return parts->text();
+        }
+    }
+    return stored;
+}
+
+QString Connection::copyableConnectionUri() const
+{
+    if (databaseType_ == DatabaseType::convex)
+        return password().value_or(QString());
+    if (fieldsComplete())
+        return constructURIFromFields();
+    return storedUrlWithSecret();
+}
+
+QString Connection::storedUrlWithSecret() const
+{
+    const QString stored = url_.value_or(QString());
+    auto parts = splitURI(stored);
+    if (!parts || !parts->userinfo || parts->userinfo->isEmpty() || parts->userinfo->contains(u':'))
+        return stored;
+    const auto secret = password();
+    if (!presentAndNotEmpty(secret))
+        return stored;
+    *parts->userinfo += u':' + encodeCredential(*secret);
+    return parts->text();
+}
+
+QString Connection::constructURIFromFields() const
+{
+    if (!hostname_ || !port_ || !username_)
+        return url_.value_or(QString());
+    QString uri = fieldURIScheme(databaseType_) + QStringLiteral("://");
+    const QString host = hostname_->isEmpty() ? QStringLiteral("localhost") : *hostname_;
+    const qint64 port = parseInteger(*port_).value_or(defaultPort(databaseType_));
+    if (!username_->isEmpty()) {
+        uri += encodeCredential(*username_);
+        if (const auto secret = password(); presentAndNotEmpty(secret))
+            uri += u':' + encodeCredential(*secret);
+        uri += u'@';
+    }
+    uri += host + u':' + QString::number(port);
+    if (presentAndNotEmpty(defaultDatabase_))
+        uri += u'/' + encodePath(*defaultDatabase_);
+    if (isPostgresLike(databaseType_) && sslMode_)
+        uri += QStringLiteral("?sslmode=") + QString::fromLatin1(QUrl::toPercentEncoding(*sslMode_));
+    return uri;
+}
+
+std::optional<QString> Connection::displayUrl() const
+{
+    if (databaseType_ == DatabaseType::convex)
+        return std::nullopt;
+    if (fieldsComplete())
+        return constructDisplayURLFromFields();
+    if (!presentAndNotEmpty(url_))
+        return std::nullopt;
+    if (databaseType_ == DatabaseType::sqlite)
+        return extractSQLiteFilePath(*url_);
+    return sanitizeURLForDisplay(*url_);
+}
+
+QString Connection::constructDisplayURLFromFields() const
+{
+    if (!hostname_ || !port_ || !username_)
+        return QStringLiteral("Invalid connection");
+    QString text = displayURIScheme(databaseType_) + QStringLiteral("://");
+    if (!username_->isEmpty()) {
+        text += encodeCredential(*username_);
+        if (hasPassword())
+            text += QStringLiteral(":****");
+        text += u'@';
+    }
+    text += encodeHost(*hostname_);
+    if (const auto port = parseInteger(*port_))
+        text += u':' + QString::number(*port);
+    if (presentAndNotEmpty(defaultDatabase_))
+        text += u'/' + encodePath(*defaultDatabase_);
+    return text;
+}
+
+QString Connection::sanitizeURLForDisplay(const QString &url) const
+{
+    auto parts = splitURI(url);
+    if (!parts || !parts->userinfo)
+        return url;
+    const qsizetype colon = parts->userinfo->indexOf(u':');
+    if (colon >= 0)
+        *parts->userinfo = parts->userinfo->left(colon) + QStringLiteral(":****");
+    else if (!parts->userinfo->isEmpty() && hasPassword())
+        *parts->userinfo += QStringLiteral(":****");
+    else
+        return url;
+    return parts->text();
+}
+
+QString Connection::extractSQLiteFilePath(const QString &url)
+{
+    if (url.startsWith(QStringLiteral("bookmark:"))) {
+        const QStringList pieces = url.mid(9).split(u'|');
+        if (pieces.size() >= 2) {
+            if (auto path = BookmarkManager::markedPath(pieces[1]))
+                return *path;
+        }
+        return url;
+    }
+    if (url.startsWith(QStringLiteral("sqlite://"))) {
+        const QString rest = url.mid(9);
+        return rest.isEmpty() ? QStringLiteral(":memory:") : rest;
+    }
+    if (url.startsWith(QStringLiteral("file:")))
+        return url.mid(5);
+    return url;
+}
+
+} // namespace vorn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/StoreValue.h"
+
+#include <QHash>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vorn {
+
+// One SQLite connection to the store file with a cache of prepared statements. Every value is
+// bound, never spliced into statement text. Belongs to the thread that uses it.
+class StoreDatabase {
+public:
+    // Throws StoreError with SQLite's message. `create` allows making a new file.
+    StoreDatabase(const QString &path, bool create);
+    ~StoreDatabase();
+    StoreDatabase(const StoreDatabase &) = delete;
+    StoreDatabase &operator=(const StoreDatabase &) = delete;
+
+    // A reset statement from the cache, ready for binding (1-based, as SQLite counts).
+    class Statement {
+    public:
+        explicit Statement(sqlite3_stmt *statement, StoreDatabase &database);
+        ~Statement();
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+
+        void bind(int index, const StoreValue &value);
+        // True while a row is available; throws StoreError on failure.
+        bool step();
+        StoreValue column(int index, StoreColumnType type) const;
+        qint64 columnInt64(int index) const;
+        QString columnText(int index) const;
+
+    private:
+        sqlite3_stmt *statement_;
+        StoreDatabase &database_;
+    };
+
+    Statement prepare(const QString &sql);
+    // Runs statements without results (and without bound values).
+    void execute(const QString &sql);
+    qint64 lastInsertRowId() const;
+    QString errorMessage() const;
+
+private:
+    sqlite3 *handle_ = nullptr;
+    QHash<QString, sqlite3_stmt *> statements_;
+};
+
+// A double-quoted SQL identifier, for names that come from a model schema.
+QString quotedIdentifier(const QString &name);
+
+} // namespace vorn

@@ -1,0 +1,320 @@
+#include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+
+#include "Concurrency/Sleep.h"
+#include "Protocols/DatabaseDriverFactory.h"
+#include "ErrorOf.h"
+#include "PostgreSQLTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace vorn {
+namespace {
+
+namespace pg = test::postgres;
+using test::errorOf;
+using Code = DatabaseError::Code;
+
+class PostgreSQLDriverTest : public testing::Test {
+protected:
+    void SetUp() override { VORN_REQUIRE_SERVER("VORN_TEST_PG_URI"); }
+
+    // A role that logs in with a SCRAM password, and one without a password.
+    static void ensureRoles()
+    {
+        pg::ensureDatabase(QStringLiteral("vorn_roles_marker"), [](PGconn *) {
+            auto admin = pg::connect();
+            pg::exec(admin.get(), QStringLiteral("CREATE ROLE vorn_reader LOGIN PASSWORD 'reader secret'"));
+            pg::exec(admin.get(), QStringLiteral("CREATE ROLE vorn_nopass LOGIN"));
+        });
+    }
+};
+
+TEST_F(PostgreSQLDriverTest, ConnectsPingsAndReconnects)
+{
+    PostgreSQLDriver driver;
+    auto database = test::wait(driver.connect(pg::uri()));
+    EXPECT_EQ(database->name(), QStringLiteral("vorn_test"));
+    EXPECT_FALSE(database->size().has_value());
+    EXPECT_NO_THROW(test::wait(driver.reconnect()));
+    EXPECT_NO_THROW(test::wait(driver.ping(pg::uri())));
+
+    // No database in the string: the server's default, the database named after the user.
+    pg::ensureDatabase(pg::env("VORN_TEST_PG_USER"), [](PGconn *) {});
+    PostgreSQLDriver other;
+    const QString noDatabase = QStringLiteral("postgresql://%1:%2@%3:%4")
+                                   .arg(pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"),
+                                        pg::env("VORN_TEST_PG_HOST"), pg::env("VORN_TEST_PG_PORT"));
+    EXPECT_EQ(test::wait(other.connect(noDatabase))->name(), pg::env("VORN_TEST_PG_USER"));
+
+    test::wait(driver.disconnect());
+    auto error = errorOf(driver.reconnect());
+    EXPECT_EQ(error.code(), Code::connectionFailed);
+    EXPECT_EQ(error.message(), QStringLiteral("No active connection"));
+
+    test::wait(driver.switchDatabase(QStringLiteral("postgres")));
+    const auto results = test::wait(driver.executeRawQuery(QStringLiteral("SELECT current_database()"), std::nullopt));
+    EXPECT_EQ(results[0].rawValue(0, QStringLiteral("current_database")), DatabaseValue::ofString("postgres"));
+}
+
+TEST_F(PostgreSQLDriverTest, TheFactoryMakesThisDriverForBothEngines)
+{
+    for (auto type : {DatabaseType::postgres, DatabaseType::supabase}) {
+        auto driver = DatabaseDriverFactory::createDriver(type);
+        EXPECT_NE(dynamic_cast<PostgreSQLDriver *>(driver.get()), nullptr);
+    }
+}
+
+TEST_F(PostgreSQLDriverTest, ConnectionFailuresCarryThePartsTexts)
+{
+    ensureRoles();
+    const QString host = pg::env("VORN_TEST_PG_HOST");
+    const QString port = pg::env("VORN_TEST_PG_PORT");
+    struct Case {
+        QString uri;
+        Code code;
+        QString message;
+        QString detailContains;
+    };
+    const std::vector<Case> cases{
+        {pg::uri(QStringLiteral("vorn_test"), QStringLiteral("vorn"), QStringLiteral("wrong")), Code::authenticationFailed,
+         QStringLiteral("Invalid username or password"), QStringLiteral("password authentication failed")},
+        {pg::uri(QStringLiteral("no_such_database")), Code::databaseNotFound, QStringLiteral("Database does not exist"),
+         QStringLiteral("no_such_database")},
+        {QStringLiteral("postgresql://vorn_nopass@%1:%2/vorn_test").arg(host, port), Code::authenticationFailed,
+         QStringLiteral("Password required for authentication"), QString()},
+        {QStringLiteral("postgresql://u:p@no-such-host.invalid:5432/x"), Code::connectionFailed,
+         QStringLiteral("Cannot connect to PostgreSQL server"), QStringLiteral("no-such-host.invalid")},
+        // The server's certificate is signed by a CA the system does not trust.
+        {pg::uri() + QStringLiteral("?sslmode=verify-full"), Code::connectionFailed,
+         QStringLiteral("Cannot connect to PostgreSQL server"), QStringLiteral("certificate")},
+        {QStringLiteral("postgres://h:99999999999/d"), Code::configurationError,
+         QStringLiteral("Invalid PostgreSQL connection string"), QString()},
+        {QStringLiteral("postgres:///d"), Code::configurationError,
+         QStringLiteral("Invalid PostgreSQL connection string: host is missing"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.uri.toStdString());
+        PostgreSQLDriver driver;
+        auto error = errorOf(driver.connect(c.uri));
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.message(), c.message);
+        if (!c.detailContains.isEmpty())
+            EXPECT_TRUE(error.details().value_or(QString()).contains(c.detailContains)) << error.details().value_or("").toStdString();
+        auto ping = errorOf(driver.ping(c.uri));
+        EXPECT_EQ(ping.message(), c.message);
+        // The driver stays without a client.
+        EXPECT_EQ(errorOf(driver.reconnect()).message(), QStringLiteral("No active connection"));
+    }
+    PostgreSQLDriver never;
+    EXPECT_EQ(errorOf(never.switchDatabase(QStringLiteral("x"))).message(), QStringLiteral("No active connection configuration"));
+}
+
+TEST_F(PostgreSQLDriverTest, AnUnansweringHostFailsWithinTheConnectBound)
+{
+    PostgreSQLDriver driver({.connectTimeout = 1000ms});
+    QElapsedTimer timer;
+    timer.start();
+    // A non-routable address: the connection attempt gets no answer (or no route at all).
+    auto error = errorOf(driver.connect(QStringLiteral("postgresql://u:p@10.255.255.1:5432/x")));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(error.message(), QStringLiteral("Cannot connect to PostgreSQL server"));
+}
+
+TEST_F(PostgreSQLDriverTest, TlsSocketAndScramRoleConnect)
+{
+    ensureRoles();
+    const QString ca = pg::env("VORN_TEST_PG_SSL_ROOT_CERT");
+    ASSERT_FALSE(ca.isEmpty());
+    const auto sslInUse = [](PostgreSQLDriver &driver) {
+        return test::wait(driver.executeRawQuery(
+                              QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"), std::nullopt))[0]
+            .rawValue(0, QStringLiteral("ssl"));
+    };
+    struct Case {
+        QString uri;
+        bool ssl;
+    };
+    const std::vector<Case> cases{
+        {pg::uri() + QStringLiteral("?sslmode=verify-full&sslrootcert=") + ca, true},
+        {pg::uri() + QStringLiteral("?sslmode=require&no-verify=true"), true},
+        {pg::uri() + QStringLiteral("?ssl=true"), false}, // loopback without an explicit mode
+        {pg::uri() + QStringLiteral("?sslmode=disable"), false},
+        {QStringLiteral("postgresql://vorn_reader:reader%20secret@%1:%2/vorn_test")
+             .arg(pg::env("VORN_TEST_PG_HOST"), pg::env("VORN_TEST_PG_PORT")),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.uri.toStdString());
+        PostgreSQLDriver driver;
+        try {
+            test::wait(driver.connect(c.uri));
+        } catch (const DatabaseError &error) {
+            FAIL() << error.message().toStdString() << ": " << error.details().value_or("").toStdString();
+        }
+        EXPECT_EQ(sslInUse(driver), DatabaseValue::ofBool(c.ssl));
+    }
+
+    PostgreSQLDriver socket;
+    test::wait(socket.connect(QStringLiteral("postgresql://%1:%2@/vorn_test?host=%3&port=%4")
+                                  .arg(pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"),
+                                       pg::env("VORN_TEST_PG_SOCKET_DIR"), pg::env("VORN_TEST_PG_PORT"))));
+    const auto address = test::wait(socket.executeRawQuery(QStringLiteral("SELECT inet_client_addr() IS NULL AS local"),
+                                                           std::nullopt));
+    EXPECT_EQ(address[0].rawValue(0, QStringLiteral("local")), DatabaseValue::ofBool(true));
+}
+
+TEST_F(PostgreSQLDriverTest, ServerErrorsCarryDetailHintPositionAndTheStatement)
+{
+    PostgreSQLDriver driver;
+    test::wait(driver.connect(pg::uri()));
+    test::wait(driver.executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS three_steps; CREATE TABLE three_steps (x int)"),
+                                      std::nullopt));
+    auto error = errorOf(driver.executeRawQuery(
+        QStringLiteral("INSERT INTO three_steps VALUES (1); SELEC 2; INSERT INTO three_steps VALUES (3)"), std::nullopt));
+    EXPECT_EQ(error.code(), Code::operationFailed);
+    EXPECT_EQ(error.message(), QStringLiteral("syntax error at or near \"SELEC\""));
+    EXPECT_EQ(error.position(), 1);
+    EXPECT_EQ(error.query(), QStringLiteral("SELEC 2"));
+    const auto rows = test::wait(driver.executeRawQuery(QStringLiteral("SELECT x FROM three_steps ORDER BY x"), std::nullopt));
+    ASSERT_EQ(rows[0].totalCount, 1);
+    EXPECT_EQ(rows[0].rawValue(0, QStringLiteral("x")), DatabaseValue::ofInt64(1));
+
+    auto raised = errorOf(driver.executeRawQuery(
+        QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'custom' USING DETAIL = 'the detail', HINT = 'the hint', "
+                       "ERRCODE = 'P0001'; END $$"),
+        std::nullopt));
+    EXPECT_EQ(raised.message(), QStringLiteral("custom"));
+    EXPECT_EQ(raised.details(), QStringLiteral("the detail"));
+    EXPECT_EQ(raised.hint(), QStringLiteral("the hint"));
+    EXPECT_FALSE(raised.position().has_value());
+
+    auto privileges = errorOf(driver.executeRawQuery(
+        QStringLiteral("SET ROLE pg_read_all_settings; CREATE TABLE nope (x int)"), std::nullopt));
+    EXPECT_EQ(privileges.code(), Code::authenticationFailed);
+    EXPECT_EQ(privileges.message(), QStringLiteral("Insufficient database privileges"));
+    EXPECT_EQ(test::wait(driver.executeRawQuery(QStringLiteral("RESET ROLE; SELECT 1"), std::nullopt)).size(), 2);
+}
+
+TEST_F(PostgreSQLDriverTest, OneTextRunsOnOneConnection)
+{
+    PostgreSQLDriver driver;
+    test::wait(driver.connect(pg::uri()));
+    const auto results = test::wait(driver.executeRawQuery(
+        QStringLiteral("DROP TABLE IF EXISTS rolled_back; CREATE TABLE rolled_back (x int);"
+                       "BEGIN; INSERT INTO rolled_back VALUES (1); ROLLBACK;"
+                       "CREATE TEMP TABLE scratch AS SELECT 5 AS v; SELECT v FROM scratch;"
+                       "SELECT count(*) AS n FROM rolled_back"),
+        std::nullopt));
+    ASSERT_EQ(results.size(), 8);
+    EXPECT_EQ(results[6].rawValue(0, QStringLiteral("v")), DatabaseValue::ofInt64(5));
+    EXPECT_EQ(results[7].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(0));
+
+    // A text that leaves its transaction open does not hand it to the next caller.
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO rolled_back VALUES (2)"), std::nullopt));
+    const auto after = test::wait(driver.executeRawQuery(
+        QStringLiteral("SELECT count(*) AS n FROM rolled_back; SELECT count(*) AS idle FROM pg_stat_activity "
+                       "WHERE state LIKE 'idle in transaction%' AND application_name = 'Vorn' "
+                       "AND datname = current_database()"),
+        std::nullopt));
+    EXPECT_EQ(after[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(0));
+    EXPECT_EQ(after[1].rawValue(0, QStringLiteral("idle")), DatabaseValue::ofInt64(0));
+}
+
+TEST_F(PostgreSQLDriverTest, PoolOfFiveQueuesTheSixthWithinTheBound)
+{
+    // A database of its own: other tests' connections must not count.
+    pg::ensureDatabase(QStringLiteral("vorn_pool"), [](PGconn *) {});
+    PostgreSQLDriver driver({.poolTimeout = 1500ms});
+    test::wait(driver.connect(pg::uri(QStringLiteral("vorn_pool"))));
+    // Each answers at once with a notice, then keeps its connection for 3 s.
+    const QString busy = QStringLiteral("DO $$ BEGIN RAISE NOTICE 'busy'; PERFORM pg_sleep(3); END $$");
+    std::vector<QCoro::Task<QList<QueryResult>>> holders;
+    for (int i = 0; i < 5; ++i)
+        holders.push_back(driver.executeRawQuery(busy, std::nullopt));
+    test::wait(sleepFor(500ms));
+
+    QElapsedTimer timer;
+    timer.start();
+    auto sixth = errorOf(driver.executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt));
+    EXPECT_EQ(sixth.code(), Code::operationFailed);
+    EXPECT_EQ(sixth.message(), QStringLiteral("Failed to execute statement: Unable to reach the database server"));
+    EXPECT_GE(timer.elapsed(), 1400);
+    EXPECT_LT(timer.elapsed(), 2500);
+
+    // The five ran past the bound because they had started in time.
+    for (auto &holder : holders)
+        EXPECT_EQ(test::wait(std::move(holder)).size(), 1);
+    const auto count = test::wait(driver.executeRawQuery(
+        QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE application_name = 'Vorn' AND datname = current_database()"),
+        std::nullopt));
+    EXPECT_EQ(count[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(5));
+}
+
+TEST_F(PostgreSQLDriverTest, AStatementStoppedByTheBoundIsCancelledOnTheServer)
+{
+    PostgreSQLDriver driver({.poolTimeout = 1000ms});
+    test::wait(driver.connect(pg::uri()));
+    QElapsedTimer timer;
+    timer.start();
+    auto error = errorOf(driver.executeRawQuery(QStringLiteral("SELECT pg_sleep(30), 'vorn-cancel-probe'"), std::nullopt));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(error.code(), Code::operationFailed);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("Query cancelled on the server: "))) << error.message().toStdString();
+    EXPECT_EQ(error.details(), QStringLiteral("canceling statement due to user request"));
+    EXPECT_EQ(error.query(), QStringLiteral("SELECT pg_sleep(30), 'vorn-cancel-probe'"));
+
+    auto admin = pg::connect();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                                   "AND query LIKE 'SELECT pg_sleep(30), ''vorn-cancel-probe''%'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(test::wait(driver.executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt)).size(), 1);
+}
+
+TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
+{
+    PostgreSQLDriver driver;
+    EXPECT_EQ(errorOf(driver.executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt)).message(),
+              QStringLiteral("Failed to execute statement: No active connection"));
+    // Nothing to send needs no connection.
+    auto empty = test::wait(driver.executeRawQuery(QStringLiteral(" ;; "), std::nullopt));
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_TRUE(empty[0].columns.isEmpty());
+
+    test::wait(driver.connect(pg::uri()));
+    const auto results = test::wait(driver.executeRawQuery(
+        QStringLiteral("DROP TABLE IF EXISTS shapes; CREATE TABLE shapes (id serial, name text);"
+                       "INSERT INTO shapes (name) VALUES ('a');"
+                       "INSERT INTO shapes (name) VALUES ('b') RETURNING id;"
+                       "SELECT * FROM shapes WHERE false;"
+                       "SELECT 1 AS a, 2 AS a, NULL::int AS n"),
+        std::nullopt));
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_TRUE(results[2].columns.isEmpty());
+    EXPECT_EQ(results[2].totalCount, 0);
+    ASSERT_EQ(results[3].columns.size(), 1);
+    EXPECT_EQ(results[3].columns[0].dataType, QStringLiteral("INTEGER"));
+    EXPECT_EQ(results[3].rawValue(0, QStringLiteral("id")), DatabaseValue::ofInt64(2));
+    EXPECT_TRUE(results[4].columns.isEmpty());
+    const auto &dup = results[5];
+    ASSERT_EQ(dup.columns.size(), 3);
+    EXPECT_EQ(dup.columns[1].name, QStringLiteral("a"));
+    EXPECT_EQ(dup.columns[1].index, 1);
+    EXPECT_EQ(dup.rows[0].size(), 2);
+    EXPECT_EQ(dup.rawValue(0, QStringLiteral("a")), DatabaseValue::ofInt64(1));
+    const auto *null = dup.value(0, QStringLiteral("n"));
+    ASSERT_NE(null, nullptr);
+    EXPECT_FALSE(null->value.has_value());
+    EXPECT_EQ(null->dataType, QStringLiteral("nil"));
+    EXPECT_FALSE(null->format.has_value());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,112 @@
+#pragma once
+
+// The PostgreSQL server scripts/test starts, reached with plain synchronous libpq for set-up:
+// these helpers prepare what the driver's tests and benchmarks read, they do not test the driver.
+
+#include <QFile>
+#include <QString>
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace vorn::test::postgres {
+
+inline QString env(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// postgresql://user:password@host:port/database
+inline QString uri(const QString &database = env("VORN_TEST_PG_DATABASE"), const QString &user = env("VORN_TEST_PG_USER"),
+                   const QString &password = env("VORN_TEST_PG_PASSWORD"))
+{
+    return QStringLiteral("postgresql://%1:%2@%3:%4/%5")
+        .arg(user, password, env("VORN_TEST_PG_HOST"), env("VORN_TEST_PG_PORT"), database);
+}
+
+struct ConnectionDeleter {
+    void operator()(PGconn *connection) const { PQfinish(connection); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
+
+inline Connection connect(const QString &database = QStringLiteral("postgres"))
+{
+    Connection connection(PQconnectdb(uri(database).toUtf8().constData()));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("set-up connection failed: ") + PQerrorMessage(connection.get()));
+    PQsetNoticeProcessor(connection.get(), [](void *, const char *) {}, nullptr);
+    return connection;
+}
+
+// Runs SQL (any number of statements) and returns the first cell of the last result.
+inline QString exec(PGconn *connection, const QString &sql)
+{
+    PGresult *result = PQexec(connection, sql.toUtf8().constData());
+    const auto status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const std::string message = PQresultErrorMessage(result);
+        PQclear(result);
+        throw std::runtime_error("set-up SQL failed: " + message);
+    }
+    QString value;
+    if (PQntuples(result) > 0 && PQnfields(result) > 0)
+        value = QString::fromUtf8(PQgetvalue(result, 0, 0));
+    PQclear(result);
+    return value;
+}
+
+// Creates `database` once per server (ctest runs tests as parallel processes): under an
+// advisory lock, and only when it does not exist yet; `fill` runs inside it.
+template <typename Fill>
+void ensureDatabase(const QString &database, Fill fill, const QString &createOptions = QString())
+{
+    auto admin = connect();
+    exec(admin.get(), QStringLiteral("SELECT pg_advisory_lock(7301)"));
+    try {
+        const QString exists = exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'")
+                                                     .arg(QString(database).replace(QLatin1Char('\''), QLatin1String("''"))));
+        if (exists == QLatin1String("0")) {
+            const QString quoted = QLatin1Char('"') + database + QLatin1Char('"');
+            exec(admin.get(), QStringLiteral("CREATE DATABASE %1").arg(quoted));
+            try {
+                auto inside = connect(database);
+                fill(inside.get());
+            } catch (...) {
+                exec(admin.get(), QStringLiteral("DROP DATABASE %1").arg(quoted));
+                throw;
+            }
+            if (!createOptions.isEmpty())
+                exec(admin.get(), QStringLiteral("ALTER DATABASE %1 %2").arg(quoted, createOptions));
+        }
+    } catch (...) {
+        exec(admin.get(), QStringLiteral("SELECT pg_advisory_unlock(7301)"));
+        throw;
+    }
+    exec(admin.get(), QStringLiteral("SELECT pg_advisory_unlock(7301)"));
+}
+
+// The chinook sample database as its own database "vorn_chinook", loaded once per server from
+// the shared data folder beside the repository.
+inline QString chinookDatabase(const QString &sourceDir)
+{
+    const QString path = sourceDir + QStringLiteral("/../shared/data/chinook/Chinook_PostgreSql.sql");
+    ensureDatabase(QStringLiteral("vorn_chinook"), [&](PGconn *connection) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("chinook data missing at " + path.toStdString());
+        QString script = QString::fromUtf8(file.readAll());
+        // Everything after the script's own database switch.
+        const qsizetype start = script.indexOf(QLatin1String("\\c chinook;"));
+        if (start < 0)
+            throw std::runtime_error("unexpected chinook script layout");
+        exec(connection, script.mid(start + int(sizeof("\\c chinook;")) - 1));
+    });
+    return QStringLiteral("vorn_chinook");
+}
+
+} // namespace vorn::test::postgres
