@@ -1,6 +1,7 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+#include "Drivers/SQLite/SQLiteDriver.h"
 
 namespace vorn {
 
@@ -22,7 +23,7 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType
     case DatabaseType::mongodb:
         missing("MongoDB");
     case DatabaseType::sqlite:
-        missing("SQLite");
+        return std::make_unique<SQLiteDriver>();
     case DatabaseType::mysql:
         missing("MySQL");
     }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Database/DatabaseSchema.h"
+
+#include <QString>
+
+namespace vorn {
+
+class SQLiteConnection;
+
+// Table, column and index changes as single ALTER, CREATE and DROP statements. Failures throw
+// DatabaseError.
+class SQLiteSchemaEditor {
+public:
+    static void renameTable(SQLiteConnection &connection, const QString &from, const QString &to);
+    static void dropTable(SQLiteConnection &connection, const QString &table);
+    static void addColumn(SQLiteConnection &connection, const QString &table, const DatabaseSchemaInfo &column);
+    // Renames the column. SQLite cannot change a column's type, nullability or default in
+    // place: a change that asks for any of those fails (notImplemented) naming it, and nothing
+    // runs.
+    static void modifyColumn(SQLiteConnection &connection, const QString &table, const QString &columnName,
+                             const DatabaseSchemaInfo &newColumn);
+    static void dropColumn(SQLiteConnection &connection, const QString &table, const QString &columnName);
+    static void createIndex(SQLiteConnection &connection, const QString &table, const DatabaseIndexInfo &index);
+    static void dropIndex(SQLiteConnection &connection, const QString &indexName);
+
+    // The text after the type in ADD COLUMN: NOT NULL and DEFAULT as the description asks.
+    static QString columnSuffix(const DatabaseSchemaInfo &column);
+};
+
+} // namespace vorn

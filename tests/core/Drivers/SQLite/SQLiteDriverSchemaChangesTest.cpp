@@ -1,0 +1,150 @@
+#include "Drivers/SQLite/SQLiteDriver.h"
+#include "Drivers/SQLite/SQLiteSchemaEditor.h"
+#include "SQLiteTestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::SQLiteTestFiles;
+using test::errorOf;
+using test::wait;
+
+const QString t = QStringLiteral("t");
+
+DatabaseSchemaInfo column(const char *name, const char *type, const char *nullable,
+                          std::optional<QString> defaultValue = std::nullopt, const char *formatType = "")
+{
+    DatabaseSchemaInfo info;
+    info.columnName = QString::fromUtf8(name);
+    info.dataType = QString::fromUtf8(type);
+    info.formatType = QString::fromUtf8(formatType);
+    info.isNullable = QString::fromUtf8(nullable);
+    info.columnDefault = std::move(defaultValue);
+    return info;
+}
+
+class SQLiteDriverSchemaChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file_ = files_.makeDatabase(QStringLiteral("schema.db"),
+                                    "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b INTEGER NOT NULL DEFAULT 0);"
+                                    "INSERT INTO t(a) VALUES ('x');");
+        wait(driver_.connect(SQLiteTestFiles::bookmark(file_)));
+    }
+    // name|type|notnull|default for each column, from the sqlite3 tool.
+    QString tableInfo(const QString &table = QStringLiteral("t")) const
+    {
+        return SQLiteTestFiles::cli(file_, QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('%1')").arg(table));
+    }
+
+    SQLiteTestFiles files_;
+    SQLiteDriver driver_;
+    QString file_;
+};
+
+TEST_F(SQLiteDriverSchemaChangesTest, AddColumnWritesTypeNullabilityAndDefault)
+{
+    struct Case {
+        DatabaseSchemaInfo column;
+        const char *suffix;
+        const char *readBack;
+    };
+    const QList<Case> cases = {
+        {column("c1", "TEXT", "NO"), " NOT NULL DEFAULT ''", "c1|TEXT|1|''"},
+        {column("c2", "INTEGER", "NO", QStringLiteral("0")), " NOT NULL DEFAULT 0", "c2|INTEGER|1|0"},
+        {column("c3", "TEXT", "YES", QStringLiteral(" \t")), "", "c3|TEXT|0|"},
+        {column("c4", "REAL", "YES", QStringLiteral("1.5"), "NUMERIC"), " DEFAULT 1.5", "c4|NUMERIC|0|1.5"},
+        {column("c 5\"", "BLOB", "no"), "", "c 5\"|BLOB|0|"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SQLiteSchemaEditor::columnSuffix(c.column), QString::fromUtf8(c.suffix));
+        wait(driver_.addColumn(t, std::nullopt, c.column));
+        EXPECT_TRUE(tableInfo().endsWith(QString::fromUtf8(c.readBack))) << tableInfo().toStdString();
+    }
+    const DatabaseError error = errorOf(driver_.addColumn(t, std::nullopt, column("a", "TEXT", "YES")));
+    EXPECT_EQ(error.message(), u"Failed to add column 'a': SQLITE_ERROR: duplicate column name: a");
+    EXPECT_EQ(error.query(), QStringLiteral("ALTER TABLE \"t\" ADD COLUMN \"a\" TEXT"));
+}
+
+TEST_F(SQLiteDriverSchemaChangesTest, ModifyRenamesOnlyAndRefusesWhatSQLiteCannotAlter)
+{
+    wait(driver_.modifyColumn(t, std::nullopt, QStringLiteral("a"), column("renamed", "TEXT", "YES")));
+    EXPECT_EQ(tableInfo(), u"id|INTEGER|0|\nrenamed|TEXT|0|\nb|INTEGER|1|0");
+    wait(driver_.modifyColumn(t, std::nullopt, QStringLiteral("b"), column("b", "integer", "NO", QStringLiteral("0"))));
+
+    struct Case {
+        DatabaseSchemaInfo change;
+        const char *message;
+    };
+    const QList<Case> cases = {
+        {column("b", "TEXT", "NO", QStringLiteral("0")),
+         "SQLite cannot change the type of column 'b' in place; nothing was changed"},
+        {column("b2", "INTEGER", "YES", QStringLiteral("1")),
+         "SQLite cannot change the nullability, default of column 'b' in place; nothing was changed"},
+    };
+    for (const Case &c : cases) {
+        const DatabaseError error = errorOf(driver_.modifyColumn(t, std::nullopt, QStringLiteral("b"), c.change));
+        EXPECT_EQ(error.code(), DatabaseError::Code::notImplemented);
+        EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(tableInfo(), u"id|INTEGER|0|\nrenamed|TEXT|0|\nb|INTEGER|1|0");
+    EXPECT_EQ(errorOf(driver_.modifyColumn(t, std::nullopt, QStringLiteral("zz"), column("y", "TEXT", "YES"))).message(),
+              u"Failed to modify column 'zz': no such column");
+}
+
+TEST_F(SQLiteDriverSchemaChangesTest, DropsColumnsAndManagesIndexes)
+{
+    DatabaseIndexInfo index;
+    index.name = QStringLiteral("t_ab");
+    index.columns = {QStringLiteral("b"), QStringLiteral("a")};
+    index.isUnique = true;
+    wait(driver_.createIndex(QStringLiteral(" t "), std::nullopt, index));
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 't_ab'")),
+              u"CREATE UNIQUE INDEX \"t_ab\" ON \"t\" (\"b\", \"a\")");
+
+    const DatabaseError used = errorOf(driver_.dropColumn(t, std::nullopt, QStringLiteral("a")));
+    EXPECT_EQ(used.code(), DatabaseError::Code::operationFailed);
+    EXPECT_TRUE(used.message().startsWith(u"Failed to drop column 'a': SQLITE_ERROR: error in index t_ab"));
+    EXPECT_TRUE(used.message().endsWith(u". Note: DROP COLUMN requires SQLite 3.35+"));
+    EXPECT_EQ(used.query(), QStringLiteral("ALTER TABLE \"t\" DROP COLUMN \"a\""));
+
+    wait(driver_.dropIndex(QStringLiteral("t_ab"), QStringLiteral("ignored"), std::nullopt));
+    wait(driver_.dropColumn(t, std::nullopt, QStringLiteral("a")));
+    EXPECT_EQ(tableInfo(), u"id|INTEGER|0|\nb|INTEGER|1|0");
+
+    index.columns.clear();
+    EXPECT_EQ(errorOf(driver_.createIndex(t, std::nullopt, index)).message(), u"Cannot create index without columns");
+    EXPECT_EQ(errorOf(driver_.dropIndex(QStringLiteral("none"), t, std::nullopt)).message(),
+              u"Failed to drop index 'none': SQLITE_ERROR: no such index: none");
+}
+
+TEST_F(SQLiteDriverSchemaChangesTest, RenamesAndDropsTables)
+{
+    wait(driver_.renameCollection(std::nullopt, QStringLiteral(" t\n"), QStringLiteral(" we\"ird ")));
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")),
+              u"we\"ird");
+    EXPECT_EQ(errorOf(driver_.renameCollection(std::nullopt, QStringLiteral("we\"ird"), QStringLiteral(" "))).code(),
+              DatabaseError::Code::configurationError);
+    wait(driver_.deleteCollection(QStringLiteral("we\"ird"), std::nullopt));
+    EXPECT_EQ(errorOf(driver_.deleteCollection(QStringLiteral("we\"ird"), std::nullopt)).message(),
+              u"Failed to delete table: SQLITE_ERROR: no such table: we\"ird");
+    const DatabaseError create = errorOf(driver_.createCollection(QStringLiteral("x")));
+    EXPECT_EQ(create.code(), DatabaseError::Code::notImplemented);
+    EXPECT_EQ(create.message(), u"Support for creating tables not yet implemented");
+}
+
+TEST_F(SQLiteDriverSchemaChangesTest, ARolledBackBatchLeavesTheTableAsItWas)
+{
+    const QString before = tableInfo();
+    wait(driver_.executeRawQuery(QStringLiteral("BEGIN"), std::nullopt));
+    wait(driver_.addColumn(t, std::nullopt, column("extra", "TEXT", "YES")));
+    errorOf(driver_.modifyColumn(t, std::nullopt, QStringLiteral("a"), column("a", "BLOB", "YES")));
+    wait(driver_.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
+    EXPECT_EQ(tableInfo(), before);
+}
+
+} // namespace
+} // namespace vorn
