@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Concurrency/Concurrency.h"
 
 #include <QCoreApplication>
@@ -7,22 +8,10 @@
 #include <qcoro/qcorotask.h>
 
 using namespace vorn;
+using vorn::bench::drive;
 
 namespace {
 
-// Drives `task` to completion on the main thread's event loop.
-template <typename T>
-void drive(QCoro::Task<T> task)
-{
-    bool finished = false;
-    auto runner = [](QCoro::Task<T> inner, bool *done) -> QCoro::Task<> {
-        co_await std::move(inner);
-        *done = true;
-    };
-    auto running = runner(std::move(task), &finished);
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 
 // One hop onto an actor and back: the fixed cost every driver call pays.
 void BM_ActorRoundTrip(benchmark::State &state)
@@ -63,11 +52,4 @@ BENCHMARK(BM_ChannelThroughput);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VORN_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // starts (set VORN_TEST_PG_* as it does). Reports rows per second and the process's peak
 // resident memory while each benchmark ran.
 
+#include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLValueDecoder.h"
 
@@ -20,29 +21,9 @@
 namespace {
 
 using namespace vorn;
+using vorn::bench::drive;
 namespace pg = vorn::test::postgres;
 
-template <typename T>
-T drive(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool finished = false;
-    auto runner = [](QCoro::Task<T> inner, std::optional<T> *out, std::exception_ptr *failure, bool *done) -> QCoro::Task<> {
-        try {
-            out->emplace(co_await std::move(inner));
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-        *done = true;
-    };
-    auto running = runner(std::move(task), &value, &error, &finished);
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
 
 // VmHWM, after resetting it at the start of the benchmark.
 void resetPeakMemory()
@@ -167,11 +148,4 @@ BENCHMARK(BM_Driver_ChinookInvoiceLines)->Unit(benchmark::kMillisecond)->UseReal
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VORN_BENCHMARK_MAIN()

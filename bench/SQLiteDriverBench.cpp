@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 #include "Services/BookmarkManager.h"
 
@@ -15,24 +16,12 @@
 #include <memory>
 
 using namespace vorn;
+using vorn::bench::drive;
 
 namespace {
 
 constexpr qint64 pageSize = 300;
 
-// Drives `task` to completion on the main thread's event loop and returns its value.
-template <typename T>
-T drive(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto runner = [](QCoro::Task<T> inner, std::optional<T> *out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(inner));
-    };
-    auto running = runner(std::move(task), &result);
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return std::move(*result);
-}
 
 // One file with a 1,000,000-row table, made once for the whole run.
 class BigTable {

@@ -1,5 +1,6 @@
 // The persistent store against raw SQLite on the same rows, in the same run: recording and
 // listing query history, inserting and fetching saved connections.
+#include "BenchSupport.h"
 #include "Models/Connection.h"
 #include "Models/QueryHistoryEntry.h"
 #include "Models/StoreSchema.h"
@@ -276,11 +277,4 @@ BENCHMARK(BM_RawConnectionsSelect10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VORN_BENCHMARK_MAIN()

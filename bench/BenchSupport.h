@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace vorn::bench {
+
+namespace detail {
+template <typename T>
+struct Outcome {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+    bool finished = false;
+};
+
+template <typename T>
+QCoro::Task<> fill(QCoro::Task<T> task, Outcome<T> *out)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            out->value = true;
+        } else {
+            out->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->finished = true;
+}
+} // namespace detail
+
+// Runs `task` to completion on the main thread's event loop; gives its value or rethrows.
+template <typename T>
+T drive(QCoro::Task<T> task)
+{
+    detail::Outcome<T> outcome;
+    auto running = detail::fill(std::move(task), &outcome);
+    while (!outcome.finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}
+
+} // namespace vorn::bench
+
+// The benchmarks' main(): a Qt application first, since drivers and actors need its event loop.
+#define VORN_BENCHMARK_MAIN()                                                                      \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QCoreApplication app(argc, argv);                                                          \
+        benchmark::Initialize(&argc, argv);                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
+    }
