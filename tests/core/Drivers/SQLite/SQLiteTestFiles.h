@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ErrorOf.h"
 #include "Database/DatabaseError.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 #include "Services/BookmarkManager.h"
@@ -94,17 +95,5 @@ private:
     QTemporaryDir directory_;
 };
 
-// The driver's error of running `task`, or a failure when it succeeds.
-template <typename T>
-DatabaseError errorOf(QCoro::Task<T> task)
-{
-    try {
-        wait(std::move(task));
-    } catch (const DatabaseError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected a DatabaseError";
-    return DatabaseError::operationFailed(QStringLiteral("<no error>"));
-}
 
 } // namespace vorn::test
