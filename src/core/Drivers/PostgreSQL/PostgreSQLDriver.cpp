@@ -5,6 +5,12 @@
 #include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnectionStringParser.h"
 #include "Drivers/PostgreSQL/PostgreSQLDatabaseWrapper.h"
+#include "Drivers/PostgreSQL/PostgreSQLFilterBuilder.h"
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
+#include "Drivers/PostgreSQL/PostgreSQLPrompts.h"
+#include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
+#include "Drivers/PostgreSQL/PostgreSQLSchemaReader.h"
+#include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLResultBuilder.h"
 #include "Drivers/PostgreSQL/PostgreSQLStatementSplitter.h"
 
@@ -102,6 +108,9 @@ void PostgreSQLDriver::dropPool()
     if (pool_)
         pool_->close();
     pool_.reset();
+    // Another database, or none: no description read before holds.
+    databaseSchema_.removeAll();
+    rowKeys_.removeAll();
 }
 
 DatabaseError PostgreSQLDriver::mapClientError(const PostgreSQLClientError &error, std::optional<QString> query)
@@ -414,31 +423,35 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
 QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::listCollections(std::optional<QString> schema)
 {
     co_return co_await actor_.run([this, schema]() -> QCoro::Task<QList<CollectionHandle>> {
-        const QString name = schema.value_or(QStringLiteral("public"));
-        try {
-            auto collections = co_await loadTableCollections(name);
-            const auto routines = co_await poolQuery(
-                "SELECT p.oid::bigint AS oid,\n"
-                "       p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name,\n"
-                "       CASE WHEN p.prokind = 'p' THEN 'procedure' ELSE 'function' END AS type\n"
-                "FROM pg_proc p\n"
-                "JOIN pg_namespace n ON n.oid = p.pronamespace\n"
-                "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p')\n"
-                "ORDER BY p.proname",
-                {utf8(name)});
-            for (int row = 0; row < PQntuples(routines.get()); ++row) {
-                const QString oid = QString::number(requiredText(routines.get(), row, 0).toLongLong());
-                collections.append(std::make_shared<PostgreSQLCollectionWrapper>(
-                    QStringLiteral("func_") + oid, requiredText(routines.get(), row, 1), oid,
-                    requiredText(routines.get(), row, 2), name));
-            }
-            co_return collections;
-        } catch (const PostgreSQLClientError &error) {
-            throw mapClientError(error, std::nullopt);
-        } catch (const DatabaseError &error) {
-            throw DatabaseError::operationFailed(QStringLiteral("Failed to list tables: ") + error.errorDescription());
-        }
+        co_return co_await collectionsIn(schema.value_or(QStringLiteral("public")));
     });
+}
+
+QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::collectionsIn(QString name)
+{
+    try {
+        auto collections = co_await loadTableCollections(name);
+        const auto routines = co_await poolQuery(
+            "SELECT p.oid::bigint AS oid,\n"
+            "       p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name,\n"
+            "       CASE WHEN p.prokind = 'p' THEN 'procedure' ELSE 'function' END AS type\n"
+            "FROM pg_proc p\n"
+            "JOIN pg_namespace n ON n.oid = p.pronamespace\n"
+            "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p')\n"
+            "ORDER BY p.proname",
+            {utf8(name)});
+        for (int row = 0; row < PQntuples(routines.get()); ++row) {
+            const QString oid = QString::number(requiredText(routines.get(), row, 0).toLongLong());
+            collections.append(std::make_shared<PostgreSQLCollectionWrapper>(
+                QStringLiteral("func_") + oid, requiredText(routines.get(), row, 1), oid,
+                requiredText(routines.get(), row, 2), name));
+        }
+        co_return collections;
+    } catch (const PostgreSQLClientError &error) {
+        throw mapClientError(error, std::nullopt);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError::operationFailed(QStringLiteral("Failed to list tables: ") + error.errorDescription());
+    }
 }
 
 QCoro::Task<QString> PostgreSQLDriver::getFunctionDefinition(QString oid)
@@ -515,58 +528,384 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
     });
 }
 
-// --- not yet built for this engine ---
+// --- table descriptions ---
 
-template <typename T>
-QCoro::Task<T> PostgreSQLDriver::notYetAvailable(const char *operation)
+QCoro::Task<DatabaseSchemaResult> PostgreSQLDriver::getSchema(QString table, QString schema, bool forceFetch)
 {
-    throw DatabaseError::notImplemented(QStringLiteral("PostgreSQL %1 is not available yet").arg(QLatin1String(operation)));
-    co_return T();
+    const SchemaKey key{schema, table};
+    if (!forceFetch) {
+        if (auto cached = databaseSchema_.get(key))
+            co_return std::move(*cached);
+    }
+    try {
+        const auto result = co_await poolQuery(PostgreSQLSchemaReader::columnsStatement, {utf8(table), utf8(schema)});
+        DatabaseSchemaResult description = PostgreSQLSchemaReader::readColumns(result.get(), table, schema);
+        databaseSchema_.set(key, description);
+        co_return description;
+    } catch (const PostgreSQLClientError &error) {
+        throw mapClientError(error, std::nullopt);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError::operationFailed(QStringLiteral("Failed to get schema: ") + error.errorDescription());
+    }
 }
 
-QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest)
+QCoro::Task<std::optional<DatabaseSchemaResult>> PostgreSQLDriver::getSchema(QString table, std::optional<QString> schema)
 {
-    return notYetAvailable<QueryResult>("findDocuments");
+    co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
+        co_return co_await getSchema(table, schema.value_or(QStringLiteral("public")), false);
+    });
 }
-QCoro::Task<> PostgreSQLDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object)
+
+void PostgreSQLDriver::clearSchemaCacheEntry(const QString &table, const QString &schema)
 {
-    return notYetAvailable("createDocument");
+    const SchemaKey key{schema, table};
+    databaseSchema_.remove(key);
+    rowKeys_.remove(key);
 }
-QCoro::Task<> PostgreSQLDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object)
+
+QCoro::Task<> PostgreSQLDriver::clearSchemaCache(QString table, std::optional<QString> schema)
 {
-    return notYetAvailable("updateDocument");
+    co_await actor_.run(
+        [this, table, schema] { clearSchemaCacheEntry(table, schema.value_or(QStringLiteral("public"))); });
 }
-QCoro::Task<> PostgreSQLDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID)
+
+QCoro::Task<QList<DatabaseIndexInfo>> PostgreSQLDriver::getIndexes(QString table, std::optional<QString> schema)
 {
-    return notYetAvailable("deleteDocument");
+    co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<QList<DatabaseIndexInfo>> {
+        const QString schemaName = schema.value_or(QStringLiteral("public"));
+        try {
+            const auto result =
+                co_await poolQuery(PostgreSQLSchemaReader::indexesStatement, {utf8(table), utf8(schemaName)});
+            co_return PostgreSQLSchemaReader::readIndexes(result.get(), table, schemaName);
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to get indexes: ") + error.errorDescription());
+        }
+    });
 }
-QCoro::Task<std::optional<DatabaseSchemaResult>> PostgreSQLDriver::getSchema(QString, std::optional<QString>)
+
+QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::getRowKey(QString table, QString schema)
 {
-    return notYetAvailable<std::optional<DatabaseSchemaResult>>("getSchema");
+    const SchemaKey key{schema, table};
+    if (auto cached = rowKeys_.get(key))
+        co_return std::move(*cached);
+    try {
+        const auto result = co_await poolQuery(PostgreSQLSchemaReader::rowKeyStatement, {utf8(table), utf8(schema)});
+        PostgreSQLRowKey rowKey = PostgreSQLSchemaReader::readRowKey(result.get());
+        rowKeys_.set(key, rowKey);
+        co_return rowKey;
+    } catch (const PostgreSQLClientError &error) {
+        throw mapClientError(error, std::nullopt);
+    }
 }
-QCoro::Task<QList<DatabaseIndexInfo>> PostgreSQLDriver::getIndexes(QString, std::optional<QString>)
+
+QCoro::Task<std::optional<QStringList>> PostgreSQLDriver::getPrimaryKeyColumns(QString table, QString schema)
 {
-    return notYetAvailable<QList<DatabaseIndexInfo>>("getIndexes");
+    std::optional<PostgreSQLRowKey> key;
+    try {
+        key = co_await getRowKey(table, schema);
+    } catch (...) {
+        // A table whose key cannot be read pages in the server's order.
+        co_return std::nullopt;
+    }
+    if (!key->hasPrimaryKey)
+        co_return std::nullopt;
+    co_return key->keys.first();
 }
+
+// --- pages and row writes ---
+
+QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query)
+{
+    const QStringList statements = splitSQLStatements(query);
+    if (statements.isEmpty())
+        co_return QueryResult{};
+    if (!pool_)
+        throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+    QString current = statements.first();
+    std::optional<QueryResult> first;
+    try {
+        // A page query may be the model's text: nothing it runs may change data, so it runs in
+        // a read-only transaction on one connection that it cannot leave.
+        auto pool = pool_;
+        auto connection = co_await pool->acquire(options_.poolTimeout);
+        co_await connection->execute("BEGIN TRANSACTION READ ONLY", {}, options_.poolTimeout);
+        // The snapshot taken here keeps SET TRANSACTION READ WRITE from undoing it.
+        co_await connection->execute("SELECT 1", {}, options_.poolTimeout);
+        for (const QString &statement : statements) {
+            current = statement;
+            if (PQtransactionStatus(connection->handle()) != PQTRANS_INTRANS)
+                throw DatabaseError::operationFailed(
+                    QStringLiteral("A page query cannot end its read-only transaction"), std::nullopt, std::nullopt,
+                    std::nullopt, statement);
+            const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+            if (!first)
+                first = PostgreSQLResultBuilder::build(result.get());
+        }
+        co_await connection->execute("ROLLBACK", {}, options_.poolTimeout);
+    } catch (const PostgreSQLClientError &error) {
+        throw mapClientError(error, current);
+    }
+    co_return std::move(first).value_or(QueryResult{});
+}
+
+QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest request)
+{
+    co_return co_await actor_.run([this, request]() -> QCoro::Task<QueryResult> {
+        const QString table =
+            PostgreSQLIdentifier::validateAndSanitizeIdentifier(request.collection, request.databaseSchema);
+        try {
+            const auto raw = request.filter.constFind(QStringLiteral("rawQuery"));
+            if (raw != request.filter.constEnd()) {
+                const auto text = raw->stringValue();
+                if (text && !text->trimmed().isEmpty())
+                    co_return co_await readOnlyPage(*text);
+            }
+            const auto primaryKey = co_await getPrimaryKeyColumns(
+                request.collection.trimmed(), request.databaseSchema.value_or(QStringLiteral("public")));
+            const QString orderBy =
+                PostgreSQLRowStatements::buildOrderByClause(request.sortBy, request.ascending, primaryKey);
+            const auto page =
+                PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
+            const auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters);
+            co_return PostgreSQLResultBuilder::build(result.get());
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to find documents: ") + error.errorDescription());
+        }
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb,
+                                            QString row)
+{
+    const auto result = co_await poolQuery(sql.toUtf8(), std::move(parameters));
+    const qint64 changed = QByteArray(PQcmdTuples(result.get())).toLongLong();
+    if (changed == 1)
+        co_return;
+    if (row.isEmpty())
+        throw DatabaseError::operationFailed(QStringLiteral("No row was %1").arg(verb));
+    throw DatabaseError::operationFailed(changed == 0 ? QStringLiteral("No row was %1: no row has %2").arg(verb, row)
+                                                      : QStringLiteral("%1 rows were %2: %3 names more than one row")
+                                                            .arg(changed)
+                                                            .arg(verb, row));
+}
+
+QCoro::Task<> PostgreSQLDriver::createDocument(QString collection, std::optional<QString> databaseSchema,
+                                               DatabaseValue::Object document)
+{
+    co_await actor_.run([this, collection, databaseSchema, document]() -> QCoro::Task<> {
+        const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
+        if (document.isEmpty())
+            throw DatabaseError::operationFailed(QStringLiteral("Cannot insert an empty document."));
+        try {
+            const auto schema =
+                co_await getSchema(collection.trimmed(), databaseSchema.value_or(QStringLiteral("public")), false);
+            auto statement = PostgreSQLRowStatements::insert(table, document, schema);
+            co_await writeOneRow(statement.sql, std::move(statement.parameters), QStringLiteral("inserted"), QString());
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to create document: ") +
+                                                 QString::fromUtf8(error.what()));
+        }
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::updateDocument(QString collection, std::optional<QString> databaseSchema,
+                                               DatabaseRecordID id, DatabaseValue::Object data)
+{
+    co_await actor_.run([this, collection, databaseSchema, id, data]() -> QCoro::Task<> {
+        const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
+        if (data.isEmpty())
+            throw DatabaseError::operationFailed(QStringLiteral("No changes detected to update"));
+        try {
+            const QString name = collection.trimmed();
+            const QString schemaName = databaseSchema.value_or(QStringLiteral("public"));
+            const auto schema = co_await getSchema(name, schemaName, false);
+            const auto address = PostgreSQLRowStatements::rowAddress(id, co_await getRowKey(name, schemaName), name);
+            auto statement = PostgreSQLRowStatements::update(table, data, address, schema);
+            co_await writeOneRow(statement.sql, std::move(statement.parameters), QStringLiteral("updated"),
+                                 PostgreSQLRowStatements::describe(address));
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to update document: ") +
+                                                 QString::fromUtf8(error.what()));
+        }
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional<QString> databaseSchema,
+                                               DatabaseRecordID id)
+{
+    co_await actor_.run([this, collection, databaseSchema, id]() -> QCoro::Task<> {
+        const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
+        try {
+            const QString name = collection.trimmed();
+            const QString schemaName = databaseSchema.value_or(QStringLiteral("public"));
+            const auto schema = co_await getSchema(name, schemaName, false);
+            const auto address = PostgreSQLRowStatements::rowAddress(id, co_await getRowKey(name, schemaName), name);
+            auto statement = PostgreSQLRowStatements::remove(table, address, schema);
+            co_await writeOneRow(statement.sql, std::move(statement.parameters), QStringLiteral("deleted"),
+                                 PostgreSQLRowStatements::describe(address));
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to delete document: ") +
+                                                 error.errorDescription());
+        }
+    });
+}
+
+// --- structure changes ---
+
+QCoro::Task<> PostgreSQLDriver::runStatement(QString sql, bool attachStatement, QString failurePrefix)
+{
+    const std::optional<QString> query = attachStatement ? std::optional<QString>(sql) : std::nullopt;
+    try {
+        co_await poolQuery(sql.toUtf8());
+    } catch (const PostgreSQLClientError &error) {
+        throw mapClientError(error, query);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError::operationFailed(failurePrefix + error.errorDescription(), std::nullopt, std::nullopt,
+                                             std::nullopt, query);
+    }
+}
+
 QCoro::Task<> PostgreSQLDriver::createCollection(QString)
 {
-    return notYetAvailable("createCollection");
+    throw DatabaseError::notImplemented(QStringLiteral("Support for creating tables not yet implemented"));
+    co_return;
 }
-QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString>, QString, QString)
+
+QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString> databaseSchema, QString from, QString to)
 {
-    return notYetAvailable("renameCollection");
+    co_await actor_.run([this, databaseSchema, from, to]() -> QCoro::Task<> {
+        co_await runStatement(PostgreSQLSchemaStatements::renameTable(databaseSchema, from, to), false, QString());
+        const QString schema = databaseSchema.value_or(QStringLiteral("public"));
+        clearSchemaCacheEntry(from.trimmed(), schema);
+        clearSchemaCacheEntry(to.trimmed(), schema);
+    });
 }
-QCoro::Task<> PostgreSQLDriver::deleteCollection(QString, std::optional<QString>)
+
+QCoro::Task<> PostgreSQLDriver::deleteCollection(QString name, std::optional<QString> databaseSchema)
 {
-    return notYetAvailable("deleteCollection");
+    co_await actor_.run([this, name, databaseSchema]() -> QCoro::Task<> {
+        co_await runStatement(PostgreSQLSchemaStatements::dropTable(name, databaseSchema), false, QString());
+        clearSchemaCacheEntry(name.trimmed(), databaseSchema.value_or(QStringLiteral("public")));
+    });
 }
-QCoro::Task<QString> PostgreSQLDriver::buildSystemPrompt(QString, std::optional<QString>)
+
+QCoro::Task<> PostgreSQLDriver::addColumn(QString table, std::optional<QString> schema, DatabaseSchemaInfo column)
 {
-    return notYetAvailable<QString>("buildSystemPrompt");
+    co_await actor_.run([this, table, schema, column]() -> QCoro::Task<> {
+        co_await runStatement(
+            PostgreSQLSchemaStatements::addColumn(table, schema.value_or(QStringLiteral("public")), column), true,
+            QStringLiteral("Failed to add column: "));
+    });
 }
+
+QCoro::Task<> PostgreSQLDriver::modifyColumn(QString table, std::optional<QString> schema, QString columnName,
+                                             DatabaseSchemaInfo newColumn)
+{
+    co_await actor_.run([this, table, schema, columnName, newColumn]() -> QCoro::Task<> {
+        const QString schemaName = schema.value_or(QStringLiteral("public"));
+        // Fails before anything is sent when the table name is refused.
+        PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schemaName);
+        std::optional<PostgreSQLSchemaStatements::CurrentType> current;
+        try {
+            const auto result = co_await poolQuery(PostgreSQLSchemaReader::columnTypeStatement,
+                                                   {utf8(table.trimmed()), utf8(schemaName), utf8(columnName)});
+            if (PQntuples(result.get()) == 1)
+                current = PostgreSQLSchemaStatements::CurrentType{requiredText(result.get(), 0, 0),
+                                                                  requiredText(result.get(), 0, 1)};
+        } catch (...) {
+            // Not known: the type is sent, as the caller gave it.
+        }
+        const QStringList statements =
+            PostgreSQLSchemaStatements::modifyColumn(table, schemaName, columnName, newColumn, current);
+        for (const QString &statement : statements)
+            co_await runStatement(statement, false, QStringLiteral("Failed to modify column: "));
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::dropColumn(QString table, std::optional<QString> schema, QString columnName)
+{
+    co_await actor_.run([this, table, schema, columnName]() -> QCoro::Task<> {
+        co_await runStatement(
+            PostgreSQLSchemaStatements::dropColumn(table, schema.value_or(QStringLiteral("public")), columnName), true,
+            QStringLiteral("Failed to drop column: "));
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index)
+{
+    co_await actor_.run([this, table, schema, index]() -> QCoro::Task<> {
+        co_await runStatement(
+            PostgreSQLSchemaStatements::createIndex(table, schema.value_or(QStringLiteral("public")), index), true,
+            QStringLiteral("Failed to create index: "));
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::dropIndex(QString indexName, QString, std::optional<QString> schema)
+{
+    co_await actor_.run([this, indexName, schema]() -> QCoro::Task<> {
+        co_await runStatement(PostgreSQLSchemaStatements::dropIndex(indexName, schema.value_or(QStringLiteral("public"))),
+                              true, QStringLiteral("Failed to drop index: "));
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::createDatabase(QString name, CreateDatabaseOptions options)
+{
+    co_await actor_.run([this, name, options]() -> QCoro::Task<> {
+        co_await runStatement(PostgreSQLSchemaStatements::createDatabase(name, options), true,
+                              QStringLiteral("Failed to create database: "));
+    });
+}
+
+QCoro::Task<> PostgreSQLDriver::createSchema(QString name, CreateSchemaOptions)
+{
+    co_await actor_.run([this, name]() -> QCoro::Task<> {
+        co_await runStatement(PostgreSQLSchemaStatements::createSchema(name), true,
+                              QStringLiteral("Failed to create schema: "));
+    });
+}
+
+// --- filters and AI prompts ---
+
+QString PostgreSQLDriver::generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName,
+                                              const std::optional<QString> &databaseSchema)
+{
+    return PostgreSQLFilterBuilder::generateFilterQuery(conditions, tableName, databaseSchema);
+}
+
+QCoro::Task<QString> PostgreSQLDriver::buildSystemPrompt(QString table, std::optional<QString> databaseSchema)
+{
+    co_return co_await actor_.run([this, table, databaseSchema]() -> QCoro::Task<QString> {
+        const QDateTime now = options_.clock();
+        std::optional<DatabaseSchemaResult> schema;
+        try {
+            schema = co_await getSchema(table, databaseSchema.value_or(QStringLiteral("public")), false);
+        } catch (...) {
+            // Described as a table without a schema; the prompt is built all the same.
+        }
+        co_return PostgreSQLPrompts::systemPrompt(PostgreSQLPrompts::schemaPrompt(table, schema), now);
+    });
+}
+
 QCoro::Task<QString> PostgreSQLDriver::buildAICommandPromptSystemPrompt(QString)
 {
-    return notYetAvailable<QString>("buildAICommandPromptSystemPrompt");
+    co_return co_await actor_.run([this]() -> QCoro::Task<QString> {
+        const QDateTime now = options_.clock();
+        co_return PostgreSQLPrompts::aiCommandPrompt(co_await collectionsIn(QStringLiteral("public")), now);
+    });
 }
 
 } // namespace vorn

@@ -4,13 +4,18 @@
 #include "Drivers/PostgreSQL/PostgreSQLClientConfiguration.h"
 #include "Drivers/PostgreSQL/PostgreSQLClientError.h"
 #include "Drivers/PostgreSQL/PostgreSQLResult.h"
+#include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
+#include "Drivers/PostgreSQL/SchemaCache.h"
+#include "Database/FilterCondition.h"
 #include "Protocols/DatabaseDriver.h"
 #include "Protocols/DriverExtensions.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +31,8 @@ public:
         // Bounds getting a pooled connection and the server's first answer to a statement.
         std::chrono::milliseconds poolTimeout{15000};
         std::chrono::milliseconds connectTimeout{10000};
+        // The current time the AI prompts name; tests fix it.
+        std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
     PostgreSQLDriver();
@@ -57,12 +64,24 @@ public:
     QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text) override;
+    QCoro::Task<> clearSchemaCache(QString table, std::optional<QString> schema) override;
+    QCoro::Task<> createDatabase(QString name, CreateDatabaseOptions options) override;
+    QCoro::Task<> createSchema(QString name, CreateSchemaOptions options) override;
+    QCoro::Task<> addColumn(QString table, std::optional<QString> schema, DatabaseSchemaInfo column) override;
+    QCoro::Task<> modifyColumn(QString table, std::optional<QString> schema, QString columnName,
+                               DatabaseSchemaInfo newColumn) override;
+    QCoro::Task<> dropColumn(QString table, std::optional<QString> schema, QString columnName) override;
+    QCoro::Task<> createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index) override;
+    QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema) override;
 
     QCoro::Task<QString> getFunctionDefinition(QString oid) override;
 
     static QStringList splitSQLStatements(const QString &text);
     static DatabaseError mapClientError(const PostgreSQLClientError &error, std::optional<QString> query);
     static std::optional<QString> extractVersionNumber(const QString &versionText);
+    // Needs no connection: the service calls it on a fresh driver.
+    static QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName,
+                                       const std::optional<QString> &databaseSchema);
 
 private:
     QCoro::Task<DatabaseHandle> establishConnection(PostgreSQLClientConfiguration configuration);
@@ -71,8 +90,18 @@ private:
     QCoro::Task<PostgreSQLResult> poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters = {});
     QCoro::Task<qint64> getTableCountForDatabase(QString name, QString connectionUri, bool allowConnections);
     QCoro::Task<QList<CollectionHandle>> loadTableCollections(QString schema);
-    template <typename T = void>
-    QCoro::Task<T> notYetAvailable(const char *operation);
+    QCoro::Task<QList<CollectionHandle>> collectionsIn(QString schema);
+    // The table's description, from the cache unless forced; stored after every fetch.
+    QCoro::Task<DatabaseSchemaResult> getSchema(QString table, QString schema, bool forceFetch);
+    void clearSchemaCacheEntry(const QString &table, const QString &schema);
+    // The keys that can name one of the table's rows (cached with the descriptions).
+    QCoro::Task<PostgreSQLRowKey> getRowKey(QString table, QString schema);
+    // The primary key's columns in key order; none without one, and when the lookup fails.
+    QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
+    QCoro::Task<QueryResult> readOnlyPage(QString query);
+    // Runs a single-row write and fails unless it changed exactly one row.
+    QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
+    QCoro::Task<> runStatement(QString sql, bool attachStatement, QString failurePrefix);
 
     Options options_;
     Actor actor_{QStringLiteral("postgres")};
@@ -80,6 +109,8 @@ private:
     std::shared_ptr<PostgreSQLConnectionPool> pool_;
     std::optional<QString> connectionUri_;
     std::optional<PostgreSQLClientConfiguration> clientConfiguration_;
+    SchemaCache<> databaseSchema_{100};
+    SchemaCache<PostgreSQLRowKey> rowKeys_{100};
 };
 
 } // namespace vorn

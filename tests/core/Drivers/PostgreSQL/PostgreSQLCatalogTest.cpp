@@ -1,7 +1,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLCollectionWrapper.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 
-#include "ErrorOf.h"
+#include "support/ErrorOf.h"
 #include "PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 

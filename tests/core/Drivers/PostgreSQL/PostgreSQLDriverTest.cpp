@@ -2,7 +2,7 @@
 
 #include "Concurrency/Sleep.h"
 #include "Protocols/DatabaseDriverFactory.h"
-#include "ErrorOf.h"
+#include "support/ErrorOf.h"
 #include "PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 

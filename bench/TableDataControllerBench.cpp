@@ -1,0 +1,127 @@
+#include "BenchSupport.h"
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
+#include "Models/DatabaseTab.h"
+#include "Protocols/DatabaseDriverBox.h"
+#include "Services/AnalyticsService.h"
+#include "Services/BookmarkManager.h"
+#include "Services/DatabaseService.h"
+#include "Services/TableDataController.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace vorn;
+using vorn::bench::drive;
+
+namespace {
+
+// One file with a 1,000,000-row table, and a connection instance with one tab on it, made once
+// for the whole run.
+class Workspace {
+public:
+    static Workspace &shared()
+    {
+        static Workspace workspace;
+        return workspace;
+    }
+
+    std::shared_ptr<ConnectionInstance> instance;
+    std::shared_ptr<TableDataController> controller;
+
+private:
+    Workspace() : path_(directory_.filePath(QStringLiteral("big.db")))
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path_).constData(), &db);
+        const char *script =
+            "CREATE TABLE big(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price REAL, note TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+            " INSERT INTO big SELECT i, 'name ' || i, i % 97, i * 0.25, CASE WHEN i % 3 = 0 THEN NULL ELSE 'note' END"
+            " FROM n;";
+        if (sqlite3_exec(db, script, nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+        sqlite3_close(db);
+        const BookmarkManager &bookmarks = BookmarkManager::shared();
+        auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
+                                                       bookmarks.encodeBookmark(bookmarks.createBookmarkData(path_), path_),
+                                                       QStringLiteral("bench"), ConnectionColor::blue,
+                                                       ConnectionEnvironment::local, std::nullopt);
+        instance = std::make_shared<ConnectionInstance>(
+            connection, ConnectionInstance::Dependencies{nullptr, {.analytics = AnalyticsService::shared()}});
+        drive(instance->connect());
+        if (!instance->isReady())
+            std::abort();
+        instance->createNewTab(QStringLiteral("big"));
+        controller = std::make_shared<TableDataController>(instance, instance->tabs().back());
+        drive(controller->loadDocuments({.forceFetch = true, .fetchSchema = true}));
+        while (!controller->cachedSchema())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
+    QTemporaryDir directory_;
+    QString path_;
+};
+
+// A page of 300 rows through the tab's controller: service, driver, cache and row identities.
+void BM_ControllerPage(benchmark::State &state)
+{
+    auto &workspace = Workspace::shared();
+    for (auto _ : state) {
+        drive(workspace.controller->loadDocuments({.forceFetch = true, .page = state.range(0)}));
+        benchmark::DoNotOptimize(workspace.controller->cachedDocuments()->rawRows.size());
+    }
+}
+BENCHMARK(BM_ControllerPage)->Arg(1)->Arg(1'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same page straight from the driver, as the baseline of the controller's overhead.
+void BM_DriverPage(benchmark::State &state)
+{
+    auto &workspace = Workspace::shared();
+    const auto box = workspace.instance->databaseService()->currentDriverBox();
+    for (auto _ : state) {
+        const auto page = drive(box->findDocuments({.collection = QStringLiteral("big"),
+                                                    .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QString())}},
+                                                    .skip = (state.range(0) - 1) * TableDataController::pageSize,
+                                                    .limit = TableDataController::pageSize}));
+        benchmark::DoNotOptimize(page.rawRows.size());
+    }
+}
+BENCHMARK(BM_DriverPage)->Arg(1)->Arg(1'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 1,000 edited cells of page 1 (300 rows) written by one commit, which ends by reloading page 1.
+void BM_CommitThousandCells(benchmark::State &state)
+{
+    auto &workspace = Workspace::shared();
+    auto &controller = *workspace.controller;
+    drive(controller.loadDocuments({.forceFetch = true, .page = 1}));
+    qint64 round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        auto &tracker = controller.modificationTracker();
+        int cells = 0;
+        for (qint64 row = 0; row < TableDataController::pageSize && cells < 1'000; ++row)
+            for (const char *column : {"name", "qty", "note", "price"}) {
+                if (cells == 1'000 || (row >= 100 && QByteArray(column) == "price"))
+                    continue;
+                tracker.updateCell(row, QString::fromLatin1(column), QString::number(round * 1000 + cells), QString(), QString());
+                ++cells;
+            }
+        state.ResumeTiming();
+        drive(controller.commitModifications());
+    }
+    state.SetItemsProcessed(state.iterations() * 1'000);
+}
+BENCHMARK(BM_CommitThousandCells)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+VORN_BENCHMARK_MAIN();

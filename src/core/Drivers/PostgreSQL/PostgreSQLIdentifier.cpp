@@ -1,0 +1,108 @@
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
+
+#include "Database/DatabaseError.h"
+
+#include <QList>
+#include <QTextBoundaryFinder>
+
+namespace vorn {
+
+namespace {
+
+struct Messages {
+    const char *empty;
+    const char *tooLong;
+    const char *badStart;
+    const char *badCharacter;
+};
+
+constexpr Messages tableMessages{"Identifier cannot be empty", "Identifier too long (max 63 characters)",
+                                 "Identifier must start with letter or underscore",
+                                 "Identifier contains invalid characters"};
+constexpr Messages columnMessages{"Column name cannot be empty", "Column name too long (max 63 characters)",
+                                  "Column name must start with letter or underscore",
+                                  "Column name contains invalid characters"};
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+bool isLetterMarkOrNumber(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString checked(const QString &name, const Messages &messages)
+{
+    const QString trimmed = name.trimmed();
+    const auto fail = [](const char *message) { return DatabaseError::configurationError(QString::fromUtf8(message)); };
+    if (trimmed.isEmpty())
+        throw fail(messages.empty);
+    // The server cuts names at 63 bytes, which would silently name another table.
+    if (graphemeCount(trimmed) >= 64 || trimmed.toUtf8().size() > 63)
+        throw fail(messages.tooLong);
+    const auto codePoints = trimmed.toUcs4();
+    const char32_t first = codePoints.first();
+    if (first != U'_' && !QChar::isLetter(first))
+        throw fail(messages.badStart);
+    for (const char32_t codePoint : codePoints) {
+        if (codePoint != U'_' && codePoint != U'$' && !isLetterMarkOrNumber(codePoint))
+            throw fail(messages.badCharacter);
+    }
+    return trimmed;
+}
+
+} // namespace
+
+QString PostgreSQLIdentifier::quote(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString PostgreSQLIdentifier::literal(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString PostgreSQLIdentifier::tableReference(const QString &table, const std::optional<QString> &schema)
+{
+    if (!schema)
+        return quote(table);
+    return quote(*schema) + QLatin1Char('.') + quote(table);
+}
+
+QString PostgreSQLIdentifier::validateAndSanitizeIdentifier(const QString &name, const std::optional<QString> &schema)
+{
+    return tableReference(checked(name, tableMessages), schema);
+}
+
+QString PostgreSQLIdentifier::validateAndSanitizeColumnName(const QString &name)
+{
+    return quote(checked(name, columnMessages));
+}
+
+} // namespace vorn

@@ -1,0 +1,230 @@
+#include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
+
+#include "Database/DatabaseError.h"
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
+#include "Drivers/PostgreSQL/PostgreSQLValueEncoder.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+const QString rawQueryKey = QStringLiteral("rawQuery");
+
+// The type a write binds a column's value as; user types carry their name for the cast.
+struct ColumnType {
+    Oid oid = 0;
+    std::optional<QString> userTypeName;
+};
+
+ColumnType columnType(const DatabaseSchemaResult &schema, const QString &column)
+{
+    const DatabaseSchemaInfo *info = schema.column(column);
+    if (!info)
+        return {};
+    const Oid oid = Oid(quint32(info->typeOid));
+    ColumnType type{oid, std::nullopt};
+    if (oid >= PostgreSQLValueEncoder::firstUserTypeOid)
+        type.userTypeName = info->dataType;
+    return type;
+}
+
+// Appends the key's conditions, parameters numbered on from `parameters`.
+QString keyCondition(const PostgreSQLRowStatements::RowAddress &address, const DatabaseSchemaResult &schema,
+                     QList<std::optional<QByteArray>> &parameters)
+{
+    QStringList terms;
+    for (const auto &[column, value] : address) {
+        const ColumnType type = columnType(schema, column);
+        parameters.append(PostgreSQLValueEncoder::encode(value, column, type.oid));
+        if (!parameters.last())
+            throw DatabaseError::operationFailed(
+                QStringLiteral("Cannot address a row by an empty value of key column %1").arg(column));
+        terms.append(PostgreSQLIdentifier::quote(column) + QStringLiteral(" = $") + QString::number(parameters.size()) +
+                     PostgreSQLValueEncoder::castFor(type.oid, type.userTypeName));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString keyList(const QStringList &columns)
+{
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted.append(PostgreSQLIdentifier::quote(column));
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+PostgreSQLRowStatements::Statement PostgreSQLRowStatements::buildWhereClause(const DatabaseValue::Object &filter)
+{
+    Statement where;
+    QStringList terms;
+    for (auto it = filter.constBegin(); it != filter.constEnd(); ++it) {
+        if (it.key() == rawQueryKey)
+            continue;
+        const QString column = PostgreSQLIdentifier::quote(it.key());
+        const DatabaseValue &value = it.value();
+        if (value.isNull()) {
+            terms.append(column + QStringLiteral(" IS NULL"));
+            continue;
+        }
+        QString text;
+        switch (value.kind()) {
+        case DatabaseValue::Kind::Bool:
+            text = value.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        case DatabaseValue::Kind::String:
+        case DatabaseValue::Kind::DecimalString:
+        case DatabaseValue::Kind::ObjectID:
+            text = value.asText();
+            break;
+        default:
+            text = value.description();
+            break;
+        }
+        where.parameters.append(text.toUtf8());
+        terms.append(column + QStringLiteral(" = $") + QString::number(where.parameters.size()));
+    }
+    where.sql = terms.join(QStringLiteral(" AND "));
+    return where;
+}
+
+QString PostgreSQLRowStatements::buildOrderByClause(const std::optional<QString> &sortBy, std::optional<bool> ascending,
+                                                    const std::optional<QStringList> &primaryKey)
+{
+    if (sortBy && !sortBy->isEmpty()) {
+        try {
+            const QString column = PostgreSQLIdentifier::validateAndSanitizeColumnName(*sortBy);
+            return QStringLiteral("ORDER BY ") + column +
+                   (ascending.value_or(true) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        } catch (const DatabaseError &) {
+            // An unusable sort column orders as if none were given.
+        }
+    }
+    if (!primaryKey || primaryKey->isEmpty())
+        return QString();
+    QStringList terms;
+    for (const QString &column : *primaryKey)
+        terms.append(PostgreSQLIdentifier::quote(column) + QStringLiteral(" ASC"));
+    return QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+PostgreSQLRowStatements::Statement PostgreSQLRowStatements::selectPage(const QString &quotedTable,
+                                                                       const DatabaseValue::Object &filter,
+                                                                       const QString &orderBy, qint64 limit, qint64 skip)
+{
+    Statement page = buildWhereClause(filter);
+    QString sql = QStringLiteral("SELECT * FROM ") + quotedTable;
+    if (!page.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + page.sql;
+    if (!orderBy.isEmpty())
+        sql += QLatin1Char(' ') + orderBy;
+    sql += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+    page.sql = sql;
+    return page;
+}
+
+PostgreSQLRowStatements::RowAddress PostgreSQLRowStatements::rowAddress(const DatabaseRecordID &id,
+                                                                        const PostgreSQLRowKey &key, const QString &table)
+{
+    if (key.isEmpty())
+        throw DatabaseError::operationFailed(
+            QStringLiteral("Table %1 has no primary key or unique key, so a single row cannot be changed")
+                .arg(PostgreSQLIdentifier::quote(table)));
+    RowAddress address;
+    if (id.value.kind() == DatabaseValue::Kind::Object) {
+        const DatabaseValue::Object &values = id.value.asObject();
+        for (const QStringList &columns : key.keys) {
+            if (std::all_of(columns.begin(), columns.end(), [&](const QString &c) { return values.contains(c); })) {
+                for (const QString &column : columns)
+                    address.append({column, values.value(column)});
+                break;
+            }
+        }
+    } else {
+        for (const QStringList &columns : key.keys) {
+            if (columns == QStringList{id.columnName}) {
+                address.append({id.columnName, id.value});
+                break;
+            }
+        }
+    }
+    if (address.isEmpty())
+        throw DatabaseError::operationFailed(
+            QStringLiteral("A row of %1 must be addressed by its %2 (%3)")
+                .arg(PostgreSQLIdentifier::quote(table),
+                     key.hasPrimaryKey ? QStringLiteral("primary key") : QStringLiteral("unique key"),
+                     keyList(key.keys.first())));
+    for (const auto &[column, value] : address) {
+        if (value.isNull())
+            throw DatabaseError::operationFailed(
+                QStringLiteral("Cannot address a row by a NULL value of key column %1").arg(column));
+    }
+    return address;
+}
+
+PostgreSQLRowStatements::Statement PostgreSQLRowStatements::insert(const QString &quotedTable,
+                                                                   const DatabaseValue::Object &document,
+                                                                   const DatabaseSchemaResult &schema)
+{
+    QStringList names = document.keys();
+    std::sort(names.begin(), names.end());
+    Statement statement;
+    QStringList columns;
+    QStringList placeholders;
+    int index = 0;
+    for (const QString &name : std::as_const(names)) {
+        ++index;
+        const ColumnType type = columnType(schema, name);
+        columns.append(PostgreSQLIdentifier::quote(name));
+        placeholders.append(QStringLiteral("$") + QString::number(index) +
+                            PostgreSQLValueEncoder::castFor(type.oid, type.userTypeName));
+        statement.parameters.append(PostgreSQLValueEncoder::encode(document.value(name), name, type.oid));
+    }
+    statement.sql = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") +
+                    columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                    placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return statement;
+}
+
+PostgreSQLRowStatements::Statement PostgreSQLRowStatements::update(const QString &quotedTable,
+                                                                   const DatabaseValue::Object &data,
+                                                                   const RowAddress &address,
+                                                                   const DatabaseSchemaResult &schema)
+{
+    Statement statement;
+    QStringList assignments;
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        const ColumnType type = columnType(schema, it.key());
+        statement.parameters.append(PostgreSQLValueEncoder::encode(it.value(), it.key(), type.oid));
+        assignments.append(PostgreSQLValueEncoder::buildSetClause(it.key(), int(statement.parameters.size()), type.oid,
+                                                                  type.userTypeName));
+    }
+    const QString condition = keyCondition(address, schema, statement.parameters);
+    statement.sql = QStringLiteral("    UPDATE ") + quotedTable + QStringLiteral("\n    SET ") +
+                    assignments.join(QStringLiteral(", ")) + QStringLiteral("\n    WHERE ") + condition;
+    return statement;
+}
+
+PostgreSQLRowStatements::Statement PostgreSQLRowStatements::remove(const QString &quotedTable, const RowAddress &address,
+                                                                   const DatabaseSchemaResult &schema)
+{
+    Statement statement;
+    const QString condition = keyCondition(address, schema, statement.parameters);
+    statement.sql = QStringLiteral("    DELETE FROM ") + quotedTable + QStringLiteral("\n    WHERE ") + condition;
+    return statement;
+}
+
+QString PostgreSQLRowStatements::describe(const RowAddress &address)
+{
+    QStringList terms;
+    for (const auto &[column, value] : address)
+        terms.append(PostgreSQLIdentifier::quote(column) + QStringLiteral(" = ") + value.description());
+    return terms.join(QStringLiteral(" and "));
+}
+
+} // namespace vorn

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Database/DatabaseSchemaResult.h"
+#include "Database/DatabaseValue.h"
+#include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace vorn {
+
+// The statements of a page read and of single-row writes. Every value is a bound parameter
+// ($1, $2, ...) in the server's text form; names are quoted identifiers. Building throws
+// DatabaseError for values that do not fit their column and for rows that cannot be addressed.
+class PostgreSQLRowStatements {
+public:
+    struct Statement {
+        QString sql;
+        QList<std::optional<QByteArray>> parameters;
+    };
+    // The columns and values that name one row.
+    using RowAddress = QList<std::pair<QString, DatabaseValue>>;
+
+    // Every filter entry but "rawQuery": quoted column " = $n" (null: " IS NULL"), joined by
+    // " AND "; parameters numbered from 1. Empty text without conditions.
+    static Statement buildWhereClause(const DatabaseValue::Object &filter);
+    // "ORDER BY "c" ASC|DESC" for a valid sort column, else by the primary key's columns
+    // ascending, else empty.
+    static QString buildOrderByClause(const std::optional<QString> &sortBy, std::optional<bool> ascending,
+                                      const std::optional<QStringList> &primaryKey);
+    static Statement selectPage(const QString &quotedTable, const DatabaseValue::Object &filter, const QString &orderBy,
+                                qint64 limit, qint64 skip);
+
+    // The key columns and values of the row `id` names: an `object` value gives several key
+    // columns at once, any other value the one column `id.columnName`. The columns must be
+    // the table's primary key or one of its unique keys, with no NULL value.
+    static RowAddress rowAddress(const DatabaseRecordID &id, const PostgreSQLRowKey &key, const QString &table);
+
+    // Columns in ascending name order.
+    static Statement insert(const QString &quotedTable, const DatabaseValue::Object &document,
+                            const DatabaseSchemaResult &schema);
+    static Statement update(const QString &quotedTable, const DatabaseValue::Object &data, const RowAddress &address,
+                            const DatabaseSchemaResult &schema);
+    static Statement remove(const QString &quotedTable, const RowAddress &address, const DatabaseSchemaResult &schema);
+
+    // "no row has "id" = 5" and the like, for a write that changed nothing.
+    static QString describe(const RowAddress &address);
+};
+
+} // namespace vorn

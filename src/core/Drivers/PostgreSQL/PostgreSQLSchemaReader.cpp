@@ -1,0 +1,294 @@
+#include "Drivers/PostgreSQL/PostgreSQLSchemaReader.h"
+
+#include "Database/DatabaseError.h"
+#include "Drivers/PostgreSQL/PostgreSQLArrayLiteral.h"
+#include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
+#include "Drivers/PostgreSQL/PostgreSQLTypeNames.h"
+
+namespace vorn {
+
+namespace {
+
+std::optional<QString> optionalText(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return std::nullopt;
+    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+QString text(const PGresult *result, int row, int column)
+{
+    auto value = optionalText(result, row, column);
+    if (!value)
+        throw DatabaseError::operationFailed(
+            QStringLiteral("Unexpected NULL in column %1 of row %2").arg(column).arg(row));
+    return *value;
+}
+
+qint64 integer(const PGresult *result, int row, int column)
+{
+    bool ok = false;
+    const qint64 value = text(result, row, column).toLongLong(&ok);
+    if (!ok)
+        throw DatabaseError::operationFailed(QStringLiteral("Unexpected value in column %1 of row %2").arg(column).arg(row));
+    return value;
+}
+
+bool boolean(const PGresult *result, int row, int column)
+{
+    return text(result, row, column) == QLatin1String("t");
+}
+
+QStringList textArray(const QString &literal)
+{
+    QStringList list;
+    if (const auto elements = PostgreSQLArrayLiteral::parse(literal)) {
+        for (const auto &element : *elements)
+            list.append(element.value_or(QString()));
+    }
+    return list;
+}
+
+IndexType indexTypeOf(const QString &method)
+{
+    const QString lower = method.toLower();
+    for (const IndexType type : {IndexType::btree, IndexType::hash, IndexType::gin, IndexType::gist,
+                                 IndexType::spgist, IndexType::brin}) {
+        if (rawValue(type) == lower)
+            return type;
+    }
+    return IndexType::other;
+}
+
+} // namespace
+
+const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
+    c.ordinal_position,
+    c.column_name,
+    c.udt_name AS data_type,
+    COALESCE(t.oid, 0)::bigint AS pg_type_oid,
+    t.typname AS pg_type_name,
+    t.typtype,
+    CASE
+        WHEN t.typtype = 'e' THEN 'enum'
+        WHEN t.typtype = 'c' THEN 'composite'
+        WHEN t.typtype = 'd' THEN 'domain'
+        WHEN c.data_type = 'ARRAY' THEN 'array'
+        ELSE 'base'
+    END AS type_category,
+    CASE
+        WHEN t.typtype = 'e' THEN (
+            SELECT array_agg(e.enumlabel ORDER BY e.enumsortorder)::text
+            FROM pg_enum e
+            WHERE e.enumtypid = t.oid
+        )
+        ELSE NULL
+    END AS enum_values,
+    COALESCE(c.numeric_precision, 0) AS numeric_precision,
+    COALESCE(c.datetime_precision, 0) AS datetime_precision,
+    COALESCE(c.numeric_scale, 0) AS numeric_scale,
+    COALESCE(c.character_maximum_length, 0) AS data_length,
+    c.is_nullable,
+    '' AS check_col,
+    '' AS check_constraint,
+    COALESCE(c.column_default, '') AS column_default,
+    '' AS comment,
+    -- Foreign key constraint information
+    fk.constraint_name,
+    fk.parent_schema,
+    fk.parent_table,
+    fk.parent_column,
+    fk.on_update,
+    fk.on_delete
+FROM information_schema.columns c
+JOIN pg_namespace cn ON cn.nspname = c.table_schema
+JOIN pg_class cc ON cc.relnamespace = cn.oid AND cc.relname = c.table_name
+JOIN pg_attribute ca ON ca.attrelid = cc.oid AND ca.attname = c.column_name
+LEFT JOIN pg_type t ON t.oid = ca.atttypid
+LEFT JOIN (
+    SELECT
+        con.conname AS constraint_name,
+        att.attname AS child_column,
+        ref_ns.nspname AS parent_schema,
+        ref_cl.relname AS parent_table,
+        ref_att.attname AS parent_column,
+        CASE con.confupdtype
+            WHEN 'r' THEN 'restrict' WHEN 'c' THEN 'cascade' WHEN 'n' THEN 'set null'
+            WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
+        END AS on_update,
+        CASE con.confdeltype
+            WHEN 'r' THEN 'restrict' WHEN 'c' THEN 'cascade' WHEN 'n' THEN 'set null'
+            WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
+        END AS on_delete
+    FROM pg_constraint con
+    JOIN pg_class cl ON cl.oid = con.conrelid
+    JOIN pg_namespace ns ON ns.oid = cl.relnamespace
+    CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS key(child, parent)
+    JOIN pg_attribute att ON att.attrelid = con.conrelid AND att.attnum = key.child
+    JOIN pg_class ref_cl ON ref_cl.oid = con.confrelid
+    JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
+    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid AND ref_att.attnum = key.parent
+    WHERE con.contype = 'f'
+    AND cl.relname = $1
+    AND ns.nspname = $2
+) fk ON fk.child_column = c.column_name
+WHERE c.table_name = $1 AND c.table_schema = $2
+ORDER BY c.ordinal_position, fk.constraint_name;)SQL";
+
+DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result, const QString &table,
+                                                         const QString &schema)
+{
+    DatabaseSchemaResult description{.tableName = table, .schemaName = schema, .columns = {}, .totalCount = 0};
+    const int rows = PQntuples(result);
+    description.columns.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        DatabaseSchemaInfo column;
+        column.ordinalPosition = integer(result, row, 0);
+        column.columnName = text(result, row, 1);
+        column.dataType = text(result, row, 2);
+        const qint64 oid = integer(result, row, 3);
+        column.typeOid = oid;
+        column.formatType = oid == 0 ? QStringLiteral("NULL") : PostgreSQLTypeNames::sqlName(Oid(quint32(oid)));
+        if (const auto labels = optionalText(result, row, 7))
+            column.enumValues = textArray(*labels);
+        column.numericPrecision = integer(result, row, 8);
+        column.datetimePrecision = integer(result, row, 9);
+        column.numericScale = integer(result, row, 10);
+        column.dataLength = integer(result, row, 11);
+        column.isNullable = text(result, row, 12);
+        column.check = text(result, row, 13);
+        column.checkConstraint = text(result, row, 14);
+        column.columnDefault = text(result, row, 15);
+        column.comment = text(result, row, 16);
+        column.isReadOnly = false;
+        const auto constraintName = optionalText(result, row, 17);
+        const auto parentSchema = optionalText(result, row, 18);
+        const auto parentTable = optionalText(result, row, 19);
+        const auto parentColumn = optionalText(result, row, 20);
+        if (constraintName && parentSchema && parentTable && parentColumn) {
+            column.foreignKey = *constraintName;
+            ConstraintInfo constraint;
+            constraint.oid = 0;
+            constraint.name = *constraintName;
+            constraint.type = ConstraintType::foreignKey;
+            constraint.columns = QStringList{column.columnName};
+            constraint.referencedSchema = parentSchema;
+            constraint.referencedTable = parentTable;
+            constraint.referencedColumns = QStringList{*parentColumn};
+            constraint.onUpdate = optionalText(result, row, 21).value_or(QStringLiteral("no action"));
+            constraint.onDelete = optionalText(result, row, 22).value_or(QStringLiteral("no action"));
+            column.constraints.append(std::move(constraint));
+        }
+        description.columns.append(std::move(column));
+    }
+    description.totalCount = description.columns.size();
+    return description;
+}
+
+const QByteArray PostgreSQLSchemaReader::indexesStatement = R"SQL(SELECT
+    ix.relname as index_name,
+    UPPER(am.amname) AS index_algorithm,
+    indisunique as is_unique,
+    indisprimary as is_primary,
+    pg_get_indexdef(indexrelid) as index_definition,
+    replace(
+        regexp_replace(
+            regexp_replace(
+                regexp_replace(pg_get_indexdef(indexrelid), ' WHERE .+|INCLUDE .+', ''),
+                ' WITH .+', ''),
+            '.*\((.*)\)', '\1'),
+        ' ', '') AS column_name,
+    CASE
+        WHEN position(' WHERE ' in pg_get_indexdef(indexrelid)) > 0
+        THEN regexp_replace(pg_get_indexdef(indexrelid), '.+WHERE ', '')
+        ELSE ''
+    END AS condition,
+    CASE
+        WHEN position(' INCLUDE ' in pg_get_indexdef(indexrelid)) > 0
+        THEN replace(
+            regexp_replace(
+                regexp_replace(pg_get_indexdef(indexrelid), ' WHERE .+', ''),
+                '.+INCLUDE \((.*)\).*', '\1'),
+            ' ', '')
+        ELSE ''
+    END AS include,
+    pg_catalog.obj_description(i.indexrelid, 'pg_class') as comment
+FROM pg_index i
+JOIN pg_class t ON t.oid = i.indrelid
+JOIN pg_class ix ON ix.oid = i.indexrelid
+JOIN pg_namespace n ON t.relnamespace = n.oid
+JOIN pg_am as am ON ix.relam = am.oid
+WHERE t.relname = $1 AND n.nspname = $2
+ORDER BY ix.relname;)SQL";
+
+QStringList PostgreSQLSchemaReader::splitList(const QString &text)
+{
+    QStringList list;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString trimmed = PostgreSQLSchemaStatements::trimmedSpacesAndTabs(piece);
+        if (!trimmed.isEmpty())
+            list.append(trimmed);
+    }
+    return list;
+}
+
+QList<DatabaseIndexInfo> PostgreSQLSchemaReader::readIndexes(const PGresult *result, const QString &table,
+                                                             const QString &schema)
+{
+    QList<DatabaseIndexInfo> indexes;
+    const int rows = PQntuples(result);
+    indexes.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        DatabaseIndexInfo index;
+        index.name = text(result, row, 0);
+        index.tableName = table;
+        index.schemaName = schema;
+        index.indexType = indexTypeOf(text(result, row, 1));
+        index.isUnique = boolean(result, row, 2);
+        index.isPrimaryKey = boolean(result, row, 3);
+        index.definition = text(result, row, 4);
+        index.columns = splitList(text(result, row, 5));
+        const QString condition = text(result, row, 6);
+        if (!condition.isEmpty())
+            index.condition = condition;
+        const QString include = text(result, row, 7);
+        if (!include.isEmpty())
+            index.includeColumns = splitList(include);
+        index.comment = optionalText(result, row, 8);
+        indexes.append(std::move(index));
+    }
+    return indexes;
+}
+
+const QByteArray PostgreSQLSchemaReader::rowKeyStatement = R"SQL(SELECT i.indisprimary,
+    array_agg(a.attname::text ORDER BY k.ord)::text AS key_columns
+FROM pg_index i
+JOIN pg_class c ON c.oid = i.indrelid
+JOIN pg_namespace n ON n.oid = c.relnamespace
+CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)
+JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+WHERE c.relname = $1 AND n.nspname = $2
+  AND i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL
+  AND k.ord <= i.indnkeyatts
+GROUP BY i.indexrelid, i.indisprimary
+ORDER BY i.indisprimary DESC, bool_and(a.attnotnull) DESC, count(*), i.indexrelid)SQL";
+
+PostgreSQLRowKey PostgreSQLSchemaReader::readRowKey(const PGresult *result)
+{
+    PostgreSQLRowKey key;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        if (row == 0)
+            key.hasPrimaryKey = boolean(result, 0, 0);
+        key.keys.append(textArray(text(result, row, 1)));
+    }
+    return key;
+}
+
+const QByteArray PostgreSQLSchemaReader::columnTypeStatement = R"SQL(SELECT format_type(a.atttypid, a.atttypmod), t.typname
+FROM pg_attribute a
+JOIN pg_class c ON c.oid = a.attrelid
+JOIN pg_namespace n ON n.oid = c.relnamespace
+JOIN pg_type t ON t.oid = a.atttypid
+WHERE c.relname = $1 AND n.nspname = $2 AND a.attname = $3 AND a.attnum > 0 AND NOT a.attisdropped)SQL";
+
+} // namespace vorn

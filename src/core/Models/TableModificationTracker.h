@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Database/QueryResult.h"
+#include "Models/CellModification.h"
+#include "Models/ModificationHistoryEntry.h"
+#include "Models/RowHistoryEntry.h"
+#include "Models/RowIdentity.h"
+#include "Models/RowModification.h"
+#include "Models/RowModificationType.h"
+#include "Models/RowUndoDelegate.h"
+#include "Models/TableModificationUndoDelegate.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+// The row edits of one grid not yet written: changed cells, new rows and rows marked for
+// deletion, with two undo histories. The grid speaks in row positions; the tracker keys every
+// entry by the row's identity (setRowIdentities gives it the identity of each position of the
+// page shown), so an edit stays with its row when the page is reloaded, re-sorted or filtered,
+// or when a row before it is taken out. Positions without a given identity stand for themselves.
+// Texts compare by canonical equivalence. Main thread only; never writes to a database.
+class TableModificationTracker final : public QObject {
+    Q_OBJECT
+public:
+    TableModificationTracker() = default;
+
+    // The identity of each position of the page shown, in order.
+    void setRowIdentities(QList<RowIdentity> identities);
+    const QList<RowIdentity> &rowIdentities() const { return identities_; }
+    RowIdentity identityAt(qint64 rowIndex) const;
+    // -1 when the row is not on the page.
+    qint64 positionOf(const RowIdentity &identity) const;
+
+    // Queries.
+    qsizetype modifiedRowCount() const;
+    bool hasModifications() const { return modifiedRowCount() > 0; }
+    // In grid order: rows on the page by position, then the others.
+    QList<RowModification> allModifications() const;
+    bool hasPendingDeletions() const { return pendingDeletionCount() > 0; }
+    qsizetype pendingDeletionCount() const;
+    std::optional<RowModification> getRowModification(qint64 rowIndex) const;
+    std::optional<CellModification> getCellModification(qint64 rowIndex, const QString &columnName) const;
+
+    // Changes.
+    void markAsNewRow(qint64 rowIndex, const QVariantMap &initialData);
+    void deleteRow(qint64 rowIndex);
+    void markAsDeleted(qint64 rowIndex);
+    void updateCell(qint64 rowIndex, const QString &columnName, const QString &newValue,
+                    const QString &originalValue, const QString &dataType);
+    void resetCell(qint64 rowIndex, const QString &columnName);
+    void resetAllModifications(std::initializer_list<RowModificationType> types);
+    void resetAllModifications();
+    bool undo();
+    // Drops each changed-cell record whose new text the server page now shows.
+    void reconcile(const QHash<qsizetype, QSet<QString>> &changedCells, const QueryResult &page);
+
+    // Takes a row out once its write has succeeded, so that a later commit does not send it again.
+    void withdraw(const RowIdentity &identity);
+    // Forgets both undo histories: after a commit, a discard or a reload their steps no longer
+    // describe what the grid shows.
+    void clearHistory();
+
+    std::weak_ptr<TableModificationUndoDelegate> undoDelegate;
+    std::weak_ptr<RowUndoDelegate> rowUndoDelegate;
+
+Q_SIGNALS:
+    void rowModificationsChanged();
+    void modificationHistoryChanged();
+    void rowHistoryChanged();
+
+private:
+    RowModification located(RowModification row) const;
+    bool undoRowOperation(const RowHistoryEntry &entry);
+    bool undoCellOperation(const ModificationHistoryEntry &entry);
+    QString findOriginalValue(const RowIdentity &row, const QString &columnName) const;
+    void appendCellHistory(ModificationHistoryEntry entry);
+    // Removes an update entry without a changed cell.
+    void dropIfEmptyUpdate(const RowIdentity &row);
+
+    QHash<RowIdentity, RowModification> rowModifications_;
+    QList<ModificationHistoryEntry> modificationHistory_;
+    QList<RowHistoryEntry> rowHistory_;
+    QList<RowIdentity> identities_;
+    QHash<RowIdentity, qint64> positions_;
+};
+
+} // namespace vorn

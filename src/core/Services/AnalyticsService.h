@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Models/DatabaseType.h"
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+namespace vorn {
+
+// Product analytics as the services see it. Called on the main thread; nothing returns a value
+// or fails towards the caller. Every event carries "database_type", the engine's raw value.
+class AnalyticsService {
+public:
+    virtual ~AnalyticsService() = default;
+
+    // The process's analytics service. Until the application shell puts its client behind this,
+    // it is one that records nothing and sends nothing.
+    static std::shared_ptr<AnalyticsService> shared();
+
+    virtual void trackDocumentCreated(DatabaseType databaseType) = 0;
+    virtual void trackDocumentUpdated(DatabaseType databaseType) = 0;
+    virtual void trackDocumentDeleted(DatabaseType databaseType) = 0;
+    virtual void trackQueryExecuted(DatabaseType databaseType, const QString &queryType, qint64 executionTimeMs,
+                                    qint64 rowCount, bool success) = 0;
+    virtual void trackQueryFailed(DatabaseType databaseType, const QString &errorCategory) = 0;
+    virtual void trackDatabaseCreated(DatabaseType databaseType) = 0;
+    virtual void trackConnectionFailed(DatabaseType databaseType, const QString &errorType) = 0;
+
+    // "syntax_error", "permission_error", "timeout_error", "connection_error",
+    // "not_found_error", "constraint_error", "duplicate_error" or "unknown_error", by the
+    // first rule that matches the error's lower-cased description.
+    static QString categorizeError(const std::exception_ptr &error);
+    static QString categorizeError(const QString &description);
+    // "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER" or "OTHER".
+    static QString detectQueryType(const QString &query);
+};
+
+} // namespace vorn

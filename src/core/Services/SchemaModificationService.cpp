@@ -1,0 +1,91 @@
+#include "Services/SchemaModificationService.h"
+
+#include "Protocols/DatabaseDriverBox.h"
+
+#include <exception>
+
+namespace vorn {
+
+SchemaModificationService::SchemaModificationService(std::shared_ptr<DatabaseDriverBox> driverBox)
+    : driverBox_(std::move(driverBox))
+{
+}
+
+QCoro::Task<> SchemaModificationService::executeModifications(QString tableName, std::optional<QString> schema,
+                                                              SchemaModificationPlan plan)
+{
+    const auto box = driverBox_;
+    co_await box->executeRawQuery(QStringLiteral("BEGIN"), schema);
+    std::exception_ptr failure;
+    try {
+        co_await runSteps(tableName, schema, plan);
+        co_await box->executeRawQuery(QStringLiteral("COMMIT"), schema);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The ROLLBACK's own failure replaces the first one.
+        co_await box->executeRawQuery(QStringLiteral("ROLLBACK"), schema);
+        std::rethrow_exception(failure);
+    }
+    co_await box->clearSchemaCache(tableName, schema);
+    if (plan.tableRename)
+        co_await box->clearSchemaCache(plan.tableRename->newName, schema);
+}
+
+QCoro::Task<> SchemaModificationService::runSteps(QString table, std::optional<QString> schema,
+                                                  SchemaModificationPlan plan)
+{
+    for (const auto &record : plan.columnDeletions)
+        if (record.columnName)
+            co_await dropColumn(table, schema, *record.columnName);
+    for (const auto &record : plan.indexDeletions)
+        if (record.indexName)
+            co_await dropIndex(*record.indexName, table, schema);
+    for (const auto &record : plan.columnAdditions)
+        if (record.column)
+            co_await addColumn(table, schema, *record.column);
+    for (const auto &record : plan.columnUpdates)
+        if (record.columnName && record.column)
+            co_await modifyColumn(table, schema, *record.columnName, *record.column);
+    for (const auto &record : plan.indexUpdates) {
+        if (!record.originalIndex || !record.index)
+            continue;
+        co_await dropIndex(record.originalIndex->name, table, schema);
+        co_await createIndex(table, schema, *record.index);
+    }
+    for (const auto &record : plan.indexAdditions)
+        if (record.index)
+            co_await createIndex(table, schema, *record.index);
+    // Last, so that every step above names the table as loaded.
+    if (plan.tableRename && plan.tableRename->newName != table)
+        co_await driverBox_->renameCollection(schema, table, plan.tableRename->newName);
+}
+
+QCoro::Task<> SchemaModificationService::addColumn(QString table, std::optional<QString> schema, DatabaseSchemaInfo column)
+{
+    co_await driverBox_->addColumn(std::move(table), std::move(schema), std::move(column));
+}
+
+QCoro::Task<> SchemaModificationService::modifyColumn(QString table, std::optional<QString> schema, QString columnName,
+                                                      DatabaseSchemaInfo newColumn)
+{
+    co_await driverBox_->modifyColumn(std::move(table), std::move(schema), std::move(columnName), std::move(newColumn));
+}
+
+QCoro::Task<> SchemaModificationService::dropColumn(QString table, std::optional<QString> schema, QString columnName)
+{
+    co_await driverBox_->dropColumn(std::move(table), std::move(schema), std::move(columnName));
+}
+
+QCoro::Task<> SchemaModificationService::createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index)
+{
+    co_await driverBox_->createIndex(std::move(table), std::move(schema), std::move(index));
+}
+
+QCoro::Task<> SchemaModificationService::dropIndex(QString indexName, QString tableName, std::optional<QString> schema)
+{
+    co_await driverBox_->dropIndex(std::move(indexName), std::move(tableName), std::move(schema));
+}
+
+} // namespace vorn

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Database/DatabaseIndexInfo.h"
+#include "Database/DatabaseSchemaInfo.h"
+#include "Models/SchemaModificationPlan.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class DatabaseDriverBox;
+
+// Runs one schema commit against a connection's driver as one transaction: BEGIN, the drops,
+// the column additions and changes, the index changes and additions, the table rename, COMMIT;
+// ROLLBACK and the failing step's error when any step fails. Knows no SQL. Made for one commit.
+// The driver keeps the statements of one run on one server connection.
+class SchemaModificationService {
+public:
+    explicit SchemaModificationService(std::shared_ptr<DatabaseDriverBox> driverBox);
+
+    // Throws the error of the first failing step, or the ROLLBACK's when that fails too.
+    QCoro::Task<> executeModifications(QString tableName, std::optional<QString> schema, SchemaModificationPlan plan);
+
+    QCoro::Task<> addColumn(QString table, std::optional<QString> schema, DatabaseSchemaInfo column);
+    QCoro::Task<> modifyColumn(QString table, std::optional<QString> schema, QString columnName,
+                               DatabaseSchemaInfo newColumn);
+    QCoro::Task<> dropColumn(QString table, std::optional<QString> schema, QString columnName);
+    QCoro::Task<> createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index);
+    QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema);
+
+private:
+    QCoro::Task<> runSteps(QString table, std::optional<QString> schema, SchemaModificationPlan plan);
+
+    std::shared_ptr<DatabaseDriverBox> driverBox_;
+};
+
+} // namespace vorn

@@ -1,0 +1,1061 @@
+#include "Services/TableDataController.h"
+
+#include "Concurrency/Sleep.h"
+#include "Database/DatabaseError.h"
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
+#include "Models/DatabaseTab.h"
+#include "Models/PastedRows.h"
+#include "Models/ResultColumns.h"
+#include "Platform/NotificationCenter.h"
+#include "Protocols/DatabaseDriverBox.h"
+#include "Services/DatabaseService.h"
+#include "Services/ErrorDescription.h"
+#include "Services/SchemaModificationService.h"
+#include "Utilities/DebugLog.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vorn {
+
+namespace {
+
+FilterCondition emptyCondition()
+{
+    return FilterCondition(FilterConjunction::whereClause, QString(), FilterOperator::equals, QString());
+}
+
+// A filter the Convex driver runs as a query of its own instead of subscribing: a JSON object
+// naming a table.
+bool isExecutableRawQuery(const std::optional<QString> &filter)
+{
+    if (!filter || filter->trimmed().isEmpty())
+        return false;
+    const QByteArray bytes = filter->trimmed().toUtf8();
+    const auto json = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return !json.is_discarded() && json.is_object() && json.contains("table");
+}
+
+QString quotedIdentifier(const QString &name, QChar quote)
+{
+    QString doubled = name;
+    doubled.replace(quote, QString(quote) + quote);
+    return quote + doubled + quote;
+}
+
+// The statement that inserts one row of nothing but the table's defaults, or none for engines
+// that take an empty document as such.
+std::optional<QString> defaultValuesInsert(DatabaseType type, const QString &table, const std::optional<QString> &schema)
+{
+    switch (type) {
+    case DatabaseType::postgres:
+    case DatabaseType::supabase:
+    case DatabaseType::sqlite: {
+        const QChar quote = QLatin1Char('"');
+        const QString target = schema && !schema->isEmpty()
+                                   ? quotedIdentifier(*schema, quote) + QLatin1Char('.') + quotedIdentifier(table, quote)
+                                   : quotedIdentifier(table, quote);
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target);
+    }
+    case DatabaseType::mysql:
+        return QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quotedIdentifier(table, QLatin1Char('`')));
+    default:
+        return std::nullopt;
+    }
+}
+
+RowIdentity identityOfRow(const QueryResult &page, qsizetype row, const QStringList &keyColumns)
+{
+    if (!keyColumns.isEmpty()) {
+        QList<DatabaseValue> values;
+        values.reserve(keyColumns.size());
+        for (const QString &column : keyColumns) {
+            auto value = page.rawValue(row, column);
+            if (!value)
+                break;
+            values.append(std::move(*value));
+        }
+        if (values.size() == keyColumns.size()) {
+            std::optional<DatabaseRecordID> recordID = keyColumns.size() == 1
+                                                           ? std::optional(DatabaseRecordID{keyColumns.front(), values.front()})
+                                                           : page.recordID(row);
+            return RowIdentity::ofKey(std::move(values), std::move(recordID));
+        }
+    }
+    if (auto recordID = page.recordID(row))
+        return RowIdentity::ofKey({DatabaseValue::ofString(recordID->columnName), recordID->value}, recordID);
+    return RowIdentity::ofPosition(row);
+}
+
+} // namespace
+
+TableDataController::TableDataController(const std::shared_ptr<ConnectionInstance> &instance,
+                                         std::shared_ptr<DatabaseTab> tab, NotificationCenter *notificationCenter)
+    : instance_(instance), tab_(std::move(tab)),
+      notificationCenter_(notificationCenter ? notificationCenter : &NotificationCenter::shared())
+{
+    filterConditions_ = {emptyCondition()};
+    if (instance && instance->connection()->databaseType() == DatabaseType::convex)
+        sortAscending_ = false;
+}
+
+TableDataController::~TableDataController() = default;
+
+template <typename T>
+void TableDataController::assign(T &member, T value, void (TableDataController::*changed)())
+{
+    if (member == value)
+        return;
+    member = std::move(value);
+    Q_EMIT(this->*changed)();
+}
+
+// Observable state.
+
+void TableDataController::setViewState(TableListViewState state)
+{
+    // Equal states are stored without a notification.
+    const bool changed = !(viewState_ == state);
+    viewState_ = std::move(state);
+    if (changed)
+        Q_EMIT viewStateChanged();
+}
+
+void TableDataController::setSortColumn(std::optional<QString> column)
+{
+    if (column && column->isEmpty())
+        column.reset();
+    assign(sortColumn_, std::move(column), &TableDataController::sortColumnChanged);
+}
+
+void TableDataController::setSortAscending(bool ascending) { assign(sortAscending_, ascending, &TableDataController::sortAscendingChanged); }
+void TableDataController::setIsProcessingUpdates(bool value) { assign(isProcessingUpdates_, value, &TableDataController::isProcessingUpdatesChanged); }
+void TableDataController::setIsProcessingSchemaUpdates(bool value)
+{
+    assign(isProcessingSchemaUpdates_, value, &TableDataController::isProcessingSchemaUpdatesChanged);
+}
+void TableDataController::setNeedsToSelectLastRow(bool value) { assign(needsToSelectLastRow_, value, &TableDataController::needsToSelectLastRowChanged); }
+void TableDataController::setShowingErrorAlert(bool value) { assign(showingErrorAlert_, value, &TableDataController::showingErrorAlertChanged); }
+void TableDataController::setShowingViewStateError(bool value)
+{
+    assign(showingViewStateError_, value, &TableDataController::showingViewStateErrorChanged);
+}
+void TableDataController::setFilterConditions(QList<FilterCondition> conditions)
+{
+    assign(filterConditions_, std::move(conditions), &TableDataController::filterConditionsChanged);
+}
+void TableDataController::setCurrentActiveFilter(std::optional<QString> filter)
+{
+    if (filter && filter->isEmpty())
+        filter.reset();
+    assign(currentActiveFilter_, std::move(filter), &TableDataController::currentActiveFilterChanged);
+}
+
+void TableDataController::setCachedSchema(std::optional<DatabaseSchemaResult> schema)
+{
+    const bool keysMayChange = !cachedSchema_ || !schema;
+    cachedSchema_ = std::move(schema);
+    Q_EMIT cachedSchemaChanged();
+    // Identities of loaded rows depend on the primary key the schema names.
+    if (keysMayChange && cachedDocuments_)
+        refreshRowIdentities();
+}
+
+void TableDataController::setCachedDocuments(std::optional<QueryResult> page)
+{
+    cachedDocuments_ = std::move(page);
+    Q_EMIT cachedDocumentsChanged();
+}
+
+void TableDataController::storeServerPage(QueryResult page)
+{
+    serverRowCount_ = page.rawRows.size();
+    setCachedDocuments(std::move(page));
+    refreshRowIdentities();
+}
+
+void TableDataController::refreshRowIdentities()
+{
+    QList<RowIdentity> identities;
+    if (cachedDocuments_) {
+        const QueryResult &page = *cachedDocuments_;
+        QStringList keyColumns;
+        if (cachedSchema_)
+            for (const auto &column : cachedSchema_->columns)
+                if (column.isPrimaryKey())
+                    keyColumns.append(column.columnName);
+        const auto &previous = modificationTracker_->rowIdentities();
+        identities.reserve(page.rawRows.size());
+        for (qsizetype i = 0; i < page.rawRows.size(); ++i) {
+            if (i < serverRowCount_)
+                identities.append(identityOfRow(page, i, keyColumns));
+            else if (i < previous.size() && previous.at(i).kind == RowIdentity::Kind::newRow)
+                identities.append(previous.at(i));
+            else
+                identities.append(RowIdentity::ofNewRow(nextNewRowNumber_++));
+        }
+    }
+    modificationTracker_->setRowIdentities(std::move(identities));
+}
+
+void TableDataController::appendNewRowIdentity()
+{
+    auto identities = modificationTracker_->rowIdentities();
+    const qsizetype position = cachedDocuments_ ? cachedDocuments_->rawRows.size() : 0;
+    while (identities.size() < position)
+        identities.append(RowIdentity::ofPosition(identities.size()));
+    identities.resize(position);
+    identities.append(RowIdentity::ofNewRow(nextNewRowNumber_++));
+    modificationTracker_->setRowIdentities(std::move(identities));
+}
+
+std::optional<DatabaseSchemaResult> TableDataController::currentSchema() const
+{
+    if (viewState_.kind() == TableListViewState::Kind::loaded)
+        return viewState_.schema();
+    return cachedSchema_;
+}
+
+std::optional<QueryResult> TableDataController::currentQueryResult() const
+{
+    if (viewState_.kind() == TableListViewState::Kind::loaded)
+        return viewState_.result();
+    return cachedDocuments_;
+}
+
+// Readiness and the cache.
+
+std::shared_ptr<DatabaseService> TableDataController::service() const
+{
+    const auto owner = instance();
+    return owner ? owner->databaseService() : nullptr;
+}
+
+bool TableDataController::isReady() const
+{
+    const auto owner = instance();
+    return owner && owner->isReady();
+}
+
+void TableDataController::showNotReady()
+{
+    if (viewState_.kind() != TableListViewState::Kind::loading)
+        setViewState(TableListViewState::loading());
+}
+
+std::optional<QString> TableDataController::connectedDatabaseName() const
+{
+    const auto svc = service();
+    if (!svc || !svc->connectedDatabase())
+        return std::nullopt;
+    return svc->connectedDatabase()->name();
+}
+
+bool TableDataController::isCacheValid(bool forceFetch) const
+{
+    const auto owner = instance();
+    return !forceFetch && owner && cachedTabName_ && *cachedTabName_ == tab_->name() && cachedConnectionGeneration_
+           && *cachedConnectionGeneration_ == owner->connectionGeneration()
+           && cachedDatabaseName_ == connectedDatabaseName() && cachedDocuments_;
+}
+
+// Loading.
+
+void TableDataController::prewarmFetch()
+{
+    const auto owner = instance();
+    if (!owner || !owner->isReady())
+        return;
+    const auto box = owner->databaseService()->currentDriverBox();
+    if (!box)
+        return;
+    setCurrentActiveFilter(generateInitialFilter());
+    FindDocumentsRequest request{.collection = tab_->name(),
+                                 .databaseSchema = tab_->databaseSchema(),
+                                 .filter = {{QStringLiteral("rawQuery"),
+                                             DatabaseValue::ofString(currentActiveFilter_.value_or(QString()))}},
+                                 .skip = 0,
+                                 .limit = pageSize,
+                                 .sortBy = sortColumn_,
+                                 .ascending = sortAscending_};
+    const qint64 generation = owner->connectionGeneration();
+    const auto databaseName = connectedDatabaseName();
+    const QUuid id = QUuid::createUuid();
+    loadingTaskID_ = id;
+    const auto weak = weak_from_this();
+    auto handle = detach([weak, box, request, generation, databaseName, id]() -> QCoro::Task<> {
+        // Both start at once; an error in either counts as no result.
+        auto rowsTask = [](std::shared_ptr<DatabaseDriverBox> box, FindDocumentsRequest request)
+            -> QCoro::Task<std::optional<QueryResult>> {
+            try {
+                co_return co_await box->findDocuments(std::move(request));
+            } catch (...) {
+                co_return std::nullopt;
+            }
+        }(box, request);
+        auto schemaTask = [](std::shared_ptr<DatabaseDriverBox> box, QString table, std::optional<QString> schema)
+            -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
+            try {
+                co_return co_await box->getSchema(std::move(table), std::move(schema));
+            } catch (...) {
+                co_return std::nullopt;
+            }
+        }(box, request.collection, request.databaseSchema);
+        auto rows = co_await std::move(rowsTask);
+        auto schema = co_await std::move(schemaTask);
+        const auto self = weak.lock();
+        if (!self || self->tab_->name() != request.collection || self->loadingTaskID_ != id)
+            co_return;
+        if (schema)
+            self->setCachedSchema(std::move(schema));
+        if (rows) {
+            self->storeServerPage(*rows);
+            self->cachedTabName_ = request.collection;
+            self->cachedConnectionGeneration_ = generation;
+            self->cachedDatabaseName_ = databaseName;
+            self->setViewState(TableListViewState::loaded(std::move(*rows), self->cachedSchema_));
+        }
+        if (self->loadingTaskID_ == id)
+            self->loadingTask_.reset();
+    });
+    if (!handle.isFinished())
+        loadingTask_ = std::move(handle);
+}
+
+void TableDataController::cancelLoadingTask()
+{
+    loadingTaskID_ = QUuid::createUuid();
+    if (loadingTask_)
+        loadingTask_->cancel();
+    loadingTask_.reset();
+}
+
+void TableDataController::cancel()
+{
+    cancelLoadingTask();
+    cancelRealTimeSubscription();
+}
+
+void TableDataController::scheduleLoadingTask(
+    std::function<QCoro::Task<>(TableDataController &, CancellationToken)> operation)
+{
+    cancelLoadingTask();
+    const QUuid id = QUuid::createUuid();
+    loadingTaskID_ = id;
+    const auto weak = weak_from_this();
+    auto handle = detach([weak, id, operation = std::move(operation)](CancellationToken token) -> QCoro::Task<> {
+        const auto self = weak.lock();
+        if (!self)
+            co_return;
+        co_await operation(*self, token);
+        if (self->loadingTaskID_ == id)
+            self->loadingTask_.reset();
+    });
+    // A load that finished without waiting leaves nothing running behind.
+    if (!handle.isFinished())
+        loadingTask_ = std::move(handle);
+}
+
+void TableDataController::scheduleLoadDocumentsIfNeeded()
+{
+    if (loadingTask_ && !tab_->forceFetch())
+        return;
+    scheduleLoadingTask([](TableDataController &self, CancellationToken token) { return self.loadDocumentsIfNeeded(token); });
+}
+
+void TableDataController::scheduleLoadOrSubscribe(LoadRequest request, bool skipNextRealtimeEvent)
+{
+    request.forceSchemaRefetch = false;
+    scheduleLoadingTask([request, skipNextRealtimeEvent](TableDataController &self, CancellationToken token) {
+        if (skipNextRealtimeEvent)
+            self.skipNextRealtimeEvent_ = true;
+        return self.loadOrSubscribe(request, token);
+    });
+}
+
+QCoro::Task<> TableDataController::loadDocumentsIfNeeded(CancellationToken token)
+{
+    const auto keepAlive = shared_from_this();
+    if (!isReady()) {
+        showNotReady();
+        co_return;
+    }
+    if (isCacheValid(tab_->forceFetch())) {
+        setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
+        if (!isSubscribedToRealTime_ && shouldUseRealtime(currentActiveFilter_))
+            co_await subscribeToRealTimeUpdatesIfSupported(1);
+        co_return;
+    }
+    setCurrentActiveFilter(generateInitialFilter());
+    co_await loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = false, .page = 1,
+                              .limit = pageSize, .filter = currentActiveFilter_},
+                             token);
+    if (tab_->forceFetch())
+        tab_->setForceFetch(false);
+}
+
+QCoro::Task<> TableDataController::loadOrSubscribe(LoadRequest request, CancellationToken token)
+{
+    const auto keepAlive = shared_from_this();
+    if (!isReady()) {
+        showNotReady();
+        co_return;
+    }
+    if (!request.filter)
+        request.filter = currentActiveFilter_;
+    setCurrentActiveFilter(request.filter);
+    if (shouldUseRealtime(request.filter)) {
+        if (request.forceFetch || !cachedDocuments_)
+            setViewState(TableListViewState::loading());
+        if (request.fetchSchema
+            && !(!request.forceSchemaRefetch && cachedSchema_ && cachedTabName_ && *cachedTabName_ == tab_->name()))
+            startSchemaTask(SchemaTask::livePath, request.forceSchemaRefetch);
+        cachedTabName_ = tab_->name();
+        cachedConnectionGeneration_ = instance()->connectionGeneration();
+        cachedDatabaseName_ = connectedDatabaseName();
+        cancelRealTimeSubscription();
+        co_await subscribeToRealTimeUpdatesIfSupported(request.page);
+        co_return;
+    }
+    cancelRealTimeSubscription();
+    co_await loadDocuments(std::move(request), token);
+}
+
+QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, CancellationToken token)
+{
+    const auto keepAlive = shared_from_this();
+    if (token.isCancelled())
+        co_return;
+    if (!isReady()) {
+        showNotReady();
+        co_return;
+    }
+    if (!request.forceFetch && isCacheValid(false)) {
+        setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
+        co_return;
+    }
+    setViewState(TableListViewState::loading());
+    if (token.isCancelled())
+        co_return;
+    // A newer load, or a cancel, replaces this identifier: then this load stores nothing.
+    const QUuid loadID = loadingTaskID_;
+    const QString table = tab_->name();
+    const auto databaseSchema = tab_->databaseSchema();
+    if (request.fetchSchema
+        && !(!request.forceSchemaRefetch && cachedSchema_ && cachedTabName_ && *cachedTabName_ == table))
+        startSchemaTask(SchemaTask::loadPath, request.forceSchemaRefetch);
+
+    const auto svc = service();
+    std::optional<QueryResult> rows;
+    std::exception_ptr failure;
+    try {
+        rows = co_await svc->findDocuments(table, databaseSchema, request.filter.value_or(QString()),
+                                           (request.page - 1) * request.limit, request.limit, sortColumn_,
+                                           sortAscending_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (token.isCancelled() || loadingTaskID_ != loadID)
+        co_return;
+    if (failure) {
+        const QString description = localizedDescription(failure);
+        debugLog(description);
+        setViewState(TableListViewState::error(description));
+        co_return;
+    }
+    storeServerPage(*rows);
+    modificationTracker_->clearHistory();
+    const auto owner = instance();
+    cachedTabName_ = tab_->name();
+    cachedConnectionGeneration_ = owner ? std::optional(owner->connectionGeneration()) : std::nullopt;
+    cachedDatabaseName_ = connectedDatabaseName();
+    setViewState(TableListViewState::loaded(std::move(*rows), cachedSchema_));
+    if (cachedSchema_) {
+        const bool mismatch = ResultColumns::hasColumnMismatch(&*cachedDocuments_, &*cachedSchema_);
+        updateTabSchemaDeviation(mismatch);
+        if (mismatch)
+            startSchemaTask(SchemaTask::lazyRefetch, true);
+    }
+}
+
+void TableDataController::startSchemaTask(SchemaTask kind, bool forceFetch)
+{
+    const auto svc = service();
+    if (!svc)
+        return;
+    const QString table = tab_->name();
+    const auto databaseSchema = tab_->databaseSchema();
+    const auto weak = weak_from_this();
+    detach([weak, svc, table, databaseSchema, kind, forceFetch]() -> QCoro::Task<> {
+        std::optional<DatabaseSchemaResult> schema;
+        try {
+            schema = co_await svc->getSchema(table, databaseSchema, forceFetch);
+        } catch (...) {
+            const QString prefix = kind == SchemaTask::lazyRefetch ? QStringLiteral("Lazy schema refetch failed for ")
+                                                                    : QStringLiteral("Failed to fetch schema for ");
+            debugLog(prefix + table + QStringLiteral(": ") + localizedDescription(std::current_exception()));
+            co_return;
+        }
+        const auto self = weak.lock();
+        if (!self || self->tab_->name() != table)
+            co_return;
+        switch (kind) {
+        case SchemaTask::livePath:
+            self->setCachedSchema(std::move(schema));
+            break;
+        case SchemaTask::loadPath:
+            if (schema)
+                self->storeSchemaAndRecheck(std::move(schema));
+            break;
+        case SchemaTask::lazyRefetch:
+            self->storeSchemaAndRecheck(std::move(schema));
+            break;
+        }
+    });
+}
+
+void TableDataController::storeSchemaAndRecheck(std::optional<DatabaseSchemaResult> schema)
+{
+    setCachedSchema(std::move(schema));
+    updateTabSchemaDeviation(ResultColumns::hasColumnMismatch(cachedDocuments_ ? &*cachedDocuments_ : nullptr,
+                                                              cachedSchema_ ? &*cachedSchema_ : nullptr));
+    if (cachedDocuments_)
+        setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
+}
+
+void TableDataController::fetchSchemaIfNeeded()
+{
+    if (cachedSchema_ || isFetchingSchema_)
+        return;
+    const auto svc = service();
+    if (!svc)
+        return;
+    assign(isFetchingSchema_, true, &TableDataController::isFetchingSchemaChanged);
+    const auto weak = weak_from_this();
+    detach([weak, svc]() -> QCoro::Task<> {
+        auto self = weak.lock();
+        if (!self)
+            co_return;
+        const QString table = self->tab_->name();
+        const auto databaseSchema = self->tab_->databaseSchema();
+        self.reset();
+        std::optional<DatabaseSchemaResult> schema;
+        try {
+            schema = co_await svc->getSchema(table, databaseSchema, false);
+        } catch (...) {
+        }
+        self = weak.lock();
+        if (!self)
+            co_return;
+        if (schema)
+            self->setCachedSchema(std::move(schema));
+        self->assign(self->isFetchingSchema_, false, &TableDataController::isFetchingSchemaChanged);
+    });
+}
+
+void TableDataController::loadIndexesIfNeeded(bool force)
+{
+    if (!force && cachedIndexes_)
+        return;
+    if (!isReady())
+        return;
+    const auto svc = service();
+    const QString table = tab_->name();
+    const auto databaseSchema = tab_->databaseSchema();
+    const auto weak = weak_from_this();
+    detach([weak, svc, table, databaseSchema, force]() -> QCoro::Task<> {
+        QList<DatabaseIndexInfo> indexes;
+        try {
+            indexes = co_await svc->getIndexes(table, databaseSchema, force);
+        } catch (...) {
+            debugLog(QStringLiteral("Failed to fetch indexes for ") + table + QStringLiteral(": ")
+                     + localizedDescription(std::current_exception()));
+            co_return;
+        }
+        const auto self = weak.lock();
+        if (!self || !self->cachedTabName_ || *self->cachedTabName_ != table)
+            co_return;
+        self->cachedIndexes_ = std::move(indexes);
+        Q_EMIT self->cachedIndexesChanged();
+    });
+}
+
+void TableDataController::showError(std::exception_ptr error)
+{
+    currentError_ = std::move(error);
+    Q_EMIT currentErrorChanged();
+    setShowingErrorAlert(true);
+}
+
+void TableDataController::handleViewStateChange()
+{
+    if (viewState_.kind() != TableListViewState::Kind::error)
+        return;
+    assign(viewStateErrorMessage_, viewState_.message(), &TableDataController::viewStateErrorMessageChanged);
+    setShowingViewStateError(true);
+}
+
+std::optional<QList<QueryColumnInfo>> TableDataController::columnsForNewRecord() const
+{
+    if (const auto schema = currentSchema())
+        return ResultColumns::queryColumns(*schema);
+    if (const auto result = currentQueryResult(); result && !result->columns.isEmpty())
+        return result->columns;
+    return std::nullopt;
+}
+
+void TableDataController::forceViewStateRefresh(QueryResult result, std::optional<DatabaseSchemaResult> schema)
+{
+    setViewState(TableListViewState::loading());
+    setViewState(TableListViewState::loaded(std::move(result), std::move(schema)));
+}
+
+void TableDataController::postTableReload(const QString &tableName)
+{
+    notificationCenter_->post(NotificationNames::tableReloadData, nullptr, {{QStringLiteral("tableName"), tableName}});
+}
+
+// Row edits.
+
+QCoro::Task<> TableDataController::insertRow(const QVariantMap &document)
+{
+    const auto svc = service();
+    if (!svc)
+        throw DatabaseError::operationFailed(QStringLiteral("No active database connection"));
+    // A new row whose cells were never edited gets the table's defaults: the drivers refuse an
+    // empty document.
+    if (document.isEmpty() && svc->activeConnection()) {
+        if (const auto statement = defaultValuesInsert(svc->activeConnection()->databaseType(), tab_->name(),
+                                                       tab_->databaseSchema())) {
+            co_await svc->executeRawQuery(*statement, tab_->databaseSchema());
+            co_return;
+        }
+    }
+    co_await svc->createDocument(tab_->name(), tab_->databaseSchema(), document);
+}
+
+QCoro::Task<> TableDataController::commitModifications()
+{
+    const auto keepAlive = shared_from_this();
+    const QList<RowModification> rows = modificationTracker_->allModifications();
+    if (rows.isEmpty())
+        co_return;
+    const auto svc = service();
+    if (!svc) {
+        showError(std::make_exception_ptr(DatabaseError::operationFailed(QStringLiteral("No active database connection"))));
+        co_return;
+    }
+    const QString table = tab_->name();
+    const auto databaseSchema = tab_->databaseSchema();
+    for (const RowModification &row : rows) {
+        std::exception_ptr failure;
+        try {
+            switch (row.type) {
+            case RowModificationType::insert: {
+                QVariantMap document;
+                for (const auto &cell : row.cellModifications)
+                    document.insert(cell.columnName, cell.newValue);
+                co_await insertRow(document);
+                break;
+            }
+            case RowModificationType::update: {
+                if (!row.identity.recordID)
+                    break;
+                QVariantMap data;
+                for (const auto &cell : row.cellModifications)
+                    if (cell.hasChanged())
+                        data.insert(cell.columnName, cell.newValue);
+                co_await svc->updateDocument(table, databaseSchema, *row.identity.recordID, data);
+                break;
+            }
+            case RowModificationType::delete_:
+                if (row.identity.recordID)
+                    co_await svc->deleteDocument(table, databaseSchema, *row.identity.recordID);
+                break;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The rows written so far are out of the tracker; this one and the rest stay pending.
+            showError(failure);
+            co_return;
+        }
+        modificationTracker_->withdraw(row.identity);
+    }
+    modificationTracker_->resetAllModifications();
+    modificationTracker_->clearHistory();
+    if (!svc->supportsRealTime())
+        co_await loadDocuments({.forceFetch = true, .fetchSchema = false, .forceSchemaRefetch = false, .page = 1,
+                                .limit = pageSize, .filter = currentActiveFilter_});
+}
+
+void TableDataController::handleNewRecord()
+{
+    auto page = currentQueryResult();
+    if (!page)
+        return;
+    const auto columns = columnsForNewRecord();
+    if (!columns || columns->isEmpty())
+        return;
+    QueryRow display;
+    for (const auto &column : *columns)
+        display.insert(column.name, QueryRowInfo{.value = std::nullopt, .dataType = column.dataType,
+                                                 .format = column.format, .metadata = std::nullopt});
+    const RawQueryRow raw;
+    const qint64 index = page->rawRows.size();
+    if (!cachedDocuments_)
+        setCachedDocuments(page);
+    appendNewRowIdentity();
+    modificationTracker_->markAsNewRow(index, PastedRows::makeTrackerRow(raw));
+    page->columns = *columns;
+    page->rows.append(std::move(display));
+    page->rawRows.append(raw);
+    page->totalCount += 1;
+    setCachedDocuments(page);
+    setViewState(TableListViewState::loaded(std::move(*page), currentSchema()));
+    setNeedsToSelectLastRow(true);
+}
+
+void TableDataController::handlePasteRows(const QString &pasteboardText)
+{
+    if (!cachedSchema_ || !cachedDocuments_ || pasteboardText.isEmpty())
+        return;
+    const DatabaseSchemaResult schema = *cachedSchema_;
+    const QList<RawQueryRow> pasted = PastedRows::parseClipboardContent(pasteboardText, schema);
+    if (pasted.isEmpty())
+        return;
+    QueryResult page = *cachedDocuments_;
+    for (const RawQueryRow &raw : pasted) {
+        const qint64 index = page.rawRows.size();
+        QueryRow display;
+        for (const auto &column : schema.columns) {
+            const auto *value = raw.cell(column.columnName);
+            display.insert(column.columnName, QueryRowInfo{.value = value ? *value : std::nullopt,
+                                                           .dataType = column.dataType,
+                                                           .format = column.formatType,
+                                                           .metadata = std::nullopt});
+        }
+        appendNewRowIdentity();
+        modificationTracker_->markAsNewRow(index, PastedRows::makeTrackerRow(raw));
+        page.rawRows.append(raw);
+        page.rows.append(std::move(display));
+        // The next row's identity goes after this one.
+        cachedDocuments_->rawRows.append(raw);
+    }
+    page.columns = ResultColumns::queryColumns(schema);
+    page.totalCount += pasted.size();
+    setCachedDocuments(page);
+    setNeedsToSelectLastRow(true);
+    forceViewStateRefresh(std::move(page), cachedSchema_);
+    debugLog("✅ Pasted ", pasted.size(), " row(s)");
+}
+
+void TableDataController::handleDiscardChanges()
+{
+    setNeedsToSelectLastRow(false);
+    if (!cachedDocuments_) {
+        modificationTracker_->resetAllModifications({RowModificationType::update, RowModificationType::insert});
+        modificationTracker_->clearHistory();
+        return;
+    }
+    QList<qint64> inserted;
+    for (const auto &row : modificationTracker_->allModifications())
+        if (row.type == RowModificationType::insert)
+            inserted.append(row.rowIndex);
+    std::sort(inserted.begin(), inserted.end(), std::greater<>());
+    QueryResult page = *cachedDocuments_;
+    auto identities = modificationTracker_->rowIdentities();
+    for (const qint64 index : inserted) {
+        if (index < 0 || index >= page.rawRows.size() || index >= page.rows.size())
+            continue;
+        page.rawRows.removeAt(index);
+        page.rows.removeAt(index);
+        if (index < identities.size())
+            identities.removeAt(index);
+        if (index < serverRowCount_)
+            --serverRowCount_;
+    }
+    modificationTracker_->resetAllModifications({RowModificationType::update, RowModificationType::insert});
+    modificationTracker_->clearHistory();
+    page.totalCount -= inserted.size();
+    setCachedDocuments(page);
+    modificationTracker_->setRowIdentities(std::move(identities));
+    forceViewStateRefresh(std::move(page), cachedSchema_);
+    postTableReload(tab_->name());
+}
+
+std::optional<QueryResult> TableDataController::removeRow(qint64 index)
+{
+    if (!cachedDocuments_ || index < 0 || index >= cachedDocuments_->rawRows.size())
+        return std::nullopt;
+    QueryResult page = *cachedDocuments_;
+    page.rawRows.removeAt(index);
+    if (index < page.rows.size())
+        page.rows.removeAt(index);
+    page.totalCount -= 1;
+    auto identities = modificationTracker_->rowIdentities();
+    if (index < identities.size())
+        identities.removeAt(index);
+    if (index < serverRowCount_)
+        --serverRowCount_;
+    setCachedDocuments(page);
+    modificationTracker_->setRowIdentities(std::move(identities));
+    return page;
+}
+
+void TableDataController::deleteNewlyAddedRecord(qint64 index)
+{
+    modificationTracker_->deleteRow(index);
+    if (auto result = removeRow(index))
+        setViewState(TableListViewState::loaded(std::move(*result), cachedSchema_));
+    else
+        debugLog("❌ Invalid row index: ", index);
+}
+
+void TableDataController::undoRowInsert(qint64 index)
+{
+    auto result = removeRow(index);
+    if (!result) {
+        debugLog("❌ Invalid row index: ", index);
+        return;
+    }
+    setNeedsToSelectLastRow(false);
+    forceViewStateRefresh(std::move(*result), cachedSchema_);
+    postTableReload(tab_->name());
+}
+
+void TableDataController::handleMarkRowAsDeleted(qint64 rowIndex, const QString &tableName)
+{
+    if (tableName != tab_->name())
+        return;
+    modificationTracker_->markAsDeleted(rowIndex);
+    postTableReload(tableName);
+}
+
+// Structure edits.
+
+QCoro::Task<> TableDataController::commitSchemaModifications()
+{
+    const auto keepAlive = shared_from_this();
+    if (const QStringList problems = schemaModificationTracker_->validateModifications(); !problems.isEmpty()) {
+        showError(std::make_exception_ptr(DatabaseError::operationFailed(problems.join(QLatin1Char('\n')))));
+        co_return;
+    }
+    const auto svc = service();
+    const auto box = svc ? svc->currentDriverBox() : nullptr;
+    if (!box) {
+        showError(std::make_exception_ptr(DatabaseError::operationFailed(QStringLiteral("No active database driver"))));
+        co_return;
+    }
+    SchemaModificationPlan plan = schemaModificationTracker_->snapshot();
+    const QString table = tab_->name();
+    if (plan.tableRename && (plan.tableRename->newName.isEmpty() || plan.tableRename->newName == table))
+        plan.tableRename.reset();
+    const auto rename = plan.tableRename;
+    SchemaModificationService modifier(box);
+    std::exception_ptr failure;
+    try {
+        co_await modifier.executeModifications(table, tab_->databaseSchema(), std::move(plan));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        showError(failure);
+        co_return;
+    }
+    schemaModificationTracker_->clearAll();
+    if (rename)
+        Q_EMIT tableRenamed(table, rename->newName);
+    co_await loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = true, .page = 1,
+                              .limit = pageSize, .filter = currentActiveFilter_});
+    notificationCenter_->post(NotificationNames::schemaTableRefresh);
+}
+
+QString TableDataController::generateUniqueColumnName() const
+{
+    QSet<QString> taken;
+    if (cachedSchema_)
+        for (const auto &column : cachedSchema_->columns)
+            taken.insert(column.columnName);
+    const auto free = [&](const QString &name) { return !taken.contains(name) && !schemaModificationTracker_->isColumnNew(name); };
+    if (free(QStringLiteral("new_column")))
+        return QStringLiteral("new_column");
+    for (qint64 n = 1;; ++n)
+        if (const QString name = QStringLiteral("new_column_%1").arg(n); free(name))
+            return name;
+}
+
+void TableDataController::handleNewField()
+{
+    DatabaseSchemaInfo column;
+    column.ordinalPosition = (cachedSchema_ ? cachedSchema_->columns.size() : 0)
+                             + schemaModificationTracker_->columnAdditions().size() + 1;
+    column.columnName = generateUniqueColumnName();
+    column.formatType = QStringLiteral("character varying");
+    column.typeOid = 1043;
+    column.isNullable = QStringLiteral("YES");
+    schemaModificationTracker_->trackColumnAddition(column);
+    notificationCenter_->post(NotificationNames::tableReloadData, nullptr, {{QStringLiteral("autoEditLastRow"), true}});
+}
+
+// Filters and live updates.
+
+void TableDataController::updateFilterConditions()
+{
+    const bool tabFilterChanged = tab_->filterColumn() != lastTabFilterColumn_ || tab_->filterValue() != lastTabFilterValue_;
+    const bool hasUserConditions = filterConditions_.size() >= 2
+                                   || (filterConditions_.size() == 1 && !filterConditions_.front().value.trimmed().isEmpty());
+    if (tab_->filterColumn() && tab_->filterValue()) {
+        if (tabFilterChanged || !hasUserConditions)
+            setFilterConditions({FilterCondition(FilterConjunction::whereClause, *tab_->filterColumn(),
+                                                 FilterOperator::equals, *tab_->filterValue())});
+    } else if (!hasUserConditions) {
+        setFilterConditions({emptyCondition()});
+    }
+    lastTabFilterColumn_ = tab_->filterColumn();
+    lastTabFilterValue_ = tab_->filterValue();
+}
+
+std::optional<QString> TableDataController::generateInitialFilter() const
+{
+    if (!tab_->filterColumn() || !tab_->filterValue())
+        return std::nullopt;
+    const auto svc = service();
+    if (!svc)
+        return QString();
+    return svc->generateFilterQuery({FilterCondition(FilterConjunction::whereClause, *tab_->filterColumn(),
+                                                     FilterOperator::equals, *tab_->filterValue())},
+                                    tab_->name(), tab_->databaseSchema());
+}
+
+bool TableDataController::shouldUseRealtime(const std::optional<QString> &filter) const
+{
+    const auto svc = service();
+    return svc && svc->supportsRealTime() && !isExecutableRawQuery(filter);
+}
+
+QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 page)
+{
+    const auto keepAlive = shared_from_this();
+    if (!shouldUseRealtime(currentActiveFilter_) || isSubscribedToRealTime_)
+        co_return;
+    const auto weak = weak_from_this();
+    auto onUpdate = [weak](QueryResult result) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, result = std::move(result)]() mutable {
+                if (const auto self = weak.lock())
+                    self->handleRealTimeUpdate(std::move(result));
+            },
+            Qt::QueuedConnection);
+    };
+    auto onError = [weak](std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, error] {
+                if (const auto self = weak.lock())
+                    self->handleRealTimeError(error);
+            },
+            Qt::QueuedConnection);
+    };
+    std::exception_ptr failure;
+    try {
+        co_await service()->subscribeToTableChanges(tab_->id(), tab_->name(), tab_->databaseSchema(),
+                                                    currentActiveFilter_, pageSize, sortColumn_, sortAscending_, page,
+                                                    std::move(onUpdate), std::move(onError));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog("❌ Failed to subscribe to real-time updates: ", localizedDescription(failure));
+        co_return;
+    }
+    assign(isSubscribedToRealTime_, true, &TableDataController::isSubscribedToRealTimeChanged);
+    debugLog("✅ Subscribed to real-time updates for table: ", tab_->name());
+}
+
+void TableDataController::handleRealTimeUpdate(QueryResult result)
+{
+    receivedFirstRealtimeEvent_ = true;
+    if (skipNextRealtimeEvent_) {
+        skipNextRealtimeEvent_ = false;
+        changeDetector_.baseline(result);
+        fetchSchemaIfNeeded();
+        forceViewStateRefresh(result, cachedSchema_);
+        storeServerPage(std::move(result));
+        return;
+    }
+    QHash<qsizetype, QSet<QString>> changedCells;
+    if (!cachedDocuments_ && !changeDetector_.lastHash()) {
+        changeDetector_.baseline(result);
+    } else {
+        const QueryResult *old = cachedDocuments_ ? &*cachedDocuments_ : nullptr;
+        const qsizetype oldRows = old ? old->rawRows.size() : 0;
+        const auto change = oldRows == result.rawRows.size() ? changeDetector_.detect(old, result)
+                                                             : changeDetector_.detectExclusive(old, result);
+        if (!change.hasChanges) {
+            debugLog("📊 Real-time update skipped - no changes detected for table: ", tab_->name());
+            return;
+        }
+        changedCells = change.changedCells;
+    }
+    fetchSchemaIfNeeded();
+    QSet<qsizetype> rows;
+    QSet<QString> fields;
+    for (auto it = changedCells.cbegin(); it != changedCells.cend(); ++it) {
+        rows.insert(it.key());
+        fields.unite(it.value());
+    }
+    assign(updatedRows_, std::move(rows), &TableDataController::updatedRowsChanged);
+    assign(updatedFields_, std::move(fields), &TableDataController::updatedFieldsChanged);
+    forceViewStateRefresh(result, cachedSchema_);
+    storeServerPage(result);
+    modificationTracker_->reconcile(changedCells, result);
+    const auto weak = weak_from_this();
+    detach([weak]() -> QCoro::Task<> {
+        co_await sleepFor(std::chrono::milliseconds(500));
+        if (const auto self = weak.lock()) {
+            self->assign(self->updatedFields_, {}, &TableDataController::updatedFieldsChanged);
+            self->assign(self->updatedRows_, {}, &TableDataController::updatedRowsChanged);
+        }
+    });
+}
+
+void TableDataController::handleRealTimeError(std::exception_ptr error)
+{
+    debugLog("❌ Real-time subscription error: ", localizedDescription(error));
+    assign(isSubscribedToRealTime_, false, &TableDataController::isSubscribedToRealTimeChanged);
+}
+
+void TableDataController::cancelRealTimeSubscription()
+{
+    if (!isSubscribedToRealTime_)
+        return;
+    if (const auto svc = service())
+        svc->cancelSubscription(tab_->id());
+    assign(isSubscribedToRealTime_, false, &TableDataController::isSubscribedToRealTimeChanged);
+    debugLog("🛑 Cancelled real-time subscription for table: ", tab_->name());
+}
+
+void TableDataController::updateTabSchemaDeviation(bool deviates)
+{
+    const auto owner = instance();
+    if (!owner)
+        return;
+    for (const auto &tab : owner->tabs()) {
+        if (tab->id() == tab_->id()) {
+            tab->setHasSchemaDeviation(deviates);
+            return;
+        }
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,229 @@
+#include "Drivers/PostgreSQL/PostgreSQLFilterBuilder.h"
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
+#include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
+#include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
+
+#include "Database/DatabaseError.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+QString configurationMessage(const std::function<void()> &check)
+{
+    try {
+        check();
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.code(), DatabaseError::Code::configurationError);
+        return error.message();
+    }
+    return QStringLiteral("<accepted>");
+}
+
+TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
+{
+    const QString sixtyThree(63, QLatin1Char('a'));
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("  orders "), QStringLiteral("\"public\".\"orders\"")},
+        {sixtyThree, QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"')},
+        {sixtyThree + QLatin1Char('a'), QStringLiteral("Identifier too long (max 63 characters)")},
+        // 32 two-byte letters are 64 bytes: the server would cut the name.
+        {QString(32, QChar(u'ж')), QStringLiteral("Identifier too long (max 63 characters)")},
+        {QStringLiteral("Заказы_2$"), QStringLiteral("\"public\".\"Заказы_2$\"")},
+        {QStringLiteral("order items"), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("order-items"), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("x\"; DROP TABLE t; --"), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("1st"), QStringLiteral("Identifier must start with letter or underscore")},
+        {QStringLiteral(" \n"), QStringLiteral("Identifier cannot be empty")},
+    };
+    for (const auto &c : cases) {
+        const QString got = configurationMessage([&] {
+            throw DatabaseError::configurationError(
+                PostgreSQLIdentifier::validateAndSanitizeIdentifier(c.name, QStringLiteral("public")));
+        });
+        EXPECT_EQ(got, c.expected) << c.name.toStdString();
+    }
+    EXPECT_EQ(PostgreSQLIdentifier::tableReference(QStringLiteral("t"), QStringLiteral("o\"x")),
+              QStringLiteral("\"o\"\"x\".\"t\""));
+    EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    EXPECT_EQ(configurationMessage([] { PostgreSQLIdentifier::validateAndSanitizeColumnName(QStringLiteral("a b")); }),
+              QStringLiteral("Column name contains invalid characters"));
+}
+
+TEST(PostgreSQLRowStatementsTest, PagesOrderBySortColumnElseTheWholePrimaryKey)
+{
+    const auto page = PostgreSQLRowStatements::selectPage(
+        QStringLiteral("\"public\".\"orders\""), {},
+        PostgreSQLRowStatements::buildOrderByClause(std::nullopt, std::nullopt, QStringList{QStringLiteral("id")}), 300, 600);
+    EXPECT_EQ(page.sql, QStringLiteral("SELECT * FROM \"public\".\"orders\" ORDER BY \"id\" ASC LIMIT 300 OFFSET 600"));
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("bad name"), false,
+                                                          QStringList{QStringLiteral("a"), QStringLiteral("b")}),
+              QStringLiteral("ORDER BY \"a\" ASC, \"b\" ASC"));
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("total"), false, std::nullopt),
+              QStringLiteral("ORDER BY \"total\" DESC"));
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(std::nullopt, std::nullopt, std::nullopt), QString());
+
+    const auto filtered = PostgreSQLRowStatements::buildWhereClause(
+        {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QString())},
+         {QStringLiteral("name"), DatabaseValue::ofString(QStringLiteral("O'Brien"))}});
+    EXPECT_EQ(filtered.sql, QStringLiteral("\"name\" = $1"));
+    ASSERT_EQ(filtered.parameters.size(), 1);
+    EXPECT_EQ(filtered.parameters[0], QByteArray("O'Brien"));
+}
+
+TEST(PostgreSQLRowStatementsTest, RowsAreAddressedByAWholeKeyOnly)
+{
+    const PostgreSQLRowKey composite{{{QStringLiteral("grp"), QStringLiteral("n")}, {QStringLiteral("code")}}, true};
+    const auto byObject = PostgreSQLRowStatements::rowAddress(
+        {QStringLiteral("grp"),
+         DatabaseValue::ofObject({{QStringLiteral("n"), DatabaseValue::ofInt(2)}, {QStringLiteral("grp"), DatabaseValue::ofInt(1)}})},
+        composite, QStringLiteral("t"));
+    ASSERT_EQ(byObject.size(), 2);
+    EXPECT_EQ(byObject[0].first, QStringLiteral("grp"));
+    EXPECT_EQ(byObject[1].first, QStringLiteral("n"));
+    // A single column that is itself a unique key will do.
+    EXPECT_EQ(PostgreSQLRowStatements::rowAddress({QStringLiteral("code"), DatabaseValue::ofInt(7)}, composite,
+                                                  QStringLiteral("t"))
+                  .size(),
+              1);
+
+    const auto refusal = [](const DatabaseRecordID &id, const PostgreSQLRowKey &key) {
+        try {
+            PostgreSQLRowStatements::rowAddress(id, key, QStringLiteral("t"));
+        } catch (const DatabaseError &error) {
+            return error.message();
+        }
+        return QStringLiteral("<accepted>");
+    };
+    EXPECT_EQ(refusal({QStringLiteral("grp"), DatabaseValue::ofInt(1)}, composite),
+              QStringLiteral("A row of \"t\" must be addressed by its primary key (\"grp\", \"n\")"));
+    EXPECT_EQ(refusal({QStringLiteral("id"), DatabaseValue::ofInt(1)}, {}),
+              QStringLiteral("Table \"t\" has no primary key or unique key, so a single row cannot be changed"));
+    EXPECT_EQ(refusal({QStringLiteral("code"), DatabaseValue::null()}, composite),
+              QStringLiteral("Cannot address a row by a NULL value of key column code"));
+
+    DatabaseSchemaResult schema;
+    schema.columns.append(DatabaseSchemaInfo{.columnName = QStringLiteral("id"), .typeOid = 2950});
+    schema.columns.append(DatabaseSchemaInfo{.columnName = QStringLiteral("amount"), .typeOid = 1700});
+    const PostgreSQLRowStatements::RowAddress key{
+        {QStringLiteral("id"), DatabaseValue::ofString(QStringLiteral("6f9619ff-8b86-d011-b42d-00cf4fc964ff"))}};
+    const auto update = PostgreSQLRowStatements::update(
+        QStringLiteral("\"orders\""), {{QStringLiteral("amount"), DatabaseValue::ofString(QStringLiteral("1.10"))}}, key,
+        schema);
+    EXPECT_EQ(update.sql, QStringLiteral("    UPDATE \"orders\"\n    SET \"amount\" = $1::numeric\n    WHERE \"id\" = $2::uuid"));
+    EXPECT_EQ(update.parameters,
+              (QList<std::optional<QByteArray>>{QByteArray("1.10"), QByteArray("6f9619ff-8b86-d011-b42d-00cf4fc964ff")}));
+    const auto insert = PostgreSQLRowStatements::insert(
+        QStringLiteral("\"public\".\"orders\""),
+        {{QStringLiteral("id"), DatabaseValue::null()}, {QStringLiteral("amount"), DatabaseValue::ofInt(5)}}, schema);
+    EXPECT_EQ(insert.sql, QStringLiteral("INSERT INTO \"public\".\"orders\" (\"amount\", \"id\") VALUES ($1::numeric, $2::uuid)"));
+    EXPECT_EQ(insert.parameters, (QList<std::optional<QByteArray>>{QByteArray("5"), std::nullopt}));
+    EXPECT_EQ(PostgreSQLRowStatements::remove(QStringLiteral("\"orders\""), key, schema).sql,
+              QStringLiteral("    DELETE FROM \"orders\"\n    WHERE \"id\" = $1::uuid"));
+}
+
+TEST(PostgreSQLFilterBuilderTest, ConditionsBecomeOneSelect)
+{
+    using Op = FilterOperator;
+    const auto where = FilterConjunction::whereClause;
+    const auto andJoin = FilterConjunction::andClause;
+    const auto orJoin = FilterConjunction::orClause;
+    const QString users = QStringLiteral("SELECT * FROM \"public\".\"users\" ");
+    const struct {
+        QList<FilterCondition> conditions;
+        QString expected;
+    } cases[] = {
+        {{}, QString()},
+        {{FilterCondition(where, QStringLiteral("name"), Op::equals, QStringLiteral("   "))}, QString()},
+        {{FilterCondition(where, QString(), Op::isNull, QString())}, QString()},
+        {{FilterCondition(where, QStringLiteral("name"), Op::startsWith, QStringLiteral("jo")),
+          FilterCondition(andJoin, QStringLiteral("age"), Op::greaterThan, QStringLiteral("30"))},
+         users + QStringLiteral("WHERE \"name\" ILIKE 'jo%' AND \"age\" > '30'")},
+        // Pattern characters in "starts with" and "ends with" match themselves.
+        {{FilterCondition(where, QStringLiteral("code"), Op::startsWith, QStringLiteral("50%_off\\")),
+          FilterCondition(orJoin, QStringLiteral("code"), Op::endsWith, QStringLiteral("O'_"))},
+         users + QStringLiteral("WHERE \"code\" ILIKE '50\\%\\_off\\\\%' OR \"code\" ILIKE '%O''\\_'")},
+        {{FilterCondition(where, QStringLiteral("code"), Op::like, QStringLiteral("a%_"))},
+         users + QStringLiteral("WHERE \"code\" LIKE 'a%_'")},
+        {{FilterCondition(andJoin, QStringLiteral("n"), Op::isIn, QStringLiteral("1, 2,,3"))},
+         users + QStringLiteral("WHERE \"n\" IN ('1', '2', '3')")},
+        {{FilterCondition(where, QStringLiteral("x\"y"), Op::isNull, QString()),
+          FilterCondition(where, QStringLiteral("s"), Op::notEquals, QStringLiteral(" O'Brien"))},
+         users + QStringLiteral("WHERE \"x\"\"y\" IS NULL WHERE \"s\" != ' O''Brien'")},
+        {{FilterCondition(where, QStringLiteral("a"), Op::greaterThanOrEquals, QStringLiteral("1")),
+          FilterCondition(andJoin, QStringLiteral("b"), Op::lessThan, QStringLiteral("2")),
+          FilterCondition(andJoin, QStringLiteral("c"), Op::lessThanOrEquals, QStringLiteral("3")),
+          FilterCondition(andJoin, QStringLiteral("d"), Op::ilike, QStringLiteral("%x")),
+          FilterCondition(andJoin, QStringLiteral("e"), Op::notLike, QStringLiteral("y%")),
+          FilterCondition(andJoin, QStringLiteral("f"), Op::isNotNull, QStringLiteral("ignored"))},
+         users + QStringLiteral("WHERE \"a\" >= '1' AND \"b\" < '2' AND \"c\" <= '3' AND \"d\" ILIKE '%x' AND "
+                                "\"e\" NOT LIKE 'y%' AND \"f\" IS NOT NULL")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PostgreSQLFilterBuilder::generateFilterQuery(c.conditions, QStringLiteral("users"), QStringLiteral("public")),
+                  c.expected);
+    EXPECT_EQ(PostgreSQLFilterBuilder::generateFilterQuery(
+                  {FilterCondition(where, QStringLiteral("id"), Op::equals, QStringLiteral("1"))}, QStringLiteral("t\"q"),
+                  std::nullopt),
+              QStringLiteral("SELECT * FROM \"t\"\"q\" WHERE \"id\" = '1'"));
+}
+
+TEST(PostgreSQLSchemaStatementsTest, StructureChangesAsText)
+{
+    DatabaseSchemaInfo column{.columnName = QStringLiteral("no\"te"), .dataType = QStringLiteral("varchar"),
+                              .formatType = QStringLiteral("VARCHAR(20)"), .isNullable = QStringLiteral("NO"),
+                              .columnDefault = QStringLiteral("'x'")};
+    EXPECT_EQ(PostgreSQLSchemaStatements::addColumn(QStringLiteral("t"), QStringLiteral("s"), column),
+              QStringLiteral("ALTER TABLE \"s\".\"t\" ADD COLUMN \"no\"\"te\" VARCHAR(20) NOT NULL DEFAULT 'x'"));
+    column.isNullable = QStringLiteral("no");
+    column.columnDefault = QStringLiteral(" \t");
+    EXPECT_EQ(PostgreSQLSchemaStatements::addColumn(QStringLiteral("t"), QStringLiteral("s"), column),
+              QStringLiteral("ALTER TABLE \"s\".\"t\" ADD COLUMN \"no\"\"te\" VARCHAR(20)"));
+
+    // Only the default changed: no TYPE statement, so the length stays.
+    const PostgreSQLSchemaStatements::CurrentType current{QStringLiteral("character varying(255)"), QStringLiteral("varchar")};
+    DatabaseSchemaInfo changed{.columnName = QStringLiteral("note"), .dataType = QStringLiteral("varchar"),
+                               .isNullable = QStringLiteral("YES"), .columnDefault = QStringLiteral("'n/a'")};
+    EXPECT_EQ(PostgreSQLSchemaStatements::modifyColumn(QStringLiteral("t"), QStringLiteral("public"), QStringLiteral("note"),
+                                                       changed, current),
+              (QStringList{QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"note\" DROP NOT NULL"),
+                           QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"note\" SET DEFAULT 'n/a'")}));
+    changed.columnName = QStringLiteral("remark");
+    changed.dataType = QStringLiteral("text");
+    changed.isNullable = QStringLiteral("NO");
+    changed.columnDefault.reset();
+    EXPECT_EQ(PostgreSQLSchemaStatements::modifyColumn(QStringLiteral("t"), QStringLiteral("public"), QStringLiteral("note"),
+                                                       changed, current),
+              (QStringList{QStringLiteral("ALTER TABLE \"public\".\"t\" RENAME COLUMN \"note\" TO \"remark\""),
+                           QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"remark\" TYPE text"),
+                           QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"remark\" SET NOT NULL"),
+                           QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"remark\" DROP DEFAULT")}));
+
+    DatabaseIndexInfo index{.name = QStringLiteral("by\"name"), .columns = {QStringLiteral("a"), QStringLiteral("b")},
+                            .indexType = IndexType::gin, .isUnique = true,
+                            .condition = QStringLiteral("a > 0"), .includeColumns = QStringList{QStringLiteral("c")}};
+    EXPECT_EQ(PostgreSQLSchemaStatements::createIndex(QStringLiteral("t"), QStringLiteral("public"), index),
+              QStringLiteral("CREATE UNIQUE INDEX \"by\"\"name\" ON \"public\".\"t\" USING GIN (\"a\", \"b\") INCLUDE (\"c\") WHERE a > 0"));
+    index.includeColumns = QStringList{};
+    index.condition = QString();
+    index.isUnique = false;
+    EXPECT_EQ(PostgreSQLSchemaStatements::createIndex(QStringLiteral("t"), QStringLiteral("public"), index),
+              QStringLiteral("CREATE INDEX \"by\"\"name\" ON \"public\".\"t\" USING GIN (\"a\", \"b\")"));
+    EXPECT_EQ(PostgreSQLSchemaStatements::dropIndex(QStringLiteral("i"), QStringLiteral("public")),
+              QStringLiteral("DROP INDEX IF EXISTS \"public\".\"i\""));
+    EXPECT_EQ(PostgreSQLSchemaStatements::createDatabase(QStringLiteral("a\"b"), {.encoding = QStringLiteral("UTF8")}),
+              QStringLiteral("CREATE DATABASE \"a\"\"b\" ENCODING 'UTF8'"));
+    EXPECT_EQ(PostgreSQLSchemaStatements::createDatabase(QStringLiteral("d"), {.encoding = QString()}),
+              QStringLiteral("CREATE DATABASE \"d\""));
+    EXPECT_EQ(PostgreSQLSchemaStatements::renameTable(QStringLiteral("sales"), QStringLiteral("old"), QStringLiteral("new")),
+              QStringLiteral("ALTER TABLE \"sales\".\"old\" RENAME TO \"new\""));
+    EXPECT_EQ(configurationMessage([] { PostgreSQLSchemaStatements::dropTable(QStringLiteral("a b"), std::nullopt); }),
+              QStringLiteral("Identifier contains invalid characters"));
+}
+
+} // namespace
+} // namespace vorn

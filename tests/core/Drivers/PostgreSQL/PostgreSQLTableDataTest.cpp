@@ -1,0 +1,242 @@
+#include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+
+#include "support/ErrorOf.h"
+#include "PostgreSQLTestServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vorn {
+namespace {
+
+namespace pg = test::postgres;
+using test::errorOf;
+
+const QString database = QStringLiteral("vorn_table_data");
+
+// A client east of a UTC server: dates typed there must be stored as typed.
+class TokyoClock {
+public:
+    TokyoClock()
+    {
+        if (const char *tz = std::getenv("TZ"))
+            saved_ = tz;
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+    }
+    ~TokyoClock()
+    {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+class PostgreSQLTableDataTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        pg::ensureDatabase(
+            database,
+            [](PGconn *connection) {
+                pg::exec(connection, QStringLiteral(R"SQL(
+                    CREATE TYPE mood AS ENUM ('happy', 'sad, really', 'ok');
+                    CREATE TABLE thousand (id int PRIMARY KEY, v text);
+                    INSERT INTO thousand SELECT g, 'row ' || g FROM generate_series(1, 1000) g;
+                )SQL"));
+            },
+            QStringLiteral("SET timezone TO 'UTC'"));
+        admin_ = pg::connect(database);
+        pg::exec(admin_.get(), QStringLiteral("SET TimeZone = 'UTC'"));
+        driver_.emplace();
+        test::wait(driver_->connect(pg::uri(database)));
+    }
+
+    // A fresh table of this test's own (tests run as parallel processes).
+    QString freshTable(const QString &name, const QString &columns)
+    {
+        pg::exec(admin_.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (%2)").arg(name, columns));
+        return name;
+    }
+
+    QString value(const QString &sql) { return pg::exec(admin_.get(), sql); }
+
+    pg::Connection admin_;
+    std::optional<PostgreSQLDriver> driver_;
+};
+
+DatabaseValue text(const QString &value)
+{
+    return DatabaseValue::ofString(value);
+}
+
+TEST_F(PostgreSQLTableDataTest, EveryTypeSurvivesAWriteAsTyped)
+{
+    TokyoClock tokyo;
+    const QString table = freshTable(QStringLiteral("every_type"), QStringLiteral(R"SQL(
+        id serial PRIMARY KEY, c_int2 int2, c_int4 int4, c_int8 int8, c_numeric numeric(20,2), c_float4 float4,
+        c_float8 float8, c_bool bool, c_text text, c_varchar varchar(20), c_char char(5), c_bytea bytea, c_date date,
+        c_time time, c_timetz timetz, c_timestamp timestamp, c_timestamptz timestamptz, c_interval interval,
+        c_uuid uuid, c_json json, c_jsonb jsonb, c_text_array text[], c_int4_array int4[], c_mood mood,
+        c_money money, c_inet inet, c_range int4range)SQL"));
+    // column, typed text, what the server then holds as text
+    const QList<std::tuple<QString, QString, QString>> cells{
+        {"c_int2", "12", "12"},
+        {"c_int4", "-5", "-5"},
+        {"c_int8", "9007199254740993", "9007199254740993"},
+        {"c_numeric", "12345678901234567.89", "12345678901234567.89"},
+        {"c_float4", "1.5", "1.5"},
+        {"c_float8", "0.1", "0.1"},
+        {"c_bool", "yes", "true"},
+        {"c_text", "O'Brien \"q\" \\ ;", "O'Brien \"q\" \\ ;"},
+        {"c_varchar", "abc", "abc"},
+        {"c_char", "ab", "ab"},
+        {"c_bytea", "\\x0102ff", "\\x0102ff"},
+        {"c_date", "2024-01-15", "2024-01-15"},
+        {"c_time", "07:05:09.5", "07:05:09.5"},
+        {"c_timetz", "07:05:09+02", "07:05:09+02"},
+        {"c_timestamp", "2024-01-15 10:00:00", "2024-01-15 10:00:00"},
+        {"c_timestamptz", "2024-01-15 10:00:00.123456+09:00", "2024-01-15 01:00:00.123456+00"},
+        {"c_interval", "1 day 02:00:00", "1 day 02:00:00"},
+        {"c_uuid", "6F9619FF-8B86-D011-B42D-00CF4FC964FF", "6f9619ff-8b86-d011-b42d-00cf4fc964ff"},
+        {"c_json", "{\"b\": 1,  \"a\": [\"\\\", \\\"\"]}", "{\"b\": 1,  \"a\": [\"\\\", \\\"\"]}"},
+        {"c_jsonb", "[\"\\\", \\\"\"]", "[\"\\\", \\\"\"]"},
+        {"c_text_array", "{\"a,b\",c,\"q\\\"uote\"}", "{\"a,b\",c,\"q\\\"uote\"}"},
+        {"c_int4_array", "{1, 2,3}", "{1,2,3}"},
+        {"c_mood", "sad, really", "sad, really"},
+        {"c_money", "$1,234.5", "$1,234.50"},
+        {"c_inet", "192.168.0.1/24", "192.168.0.1/24"},
+        {"c_range", "[1,10)", "[1,10)"},
+    };
+    DatabaseValue::Object document{{QStringLiteral("id"), text(QStringLiteral("1"))}};
+    for (const auto &[column, typed, stored] : cells)
+        document.insert(column, text(typed));
+    test::wait(driver_->createDocument(table, std::nullopt, document));
+    for (const auto &[column, typed, stored] : cells)
+        EXPECT_EQ(value(QStringLiteral("SELECT %1::text FROM every_type WHERE id = 1").arg(column)), stored) << column.toStdString();
+
+    test::wait(driver_->updateDocument(table, QStringLiteral("public"), {QStringLiteral("id"), DatabaseValue::ofInt64(1)},
+                                       {{QStringLiteral("c_date"), text(QStringLiteral("02/29/2024"))},
+                                        {QStringLiteral("c_numeric"), text(QStringLiteral("-0.01"))},
+                                        {QStringLiteral("c_text_array"), text(QStringLiteral("[x, \"y z\", NULL]"))},
+                                        {QStringLiteral("c_int4"), text(QString())},
+                                        {QStringLiteral("c_text"), text(QString())}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT c_date::text || ' ' || c_numeric::text || ' ' || c_text_array::text || ' ' || "
+                                   "(c_int4 IS NULL)::text || ' [' || c_text || ']' FROM every_type")),
+              QStringLiteral("2024-02-29 -0.01 {x,\"y z\",NULL} true []"));
+}
+
+TEST_F(PostgreSQLTableDataTest, ValuesThatDoNotFitWriteNothing)
+{
+    const QString table = freshTable(QStringLiteral("strict_types"), QStringLiteral("id int PRIMARY KEY, n int4, d date, j jsonb"));
+    const struct {
+        QString column;
+        QString typed;
+        QString message;
+    } cases[] = {
+        {"n", "abc", "Cannot convert 'abc' to Int32 for column n"},
+        {"d", "2024-13-45", "Unable to parse date string 2024-13-45"},
+        {"j", "{oops", "invalid input syntax for type json"},
+    };
+    for (const auto &c : cases) {
+        const auto error = errorOf(driver_->createDocument(
+            table, std::nullopt, {{QStringLiteral("id"), DatabaseValue::ofInt(1)}, {c.column, text(c.typed)}}));
+        EXPECT_TRUE(error.message().startsWith(c.message)) << error.message().toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM strict_types")), QStringLiteral("0"));
+    EXPECT_EQ(errorOf(driver_->createDocument(QStringLiteral("strict types"), std::nullopt, {{"n", DatabaseValue::ofInt(1)}}))
+                  .message(),
+              QStringLiteral("Identifier contains invalid characters"));
+    EXPECT_EQ(errorOf(driver_->createDocument(table, std::nullopt, {})).message(),
+              QStringLiteral("Cannot insert an empty document."));
+}
+
+TEST_F(PostgreSQLTableDataTest, WritesChangeExactlyTheRowTheKeyNames)
+{
+    const QString dup = freshTable(QStringLiteral("dup_first"), QStringLiteral("label text, id int PRIMARY KEY"));
+    pg::exec(admin_.get(), QStringLiteral("INSERT INTO dup_first VALUES ('x', 1), ('x', 2), ('y', 3)"));
+    const auto page = test::wait(driver_->findDocuments({.collection = dup, .limit = 300}));
+    const auto id = page.recordID(1);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->columnName, QStringLiteral("id"));
+    test::wait(driver_->updateDocument(dup, std::nullopt, *id, {{QStringLiteral("label"), text(QStringLiteral("changed"))}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(label, ',' ORDER BY id) FROM dup_first")), QStringLiteral("x,changed,y"));
+    // The first column is no key: a write addressed by it is refused.
+    EXPECT_EQ(errorOf(driver_->deleteDocument(dup, std::nullopt, {QStringLiteral("label"), text(QStringLiteral("x"))})).message(),
+              QStringLiteral("Failed to delete document: A row of \"dup_first\" must be addressed by its primary key (\"id\")"));
+    EXPECT_EQ(errorOf(driver_->updateDocument(dup, std::nullopt, {QStringLiteral("id"), DatabaseValue::ofInt(999)},
+                                              {{QStringLiteral("label"), text(QStringLiteral("z"))}}))
+                  .message(),
+              QStringLiteral("No row was updated: no row has \"id\" = 999"));
+    test::wait(driver_->deleteDocument(dup, std::nullopt, {QStringLiteral("id"), DatabaseValue::ofInt(3)}));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM dup_first")), QStringLiteral("2"));
+
+    const QString pair = freshTable(QStringLiteral("pair_key"), QStringLiteral("grp int, n int, v text, PRIMARY KEY (grp, n)"));
+    pg::exec(admin_.get(), QStringLiteral("INSERT INTO pair_key VALUES (1, 1, 'a'), (1, 2, 'b')"));
+    const DatabaseValue both = DatabaseValue::ofObject({{QStringLiteral("grp"), DatabaseValue::ofInt(1)},
+                                                        {QStringLiteral("n"), DatabaseValue::ofInt(2)}});
+    test::wait(driver_->updateDocument(pair, std::nullopt, {QStringLiteral("grp"), both}, {{QStringLiteral("v"), text(QStringLiteral("B"))}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(v, ',' ORDER BY n) FROM pair_key")), QStringLiteral("a,B"));
+    EXPECT_EQ(errorOf(driver_->updateDocument(pair, std::nullopt, {QStringLiteral("grp"), DatabaseValue::ofInt(1)},
+                                              {{QStringLiteral("v"), text(QStringLiteral("x"))}}))
+                  .message(),
+              QStringLiteral("A row of \"pair_key\" must be addressed by its primary key (\"grp\", \"n\")"));
+
+    const QString unique = freshTable(QStringLiteral("unique_only"), QStringLiteral("code text NOT NULL UNIQUE, v text"));
+    pg::exec(admin_.get(), QStringLiteral("INSERT INTO unique_only VALUES ('a', '1'), ('b', '2')"));
+    test::wait(driver_->updateDocument(unique, std::nullopt, {QStringLiteral("code"), text(QStringLiteral("b"))},
+                                       {{QStringLiteral("v"), text(QStringLiteral("two"))}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(v, ',' ORDER BY code) FROM unique_only")), QStringLiteral("1,two"));
+
+    const QString none = freshTable(QStringLiteral("no_key"), QStringLiteral("a int, b text"));
+    pg::exec(admin_.get(), QStringLiteral("INSERT INTO no_key VALUES (1, 'x'), (1, 'y')"));
+    EXPECT_EQ(errorOf(driver_->updateDocument(none, std::nullopt, {QStringLiteral("a"), DatabaseValue::ofInt(1)},
+                                              {{QStringLiteral("b"), text(QStringLiteral("z"))}}))
+                  .message(),
+              QStringLiteral("Table \"no_key\" has no primary key or unique key, so a single row cannot be changed"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(b, ',' ORDER BY b) FROM no_key")), QStringLiteral("x,y"));
+}
+
+TEST_F(PostgreSQLTableDataTest, PagesAndReadOnlyPageQueries)
+{
+    const auto page4 = test::wait(driver_->findDocuments({.collection = QStringLiteral("thousand"), .skip = 900, .limit = 300}));
+    EXPECT_EQ(page4.totalCount, 100);
+    ASSERT_EQ(page4.rows.size(), 100);
+    EXPECT_EQ(page4.rawValue(0, QStringLiteral("id")), DatabaseValue::ofInt64(901));
+    const auto sorted = test::wait(driver_->findDocuments(
+        {.collection = QStringLiteral("thousand"), .limit = 2, .sortBy = QStringLiteral("id"), .ascending = false}));
+    EXPECT_EQ(sorted.rawValue(0, QStringLiteral("id")), DatabaseValue::ofInt64(1000));
+    const auto filtered = test::wait(driver_->findDocuments(
+        {.collection = QStringLiteral("thousand"), .filter = {{QStringLiteral("v"), text(QStringLiteral("row 7"))}}, .limit = 10}));
+    EXPECT_EQ(filtered.totalCount, 1);
+
+    const auto raw = [&](const QString &query) {
+        return driver_->findDocuments({.collection = QStringLiteral("thousand"),
+                                       .filter = {{QStringLiteral("rawQuery"), text(query)}}, .skip = 300, .limit = 300});
+    };
+    const auto two = test::wait(raw(QStringLiteral("SELECT 1 AS a; SELECT 2 AS b")));
+    EXPECT_EQ(two.rawValue(0, QStringLiteral("a")), DatabaseValue::ofInt64(1));
+    EXPECT_EQ(test::wait(raw(QStringLiteral("  \n"))).totalCount, 300);
+    for (const QString &query : {QStringLiteral("DELETE FROM thousand"), QStringLiteral("SET TRANSACTION READ WRITE; DELETE FROM thousand"),
+                                QStringLiteral("COMMIT; DELETE FROM thousand"), QStringLiteral("SELECT 1; ROLLBACK; DELETE FROM thousand")}) {
+        const auto error = errorOf(raw(query));
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Failed to find documents: "))) << error.message().toStdString();
+    }
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("DELETE FROM thousand"))).message().contains(QStringLiteral("read-only transaction")));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM thousand")), QStringLiteral("1000"));
+    // The pool still serves after the refused texts.
+    EXPECT_EQ(test::wait(raw(QStringLiteral("SELECT count(*) AS n FROM thousand"))).rawValue(0, QStringLiteral("n")),
+              DatabaseValue::ofInt64(1000));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,204 @@
+#include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+
+#include "support/ErrorOf.h"
+#include "PostgreSQLTestServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+namespace pg = test::postgres;
+using test::errorOf;
+
+const QString database = QStringLiteral("vorn_table_schema");
+
+class PostgreSQLTableSchemaTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        pg::ensureDatabase(database, [](PGconn *connection) {
+            pg::exec(connection, QStringLiteral(R"SQL(
+                CREATE TYPE mood AS ENUM ('happy', 'sad, really', 'ok');
+                CREATE SCHEMA other;
+                CREATE TYPE other.mood AS ENUM ('x');
+                CREATE TABLE parent (a int, b int, PRIMARY KEY (a, b));
+                CREATE TABLE child (
+                    id serial PRIMARY KEY, pa int, pb int, feeling mood, tags text[], amount numeric(10, 2),
+                    name varchar(40) NOT NULL DEFAULT 'x',
+                    FOREIGN KEY (pb, pa) REFERENCES parent (b, a) ON DELETE CASCADE);
+                CREATE INDEX child_partial ON child (pa) WHERE pa > 0;
+                CREATE INDEX child_incl ON child (pb) INCLUDE (pa, amount);
+                CREATE INDEX child_expr ON child (lower(name));
+                CREATE INDEX child_hash ON child USING hash (name);
+                CREATE INDEX child_bloomless ON child USING gin (tags);
+                COMMENT ON INDEX child_hash IS 'by name';
+                CREATE SCHEMA "o'brien";
+                CREATE TABLE "o'brien"."O'Brien" (x int);
+            )SQL"));
+        });
+        admin_ = pg::connect(database);
+        driver_.emplace();
+        test::wait(driver_->connect(pg::uri(database)));
+    }
+
+    QString value(const QString &sql) { return pg::exec(admin_.get(), sql); }
+
+    pg::Connection admin_;
+    std::optional<PostgreSQLDriver> driver_;
+};
+
+TEST_F(PostgreSQLTableSchemaTest, DescribesColumnsTypesAndPairedForeignKeys)
+{
+    const auto schema = test::wait(driver_->getSchema(QStringLiteral("child"), std::nullopt));
+    ASSERT_TRUE(schema);
+    EXPECT_EQ(schema->schemaName, QStringLiteral("public"));
+    // One row per column: the enum whose name exists in two schemas is not doubled.
+    QStringList names;
+    for (const auto &column : schema->columns)
+        names.append(column.columnName);
+    EXPECT_EQ(names, (QStringList{"id", "pa", "pb", "feeling", "tags", "amount", "name"}));
+    EXPECT_EQ(schema->totalCount, 7);
+
+    const auto &id = schema->columns[0];
+    EXPECT_EQ(id.dataType, QStringLiteral("int4"));
+    EXPECT_EQ(id.formatType, QStringLiteral("INTEGER"));
+    EXPECT_EQ(id.typeOid, 23);
+    EXPECT_EQ(id.isNullable, QStringLiteral("NO"));
+    EXPECT_EQ(id.columnDefault, QStringLiteral("nextval('child_id_seq'::regclass)"));
+    EXPECT_TRUE(id.constraints.isEmpty());
+    EXPECT_EQ(id.comment, QString());
+
+    // Key columns pair by position: pb references b, pa references a.
+    const auto reference = [](const DatabaseSchemaInfo &column) {
+        EXPECT_EQ(column.constraints.size(), 1);
+        const auto &fk = column.constraints.first();
+        return column.columnName + QStringLiteral("->") + fk.referencedTable.value_or(QString()) + QLatin1Char('.') +
+               fk.referencedColumns.value_or(QStringList()).join(QLatin1Char(',')) + QLatin1Char(' ') +
+               fk.onDelete.value_or(QString()) + QLatin1Char('/') + fk.onUpdate.value_or(QString());
+    };
+    EXPECT_EQ(reference(schema->columns[1]), QStringLiteral("pa->parent.a cascade/no action"));
+    EXPECT_EQ(reference(schema->columns[2]), QStringLiteral("pb->parent.b cascade/no action"));
+    EXPECT_EQ(schema->columns[1].foreignKey, QStringLiteral("child_pb_pa_fkey"));
+
+    const auto &feeling = schema->columns[3];
+    EXPECT_EQ(feeling.dataType, QStringLiteral("mood"));
+    EXPECT_EQ(QString::number(feeling.typeOid), value(QStringLiteral("SELECT 'public.mood'::regtype::oid")));
+    EXPECT_EQ(feeling.enumValues, (QStringList{"happy", "sad, really", "ok"}));
+    EXPECT_TRUE(feeling.formatType.startsWith(QStringLiteral("UNKNOWN ")));
+    EXPECT_EQ(schema->columns[4].dataType, QStringLiteral("_text"));
+    EXPECT_EQ(schema->columns[5].numericPrecision, 10);
+    EXPECT_EQ(schema->columns[5].numericScale, 2);
+    EXPECT_EQ(schema->columns[6].dataLength, 40);
+
+    const auto quoted = test::wait(driver_->getSchema(QStringLiteral("O'Brien"), QStringLiteral("o'brien")));
+    ASSERT_EQ(quoted->columns.size(), 1);
+    const auto missing = test::wait(driver_->getSchema(QStringLiteral("nothing_here"), std::nullopt));
+    EXPECT_EQ(missing->totalCount, 0);
+}
+
+TEST_F(PostgreSQLTableSchemaTest, IndexesReportPredicatesIncludesAndMethods)
+{
+    const auto indexes = test::wait(driver_->getIndexes(QStringLiteral("child"), std::nullopt));
+    QStringList lines;
+    for (const auto &index : indexes)
+        lines.append(index.name + QLatin1Char(' ') + rawValue(index.indexType) + QLatin1Char(' ') + index.columns.join(QLatin1Char('|')) +
+                     QStringLiteral(" u=") + QString::number(index.isUnique) + QStringLiteral(" p=") + QString::number(index.isPrimaryKey) +
+                     QStringLiteral(" where=") + index.condition.value_or(QStringLiteral("-")) + QStringLiteral(" include=") +
+                     index.includeColumns.value_or(QStringList{QStringLiteral("-")}).join(QLatin1Char('|')) +
+                     QStringLiteral(" comment=") + index.comment.value_or(QStringLiteral("-")));
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), (QStringList{
+                         "child_bloomless gin tags u=0 p=0 where=- include=- comment=-",
+                         "child_expr btree name)::text) u=0 p=0 where=- include=- comment=-",
+                         "child_hash hash name u=0 p=0 where=- include=- comment=by name",
+                         "child_incl btree pb u=0 p=0 where=- include=pa|amount comment=-",
+                         "child_partial btree pa u=0 p=0 where=(pa > 0) include=- comment=-",
+                         "child_pkey btree id u=1 p=1 where=- include=- comment=-",
+                     }).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(indexes[0].schemaName, QStringLiteral("public"));
+    EXPECT_TRUE(indexes[0].definition->startsWith(QStringLiteral("CREATE INDEX child_bloomless")));
+}
+
+TEST_F(PostgreSQLTableSchemaTest, DescriptionsAreCachedUntilCleared)
+{
+    pg::exec(admin_.get(), QStringLiteral("DROP TABLE IF EXISTS cached; CREATE TABLE cached (a int)"));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("cached"), std::nullopt))->totalCount, 1);
+    pg::exec(admin_.get(), QStringLiteral("ALTER TABLE cached ADD COLUMN b int"));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("cached"), QStringLiteral("public")))->totalCount, 1);
+    test::wait(driver_->clearSchemaCache(QStringLiteral("cached"), std::nullopt));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("cached"), std::nullopt))->totalCount, 2);
+    pg::exec(admin_.get(), QStringLiteral("ALTER TABLE cached ADD COLUMN c int"));
+    test::wait(driver_->disconnect());
+    EXPECT_TRUE(errorOf(driver_->getSchema(QStringLiteral("cached"), std::nullopt))
+                    .message()
+                    .startsWith(QStringLiteral("Failed to get schema: ")));
+    test::wait(driver_->connect(pg::uri(database)));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("cached"), std::nullopt))->totalCount, 3);
+}
+
+TEST_F(PostgreSQLTableSchemaTest, StructureChangesReadBackFromTheCatalog)
+{
+    pg::exec(admin_.get(), QStringLiteral("DROP TABLE IF EXISTS shape_t, shape_renamed; "
+                                          "CREATE TABLE shape_t (id int PRIMARY KEY, note varchar(255) DEFAULT 'a', "
+                                          "amount numeric(10, 2))"));
+    const auto columnType = [&](const QString &column) {
+        return value(QStringLiteral("SELECT format_type(atttypid, atttypmod) || ' ' || attnotnull::text || ' ' || "
+                                    "COALESCE(pg_get_expr(d.adbin, d.adrelid), '-') FROM pg_attribute a "
+                                    "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                                    "WHERE attrelid = 'shape_t'::regclass AND attname = '%1'")
+                         .arg(column));
+    };
+    // As the schema mode passes it: the described column with a new default.
+    auto note = test::wait(driver_->getSchema(QStringLiteral("shape_t"), std::nullopt))->columns[1];
+    note.columnDefault = QStringLiteral("'b'");
+    note.isNullable = QStringLiteral("NO");
+    test::wait(driver_->modifyColumn(QStringLiteral("shape_t"), std::nullopt, QStringLiteral("note"), note));
+    EXPECT_EQ(columnType(QStringLiteral("note")), QStringLiteral("character varying(255) true 'b'::character varying"));
+
+    auto amount = test::wait(driver_->getSchema(QStringLiteral("shape_t"), std::nullopt))->columns[2];
+    amount.columnName = QStringLiteral("total");
+    amount.dataType = QStringLiteral("numeric(12,3)");
+    test::wait(driver_->modifyColumn(QStringLiteral("shape_t"), QStringLiteral("public"), QStringLiteral("amount"), amount));
+    EXPECT_EQ(columnType(QStringLiteral("total")), QStringLiteral("numeric(12,3) false -"));
+
+    amount.dataType = QStringLiteral("uuid");
+    const auto cast = errorOf(driver_->modifyColumn(QStringLiteral("shape_t"), std::nullopt, QStringLiteral("total"), amount));
+    EXPECT_TRUE(cast.message().contains(QStringLiteral("cannot be cast"))) << cast.message().toStdString();
+
+    test::wait(driver_->addColumn(QStringLiteral("shape_t"), std::nullopt,
+                                  DatabaseSchemaInfo{.columnName = QStringLiteral("wei\"rd"), .dataType = QStringLiteral("ignored"),
+                                                     .formatType = QStringLiteral("varchar(8)"), .isNullable = QStringLiteral("YES"),
+                                                     .columnDefault = QStringLiteral("'z'")}));
+    EXPECT_EQ(columnType(QStringLiteral("wei\"rd")), QStringLiteral("character varying(8) false 'z'::character varying"));
+    const auto added = errorOf(driver_->addColumn(QStringLiteral("shape_t"), std::nullopt,
+                                                  DatabaseSchemaInfo{.columnName = QStringLiteral("id"), .formatType = QStringLiteral("int")}));
+    EXPECT_EQ(added.query(), QStringLiteral("ALTER TABLE \"public\".\"shape_t\" ADD COLUMN \"id\" int"));
+
+    DatabaseIndexInfo index{.name = QStringLiteral("shape_partial"), .columns = {QStringLiteral("total")},
+                            .isUnique = true, .condition = QStringLiteral("total > 0"),
+                            .includeColumns = QStringList{QStringLiteral("id")}};
+    test::wait(driver_->createIndex(QStringLiteral("shape_t"), std::nullopt, index));
+    EXPECT_EQ(value(QStringLiteral("SELECT pg_get_indexdef('shape_partial'::regclass)")),
+              QStringLiteral("CREATE UNIQUE INDEX shape_partial ON public.shape_t USING btree (total) INCLUDE (id) WHERE (total > (0)::numeric)"));
+    test::wait(driver_->dropIndex(QStringLiteral("shape_partial"), QStringLiteral("shape_t"), std::nullopt));
+    test::wait(driver_->dropIndex(QStringLiteral("shape_partial"), QStringLiteral("shape_t"), std::nullopt));
+    index.indexType = IndexType::fulltext;
+    EXPECT_TRUE(errorOf(driver_->createIndex(QStringLiteral("shape_t"), std::nullopt, index)).query().has_value());
+
+    test::wait(driver_->dropColumn(QStringLiteral("shape_t"), std::nullopt, QStringLiteral("wei\"rd")));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_t"), std::nullopt))->totalCount, 3);
+    test::wait(driver_->renameCollection(std::nullopt, QStringLiteral("shape_t"), QStringLiteral("shape_renamed")));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_t"), std::nullopt))->totalCount, 0);
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_renamed"), std::nullopt))->totalCount, 3);
+    EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, QStringLiteral("shape renamed"), QStringLiteral("x"))).message(),
+              QStringLiteral("Identifier contains invalid characters"));
+    test::wait(driver_->deleteCollection(QStringLiteral("shape_renamed"), std::nullopt));
+    EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_renamed"), std::nullopt))->totalCount, 0);
+    EXPECT_EQ(errorOf(driver_->createCollection(QStringLiteral("x"))).message(),
+              QStringLiteral("Support for creating tables not yet implemented"));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,166 @@
+#include "Services/ConnectionService.h"
+
+#include "Models/Connection.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Services/BookmarkManager.h"
+#include "Services/QueryHistoryService.h"
+#include "Services/SidebarItemRegistry.h"
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+namespace {
+
+// Saved connections in a real store, opened through the connection service with the real
+// drivers, the real Secret Service and the history in the same store.
+class ConnectionServiceEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_TRUE(folder.isValid());
+        storePath = folder.filePath(QStringLiteral("vorn.store"));
+        container = StoreSchema::makeContainer(storePath);
+        context = std::make_unique<ModelContext>(*container);
+        connections = std::make_unique<ConnectionService>(
+            ConnectionService::Dependencies{.instance = {.modelContainer = container.get()}, .sidebarItemRegistry = &registry});
+    }
+    void TearDown() override
+    {
+        for (const auto &connection : saved)
+            connection->setPassword(std::nullopt);
+    }
+
+    std::shared_ptr<Connection> save(DatabaseType type, const QString &url, std::optional<QString> secret = std::nullopt)
+    {
+        auto connection = std::make_shared<Connection>(type, url, QStringLiteral("e2e"), ConnectionColor::blue,
+                                                       ConnectionEnvironment::local, std::nullopt);
+        if (secret)
+            connection->setPassword(secret);
+        context->insert(connection);
+        context->save();
+        saved.push_back(connection);
+        return connection;
+    }
+
+    static QStringList names(const QList<CollectionHandle> &collections)
+    {
+        QStringList list;
+        for (const auto &collection : collections)
+            list << collection->name();
+        return list;
+    }
+
+    // The statements of the instance's history, and a check that the store keeps none in clear.
+    QStringList historyOf(const ConnectionInstance &instance, const QString &secretText)
+    {
+        QCoreApplication::processEvents();
+        QStringList queries;
+        for (const auto &entry : instance.queryHistoryService()->fetchHistory({}))
+            queries << entry.query;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(storePath + suffix);
+            if (file.open(QIODevice::ReadOnly))
+                EXPECT_FALSE(file.readAll().contains(secretText.toUtf8())) << "clear text in " << (storePath + suffix).toStdString();
+        }
+        return queries;
+    }
+
+    QTemporaryDir folder;
+    QString storePath;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> context;
+    NotificationCenter center;
+    SidebarItemRegistry registry{center};
+    std::unique_ptr<ConnectionService> connections;
+    std::vector<std::shared_ptr<Connection>> saved;
+};
+
+} // namespace
+
+TEST_F(ConnectionServiceEndToEndTest, ASavedSQLiteConnectionListsItsTablesOpensATabAndRecordsHistory)
+{
+    const QString path = folder.filePath(QStringLiteral("shop.db"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE things(id INTEGER PRIMARY KEY, name TEXT); CREATE VIEW named AS SELECT name FROM things;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto &bookmarks = BookmarkManager::shared();
+    const auto connection = save(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path));
+
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    test::wait(instance->loadCollectionsForCurrentDatabase());
+    const QString database = instance->connectedDatabase()->name();
+    EXPECT_TRUE(names(instance->collections().value(database)).contains("things"));
+
+    instance->createNewTab(QStringLiteral("things"));
+    ASSERT_EQ(instance->tabs().size(), 1);
+    const QString statement = QStringLiteral("INSERT INTO things(name) VALUES ('sprocket-e2e')");
+    test::wait(instance->databaseService()->executeRawQuery(statement));
+    const auto rows = test::wait(instance->databaseService()->executeRawQuery(QStringLiteral("SELECT name FROM things")));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().rows.size(), 1);
+    EXPECT_EQ(historyOf(*instance, QStringLiteral("sprocket-e2e")).count(statement), 1);
+
+    test::wait(connections->removeConnectionInstance(id, false));
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
+}
+
+TEST_F(ConnectionServiceEndToEndTest, ASavedPostgreSQLConnectionWithItsSecretInTheSecretService)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    QUrl url(test::serverAddress("VORN_TEST_PG_URI"));
+    const QString secret = url.password();
+    url.setPassword(QString());
+    const auto connection = save(DatabaseType::postgres, url.toString(), secret);
+
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    EXPECT_TRUE(instance->connectionVersion());
+    EXPECT_FALSE(instance->databases().isEmpty());
+
+    const auto service = instance->databaseService();
+    test::wait(service->executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS e2e_parts; CREATE TABLE e2e_parts(id int)")));
+    test::wait(instance->loadCollectionsForCurrentDatabase(QStringLiteral("public")));
+    EXPECT_TRUE(names(instance->collections().value(instance->connectedDatabase()->name())).contains("e2e_parts"));
+    instance->createNewTab(QStringLiteral("e2e_parts"), std::nullopt, std::nullopt, QStringLiteral("public"));
+    const QString statement = QStringLiteral("INSERT INTO e2e_parts VALUES (4242)");
+    test::wait(service->executeRawQuery(statement));
+    EXPECT_EQ(historyOf(*instance, QStringLiteral("4242")).count(statement), 1);
+    test::wait(service->executeRawQuery(QStringLiteral("DROP TABLE e2e_parts")));
+
+    // The same server with the secret missing from the Secret Service: the driver's refusal.
+    const auto withoutSecret = save(DatabaseType::postgres, url.toString());
+    const auto refused = connections->getInstance(connections->createNewConnectionInstance(withoutSecret));
+    EXPECT_THROW(test::wait(refused->connect()), DatabaseError);
+    EXPECT_EQ(refused->readiness(), ConnectionReadiness::errored());
+    EXPECT_TRUE(refused->lastError());
+    EXPECT_FALSE(refused->databaseService()->currentDriverBox());
+
+    // A database that vanished between listing and switching.
+    EXPECT_THROW(test::wait(service->switchActiveDatabase(std::make_shared<PlainDatabaseWrapper>("e2e_vanished"))),
+                 DatabaseError);
+    EXPECT_TRUE(instance->isReady());
+
+    test::wait(connections->removeConnectionInstance(id, false));
+    test::wait(connections->removeConnectionInstance(refused->id(), false));
+    EXPECT_TRUE(connections->connectionInstances().isEmpty());
+}

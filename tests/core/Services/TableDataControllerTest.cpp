@@ -1,0 +1,488 @@
+#include "Services/TableDataController.h"
+
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
+#include "Models/DatabaseTab.h"
+#include "Platform/NotificationCenter.h"
+#include "Protocols/DatabaseDriverFactory.h"
+#include "Services/AnalyticsService.h"
+#include "Services/BookmarkManager.h"
+#include "Services/DatabaseService.h"
+#include "Utilities/NotificationNames.h"
+
+#include "core/Services/CountingDriver.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A copy of chinook's SQLite file, plus a small table of our own, opened through a connection
+// instance, its database service and the real SQLite driver, counted on the way.
+class TableDataControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        path = folder.filePath(QStringLiteral("chinook.sqlite"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VORN_SOURCE_DIR "/../shared/data/chinook/Chinook_Sqlite.sqlite"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        exec("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'unnamed',"
+             " qty INTEGER DEFAULT 0 CHECK (qty >= 0));"
+             "INSERT INTO items(name, qty) VALUES ('bolt', 1), ('nut', 2), ('gear', 3), ('cog', 4);");
+        const auto &bookmarks = BookmarkManager::shared();
+        auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
+                                                       bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
+                                                       QStringLiteral("chinook"),
+                                                       ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+        DatabaseService::Dependencies services{
+            .analytics = AnalyticsService::shared(),
+            .makeDriver = [log = log](DatabaseType type) -> std::unique_ptr<DatabaseDriver> {
+                return std::make_unique<test::CountingDriver>(DatabaseDriverFactory::createDriver(type), log);
+            },
+            .notificationCenter = &center};
+        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+        test::wait(instance->connect());
+        ASSERT_TRUE(instance->isReady());
+    }
+
+    std::shared_ptr<TableDataController> open(const QString &table, std::optional<QString> filterColumn = std::nullopt,
+                                              std::optional<QString> filterValue = std::nullopt)
+    {
+        instance->createNewTab(table, filterColumn, filterValue);
+        tab = instance->tabs().back();
+        // The instance makes the controller of a new table tab and starts its prefetch.
+        auto &controllers = instance->tableDataControllers();
+        prefetched = controllers.count(tab->id()) > 0;
+        if (!prefetched)
+            controllers[tab->id()] = std::make_shared<TableDataController>(instance, tab, &center);
+        controller = controllers[tab->id()];
+        return controller;
+    }
+
+    // Lets the running load, and any schema task it started, finish.
+    void settle()
+    {
+        ASSERT_TRUE(test::pumpUntil([&] {
+            return !controller->hasLoadingTask() && controller->viewState().kind() != TableListViewState::Kind::loading
+                   && controller->cachedSchema();
+        }));
+        test::pumpUntil([] { return false; }, 50ms);
+    }
+    void load()
+    {
+        controller->scheduleLoadDocumentsIfNeeded();
+        settle();
+    }
+
+    void exec(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    // The rows of a query as "a|b" lines, read with SQLite's own library.
+    QStringList query(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        QStringList lines;
+        sqlite3_exec(
+            db, sql,
+            [](void *out, int count, char **values, char **) {
+                QStringList cells;
+                for (int i = 0; i < count; ++i)
+                    cells << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
+                static_cast<QStringList *>(out)->append(cells.join(QLatin1Char('|')));
+                return 0;
+            },
+            &lines, nullptr);
+        sqlite3_close(db);
+        return lines;
+    }
+    // The position of the page row whose column holds the value.
+    qint64 rowOf(const QString &column, qint64 value)
+    {
+        const auto &page = *controller->cachedDocuments();
+        for (qsizetype i = 0; i < page.rawRows.size(); ++i)
+            if (page.rawValue(i, column) == DatabaseValue::ofInt64(value) || page.rawValue(i, column) == DatabaseValue::ofInt(value))
+                return i;
+        return -1;
+    }
+    qint64 firstTrackId() const
+    {
+        return controller->currentQueryResult()->rawValue(0, QStringLiteral("TrackId"))->asInteger();
+    }
+
+    QTemporaryDir folder;
+    QString path;
+    NotificationCenter center;
+    std::shared_ptr<test::CountingDriver::Log> log = std::make_shared<test::CountingDriver::Log>();
+    std::shared_ptr<ConnectionInstance> instance;
+    std::shared_ptr<DatabaseTab> tab;
+    std::shared_ptr<TableDataController> controller;
+    bool prefetched = false;
+};
+
+} // namespace
+
+TEST_F(TableDataControllerTest, PrefetchFillsPageOneAndShowingTheTabAgainIsACacheHit)
+{
+    open(QStringLiteral("Track"));
+    EXPECT_EQ(controller->filterConditions().size(), 1);
+    if (!prefetched) {
+        EXPECT_EQ(controller->viewState(), TableListViewState::loading());
+        controller->prewarmFetch();
+    }
+    // A tab shown while the prefetch runs waits for it instead of loading again.
+    controller->scheduleLoadDocumentsIfNeeded();
+    settle();
+    ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::loaded);
+    EXPECT_EQ(controller->currentQueryResult()->rawRows.size(), 300);
+    ASSERT_EQ(log->finds.size(), 1u);
+    EXPECT_EQ(log->finds.front().skip, 0);
+    EXPECT_EQ(log->finds.front().limit, 300);
+
+    controller->cancel();
+    load();
+    controller->cancel();
+    load();
+    EXPECT_EQ(log->finds.size(), 1u);
+    EXPECT_EQ(controller->cachedTabName(), QStringLiteral("Track"));
+}
+
+TEST_F(TableDataControllerTest, ANewGenerationOrDatabaseMissesTheCache)
+{
+    open(QStringLiteral("Track"));
+    load();
+    ASSERT_EQ(log->finds.size(), 1u);
+    test::wait(instance->reconnect());
+    ASSERT_TRUE(instance->isReady());
+    load();
+    EXPECT_EQ(log->finds.size(), 2u);
+    EXPECT_EQ(controller->cachedConnectionGeneration(), instance->connectionGeneration());
+
+    instance->databaseService()->setConnectedDatabase(std::make_shared<PlainDatabaseWrapper>(QStringLiteral("other")));
+    load();
+    EXPECT_EQ(log->finds.size(), 3u);
+    EXPECT_EQ(controller->cachedDatabaseName(), QStringLiteral("other"));
+}
+
+TEST_F(TableDataControllerTest, PagesSkipByTheLimit)
+{
+    open(QStringLiteral("Track"));
+    load();
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 3, .limit = 300}, true);
+    settle();
+    EXPECT_EQ(log->finds.back().skip, 600);
+    EXPECT_EQ(firstTrackId(), 601);
+}
+
+TEST_F(TableDataControllerTest, ASupersededOrCancelledLoadStoresNothingEvenWhenItFails)
+{
+    open(QStringLiteral("Track"));
+    load();
+    log->delayForSkip.insert(300, 300ms);
+    log->failForSkip = {300};
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 2}, true);
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 3}, true);
+    settle();
+    test::pumpUntil([] { return false; }, 450ms);
+    ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::loaded);
+    EXPECT_EQ(firstTrackId(), 601);
+
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 2}, true);
+    controller->cancel();
+    test::pumpUntil([] { return false; }, 450ms);
+    EXPECT_NE(controller->viewState().kind(), TableListViewState::Kind::error);
+    EXPECT_EQ(controller->cachedDocuments()->rawValue(0, QStringLiteral("TrackId"))->asInteger(), 601);
+}
+
+TEST_F(TableDataControllerTest, AFailedFetchBecomesTheErrorState)
+{
+    open(QStringLiteral("Track"));
+    load();
+    log->failForSkip = {0};
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1}, true);
+    settle();
+    ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::error);
+    EXPECT_EQ(controller->viewState().message(), QStringLiteral("page read failed on purpose"));
+    controller->handleViewStateChange();
+    EXPECT_TRUE(controller->showingViewStateError());
+    EXPECT_EQ(controller->viewStateErrorMessage(), QStringLiteral("page read failed on purpose"));
+    EXPECT_TRUE(controller->cachedDocuments());
+}
+
+TEST_F(TableDataControllerTest, ATabOpenedWithAColumnFilterLoadsFilteredRows)
+{
+    open(QStringLiteral("Track"), QStringLiteral("AlbumId"), QStringLiteral("1"));
+    controller->updateFilterConditions();
+    ASSERT_EQ(controller->filterConditions().size(), 1);
+    EXPECT_EQ(controller->filterConditions().front().field, QStringLiteral("AlbumId"));
+    load();
+    EXPECT_EQ(controller->currentQueryResult()->rawRows.size(), 10);
+    ASSERT_TRUE(controller->currentActiveFilter());
+
+    // The user's own conditions stay while the tab's filter is unchanged.
+    auto conditions = controller->filterConditions();
+    conditions.append(FilterCondition(FilterConjunction::andClause, QStringLiteral("Name"), FilterOperator::like, QStringLiteral("x")));
+    controller->setFilterConditions(conditions);
+    controller->updateFilterConditions();
+    EXPECT_EQ(controller->filterConditions().size(), 2);
+    tab->setFilterValue(QStringLiteral("2"));
+    controller->updateFilterConditions();
+    ASSERT_EQ(controller->filterConditions().size(), 1);
+    EXPECT_EQ(controller->filterConditions().front().value, QStringLiteral("2"));
+}
+
+TEST_F(TableDataControllerTest, ACommitStoppedByARefusedValueKeepsOnlyTheUnwrittenRowsPending)
+{
+    open(QStringLiteral("items"));
+    load();
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(rowOf("id", 1), "name", "bolt-1", "bolt", "TEXT");
+    tracker.updateCell(rowOf("id", 2), "qty", "-5", "2", "INTEGER");
+    tracker.updateCell(rowOf("id", 3), "name", "gear-3", "gear", "TEXT");
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(query("SELECT name, qty FROM items ORDER BY id"), (QStringList{"bolt-1|1", "nut|2", "gear|3", "cog|4"}));
+    ASSERT_EQ(tracker.allModifications().size(), 2);
+    EXPECT_TRUE(tracker.getCellModification(rowOf("id", 2), "qty"));
+    EXPECT_TRUE(tracker.getCellModification(rowOf("id", 3), "name"));
+    EXPECT_EQ(log->updates, 2);
+
+    tracker.updateCell(rowOf("id", 2), "qty", "5", "2", "INTEGER");
+    test::wait(controller->commitModifications());
+    EXPECT_EQ(log->updates, 4);
+    EXPECT_EQ(query("SELECT name, qty FROM items ORDER BY id"), (QStringList{"bolt-1|1", "nut|5", "gear-3|3", "cog|4"}));
+    EXPECT_FALSE(tracker.hasModifications());
+    EXPECT_FALSE(tracker.undo());
+}
+
+TEST_F(TableDataControllerTest, EditsFollowTheirRowAcrossAResortAndEditedDeletedRowsAreOnlyDeleted)
+{
+    open(QStringLiteral("items"));
+    load();
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(rowOf("id", 1), "name", "first", "bolt", "TEXT");
+    tracker.updateCell(rowOf("id", 4), "name", "gone", "cog", "TEXT");
+    tracker.markAsDeleted(rowOf("id", 4));
+    controller->setSortColumn(QStringLiteral("id"));
+    controller->setSortAscending(false);
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = controller->currentActiveFilter()}, true);
+    settle();
+    ASSERT_EQ(rowOf("id", 1), 3);
+    EXPECT_TRUE(tracker.getCellModification(3, "name"));
+    EXPECT_EQ(tracker.getRowModification(0)->type, RowModificationType::delete_);
+    test::wait(controller->commitModifications());
+    EXPECT_EQ(log->updates, 1);
+    EXPECT_EQ(log->deletes, 1);
+    EXPECT_EQ(query("SELECT id, name FROM items ORDER BY id"), (QStringList{"1|first", "2|nut", "3|gear"}));
+}
+
+TEST_F(TableDataControllerTest, NewRowsPastedRowsAndDiscard)
+{
+    open(QStringLiteral("items"));
+    load();
+    controller->handleNewRecord();
+    EXPECT_TRUE(controller->needsToSelectLastRow());
+    EXPECT_EQ(controller->currentQueryResult()->totalCount, 5);
+    controller->handlePasteRows(QStringLiteral("[{\"name\": \"washer\", \"qty\": 7, \"colour\": \"red\"}, {\"qty\": null}]"));
+    controller->handlePasteRows(QStringLiteral("\tspring\t9\r\n\r\n\tNULL\tnull\r\n"));
+    EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 9);
+    EXPECT_EQ(controller->modificationTracker().modifiedRowCount(), 5);
+    EXPECT_FALSE(controller->modificationTracker().getCellModification(8, "name"));
+    EXPECT_EQ(controller->modificationTracker().getCellModification(7, "qty")->newValue, QStringLiteral("9"));
+
+    // Taking out the blank row moves the pasted ones up; their edits move with them.
+    controller->deleteNewlyAddedRecord(4);
+    EXPECT_EQ(controller->modificationTracker().getCellModification(4, "name")->newValue, QStringLiteral("washer"));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_EQ(query("SELECT name, qty FROM items WHERE id > 4 ORDER BY id"),
+              (QStringList{"washer|7", "unnamed|0", "spring|9", "unnamed|0"}));
+    EXPECT_EQ(std::count_if(log->statements.begin(), log->statements.end(),
+                            [](const QString &s) { return s.contains(QLatin1String("DEFAULT VALUES")); }),
+              2);
+    EXPECT_EQ(controller->currentQueryResult()->rawRows.size(), 8);
+
+    controller->handleNewRecord();
+    controller->modificationTracker().updateCell(1, "name", "changed", "nut", "TEXT");
+    controller->modificationTracker().markAsDeleted(2);
+    controller->handleDiscardChanges();
+    EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 8);
+    EXPECT_EQ(controller->modificationTracker().modifiedRowCount(), 0);
+    EXPECT_EQ(controller->modificationTracker().pendingDeletionCount(), 1);
+}
+
+TEST_F(TableDataControllerTest, AnEmptyCommitDoesNothingAndMarkingFollowsTheTableName)
+{
+    open(QStringLiteral("items"));
+    load();
+    int reloads = 0;
+    center.addObserver(NotificationNames::tableReloadData, nullptr, nullptr, [&](const auto &) { ++reloads; });
+    test::wait(controller->commitModifications());
+    EXPECT_EQ(log->finds.size(), 1u);
+    controller->handleMarkRowAsDeleted(0, QStringLiteral("Track"));
+    EXPECT_EQ(reloads, 0);
+    controller->handleMarkRowAsDeleted(0, QStringLiteral("items"));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(controller->modificationTracker().pendingDeletionCount(), 1);
+}
+
+TEST_F(TableDataControllerTest, OpeningTrackEditingThreeCellsAndAddingARowReadsBack)
+{
+    open(QStringLiteral("Track"));
+    load();
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(0, "Name", "First Edit", "For Those About To Rock (We Salute You)", "NVARCHAR(200)");
+    tracker.updateCell(1, "Composer", "Someone", "", "NVARCHAR(220)");
+    tracker.updateCell(2, "Milliseconds", "1234", "230619", "INTEGER");
+    controller->handleNewRecord();
+    const qint64 added = controller->cachedDocuments()->rawRows.size() - 1;
+    tracker.updateCell(added, "Name", "Brand New", "", "");
+    tracker.updateCell(added, "MediaTypeId", "1", "", "");
+    tracker.updateCell(added, "Milliseconds", "1000", "", "");
+    tracker.updateCell(added, "UnitPrice", "0.99", "", "");
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    const QStringList rows = query("SELECT Name, Composer, Milliseconds FROM Track WHERE TrackId <= 3 ORDER BY TrackId");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("First Edit|")));
+    EXPECT_EQ(rows[1].section(QLatin1Char('|'), 1, 1), QStringLiteral("Someone"));
+    EXPECT_TRUE(rows[2].endsWith(QStringLiteral("|1234")));
+    EXPECT_EQ(query("SELECT Name, MediaTypeId, Milliseconds, UnitPrice FROM Track WHERE TrackId = 3504"),
+              QStringList{"Brand New|1|1000|0.99"});
+    EXPECT_FALSE(tracker.hasModifications());
+}
+
+TEST_F(TableDataControllerTest, ASchemaCommitWhoseThirdChangeFailsLeavesTheTableAsItWas)
+{
+    open(QStringLiteral("items"));
+    load();
+    const QStringList before = query("SELECT name FROM pragma_table_info('items')");
+    auto &tracker = controller->schemaModificationTracker();
+    tracker.trackColumnDeletion(*controller->cachedSchema()->column(QStringLiteral("qty")));
+    DatabaseSchemaInfo extra;
+    extra.columnName = QStringLiteral("extra");
+    extra.dataType = extra.formatType = QStringLiteral("TEXT");
+    extra.isNullable = QStringLiteral("YES");
+    tracker.trackColumnAddition(extra);
+    DatabaseSchemaInfo clash = extra;
+    clash.columnName = QStringLiteral("name");
+    tracker.trackColumnAddition(clash);
+    test::wait(controller->commitSchemaModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(query("SELECT name FROM pragma_table_info('items')"), before);
+    EXPECT_EQ(tracker.totalModificationCount(), 3);
+    EXPECT_EQ(log->statements.back(), QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(TableDataControllerTest, ASchemaCommitAppliesChangesAndTheRenameLast)
+{
+    open(QStringLiteral("items"));
+    load();
+    int refreshes = 0;
+    center.addObserver(NotificationNames::schemaTableRefresh, nullptr, nullptr, [&](const auto &) { ++refreshes; });
+    QStringList renamed;
+    QObject::connect(controller.get(), &TableDataController::tableRenamed,
+                     [&](const QString &from, const QString &to) { renamed << from << to; });
+    controller->handleNewField();
+    controller->handleNewField();
+    auto &tracker = controller->schemaModificationTracker();
+    ASSERT_EQ(tracker.columnAdditions().size(), 2);
+    EXPECT_EQ(tracker.columnAdditions().at(1).column->ordinalPosition, 5);
+    EXPECT_EQ(tracker.columnAdditions().at(1).columnName, QStringLiteral("new_column_1"));
+    // The grid gives each new field a type before it is committed.
+    for (const QString &name : {QStringLiteral("new_column"), QStringLiteral("new_column_1")}) {
+        auto column = *tracker.getColumnModification(name)->column;
+        column.dataType = column.formatType = QStringLiteral("TEXT");
+        tracker.updateColumnAddition(name, column);
+    }
+    tracker.trackTableRename(QStringLiteral("items"), QStringLiteral("goods"));
+    test::wait(controller->commitSchemaModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_EQ(query("SELECT name FROM pragma_table_info('goods')"),
+              (QStringList{"id", "name", "qty", "new_column", "new_column_1"}));
+    EXPECT_TRUE(query("SELECT name FROM pragma_table_info('items')").isEmpty());
+    EXPECT_EQ(renamed, (QStringList{"items", "goods"}));
+    EXPECT_FALSE(tracker.hasModifications());
+    EXPECT_EQ(refreshes, 1);
+    const auto &statements = log->statements;
+    const auto begin = std::find(statements.begin(), statements.end(), QStringLiteral("BEGIN"));
+    ASSERT_NE(begin, statements.end());
+    EXPECT_EQ(std::vector<QString>(begin, statements.end()),
+              (std::vector<QString>{"BEGIN", "add new_column", "add new_column_1", "rename items to goods", "COMMIT"}));
+}
+
+TEST_F(TableDataControllerTest, UniqueColumnNamesSkipLoadedAndPendingNames)
+{
+    open(QStringLiteral("items"));
+    load();
+    exec("ALTER TABLE items ADD COLUMN new_column TEXT; ALTER TABLE items ADD COLUMN New_Column_1 TEXT;");
+    test::wait(controller->loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = true}));
+    test::pumpUntil([&] { return controller->cachedSchema()->columns.size() == 5; });
+    EXPECT_EQ(controller->generateUniqueColumnName(), QStringLiteral("new_column_1"));
+    DatabaseSchemaInfo pending;
+    pending.columnName = QStringLiteral("new_column_1");
+    controller->schemaModificationTracker().trackColumnAddition(pending);
+    EXPECT_EQ(controller->generateUniqueColumnName(), QStringLiteral("new_column_2"));
+}
+
+TEST_F(TableDataControllerTest, LivePagesAreComparedHighlightedAndReconciled)
+{
+    open(QStringLiteral("items"));
+    QueryResult page;
+    page.columns = {{.name = "_id", .dataType = "string"}, {.name = "name", .dataType = "string"}};
+    for (int i = 0; i < 3; ++i) {
+        QueryRow row;
+        RawQueryRow raw;
+        raw.insert("_id", DatabaseValue::ofString(QString::number(i)));
+        raw.insert("name", DatabaseValue::ofString(QStringLiteral("n%1").arg(i)));
+        row.insert("_id", QueryRowInfo{.value = DatabaseValue::ofString(QString::number(i)), .dataType = "string"});
+        page.rows.append(row);
+        page.rawRows.append(raw);
+    }
+    page.totalCount = 3;
+    int notified = 0;
+    QObject::connect(controller.get(), &TableDataController::viewStateChanged, [&] { ++notified; });
+
+    controller->handleRealTimeUpdate(page); // first page: the baseline, nothing highlighted
+    EXPECT_TRUE(controller->updatedRows().isEmpty());
+    const int afterFirst = notified;
+    controller->handleRealTimeUpdate(page); // identical: not shown again
+    EXPECT_EQ(notified, afterFirst);
+
+    controller->modificationTracker().updateCell(1, "name", "server", "n1", "string");
+    controller->modificationTracker().updateCell(2, "name", "mine", "n2", "string");
+    QueryResult changed = page;
+    changed.rawRows[1].insert("name", DatabaseValue::ofString("server"));
+    changed.rawRows[2].insert("name", DatabaseValue::ofString("theirs"));
+    controller->handleRealTimeUpdate(changed);
+    EXPECT_EQ(controller->updatedRows(), (QSet<qsizetype>{1, 2}));
+    EXPECT_EQ(controller->updatedFields(), QSet<QString>{"name"});
+    EXPECT_GT(notified, afterFirst);
+    EXPECT_FALSE(controller->modificationTracker().getCellModification(1, "name"));
+    EXPECT_TRUE(controller->modificationTracker().getCellModification(2, "name"));
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->updatedRows().isEmpty(); }, 2s));
+
+    QueryResult longer = changed;
+    longer.rawRows.append(longer.rawRows.front());
+    longer.rawRows.back().insert("_id", DatabaseValue::ofString("3"));
+    longer.rows.append(longer.rows.front());
+    longer.totalCount = 4;
+    controller->handleRealTimeUpdate(longer);
+    EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 4);
+    EXPECT_EQ(controller->viewState().result().totalCount, 4);
+}
