@@ -86,6 +86,8 @@ public:
     const std::optional<QString> &functionSchema() const { return functionSchema_; }
     const std::optional<QString> &originalFunctionDefinition() const { return originalFunctionDefinition_; }
 
+    // A table rename retitles its browse tab (the only change of name a tab has).
+    void setName(QString value) { assign(name_, std::move(value), &DatabaseTab::nameChanged); }
     void setQueryState(QueryState value) { assign(queryState_, std::move(value), &DatabaseTab::queryStateChanged); }
     void setDocuments(Documents value) { assign(documents_, std::move(value), &DatabaseTab::documentsChanged); }
     void setHasSchemaDeviation(bool value) { assign(hasSchemaDeviation_, value, &DatabaseTab::hasSchemaDeviationChanged); }
@@ -117,6 +119,7 @@ public:
     friend bool operator==(const DatabaseTab &a, const DatabaseTab &b) { return a.id_ == b.id_; }
 
 Q_SIGNALS:
+    void nameChanged();
     void queryStateChanged();
     void documentsChanged();
     void hasSchemaDeviationChanged();

@@ -872,8 +872,10 @@ QCoro::Task<> TableDataController::commitSchemaModifications()
         co_return;
     }
     schemaModificationTracker_->clearAll();
-    if (rename)
+    if (rename) {
+        tab_->setName(rename->newName); // the reload below reads the renamed table
         Q_EMIT tableRenamed(table, rename->newName);
+    }
     co_await loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = true, .page = 1,
                               .limit = pageSize, .filter = currentActiveFilter_});
     notificationCenter_->post(NotificationNames::schemaTableRefresh);

@@ -417,6 +417,8 @@ TEST_F(TableDataControllerTest, ASchemaCommitAppliesChangesAndTheRenameLast)
               (QStringList{"id", "name", "qty", "new_column", "new_column_1"}));
     EXPECT_TRUE(query("SELECT name FROM pragma_table_info('items')").isEmpty());
     EXPECT_EQ(renamed, (QStringList{"items", "goods"}));
+    EXPECT_EQ(tab->name(), QStringLiteral("goods")); // retitled, and reloaded under its new name
+    EXPECT_FALSE(controller->showingErrorAlert());
     EXPECT_FALSE(tracker.hasModifications());
     EXPECT_EQ(refreshes, 1);
     const auto &statements = log->statements;
