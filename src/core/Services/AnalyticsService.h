@@ -27,6 +27,8 @@ public:
     virtual void trackQueryFailed(DatabaseType databaseType, const QString &errorCategory) = 0;
     virtual void trackDatabaseCreated(DatabaseType databaseType) = 0;
     virtual void trackConnectionFailed(DatabaseType databaseType, const QString &errorType) = 0;
+    // "table_viewed": a table tab loaded its first page from the engine.
+    virtual void trackTableViewed(DatabaseType databaseType) = 0;
 
     // "syntax_error", "permission_error", "timeout_error", "connection_error",
     // "not_found_error", "constraint_error", "duplicate_error" or "unknown_error", by the

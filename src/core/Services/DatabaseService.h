@@ -56,6 +56,9 @@ public:
     explicit DatabaseService(Dependencies dependencies);
     ~DatabaseService() override;
 
+    // The analytics service the connection's screens report to.
+    const std::shared_ptr<AnalyticsService> &analytics() const { return dependencies_.analytics; }
+
     // State.
     const std::shared_ptr<Connection> &activeConnection() const { return activeConnection_; }
     std::shared_ptr<DatabaseDriverBox> currentDriverBox() const { return activeDriverBox_; }

@@ -14,6 +14,7 @@ public:
     void trackQueryFailed(DatabaseType, const QString &) override {}
     void trackDatabaseCreated(DatabaseType) override {}
     void trackConnectionFailed(DatabaseType, const QString &) override {}
+    void trackTableViewed(DatabaseType) override {}
 };
 
 } // namespace vorn

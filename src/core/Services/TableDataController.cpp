@@ -11,6 +11,7 @@
 #include "Protocols/DatabaseDriverBox.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
+#include "Services/AnalyticsService.h"
 #include "Services/SchemaModificationService.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/NotificationNames.h"
@@ -393,6 +394,8 @@ QCoro::Task<> TableDataController::loadDocumentsIfNeeded(CancellationToken token
             co_await subscribeToRealTimeUpdatesIfSupported(1);
         co_return;
     }
+    if (const auto owner = instance())
+        owner->databaseService()->analytics()->trackTableViewed(owner->connection()->databaseType());
     setCurrentActiveFilter(generateInitialFilter());
     co_await loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = false, .page = 1,
                               .limit = pageSize, .filter = currentActiveFilter_},

@@ -252,6 +252,7 @@ public:
     {
         events << "connection_failed " + rawValue(t) + " " + type;
     }
+    void trackTableViewed(DatabaseType t) override { events << "table_viewed " + rawValue(t); }
 };
 
 } // namespace vorn::test

@@ -11,6 +11,7 @@
 #include "Utilities/NotificationNames.h"
 
 #include "core/Services/CountingDriver.h"
+#include "core/Services/ScriptedDriver.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -44,7 +45,7 @@ protected:
                                                        QStringLiteral("chinook"),
                                                        ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
         DatabaseService::Dependencies services{
-            .analytics = AnalyticsService::shared(),
+            .analytics = analytics,
             .makeDriver = [log = log](DatabaseType type) -> std::unique_ptr<DatabaseDriver> {
                 return std::make_unique<test::CountingDriver>(DatabaseDriverFactory::createDriver(type), log);
             },
@@ -129,6 +130,7 @@ protected:
     QString path;
     NotificationCenter center;
     std::shared_ptr<test::CountingDriver::Log> log = std::make_shared<test::CountingDriver::Log>();
+    std::shared_ptr<test::RecordingAnalytics> analytics = std::make_shared<test::RecordingAnalytics>();
     std::shared_ptr<ConnectionInstance> instance;
     std::shared_ptr<DatabaseTab> tab;
     std::shared_ptr<TableDataController> controller;
@@ -177,6 +179,9 @@ TEST_F(TableDataControllerTest, ANewGenerationOrDatabaseMissesTheCache)
     load();
     EXPECT_EQ(log->finds.size(), 3u);
     EXPECT_EQ(controller->cachedDatabaseName(), QStringLiteral("other"));
+    // A load from the engine counts as a view of the table; the prefetch and cache hits do not.
+    EXPECT_EQ(analytics->events.filter(QStringLiteral("table_viewed")),
+              QStringList(2, QStringLiteral("table_viewed sqlite")));
 }
 
 TEST_F(TableDataControllerTest, PagesSkipByTheLimit)
