@@ -125,9 +125,8 @@ DatabaseSchemaInfo textColumn(const QString &name)
     return column;
 }
 
-// Needs the driver to keep BEGIN, the changes and ROLLBACK of one run on one pooled connection;
-// until it does, the drop and the addition land on other connections and stay.
-TEST_F(TableDataControllerPostgreSQLTest, DISABLED_ASchemaCommitWhoseThirdChangeFailsLeavesTheTableAsItWas)
+// BEGIN, the changes and ROLLBACK run on one connection: the drop and the addition go too.
+TEST_F(TableDataControllerPostgreSQLTest, ASchemaCommitWhoseThirdChangeFailsLeavesTheTableAsItWas)
 {
     const QString columns = QStringLiteral(
         "SELECT column_name::text FROM information_schema.columns WHERE table_name = 'tdc_items' ORDER BY ordinal_position");

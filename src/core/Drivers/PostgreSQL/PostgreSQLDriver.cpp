@@ -79,6 +79,12 @@ QByteArray utf8(const QString &text)
     return text.toUtf8();
 }
 
+DatabaseError transactionLost()
+{
+    return DatabaseError::connectionFailed(
+        QStringLiteral("The connection of the open transaction was lost: the server rolled the transaction back"));
+}
+
 } // namespace
 
 PostgreSQLDriver::PostgreSQLDriver() : PostgreSQLDriver(Options{}) {}
@@ -105,6 +111,8 @@ PostgreSQLDriver::~PostgreSQLDriver()
 
 void PostgreSQLDriver::dropPool()
 {
+    // First, while its pool is there to take the connection back and close it.
+    transaction_.drop();
     if (pool_)
         pool_->close();
     pool_.reset();
@@ -508,17 +516,43 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
         QList<QueryResult> results;
         QString current = statements.first();
         try {
-            if (!pool_)
-                throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
             // One connection for the whole text, so that its transactions and session settings hold
-            // from one statement to the next.
-            auto pool = pool_;
-            auto connection = co_await pool->acquire(options_.poolTimeout);
-            for (const QString &statement : statements) {
-                current = statement;
-                const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
-                results.append(PostgreSQLResultBuilder::build(result.get()));
+            // from one statement to the next; a transaction it leaves open is held for the texts
+            // and structure changes that follow, until one of them ends it.
+            auto turn = co_await transactionTurn();
+            std::optional<PostgreSQLPooledConnection> pooled;
+            PostgreSQLConnection *connection = turn.connection();
+            if (!connection) {
+                if (!pool_)
+                    throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+                auto pool = pool_;
+                pooled = co_await pool->acquire(options_.poolTimeout);
+                connection = &**pooled;
             }
+            std::exception_ptr failure;
+            try {
+                for (const QString &statement : statements) {
+                    current = statement;
+                    const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+                    results.append(PostgreSQLResultBuilder::build(result.get()));
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (turn.connection() && !connection->isOpen()) {
+                turn.end();
+                throw transactionLost();
+            }
+            if (pooled && PostgreSQLTransactionConnection::insideTransaction(**pooled) && !transaction_.hold(*pooled)) {
+                // Only one transaction is kept: this one is closed, which rolls it back.
+                pooled->release();
+                if (!failure)
+                    throw DatabaseError::operationFailed(
+                        QStringLiteral("Another transaction is open: this text's transaction was rolled back"),
+                        std::nullopt, std::nullopt, std::nullopt, query);
+            }
+            if (failure)
+                std::rethrow_exception(failure);
         } catch (const PostgreSQLClientError &error) {
             throw mapClientError(error, current);
         } catch (const DatabaseError &error) {
@@ -766,6 +800,58 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
 
 // --- structure changes ---
 
+QCoro::Task<PostgreSQLTransactionConnection::Turn> PostgreSQLDriver::transactionTurn()
+{
+    co_return co_await transaction_.take(options_.poolTimeout);
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLDriver::structureQuery(PostgreSQLTransactionConnection::Turn &turn,
+                                                               QByteArray sql,
+                                                               QList<std::optional<QByteArray>> parameters)
+{
+    PostgreSQLConnection *connection = turn.connection();
+    if (!connection)
+        co_return co_await poolQuery(std::move(sql), std::move(parameters));
+    std::exception_ptr failure;
+    try {
+        co_return co_await connection->execute(std::move(sql), std::move(parameters), options_.poolTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!connection->isOpen()) {
+        turn.end();
+        throw transactionLost();
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> PostgreSQLDriver::runStatement(PostgreSQLTransactionConnection::Turn &turn, QString sql,
+                                             bool attachStatement, QString failurePrefix)
+{
+    const std::optional<QString> query = attachStatement ? std::optional<QString>(sql) : std::nullopt;
+    try {
+        co_await structureQuery(turn, sql.toUtf8());
+    } catch (const PostgreSQLClientError &error) {
+        throw mapClientError(error, query);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError::operationFailed(failurePrefix + error.errorDescription(), std::nullopt, std::nullopt,
+                                             std::nullopt, query);
+    }
+}
+
+QCoro::Task<> PostgreSQLDriver::runStructureStatement(QString sql, bool attachStatement, QString failurePrefix)
+{
+    const std::optional<QString> query = attachStatement ? std::optional<QString>(sql) : std::nullopt;
+    std::optional<PostgreSQLTransactionConnection::Turn> turn;
+    try {
+        turn.emplace(co_await transactionTurn());
+    } catch (const DatabaseError &error) {
+        throw DatabaseError::operationFailed(failurePrefix + error.errorDescription(), std::nullopt, std::nullopt,
+                                             std::nullopt, query);
+    }
+    co_await runStatement(*turn, std::move(sql), attachStatement, std::move(failurePrefix));
+}
+
 QCoro::Task<> PostgreSQLDriver::runStatement(QString sql, bool attachStatement, QString failurePrefix)
 {
     const std::optional<QString> query = attachStatement ? std::optional<QString>(sql) : std::nullopt;
@@ -788,7 +874,7 @@ QCoro::Task<> PostgreSQLDriver::createCollection(QString)
 QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString> databaseSchema, QString from, QString to)
 {
     co_await actor_.run([this, databaseSchema, from, to]() -> QCoro::Task<> {
-        co_await runStatement(PostgreSQLSchemaStatements::renameTable(databaseSchema, from, to), false, QString());
+        co_await runStructureStatement(PostgreSQLSchemaStatements::renameTable(databaseSchema, from, to), false, QString());
         const QString schema = databaseSchema.value_or(QStringLiteral("public"));
         clearSchemaCacheEntry(from.trimmed(), schema);
         clearSchemaCacheEntry(to.trimmed(), schema);
@@ -798,7 +884,7 @@ QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString> database
 QCoro::Task<> PostgreSQLDriver::deleteCollection(QString name, std::optional<QString> databaseSchema)
 {
     co_await actor_.run([this, name, databaseSchema]() -> QCoro::Task<> {
-        co_await runStatement(PostgreSQLSchemaStatements::dropTable(name, databaseSchema), false, QString());
+        co_await runStructureStatement(PostgreSQLSchemaStatements::dropTable(name, databaseSchema), false, QString());
         clearSchemaCacheEntry(name.trimmed(), databaseSchema.value_or(QStringLiteral("public")));
     });
 }
@@ -806,7 +892,7 @@ QCoro::Task<> PostgreSQLDriver::deleteCollection(QString name, std::optional<QSt
 QCoro::Task<> PostgreSQLDriver::addColumn(QString table, std::optional<QString> schema, DatabaseSchemaInfo column)
 {
     co_await actor_.run([this, table, schema, column]() -> QCoro::Task<> {
-        co_await runStatement(
+        co_await runStructureStatement(
             PostgreSQLSchemaStatements::addColumn(table, schema.value_or(QStringLiteral("public")), column), true,
             QStringLiteral("Failed to add column: "));
     });
@@ -819,27 +905,39 @@ QCoro::Task<> PostgreSQLDriver::modifyColumn(QString table, std::optional<QStrin
         const QString schemaName = schema.value_or(QStringLiteral("public"));
         // Fails before anything is sent when the table name is refused.
         PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schemaName);
+        std::optional<PostgreSQLTransactionConnection::Turn> turn;
+        try {
+            turn.emplace(co_await transactionTurn());
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to modify column: ") + error.errorDescription());
+        }
+        // Inside an open transaction the type is read there, where its earlier changes show.
+        const bool joined = turn->connection() != nullptr;
         std::optional<PostgreSQLSchemaStatements::CurrentType> current;
         try {
-            const auto result = co_await poolQuery(PostgreSQLSchemaReader::columnTypeStatement,
-                                                   {utf8(table.trimmed()), utf8(schemaName), utf8(columnName)});
+            const auto result = co_await structureQuery(*turn, PostgreSQLSchemaReader::columnTypeStatement,
+                                                        {utf8(table.trimmed()), utf8(schemaName), utf8(columnName)});
             if (PQntuples(result.get()) == 1)
                 current = PostgreSQLSchemaStatements::CurrentType{requiredText(result.get(), 0, 0),
                                                                   requiredText(result.get(), 0, 1)};
         } catch (...) {
             // Not known: the type is sent, as the caller gave it.
         }
+        // The transaction is gone: nothing may run outside it on the pool.
+        if (joined && !turn->connection())
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to modify column: ") +
+                                                 transactionLost().errorDescription());
         const QStringList statements =
             PostgreSQLSchemaStatements::modifyColumn(table, schemaName, columnName, newColumn, current);
         for (const QString &statement : statements)
-            co_await runStatement(statement, false, QStringLiteral("Failed to modify column: "));
+            co_await runStatement(*turn, statement, false, QStringLiteral("Failed to modify column: "));
     });
 }
 
 QCoro::Task<> PostgreSQLDriver::dropColumn(QString table, std::optional<QString> schema, QString columnName)
 {
     co_await actor_.run([this, table, schema, columnName]() -> QCoro::Task<> {
-        co_await runStatement(
+        co_await runStructureStatement(
             PostgreSQLSchemaStatements::dropColumn(table, schema.value_or(QStringLiteral("public")), columnName), true,
             QStringLiteral("Failed to drop column: "));
     });
@@ -848,7 +946,7 @@ QCoro::Task<> PostgreSQLDriver::dropColumn(QString table, std::optional<QString>
 QCoro::Task<> PostgreSQLDriver::createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index)
 {
     co_await actor_.run([this, table, schema, index]() -> QCoro::Task<> {
-        co_await runStatement(
+        co_await runStructureStatement(
             PostgreSQLSchemaStatements::createIndex(table, schema.value_or(QStringLiteral("public")), index), true,
             QStringLiteral("Failed to create index: "));
     });
@@ -857,7 +955,7 @@ QCoro::Task<> PostgreSQLDriver::createIndex(QString table, std::optional<QString
 QCoro::Task<> PostgreSQLDriver::dropIndex(QString indexName, QString, std::optional<QString> schema)
 {
     co_await actor_.run([this, indexName, schema]() -> QCoro::Task<> {
-        co_await runStatement(PostgreSQLSchemaStatements::dropIndex(indexName, schema.value_or(QStringLiteral("public"))),
+        co_await runStructureStatement(PostgreSQLSchemaStatements::dropIndex(indexName, schema.value_or(QStringLiteral("public"))),
                               true, QStringLiteral("Failed to drop index: "));
     });
 }

@@ -5,6 +5,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLClientError.h"
 #include "Drivers/PostgreSQL/PostgreSQLResult.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
+#include "Drivers/PostgreSQL/PostgreSQLTransactionConnection.h"
 #include "Drivers/PostgreSQL/SchemaCache.h"
 #include "Database/FilterCondition.h"
 #include "Protocols/DatabaseDriver.h"
@@ -101,12 +102,21 @@ private:
     QCoro::Task<QueryResult> readOnlyPage(QString query);
     // Runs a single-row write and fails unless it changed exactly one row.
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
+    // Structure changes: on the held transaction's connection while there is one, else the pool.
+    QCoro::Task<PostgreSQLTransactionConnection::Turn> transactionTurn();
+    QCoro::Task<PostgreSQLResult> structureQuery(PostgreSQLTransactionConnection::Turn &turn, QByteArray sql,
+                                                 QList<std::optional<QByteArray>> parameters = {});
+    QCoro::Task<> runStatement(PostgreSQLTransactionConnection::Turn &turn, QString sql, bool attachStatement,
+                               QString failurePrefix);
+    QCoro::Task<> runStructureStatement(QString sql, bool attachStatement, QString failurePrefix);
     QCoro::Task<> runStatement(QString sql, bool attachStatement, QString failurePrefix);
 
     Options options_;
     Actor actor_{QStringLiteral("postgres")};
     // Actor state.
     std::shared_ptr<PostgreSQLConnectionPool> pool_;
+    // A raw text's open transaction, which later texts and structure changes join.
+    PostgreSQLTransactionConnection transaction_;
     std::optional<QString> connectionUri_;
     std::optional<PostgreSQLClientConfiguration> clientConfiguration_;
     SchemaCache<> databaseSchema_{100};

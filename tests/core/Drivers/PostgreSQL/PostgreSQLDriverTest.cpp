@@ -217,15 +217,77 @@ TEST_F(PostgreSQLDriverTest, OneTextRunsOnOneConnection)
     EXPECT_EQ(results[6].rawValue(0, QStringLiteral("v")), DatabaseValue::ofInt64(5));
     EXPECT_EQ(results[7].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(0));
 
-    // A text that leaves its transaction open does not hand it to the next caller.
+    // A text that leaves its transaction open keeps it for the next text, which ends it.
     test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO rolled_back VALUES (2)"), std::nullopt));
-    const auto after = test::wait(driver.executeRawQuery(
-        QStringLiteral("SELECT count(*) AS n FROM rolled_back; SELECT count(*) AS idle FROM pg_stat_activity "
-                       "WHERE state LIKE 'idle in transaction%' AND application_name = 'Vorn' "
-                       "AND datname = current_database()"),
-        std::nullopt));
+    const auto inside = test::wait(
+        driver.executeRawQuery(QStringLiteral("SELECT count(*) AS n FROM rolled_back; ROLLBACK"), std::nullopt));
+    EXPECT_EQ(inside[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(1));
+    const auto after = test::wait(
+        driver.executeRawQuery(QStringLiteral("SELECT count(*) AS n FROM rolled_back"), std::nullopt));
     EXPECT_EQ(after[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(0));
-    EXPECT_EQ(after[1].rawValue(0, QStringLiteral("idle")), DatabaseValue::ofInt64(0));
+}
+
+TEST_F(PostgreSQLDriverTest, AnOpenTransactionTakesInTheTextsAndStructureChangesThatFollow)
+{
+    // A database of its own, so that pg_stat_activity shows this driver's connections only.
+    pg::ensureDatabase(QStringLiteral("vorn_transactions"), [](PGconn *) {});
+    auto admin = pg::connect(QStringLiteral("vorn_transactions"));
+    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS held; CREATE TABLE held (id int)"));
+    PostgreSQLDriver driver({.poolTimeout = 3000ms});
+    test::wait(driver.connect(pg::uri(QStringLiteral("vorn_transactions"))));
+    const QString columns = QStringLiteral(
+        "SELECT count(*) FROM information_schema.columns WHERE table_name = 'held' AND column_name = 'extra'");
+    DatabaseSchemaInfo extra;
+    extra.columnName = QStringLiteral("extra");
+    extra.dataType = extra.formatType = QStringLiteral("text");
+    extra.isNullable = QStringLiteral("YES");
+
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN"), std::nullopt));
+    // Calls that overlap take their turns on the one connection.
+    auto added = driver.addColumn(QStringLiteral("held"), std::nullopt, extra);
+    auto read = driver.executeRawQuery(QStringLiteral("SELECT count(*) AS n FROM held"), std::nullopt);
+    test::wait(std::move(added));
+    test::wait(std::move(read));
+    EXPECT_EQ(test::wait(driver.getSchema(QStringLiteral("held"), std::nullopt))->columns.size(), 1)
+        << "catalog reads stay on the pool, outside the transaction";
+    test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
+    EXPECT_EQ(pg::exec(admin.get(), columns), QStringLiteral("0"));
+
+    // A failed change leaves the transaction in error until its ROLLBACK.
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN"), std::nullopt));
+    test::wait(driver.addColumn(QStringLiteral("held"), std::nullopt, extra));
+    EXPECT_EQ(errorOf(driver.addColumn(QStringLiteral("held"), std::nullopt, extra)).code(), Code::operationFailed);
+    test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
+    EXPECT_EQ(pg::exec(admin.get(), columns), QStringLiteral("0"));
+
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO held VALUES (1)"), std::nullopt));
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM held")), QStringLiteral("0"));
+    test::wait(driver.executeRawQuery(QStringLiteral("INSERT INTO held VALUES (2); COMMIT"), std::nullopt));
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM held")),
+              QStringLiteral("1,2"));
+    const QString idleInTransaction = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%' "
+        "AND application_name = 'Vorn' AND datname = 'vorn_transactions'");
+    EXPECT_EQ(pg::exec(admin.get(), idleInTransaction), QStringLiteral("0"));
+
+    // A held connection the server ends fails the call that finds it, and is let go.
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO held VALUES (3)"), std::nullopt));
+    EXPECT_EQ(pg::exec(admin.get(), idleInTransaction), QStringLiteral("1"));
+    pg::exec(admin.get(), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE state LIKE "
+                                         "'idle in transaction%' AND datname = 'vorn_transactions'"));
+    const auto lost = errorOf(driver.addColumn(QStringLiteral("held"), std::nullopt, extra));
+    EXPECT_EQ(lost.code(), Code::operationFailed);
+    EXPECT_TRUE(lost.message().contains(QStringLiteral("the server rolled the transaction back"))) << lost.message().toStdString();
+    EXPECT_EQ(test::wait(driver.executeRawQuery(QStringLiteral("SELECT count(*) AS n FROM held"), std::nullopt))[0].rawValue(
+                  0, QStringLiteral("n")),
+              DatabaseValue::ofInt64(2));
+    EXPECT_EQ(pg::exec(admin.get(), columns), QStringLiteral("0"));
+
+    // Disconnecting closes a held transaction, rolling it back.
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO held VALUES (4)"), std::nullopt));
+    test::wait(driver.disconnect());
+    EXPECT_EQ(pg::exec(admin.get(), idleInTransaction), QStringLiteral("0"));
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM held")), QStringLiteral("2"));
 }
 
 TEST_F(PostgreSQLDriverTest, PoolOfFiveQueuesTheSixthWithinTheBound)
