@@ -1,6 +1,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"
 
-#include "Concurrency/Executor.h"
+#include "Concurrency/TimedWaiter.h"
 #include "Database/DatabaseError.h"
 #include "Drivers/PostgreSQL/PostgreSQLClientError.h"
 
@@ -11,54 +11,10 @@
 
 namespace vorn {
 
-struct PostgreSQLConnectionPool::Waiter {
-    std::coroutine_handle<> handle;
-    Executor executor;
-    std::unique_ptr<QTimer> timer;
+struct PostgreSQLConnectionPool::Waiter : TimedWaiter {
     std::unique_ptr<PostgreSQLConnection> connection;
     bool mayOpen = false;
     bool closed = false;
-    bool timedOut = false;
-    bool resumed = false;
-
-    void wake()
-    {
-        if (resumed)
-            return;
-        resumed = true;
-        if (timer)
-            timer->stop();
-        executor.resume(handle);
-    }
-};
-
-class PostgreSQLConnectionPool::WaiterAwaiter {
-public:
-    WaiterAwaiter(std::shared_ptr<Waiter> waiter, std::chrono::milliseconds bound)
-        : waiter_(std::move(waiter)), bound_(bound)
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        waiter_->handle = handle;
-        waiter_->executor = Executor::current();
-        waiter_->timer = std::make_unique<QTimer>();
-        waiter_->timer->setSingleShot(true);
-        Waiter *waiter = waiter_.get();
-        QObject::connect(waiter_->timer.get(), &QTimer::timeout, waiter_->timer.get(), [waiter] {
-            if (waiter->resumed)
-                return;
-            waiter->timedOut = true;
-            waiter->wake();
-        });
-        waiter_->timer->start(bound_);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    std::shared_ptr<Waiter> waiter_;
-    std::chrono::milliseconds bound_;
 };
 
 PostgreSQLConnectionPool::PostgreSQLConnectionPool(PostgreSQLClientConfiguration configuration, int maximum,
@@ -112,7 +68,7 @@ QCoro::Task<PostgreSQLPooledConnection> PostgreSQLConnectionPool::acquire(std::c
         }
         auto waiter = std::make_shared<Waiter>();
         waiters_.push_back(waiter);
-        co_await WaiterAwaiter(waiter, left());
+        co_await TimedWait(waiter, left());
         std::erase(waiters_, waiter);
         if (waiter->connection)
             co_return PostgreSQLPooledConnection(weak_from_this(), std::move(waiter->connection));

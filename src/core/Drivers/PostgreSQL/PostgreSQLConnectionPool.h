@@ -37,7 +37,6 @@ public:
 private:
     friend class PostgreSQLPooledConnection;
     struct Waiter;
-    class WaiterAwaiter;
 
     void release(std::unique_ptr<PostgreSQLConnection> connection);
     void wakeNext();

@@ -1,6 +1,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLTransactionConnection.h"
 
-#include "Concurrency/Executor.h"
+#include "Concurrency/TimedWaiter.h"
 #include "Database/DatabaseError.h"
 
 #include <QTimer>
@@ -18,52 +18,8 @@ bool PostgreSQLTransactionConnection::insideTransaction(const PostgreSQLConnecti
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
-struct PostgreSQLTransactionConnection::Waiter {
-    std::coroutine_handle<> handle;
-    Executor executor;
-    std::unique_ptr<QTimer> timer;
+struct PostgreSQLTransactionConnection::Waiter : TimedWaiter {
     std::optional<PostgreSQLPooledConnection> connection;
-    bool timedOut = false;
-    bool resumed = false;
-
-    void wake()
-    {
-        if (resumed)
-            return;
-        resumed = true;
-        if (timer)
-            timer->stop();
-        executor.resume(handle);
-    }
-};
-
-class PostgreSQLTransactionConnection::WaiterAwaiter {
-public:
-    WaiterAwaiter(std::shared_ptr<Waiter> waiter, std::chrono::milliseconds bound)
-        : waiter_(std::move(waiter)), bound_(bound)
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        waiter_->handle = handle;
-        waiter_->executor = Executor::current();
-        waiter_->timer = std::make_unique<QTimer>();
-        waiter_->timer->setSingleShot(true);
-        Waiter *waiter = waiter_.get();
-        QObject::connect(waiter_->timer.get(), &QTimer::timeout, waiter_->timer.get(), [waiter] {
-            if (waiter->resumed)
-                return;
-            waiter->timedOut = true;
-            waiter->wake();
-        });
-        waiter_->timer->start(bound_);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    std::shared_ptr<Waiter> waiter_;
-    std::chrono::milliseconds bound_;
 };
 
 PostgreSQLTransactionConnection::Turn::Turn(PostgreSQLTransactionConnection *owner,
@@ -107,7 +63,7 @@ QCoro::Task<PostgreSQLTransactionConnection::Turn> PostgreSQLTransactionConnecti
     }
     auto waiter = std::make_shared<Waiter>();
     waiters_.push_back(waiter);
-    co_await WaiterAwaiter(waiter, bound);
+    co_await TimedWait(waiter, bound);
     std::erase(waiters_, waiter);
     if (waiter->connection)
         co_return Turn(this, std::move(waiter->connection), generation_);

@@ -59,7 +59,6 @@ public:
 
 private:
     struct Waiter;
-    class WaiterAwaiter;
 
     void finish(PostgreSQLPooledConnection connection, std::uint64_t generation);
     void wakeNext();
