@@ -643,6 +643,22 @@ void DatabaseService::recordOutcome(QueryHistoryService::Record record, qint64 e
     recordQueryHistory(std::move(record));
 }
 
+QCoro::Task<> DatabaseService::recordedWrite(QueryHistoryService::Record record,
+                                             std::function<QCoro::Task<>(QueryHistoryService::Record &)> write)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::exception_ptr failure;
+    try {
+        co_await write(record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    recordOutcome(std::move(record), timer.elapsed(), failure, 1);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void DatabaseService::reportAnalytics(std::function<void(AnalyticsService &)> event)
 {
     detach([analytics = dependencies_.analytics, event = std::move(event)]() -> QCoro::Task<> {
@@ -657,24 +673,15 @@ QCoro::Task<> DatabaseService::createDocument(QString table, std::optional<QStri
     auto required = requireConnection();
     const auto box = std::move(required.first);
     const auto connection = std::move(required.second);
-    QElapsedTimer timer;
-    timer.start();
     QueryHistoryService::Record record{.query = createHistoryText(table, document),
                                        .queryType = QueryType::insert,
                                        .source = QuerySource::documentCreate,
                                        .databaseType = connection->databaseType(),
                                        .schemaName = databaseSchema,
                                        .tableName = table};
-    std::exception_ptr failure;
-    try {
-        auto converted = makeDriverDocument(document);
-        co_await box->createDocument(table, databaseSchema, std::move(converted));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    recordOutcome(std::move(record), timer.elapsed(), failure, 1);
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await recordedWrite(std::move(record), [box, table, databaseSchema, document](QueryHistoryService::Record &) -> QCoro::Task<> {
+        co_await box->createDocument(table, databaseSchema, makeDriverDocument(document));
+    });
     reportAnalytics([connection](AnalyticsService &analytics) { analytics.trackDocumentCreated(connection->databaseType()); });
     clearDocumentCache(table);
 }
@@ -687,25 +694,18 @@ QCoro::Task<> DatabaseService::updateDocument(QString table, std::optional<QStri
     const auto box = std::move(required.first);
     const auto connection = std::move(required.second);
     const DatabaseType engine = connection->databaseType();
-    QElapsedTimer timer;
-    timer.start();
     QueryHistoryService::Record record{.queryType = QueryType::update,
                                        .source = QuerySource::documentUpdate,
                                        .databaseType = engine,
                                        .schemaName = databaseSchema,
                                        .tableName = table};
-    std::exception_ptr failure;
-    try {
-        record.query = unconvertedUpdateHistoryText(engine, table, databaseSchema, data, id);
+    co_await recordedWrite(std::move(record), [box, engine, table, databaseSchema, data, id](
+                                                  QueryHistoryService::Record &entry) -> QCoro::Task<> {
+        entry.query = unconvertedUpdateHistoryText(engine, table, databaseSchema, data, id);
         auto converted = makeDriverDocument(data);
-        record.query = updateHistoryText(engine, table, databaseSchema, data.keys(), converted, id);
+        entry.query = updateHistoryText(engine, table, databaseSchema, data.keys(), converted, id);
         co_await box->updateDocument(table, databaseSchema, id, std::move(converted));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    recordOutcome(std::move(record), timer.elapsed(), failure, 1);
-    if (failure)
-        std::rethrow_exception(failure);
+    });
     reportAnalytics([connection](AnalyticsService &analytics) { analytics.trackDocumentUpdated(connection->databaseType()); });
 }
 
@@ -715,23 +715,15 @@ QCoro::Task<> DatabaseService::deleteDocument(QString table, std::optional<QStri
     auto required = requireConnection();
     const auto box = std::move(required.first);
     const auto connection = std::move(required.second);
-    QElapsedTimer timer;
-    timer.start();
     QueryHistoryService::Record record{.query = deleteHistoryText(connection->databaseType(), table, databaseSchema, id),
                                        .queryType = QueryType::delete_,
                                        .source = QuerySource::documentDelete,
                                        .databaseType = connection->databaseType(),
                                        .schemaName = databaseSchema,
                                        .tableName = table};
-    std::exception_ptr failure;
-    try {
-        co_await box->deleteDocument(table, databaseSchema, std::move(id));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    recordOutcome(std::move(record), timer.elapsed(), failure, 1);
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await recordedWrite(std::move(record), [box, table, databaseSchema, id](QueryHistoryService::Record &) -> QCoro::Task<> {
+        co_await box->deleteDocument(table, databaseSchema, id);
+    });
     reportAnalytics([connection](AnalyticsService &analytics) { analytics.trackDocumentDeleted(connection->databaseType()); });
     clearDocumentCache(table);
 }

@@ -172,6 +172,10 @@ private:
     void recordOutcome(QueryHistoryService::Record record, qint64 elapsedMs, const std::exception_ptr &failure,
                        qint64 rowsOnSuccess);
     void reportAnalytics(std::function<void(AnalyticsService &)> event);
+    // Runs one document write: timed, recorded in the history whether it succeeds or fails (it
+    // may complete `record` first), and rethrown on failure.
+    QCoro::Task<> recordedWrite(QueryHistoryService::Record record,
+                                std::function<QCoro::Task<>(QueryHistoryService::Record &)> write);
 
     Dependencies dependencies_;
     // Raised by every connect and disconnect, so a connect notices one that began while it waited.
