@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QString>
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -51,6 +56,21 @@ T drive(QCoro::Task<T> task)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome.value);
+}
+
+// Writes the benchmarks' SQLite table `big`: 1,000,000 rows of five columns, every third note NULL.
+inline void writeBigSQLiteTable(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    const char *script =
+        "CREATE TABLE big(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price REAL, note TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+        " INSERT INTO big SELECT i, 'name ' || i, i % 97, i * 0.25, CASE WHEN i % 3 = 0 THEN NULL ELSE 'note' END"
+        " FROM n;";
+    if (sqlite3_exec(db, script, nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_close(db);
 }
 
 } // namespace vorn::bench

@@ -36,16 +36,7 @@ public:
 private:
     BigTable() : path_(directory_.filePath(QStringLiteral("big.db")))
     {
-        sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(path_).constData(), &db);
-        const char *script =
-            "CREATE TABLE big(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price REAL, note TEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
-            " INSERT INTO big SELECT i, 'name ' || i, i % 97, i * 0.25, CASE WHEN i % 3 = 0 THEN NULL ELSE 'note' END"
-            " FROM n;";
-        if (sqlite3_exec(db, script, nullptr, nullptr, nullptr) != SQLITE_OK)
-            std::abort();
-        sqlite3_close(db);
+        bench::writeBigSQLiteTable(path_);
     }
 
     QTemporaryDir directory_;
