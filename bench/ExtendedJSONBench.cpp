@@ -1,6 +1,8 @@
 #include "Database/BSON2JSONSerializer.h"
 #include "Database/ExtendedJSONDecoder.h"
 
+#include "support/SampleData.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -20,7 +22,7 @@ constexpr std::size_t targetSize = 1 << 20;
 // The sample database's records, when it is there; otherwise numbered stand-ins.
 BSONDocumentPointer sampleRecords()
 {
-    QFile file(QStringLiteral("/work/shared/data/chinook/ChinookData.json"));
+    QFile file(test::chinookFile(QStringLiteral("ChinookData.json")));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray json = file.readAll();
         bson_error_t error;

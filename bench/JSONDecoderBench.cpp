@@ -1,5 +1,7 @@
 #include "Database/JSONDecoder.h"
 
+#include "support/SampleData.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -20,7 +22,7 @@ constexpr qsizetype targetSize = 10 << 20;
 std::vector<std::string> sampleRecords()
 {
     std::vector<std::string> records;
-    QFile file(QStringLiteral("/work/shared/data/chinook/ChinookData.json"));
+    QFile file(test::chinookFile(QStringLiteral("ChinookData.json")));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray json = file.readAll();
         bson_error_t error;

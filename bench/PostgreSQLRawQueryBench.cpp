@@ -9,9 +9,7 @@
 #include "../tests/core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +49,7 @@ const char *const chinookQuery = "SELECT * FROM invoice_line il JOIN track t ON 
 QString chinook()
 {
     static const QString database =
-        pg::chinookDatabase(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("..")));
+        pg::chinookDatabase();
     return database;
 }
 

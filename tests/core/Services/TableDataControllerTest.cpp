@@ -12,6 +12,7 @@
 
 #include "core/Services/CountingDriver.h"
 #include "core/Services/ScriptedDriver.h"
+#include "support/SampleData.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -34,7 +35,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         path = folder.filePath(QStringLiteral("chinook.sqlite"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VORN_SOURCE_DIR "/../shared/data/chinook/Chinook_Sqlite.sqlite"), path));
+        ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         exec("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'unnamed',"
              " qty INTEGER DEFAULT 0 CHECK (qty >= 0));"

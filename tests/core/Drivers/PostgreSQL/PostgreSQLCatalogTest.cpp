@@ -118,7 +118,7 @@ TEST_F(PostgreSQLCatalogTest, SchemasAndDefaults)
 
 TEST_F(PostgreSQLCatalogTest, ChinookCatalog)
 {
-    const QString chinook = pg::chinookDatabase(QStringLiteral(VORN_SOURCE_DIR));
+    const QString chinook = pg::chinookDatabase();
     PostgreSQLDriver driver;
     test::wait(driver.connect(pg::uri(chinook)));
     EXPECT_EQ(describe(test::wait(driver.listCollections(std::nullopt))),

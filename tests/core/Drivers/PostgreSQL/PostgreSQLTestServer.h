@@ -3,6 +3,8 @@
 // The PostgreSQL server scripts/test starts, reached with plain synchronous libpq for set-up:
 // these helpers prepare what the driver's tests and benchmarks read, they do not test the driver.
 
+#include "support/SampleData.h"
+
 #include <QFile>
 #include <QString>
 
@@ -91,10 +93,10 @@ void ensureDatabase(const QString &database, Fill fill, const QString &createOpt
 }
 
 // The chinook sample database as its own database "vorn_chinook", loaded once per server from
-// the shared data folder beside the repository.
-inline QString chinookDatabase(const QString &sourceDir)
+// the repository's sample data.
+inline QString chinookDatabase()
 {
-    const QString path = sourceDir + QStringLiteral("/../shared/data/chinook/Chinook_PostgreSql.sql");
+    const QString path = test::chinookFile(QStringLiteral("Chinook_PostgreSql.sql"));
     ensureDatabase(QStringLiteral("vorn_chinook"), [&](PGconn *connection) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

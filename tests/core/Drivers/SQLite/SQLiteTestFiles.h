@@ -4,6 +4,7 @@
 #include "Database/DatabaseError.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 #include "Services/BookmarkManager.h"
+#include "support/SampleData.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -80,7 +81,7 @@ public:
     QString chinookCopy() const
     {
         const QString source =
-            QStringLiteral(VORN_SOURCE_DIR "/../shared/data/chinook/Chinook_Sqlite.sqlite");
+            chinookFile(QStringLiteral("Chinook_Sqlite.sqlite"));
         if (!QFile::exists(source)) {
             ADD_FAILURE() << "chinook sample missing at " << source.toStdString();
             return QString();
