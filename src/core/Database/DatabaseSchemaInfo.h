@@ -37,6 +37,8 @@ struct DatabaseSchemaInfo {
     bool isReadOnly = false;
     // An enumerated type's values in the type's order.
     std::optional<QStringList> enumValues;
+    // PostgreSQL: the schema the column's type lives in, which a cast to a user type names.
+    std::optional<QString> typeSchema;
 
     QList<ConstraintInfo> foreignKeyConstraints() const;
     QList<ConstraintInfo> primaryKeyConstraints() const;

@@ -502,6 +502,12 @@ QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::getIndexes(QString table,
     co_return co_await box->getIndexes(std::move(table), std::move(databaseSchema));
 }
 
+QCoro::Task<TableKey> DatabaseService::getTableKey(QString table, std::optional<QString> databaseSchema)
+{
+    auto box = requireBox(noActiveConnection);
+    co_return co_await box->getTableKey(std::move(table), std::move(databaseSchema));
+}
+
 QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::optional<QString> databaseSchema,
                                                         QString filter, qint64 skip, qint64 limit,
                                                         std::optional<QString> sortBy, std::optional<bool> ascending)

@@ -86,6 +86,10 @@ public:
     {
         return inner_->getIndexes(std::move(table), std::move(schema));
     }
+    QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override
+    {
+        return inner_->getTableKey(std::move(table), std::move(schema));
+    }
     QCoro::Task<> createCollection(QString name) override { return inner_->createCollection(std::move(name)); }
     QCoro::Task<> renameCollection(std::optional<QString> schema, QString from, QString to) override
     {
