@@ -259,19 +259,22 @@ TEST_F(TableDataControllerPostgreSQLTest, AnEnumOfASchemaOffTheSearchPathIsWritt
     for (const QString &name : {QStringLiteral("tdc_acc"), QStringLiteral("tdc_o'brien")}) {
         const QString schema = own(name, QStringLiteral("SCHEMA"));
         pg::exec(admin.get(), QStringLiteral("CREATE SCHEMA %1; CREATE TYPE %1.mood AS ENUM ('happy', 'sad');"
-                                             "CREATE TABLE %1.feelings (id int PRIMARY KEY, m %1.mood);"
-                                             "INSERT INTO %1.feelings VALUES (1, 'happy')")
+                                             "CREATE DOMAIN %1.grade AS int CHECK (VALUE > 0);"
+                                             "CREATE TABLE %1.feelings (id int PRIMARY KEY, m %1.mood, g %1.grade);"
+                                             "INSERT INTO %1.feelings VALUES (1, 'happy', 1)")
                                   .arg(quoted(schema)));
         openTab(QStringLiteral("feelings"), schema);
         controller->modificationTracker().updateCell(0, "m", "sad", "happy", "mood");
+        controller->modificationTracker().updateCell(0, "g", "5", "1", "int4");
         controller->handleNewRecord();
         const qint64 added = controller->cachedDocuments()->rawRows.size() - 1;
         controller->modificationTracker().updateCell(added, "id", "2", "", "int4");
         controller->modificationTracker().updateCell(added, "m", "happy", "", "mood");
         commit();
-        EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id || '=' || m, ',' ORDER BY id) FROM %1.feelings")
+        EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id || '=' || m || coalesce(':' || g, ''), ',' ORDER BY id) "
+                                                       "FROM %1.feelings")
                                             .arg(quoted(schema))),
-                  QStringLiteral("1=sad,2=happy"))
+                  QStringLiteral("1=sad:5,2=happy"))
             << name.toStdString();
     }
 }

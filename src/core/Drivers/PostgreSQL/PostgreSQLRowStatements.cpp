@@ -32,8 +32,13 @@ ColumnType columnType(const DatabaseSchemaResult &schema, const QString &column)
     const Oid oid = Oid(quint32(info->typeOid));
     ColumnType type{oid, std::nullopt, std::nullopt};
     if (oid >= PostgreSQLValueEncoder::firstUserTypeOid) {
-        type.userTypeName = info->dataType;
-        type.userTypeSchema = info->typeSchema;
+        // Schema-qualified only with the type's own name: a domain's dataType is its base type.
+        if (info->typeName && info->typeSchema) {
+            type.userTypeName = info->typeName;
+            type.userTypeSchema = info->typeSchema;
+        } else {
+            type.userTypeName = info->dataType;
+        }
     }
     return type;
 }

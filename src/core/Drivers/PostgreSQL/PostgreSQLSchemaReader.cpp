@@ -164,6 +164,7 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
         column.comment = text(result, row, 16);
         column.isReadOnly = false;
         column.typeSchema = optionalText(result, row, 23);
+        column.typeName = optionalText(result, row, 4);
         const auto constraintName = optionalText(result, row, 17);
         const auto parentSchema = optionalText(result, row, 18);
         const auto parentTable = optionalText(result, row, 19);
