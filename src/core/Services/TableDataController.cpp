@@ -72,6 +72,26 @@ std::optional<QString> defaultValuesInsert(DatabaseType type, const QString &tab
     }
 }
 
+template <typename T>
+struct OrNone {
+    using type = std::optional<T>;
+};
+template <typename T>
+struct OrNone<std::optional<T>> {
+    using type = std::optional<T>;
+};
+
+// What a task gives, or none when it fails.
+template <typename T>
+QCoro::Task<typename OrNone<T>::type> resultOrNone(QCoro::Task<T> task)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 // A row of the page as the tracker knows it: by the exact key its driver read with it; for
 // engines whose rows carry their own identity, by that; otherwise by its position, which no
 // write can address.
@@ -316,31 +336,10 @@ void TableDataController::prewarmFetch()
     loadingTaskID_ = id;
     const auto weak = weak_from_this();
     auto handle = detach([weak, box, request, generation, databaseName, id]() -> QCoro::Task<> {
-        // Both start at once; an error in either counts as no result.
-        auto rowsTask = [](std::shared_ptr<DatabaseDriverBox> box, FindDocumentsRequest request)
-            -> QCoro::Task<std::optional<QueryResult>> {
-            try {
-                co_return co_await box->findDocuments(std::move(request));
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        }(box, request);
-        auto schemaTask = [](std::shared_ptr<DatabaseDriverBox> box, QString table, std::optional<QString> schema)
-            -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
-            try {
-                co_return co_await box->getSchema(std::move(table), std::move(schema));
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        }(box, request.collection, request.databaseSchema);
-        auto keyTask = [](std::shared_ptr<DatabaseDriverBox> box, QString table, std::optional<QString> schema)
-            -> QCoro::Task<std::optional<TableKey>> {
-            try {
-                co_return co_await box->getTableKey(std::move(table), std::move(schema));
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        }(box, request.collection, request.databaseSchema);
+        // All start at once; an error in any counts as no result.
+        auto rowsTask = resultOrNone(box->findDocuments(request));
+        auto schemaTask = resultOrNone(box->getSchema(request.collection, request.databaseSchema));
+        auto keyTask = resultOrNone(box->getTableKey(request.collection, request.databaseSchema));
         auto rows = co_await std::move(rowsTask);
         auto schema = co_await std::move(schemaTask);
         auto key = co_await std::move(keyTask);

@@ -84,22 +84,23 @@ QStringList uniqueNotNullKey(SQLiteConnection &connection, const QString &quoted
     for (const QString &index : std::as_const(candidates)) {
         SQLiteStatement info = connection.prepare(("PRAGMA index_info(" + SQLiteIdentifier::quote(index) + ")").toUtf8());
         const int cid = info.columnIndex(QLatin1StringView("cid"));
-        QList<int> cids;
+        QList<TableColumn> keyColumns;
         bool usable = true;
         while (info.step()) {
+            // The rowid (-1) and expressions (-2) are no table columns.
             const qint64 column = info.integer(cid).value_or(-2);
-            // -1 is the rowid, -2 an expression.
             const auto found = std::find_if(columns.begin(), columns.end(),
                                             [&](const TableColumn &c) { return c.cid == column; });
             usable = usable && found != columns.end() && found->notNull;
-            cids.append(int(column));
+            if (found != columns.end())
+                keyColumns.append(*found);
         }
-        if (!usable || cids.isEmpty() || (!best.isEmpty() && cids.size() >= best.size()))
+        if (!usable || keyColumns.isEmpty() || (!best.isEmpty() && keyColumns.size() >= best.size()))
             continue;
-        std::sort(cids.begin(), cids.end());
+        std::sort(keyColumns.begin(), keyColumns.end(), [](const TableColumn &a, const TableColumn &b) { return a.cid < b.cid; });
         best.clear();
-        for (const int column : std::as_const(cids))
-            best.append(std::find_if(columns.begin(), columns.end(), [&](const TableColumn &c) { return c.cid == column; })->name);
+        for (const TableColumn &column : std::as_const(keyColumns))
+            best.append(column.name);
     }
     return best;
 }
