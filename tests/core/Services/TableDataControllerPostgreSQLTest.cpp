@@ -252,6 +252,17 @@ TEST_F(TableDataControllerPostgreSQLTest, AKeyShownWithoutItsFractionStillAddres
     controller->modificationTracker().markAsDeleted(rowShowing(QStringLiteral("v"), QStringLiteral("whole")));
     commit();
     EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(v, ',') FROM %1").arg(quoted(stamps))), QStringLiteral("changed"));
+
+    // An exact number beyond a double's digits is bound as the server wrote it, never through a double.
+    const QString amounts = own(QStringLiteral("tdc_amounts"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (amount numeric PRIMARY KEY, v text);"
+                                         "INSERT INTO %1 VALUES (12345678901234567.5, 'half'), (12345678901234568, 'next')")
+                              .arg(quoted(amounts)));
+    openTab(amounts);
+    controller->modificationTracker().updateCell(rowShowing(QStringLiteral("v"), QStringLiteral("half")), "v", "changed", "half", "text");
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(amount || '=' || v, ',' ORDER BY amount) FROM %1").arg(quoted(amounts))),
+              QStringLiteral("12345678901234567.5=changed,12345678901234568=next"));
 }
 
 TEST_F(TableDataControllerPostgreSQLTest, AnEnumOfASchemaOffTheSearchPathIsWrittenAndReadBack)
