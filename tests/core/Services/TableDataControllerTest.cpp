@@ -488,6 +488,19 @@ TEST_F(TableDataControllerTest, ATwoColumnKeyAddressesTheEditAndTheDeletionOfOne
     EXPECT_EQ(query("SELECT count(*) FROM PlaylistTrack WHERE PlaylistId <> 1 AND TrackId IN (3389, 3402)"), QStringList{"3"});
 }
 
+// The exact keys come with the page: a table key that could not be asked for does not stop a write.
+TEST_F(TableDataControllerTest, RowsOfAPageAreWrittenByItsKeysEvenWhenTheKeyLookupFailed)
+{
+    log->failTableKeys = true;
+    exec("CREATE TABLE events(kind TEXT, note TEXT); INSERT INTO events VALUES ('x', 'a'), ('x', 'a');");
+    open(QStringLiteral("events"));
+    load();
+    controller->modificationTracker().updateCell(1, "note", "second", "a", "TEXT");
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_EQ(query("SELECT rowid, note FROM events ORDER BY rowid"), (QStringList{"1|a", "2|second"}));
+}
+
 TEST_F(TableDataControllerTest, DuplicateRowsOfAKeylessTableAreEditedAndDeletedOneByOne)
 {
     exec("CREATE TABLE events(kind TEXT, note TEXT);"
