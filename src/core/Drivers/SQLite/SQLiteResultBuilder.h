@@ -30,9 +30,9 @@ public:
 
     // No row: a result with no columns. Otherwise the columns of the result in order, each
     // typed by `declaredTypes` or "TEXT" when it has no entry (or when no lookup is given), with
-    // the row keys `keys` names.
+    // the row keys `rowKeys` names.
     static QueryResult read(SQLiteStatement &statement, const DeclaredTypes &declaredTypes = {},
-                            const RowKeySource *keys = nullptr);
+                            const RowKeySource *rowKeys = nullptr);
 };
 
 } // namespace vorn
