@@ -181,7 +181,8 @@ TEST_F(SQLiteDriverRowsTest, TheTableKeyIsThePrimaryKeyElseAUniqueNotNullKeyElse
          "CREATE TABLE shadow(rowid TEXT, kind TEXT);"
          "CREATE TABLE kv(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
          "CREATE VIEW seen AS SELECT kind FROM plain;"
-         "INSERT INTO plain VALUES ('x', 'a'), ('x', 'b');");
+         "INSERT INTO plain VALUES ('x', 'a'), ('x', 'b');"
+         "INSERT INTO coded VALUES (NULL, 'c1', 'eu', 'one'), (NULL, 'c1', 'us', 'two');");
     struct Case {
         const char *table;
         TableKey key;
@@ -199,6 +200,12 @@ TEST_F(SQLiteDriverRowsTest, TheTableKeyIsThePrimaryKeyElseAUniqueNotNullKeyElse
         EXPECT_EQ(key.kind, c.key.kind) << c.table;
         EXPECT_EQ(key.columns, c.key.columns) << c.table;
     }
+
+    // A unique key's rows are written by all of its columns, in which they differ.
+    const QueryResult coded = page({.collection = QStringLiteral("coded"), .sortBy = QStringLiteral("v")});
+    wait(driver_.updateDocument(QStringLiteral("coded"), std::nullopt, *coded.rowKey(1), {{QStringLiteral("v"), text("TWO")}}));
+    EXPECT_EQ(SQLiteTestFiles::cli(files_.path(QStringLiteral("rows.db")), QStringLiteral("SELECT v FROM coded ORDER BY region")),
+              u"one\nTWO");
 
     // The rowid of a keyless table comes with each row without being shown.
     const QueryResult plain = page({.collection = QStringLiteral("plain")});
