@@ -57,6 +57,10 @@ TooltipWindow::TooltipWindow(const QString &text, const std::optional<KeyboardSh
         width = x + addCap(shortcut->key) + 8;
     }
     resize(int(std::ceil(width)), int(std::ceil(height)));
+    // Without a compositor a translucent window shows its clear corners black: cut them off.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 QPoint TooltipWindow::origin(const QRect &anchorRect, QSize size, TooltipPosition position,
