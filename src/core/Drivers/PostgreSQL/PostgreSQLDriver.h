@@ -97,7 +97,8 @@ private:
     void clearSchemaCacheEntry(const QString &table, const QString &schema);
     // The keys that can name one of the table's rows (cached with the descriptions).
     QCoro::Task<PostgreSQLRowKey> getRowKey(QString table, QString schema);
-    // The primary key's columns in key order; none without one, and when the lookup fails.
+    // The primary key's columns in column-number order, the page order; none without one, and
+    // when the lookup fails.
     QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
     QCoro::Task<QueryResult> readOnlyPage(QString query);
     // Runs a single-row write and fails unless it changed exactly one row.
@@ -121,6 +122,8 @@ private:
     std::optional<PostgreSQLClientConfiguration> clientConfiguration_;
     SchemaCache<> databaseSchema_{100};
     SchemaCache<PostgreSQLRowKey> rowKeys_{100};
+    // Primary-key columns by column number; empty for a table without a primary key.
+    SchemaCache<QStringList> pageOrders_{100};
 };
 
 } // namespace vorn
