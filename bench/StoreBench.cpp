@@ -46,10 +46,9 @@ void BM_HistoryRecord10k(benchmark::State &state)
         context.setAutosaveEnabled(false);
         QueryHistoryService service(context, QStringLiteral("BENCH"));
         state.ResumeTiming();
-        for (int i = 0; i < rows; ++i) {
+        for (int i = 0; i < rows; ++i)
             service.recordQuery({.query = statement(i), .databaseName = QStringLiteral("shop"), .executionDurationMs = 3});
-            QCoreApplication::processEvents(); // the retention run of each record
-        }
+        bench::drive(service.waitForRecords()); // written, each with its retention run
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
