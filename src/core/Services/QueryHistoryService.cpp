@@ -36,25 +36,25 @@ QString foldForSearch(const QString &text)
 
 } // namespace
 
-// The history's writing side, on the actor's thread: its own context on the store, its own copy
-// of the key material, and the work of one record.
+// The history's writing side, on the actor's thread: its own context on the store and the work
+// of one record.
 struct QueryHistoryService::Writer {
     ModelContainer &container;
     QString connectionKeychainId;
     std::unique_ptr<ModelContext> context;
-    std::optional<QString> keyMaterial;
     // The connection's entry count after the last retention run, good while the store version
     // read with it holds: then only this context has written since, and counting again (a walk
     // over every entry) can be spared.
     std::optional<qint64> knownCount;
     qint64 knownVersion = 0;
 
-    void record(const Record &record, const QDateTime &executedAt, int retentionDays, int maxEntries);
+    void record(const Record &record, const std::optional<QString> &keyMaterial, const QDateTime &executedAt,
+                int retentionDays, int maxEntries);
     void enforceRetentionLimits(bool inserted, const QDateTime &now, int retentionDays, int maxEntries);
 };
 
-void QueryHistoryService::Writer::record(const Record &record, const QDateTime &executedAt, int retentionDays,
-                                         int maxEntries)
+void QueryHistoryService::Writer::record(const Record &record, const std::optional<QString> &keyMaterial,
+                                         const QDateTime &executedAt, int retentionDays, int maxEntries)
 {
     const auto sanitized = QuerySanitizer::sanitize(record.query);
     const QueryType type = record.queryType ? *record.queryType : QuerySanitizer::detectQueryType(record.query);
@@ -62,8 +62,6 @@ void QueryHistoryService::Writer::record(const Record &record, const QDateTime &
 
     std::optional<QString> encrypted;
     if (!sanitized.sanitizedQuery.isEmpty()) {
-        if (!keyMaterial)
-            keyMaterial = QueryHistoryEncryptionService::loadKeyMaterial();
         if (keyMaterial)
             encrypted = QueryHistoryEncryptionService::encrypt(sanitized.sanitizedQuery, connectionKeychainId, *keyMaterial);
         else
@@ -192,9 +190,11 @@ std::optional<QString> QueryHistoryService::keyMaterial()
 void QueryHistoryService::recordQuery(const Record &record)
 {
     const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
-    actor_.executor().post([writer = writer_, record, now, days = retentionDays_, most = maxEntriesPerConnection_] {
-        writer->record(record, now, days, most);
-    });
+    // Read here, once for the process: the Secret Service is reached from this thread only, as
+    // GLib under it is not made for being driven from several.
+    auto material = record.query.isEmpty() ? std::nullopt : keyMaterial();
+    actor_.executor().post([writer = writer_, record, material = std::move(material), now, days = retentionDays_,
+                            most = maxEntriesPerConnection_] { writer->record(record, material, now, days, most); });
 }
 
 QCoro::Task<> QueryHistoryService::waitForRecords() const

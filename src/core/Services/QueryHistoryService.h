@@ -32,6 +32,7 @@ class QueryHistoryEntry;
 // Recording costs the main thread next to nothing: redaction, enciphering, the write and the
 // retention run that follows happen on the history's own thread, one record after the other,
 // through a context of its own on the same store. Listings see an entry once it is written.
+// Only the first record of the process reads the key material from the Secret Service here.
 class QueryHistoryService : public QObject {
     Q_OBJECT
 public:
