@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace vorn;
 
 namespace {
@@ -160,6 +162,28 @@ TEST_F(QueryHistoryServiceTest, RetentionKeepsNinetyDaysAndTheNewestTenThousand)
     EXPECT_TRUE(isStored(*filler.front()));
     EXPECT_EQ(queries({.limit = 2}), (std::vector<QString>{"SELECT 2", "SELECT 1"}));
     EXPECT_FALSE(context_->hasChanges());
+}
+
+TEST_F(QueryHistoryServiceTest, RetentionCountsCalendarDaysWhereTheUserLives)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 90 calendar days before noon in summer is noon in winter: 89 days and 23 hours earlier.
+    now_ = QDateTime(QDate(2026, 6, 15), QTime(12, 0)).toUTC();
+    const QDateTime cutOff = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
+    auto atTheCutOff = storedEntry(keychainId_, cutOff);
+    auto halfAnHourOlder = storedEntry(keychainId_, cutOff.addSecs(-1800));
+    context_->save();
+    record(QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(isStored(*atTheCutOff));
+    EXPECT_FALSE(isStored(*halfAnHourOlder)) << "older than 90 calendar days, though younger than 90 x 24 hours";
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 TEST_F(QueryHistoryServiceTest, TheCountLimitHoldsWithOtherWritersOfTheSameConnection)
