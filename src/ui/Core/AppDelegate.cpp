@@ -3,7 +3,6 @@
 #include "BuildConfiguration.h"
 #include "Concurrency/TaskHandle.h"
 #include "Core/KeyDownMonitor.h"
-#include "Core/Windows/ShellAppearance.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
 #include "Models/StoreSchema.h"
@@ -14,6 +13,8 @@
 #include "Services/AnalyticsService.h"
 #include "Services/ConnectionService.h"
 #include "Services/UpdaterManager.h"
+#include "Shared/Keymap.h"
+#include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Windows/AboutWindowController.h"
 
@@ -57,7 +58,10 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options))
     ConnectionService::setShared(connectionService_.get());
     WindowController::setModelContainer(sharedModelContainer_.get());
     if (!options_.applyAppearance)
-        options_.applyAppearance = [](std::optional<bool> dark) { ShellAppearance::setApplicationAppearance(dark); };
+        options_.applyAppearance = [](std::optional<bool> dark) {
+            Palette::shared().setApplicationAppearance(dark);
+            QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
+        };
     if (!options_.startUpdater) {
         options_.startUpdater = [this] {
             auto *updater = UpdaterManager::shared().updaterController();
@@ -173,6 +177,11 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 
     step("appearance observer");
+    // Standard widgets follow every change of the effective appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [](const NotificationCenter::Notification &) {
+                                                 QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
+                                             });
     if (options_.makeMenuBarController) {
         step("menu bar controller");
         options_.makeMenuBarController();
@@ -194,15 +203,11 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
 {
-    const auto modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (modifiers != (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    if (event.key() < Qt::Key_0 || event.key() > Qt::Key_9)
-        return false;
-    const int number = event.key() - Qt::Key_0;
-    if (number < 1 || number > 9)
-        return false;
-    return WindowController::activateWindow(number - 1);
+    for (int n = 0; n < 9; ++n) {
+        if (Keymap::matches(&event, KeyCommand(int(KeyCommand::selectWindow1) + n)))
+            return WindowController::activateWindow(n);
+    }
+    return false;
 }
 
 void AppDelegate::openURLs(const QStringList &urls)
@@ -319,9 +324,9 @@ void AppDelegate::buildMenuBar(WindowTabGroup *group)
             d->checkForUpdates();
     });
     application->addSeparator();
-    application->addAction(QStringLiteral("Quit Vorn"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QApplication::closeAllWindows);
+    application->addAction(QStringLiteral("Quit Vorn"), Keymap::sequence(KeyCommand::quit), qApp, &QApplication::closeAllWindows);
     auto *view = bar->addMenu(QStringLiteral("View"));
-    view->addAction(QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), group, [delegate] {
+    view->addAction(QStringLiteral("Toggle Sidebar"), group, [delegate] {
         if (auto *d = delegate())
             d->toggleSidebar();
     });

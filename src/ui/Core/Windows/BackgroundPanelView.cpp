@@ -1,6 +1,6 @@
 #include "Core/Windows/BackgroundPanelView.h"
 
-#include "Core/Windows/ShellAppearance.h"
+#include "Shared/Palette.h"
 #include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/NotificationNames.h"
@@ -62,12 +62,11 @@ void BackgroundPanelView::paintEvent(QPaintEvent *)
     // The shadow: black at 0.1 a point around the panel.
     QPainterPath shadow;
     shadow.addRoundedRect(frame.adjusted(-1, -1, 1, 1), 17, 17);
-    painter.fillPath(shadow, QColor(0, 0, 0, 26));
+    painter.fillPath(shadow, Palette::black(0.1));
     QPainterPath panel;
     panel.addRoundedRect(frame, 16, 16);
-    const bool dark = ShellAppearance::isDarkMode();
-    QColor fill = dark ? QColor(0, 0, 0) : ShellAppearance::controlBackgroundColor(false);
-    fill.setAlphaF(dark ? 0.25 : 0.86);
+    const bool dark = Palette::shared().isDarkMode();
+    const QColor fill = dark ? Palette::black(0.25) : Palette::withOpacity(Palette::color(NamedColor::controlBackground, false), 0.86);
     painter.fillPath(panel, fill);
 }
 

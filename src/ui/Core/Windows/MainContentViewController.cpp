@@ -2,13 +2,13 @@
 
 #include "Core/Windows/BackgroundPanelView.h"
 #include "Core/Windows/ConnectionNotFoundView.h"
-#include "Core/Windows/LocalSidebarSplit.h"
-#include "Core/Windows/ShellAppearance.h"
 #include "Core/Windows/WindowController.h"
 #include "Models/AppViewModel.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
 #include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
 #include "Services/ConnectionService.h"
 #include "Services/TabManager.h"
 #include "Utilities/NotificationNames.h"
@@ -100,7 +100,7 @@ void MainContentViewController::setupBackground()
     // The sidebar material: an opaque window fill here, since nothing behind a window is blurred.
     backgroundView_ = new LayerView(
         [] {
-            return std::vector<TintLayer>{{ShellAppearance::windowBackgroundColor(ShellAppearance::isDarkMode()), false}};
+            return std::vector<TintLayer>{{Palette::shared().color(NamedColor::windowBackground), false}};
         },
         this);
     tintOverlay_ = new LayerView([this] { return tintLayers_; }, this);
@@ -122,9 +122,9 @@ void MainContentViewController::updateTintOverlay()
     if (!tintOverlay_)
         return;
     tintLayers_.clear();
-    const bool dark = ShellAppearance::isDarkMode();
+    const bool dark = Palette::shared().isDarkMode();
     if (dark)
-        tintLayers_.push_back({withAlpha(ShellAppearance::windowBackgroundColor(true), 0.8), false});
+        tintLayers_.push_back({withAlpha(Palette::color(NamedColor::windowBackground, true), 0.8), false});
     else
         tintLayers_.push_back({withAlpha(Qt::white, 0.1), true});
     if (dark && tabType_.kind() == TabType::Kind::home)
@@ -142,6 +142,16 @@ void MainContentViewController::setupContent()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("content"));
     stack->addWidget(content);
+    // Every view hosted in the window reads the window's models from here.
+    std::optional<DatabaseType> databaseType;
+    if (connectionInstance_)
+        databaseType = connectionInstance_->connection()->databaseType();
+    WindowEnvironment::set(content, {.instance = connectionInstance_,
+                                     .appViewModel = appViewModel_.get(),
+                                     .sidebarViewModel = sidebarViewModel_.get(),
+                                     .tabManager = tabManager_.get(),
+                                     .modelContainer = modelContainer_,
+                                     .currentDatabaseType = databaseType});
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -151,7 +161,8 @@ void MainContentViewController::setupContent()
         row->addWidget(sidebar);
         row->addWidget(makeContentController(), 1);
     } else {
-        splitViewController_ = new LocalSidebarSplit(makeSidebarController(), makeContentController(), 330);
+        splitViewController_ = new SidebarSplitViewController(makeSidebarController(), makeContentController(),
+                                                              SidebarSplitViewController::Configuration{});
         row->addWidget(splitViewController_);
     }
     // Stacked views show the top one only unless told to show all; keep the content on top.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Windows/BackgroundPanelView.h"
-#include "Core/Windows/LocalSidebarSplit.h"
+#include "Shared/CustomSplitView/SidebarSplitViewController.h"
 #include "Models/TabType.h"
 
 #include <QColor>
@@ -59,7 +59,7 @@ public:
     // Home and notebook windows use the fixed layout.
     bool isHome() const { return tabType_.kind() != TabType::Kind::connection; }
 
-    LocalSidebarSplit *splitViewController() const { return splitViewController_; }
+    SidebarSplitViewController *splitViewController() const { return splitViewController_; }
     BackgroundPanelView *backgroundPanel() const { return backgroundPanel_; }
     const std::vector<TintLayer> &tintLayers() const { return tintLayers_; }
     void updateTintOverlay();
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<AppViewModel> appViewModel_;
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;
     std::shared_ptr<TabManager> tabManager_;
-    QPointer<LocalSidebarSplit> splitViewController_;
+    QPointer<SidebarSplitViewController> splitViewController_;
     QPointer<QWidget> backgroundView_;
     QPointer<QWidget> tintOverlay_;
     QPointer<BackgroundPanelView> backgroundPanel_;

@@ -1,6 +1,7 @@
 #include "Core/Windows/SidebarToggleButtonView.h"
 
-#include "Core/Windows/ShellAppearance.h"
+#include "Shared/Palette.h"
+#include "Shared/Symbol.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,11 +21,7 @@ SidebarToggleButtonView::SidebarToggleButtonView(std::function<void()> action, Q
 
 QColor SidebarToggleButtonView::hoverColor(bool dark)
 {
-    if (dark)
-        return QColor(255, 255, 255, qRound(0.12 * 255));
-    QColor control = ShellAppearance::controlBackgroundColor(false).darker(108);
-    control.setAlphaF(0.8);
-    return control;
+    return dark ? Palette::white(0.12) : Palette::withOpacity(Palette::color(NamedColor::control, false), 0.8);
 }
 
 void SidebarToggleButtonView::enterEvent(QEnterEvent *event)
@@ -45,18 +42,14 @@ void SidebarToggleButtonView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = ShellAppearance::isDarkMode();
+    const bool dark = Palette::shared().isDarkMode();
     if (isHovering_) {
         QPainterPath background;
         background.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(background, hoverColor(dark));
     }
-    // The sidebar glyph: a rounded frame with a bar at its left.
-    const QColor ink = dark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x4A, 0x4A, 0x4A);
-    painter.setPen(QPen(ink, 1.4));
-    const QRectF frame(6.5, 8, 15, 12);
-    painter.drawRoundedRect(frame, 2.5, 2.5);
-    painter.drawLine(QPointF(11.5, 8), QPointF(11.5, 20));
+    // The symbol at 16 points, centred.
+    Symbol("sidebar.left").draw(painter, QRectF(6, 6, 16, 16), Palette::shared().color(NamedColor::label));
 }
 
 } // namespace vorn

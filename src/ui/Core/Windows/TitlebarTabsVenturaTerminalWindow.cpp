@@ -1,6 +1,8 @@
 #include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
 
 #include "Core/Windows/WindowTabGroup.h"
+#include "Shared/Keymap.h"
+#include "Shared/WindowEnvironment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@ TitlebarTabsVenturaTerminalWindow::TitlebarTabsVenturaTerminalWindow(QWidget *pa
     : QWidget(parent), windowNumber_(++lastWindowNumber)
 {
     setObjectName(QStringLiteral("_VornWindow"));
+    WindowEnvironment::markAsWindow(this);
     qApp->installEventFilter(this);
 }
 
@@ -109,8 +112,7 @@ bool TitlebarTabsVenturaTerminalWindow::isInside(const QObject *object) const
 
 bool TitlebarTabsVenturaTerminalWindow::shouldCloseConnectionForCommandW(const QKeyEvent &event) const
 {
-    const auto modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (modifiers != Qt::ControlModifier || event.key() != Qt::Key_W)
+    if (!Keymap::matches(&event, KeyCommand::closeWindowOrConnection))
         return false;
     return closeConnectionIfDocumentTabsEmpty && closeConnectionIfDocumentTabsEmpty();
 }

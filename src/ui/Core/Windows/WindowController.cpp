@@ -15,6 +15,7 @@
 #include "Services/SidebarItemRegistry.h"
 #include "Services/TabManager.h"
 #include "Services/WindowShell.h"
+#include "Shared/Keymap.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QAbstractSpinBox>
@@ -539,10 +540,7 @@ void WindowController::setupSwitchDatabaseShortcutMonitor(Window *page)
 
 bool WindowController::handleSwitchDatabaseShortcut(const QKeyEvent &event)
 {
-    if (event.key() != Qt::Key_K)
-        return false;
-    const auto modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (modifiers == Qt::ControlModifier) {
+    if (Keymap::matches(&event, KeyCommand::switchDatabase)) {
         if (tabType_.kind() != TabType::Kind::connection)
             return false;
         if (const auto instance = connectionInstance()) {
@@ -555,7 +553,7 @@ bool WindowController::handleSwitchDatabaseShortcut(const QKeyEvent &event)
         NotificationCenter::shared().post(NotificationNames::switchDatabaseShortcut, window_.data());
         return true;
     }
-    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (Keymap::matches(&event, KeyCommand::goHome)) {
         switchToTab(TabType::home());
         return true;
     }
