@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -32,6 +31,7 @@ QWidget *placeholder(const QString &label)
     auto *layout = new QVBoxLayout(view);
     auto *text = new QLabel(label);
     text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
     text->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(text);
     return view;
@@ -72,7 +72,7 @@ QColor withAlpha(QColor color, double alpha)
 MainContentViewController::Factory &MainContentViewController::Factory::shared()
 {
     static Factory factory{
-        .makeNavigationSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Navigation rail")); },
+        .makeNavigationSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Rail")); },
         .makeConnectionSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Connection sidebar")); },
         .makeHome = [](MainContentViewController &) { return placeholder(QStringLiteral("Home")); },
         .makeNotebook = [](MainContentViewController &, const QUuid &) { return placeholder(QStringLiteral("Notebook")); },
@@ -104,11 +104,6 @@ void MainContentViewController::setupBackground()
         },
         this);
     tintOverlay_ = new LayerView([this] { return tintLayers_; }, this);
-    auto *stack = new QStackedLayout(this);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(backgroundView_);
-    stack->addWidget(tintOverlay_);
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [this](const NotificationCenter::Notification &) {
                                                  updateTintOverlay();
@@ -136,12 +131,10 @@ void MainContentViewController::updateTintOverlay()
 
 void MainContentViewController::setupContent()
 {
-    auto *stack = static_cast<QStackedLayout *>(layout());
-    backgroundPanel_ = new BackgroundPanelView(isHome());
-    stack->addWidget(backgroundPanel_);
-    auto *content = new QWidget;
+    backgroundPanel_ = new BackgroundPanelView(isHome(), this);
+    auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("content"));
-    stack->addWidget(content);
+    content_ = content;
     // Every view hosted in the window reads the window's models from here.
     std::optional<DatabaseType> databaseType;
     if (connectionInstance_)
@@ -165,8 +158,16 @@ void MainContentViewController::setupContent()
                                                               SidebarSplitViewController::Configuration{});
         row->addWidget(splitViewController_);
     }
-    // Stacked views show the top one only unless told to show all; keep the content on top.
-    stack->setCurrentWidget(content);
+}
+
+void MainContentViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Bottom to top, in the order made: material, tint, panel, content; each fills the window.
+    for (QWidget *layer : {backgroundView_.data(), tintOverlay_.data(), static_cast<QWidget *>(backgroundPanel_.data()), content_.data()}) {
+        if (layer)
+            layer->setGeometry(rect());
+    }
 }
 
 QWidget *MainContentViewController::makeSidebarController()

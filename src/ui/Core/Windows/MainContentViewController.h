@@ -66,6 +66,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setupBackground();
@@ -85,6 +86,7 @@ private:
     QPointer<QWidget> backgroundView_;
     QPointer<QWidget> tintOverlay_;
     QPointer<BackgroundPanelView> backgroundPanel_;
+    QPointer<QWidget> content_;
     std::vector<TintLayer> tintLayers_;
 };
 
