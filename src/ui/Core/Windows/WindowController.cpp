@@ -500,12 +500,22 @@ void WindowController::toggleSidebarNatively()
     if (!window_ || tabType_.kind() == TabType::Kind::notebook)
         return;
     NotificationCenter::shared().post(NotificationNames::toggleLeftSidebar, window_.data());
-    QTimer::singleShot(50, this, [this] {
-        if (!content_ || !environmentToolbarItem_)
-            return;
-        if (const auto *split = content_->splitViewController())
-            environmentToolbarItem_->setVisible(!split->isCollapsed());
-    });
+    QTimer::singleShot(50, this, &WindowController::updateEnvironmentItemVisibility);
+}
+
+void WindowController::updateEnvironmentItemVisibility()
+{
+    if (!content_ || !environmentToolbarItem_)
+        return;
+    const auto *split = content_->splitViewController();
+    if (!split)
+        return;
+    // The split tells its new state once its slide has ended.
+    if (split->isAnimating()) {
+        QTimer::singleShot(20, this, &WindowController::updateEnvironmentItemVisibility);
+        return;
+    }
+    environmentToolbarItem_->setVisible(!split->isCollapsed());
 }
 
 bool WindowController::closeConnectionIfDocumentTabsEmpty()

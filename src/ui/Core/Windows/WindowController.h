@@ -110,6 +110,7 @@ public:
 private:
     void configureWindow();
     void makeToolbar();
+    void updateEnvironmentItemVisibility();
     QWidget *makeSidebarToggleItem();
     QToolButton *makeEnvironmentItem();
     void populateEnvironmentMenu();

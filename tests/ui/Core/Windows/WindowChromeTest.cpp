@@ -312,6 +312,13 @@ TEST_F(WindowChromeTest, TheEnvironmentMenuListsDeploymentsAndOpensAnotherInItsO
     EXPECT_EQ(WindowController::windowControllers().size(), windows);
     EXPECT_TRUE(item->menu()->actions().at(2)->isChecked());
 
+    // The menu shows only while the sidebar is open.
+    controller->toggleSidebarNatively();
+    auto *split = controller->contentViewController()->splitViewController();
+    ASSERT_TRUE(test::pumpUntil([&] { return item->isHidden() && !split->isAnimating(); }));
+    controller->toggleSidebarNatively();
+    ASSERT_TRUE(test::pumpUntil([&] { return !item->isHidden(); }));
+
     // Another deployment opens in a window tab of its own, titled with the connection.
     item->menu()->actions().at(1)->trigger();
     ASSERT_TRUE(test::pumpUntil([&] { return WindowTabGroup::keyWindow()->title() == QStringLiteral("Shop \u2013 Dev"); }));
