@@ -162,7 +162,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        delegate->applicationDidFinishLaunching();
         channelName = InstanceChannel::serverName(folder.filePath(QStringLiteral("vorn.store")));
         ASSERT_TRUE(channel.listen(channelName)) << channel.errorString().toStdString();
         QObject::connect(&channel, &InstanceChannel::urlsReceived, delegate.get(), [this](const QStringList &urls) {

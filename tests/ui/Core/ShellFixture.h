@@ -23,8 +23,9 @@
 
 namespace vorn::test {
 
-// The application delegate over a store in a temporary folder, its updater left out, and the
-// saved window frames cleared; every window it opened is closed at the end.
+// The application delegate over a store in a temporary folder, its updater left out and the
+// saved window frames cleared, launched with its home window; every window it opened is closed
+// at the end.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,6 +34,9 @@ protected:
         clearFrames();
         delegate = std::make_unique<AppDelegate>(AppDelegate::Options{
             .storePath = folder.filePath(QStringLiteral("vorn.store")), .startUpdater = [] {}});
+        delegate->applicationDidFinishLaunching();
+        home = WindowController::getController(WindowTabGroup::keyWindow());
+        ASSERT_NE(home, nullptr);
     }
     void TearDown() override
     {
@@ -71,6 +75,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<AppDelegate> delegate;
+    WindowController *home = nullptr;
 };
 
 } // namespace vorn::test

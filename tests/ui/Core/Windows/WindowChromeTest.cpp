@@ -64,9 +64,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        delegate->applicationDidFinishLaunching();
-        home = WindowController::getController(WindowTabGroup::keyWindow());
-        ASSERT_NE(home, nullptr);
         for (const QStringView name : {NotificationNames::switchDatabaseShortcut})
             NotificationCenter::shared().addObserver(name, nullptr, &observer, [this](const NotificationCenter::Notification &n) {
                 switchPosts.push_back(n.object);
@@ -100,7 +97,6 @@ protected:
 
     void pressIn(QWidget *widget, int key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(widget, Qt::Key(key), modifiers); }
 
-    WindowController *home = nullptr;
     QObject observer;
     std::vector<const void *> switchPosts;
     std::shared_ptr<DeploymentDriver::Script> deploymentScript = std::make_shared<DeploymentDriver::Script>();

@@ -20,7 +20,6 @@ protected:
     {
         ShellTest::SetUp();
         before = Palette::shared().applicationAppearance();
-        delegate->applicationDidFinishLaunching();
     }
     void TearDown() override
     {
@@ -49,7 +48,6 @@ protected:
 
 TEST_F(WindowLookTest, HomeAndConnectionWindowsPaintTheirPanelInBothAppearances)
 {
-    auto *home = WindowController::getController(WindowTabGroup::keyWindow());
     const auto instance = openChinook();
     auto *connection = WindowController::newWindow(TabType::connection(instance->id()), instance);
     for (const bool dark : {false, true}) {

@@ -16,9 +16,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        delegate->applicationDidFinishLaunching();
-        home = WindowController::getController(WindowTabGroup::keyWindow());
-        ASSERT_NE(home, nullptr);
     }
 
     static QList<TabType> typesIn(WindowTabGroup *group)
@@ -28,8 +25,6 @@ protected:
             types << WindowController::getController(window)->tabType();
         return types;
     }
-
-    WindowController *home = nullptr;
 };
 
 } // namespace

@@ -13,7 +13,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        delegate->applicationDidFinishLaunching();
     }
 };
 
@@ -57,14 +56,14 @@ TEST_F(SidebarViewModelTest, AnEqualValueNotifiesNobody)
 TEST_F(SidebarViewModelTest, ChangingTheActiveItemBringsItsWindowForward)
 {
     const auto instance = openChinook();
-    auto *home = WindowTabGroup::keyWindow();
+    auto *homeWindow = WindowTabGroup::keyWindow();
     SidebarViewModel model(&delegate->connectionService(), nullptr);
     // An open instance without a window gets a window tab.
     model.changeActiveSidebarItem(SidebarViewModel::SidebarNavItem::connection(instance->id()));
     EXPECT_EQ(WindowController::getCurrentActiveTabType(), TabType::connection(instance->id()));
     EXPECT_EQ(WindowController::windowControllers().size(), 2u);
     model.changeActiveSidebarItem(SidebarViewModel::SidebarNavItem::home());
-    EXPECT_EQ(WindowTabGroup::keyWindow(), home);
+    EXPECT_EQ(WindowTabGroup::keyWindow(), homeWindow);
     model.changeActiveSidebarItem(SidebarViewModel::SidebarNavItem::connection(instance->id()));
     EXPECT_EQ(WindowController::windowControllers().size(), 2u);
     // An id nobody knows only changes the item.
