@@ -1,5 +1,7 @@
 #include "Shared/WindowEnvironment.h"
 
+#include "Models/ConnectionInstance.h"
+
 #include <QObject>
 #include <QWidget>
 
@@ -29,6 +31,15 @@ EnvironmentHolder *holderOf(const QWidget *widget)
 }
 
 } // namespace
+
+WindowEnvironment WindowEnvironment::forInstance(std::shared_ptr<ConnectionInstance> instance)
+{
+    WindowEnvironment environment;
+    if (instance)
+        environment.currentDatabaseType = instance->databaseType();
+    environment.instance = std::move(instance);
+    return environment;
+}
 
 void WindowEnvironment::set(QWidget *root, WindowEnvironment environment)
 {

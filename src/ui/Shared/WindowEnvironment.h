@@ -27,6 +27,10 @@ struct WindowEnvironment {
     // The engine of the window's connection; none in a window without one (home).
     std::optional<DatabaseType> currentDatabaseType;
 
+    // The environment of a host of `instance`'s window: the instance and its engine, or neither
+    // for a host without one (home).
+    static WindowEnvironment forInstance(std::shared_ptr<ConnectionInstance> instance);
+
     // Gives `root` and everything under it `environment` (replacing what it had itself).
     static void set(QWidget *root, WindowEnvironment environment);
     // The environment of the nearest widget at or above `widget` that has one; empty when none.

@@ -128,9 +128,10 @@ void SidebarSplitViewController::animate(bool collapsing)
     isProgrammaticCollapse_ = collapsing;
     splitView_->setSidebarCollapsed(collapsing);
 
-    // The sidebar may shrink to nothing while it moves.
+    // The sidebar may shrink to nothing while it moves; only a programmatic collapse may
+    // collapse it.
     sidebar_->setMinimumWidth(0);
-    splitView_->setCollapsible(0, true);
+    splitView_->setCollapsible(0, collapsing);
     double from = sidebar_->width();
     double to = 0;
     if (!collapsing) {
