@@ -1,5 +1,6 @@
 #include "Core/Windows/SidebarToggleButtonView.h"
 
+#include "Shared/CustomTooltip.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 
@@ -12,7 +13,11 @@ SidebarToggleButtonView::SidebarToggleButtonView(std::function<void()> action, Q
 {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QStringLiteral("Toggle Sidebar (Ctrl+[)"));
+    customHelp(this, QStringLiteral("Toggle Sidebar"),
+               {.delay = 1.5,
+                .position = TooltipPosition::bottom,
+                .shortcut = KeyboardShortcut{{KeyboardModifier::command()}, QStringLiteral("[")},
+                .spacing = 8});
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();

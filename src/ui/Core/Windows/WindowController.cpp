@@ -16,6 +16,7 @@
 #include "Services/TabManager.h"
 #include "Services/WindowShell.h"
 #include "Shared/Keymap.h"
+#include "Shared/ToolbarItemIdentifier.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QAbstractSpinBox>
@@ -30,7 +31,6 @@
 #include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -457,8 +457,8 @@ QStringList WindowController::toolbarIdentifiers() const
         return {};
     const auto instance = connectionInstance();
     if (instance && instance->connection()->databaseType() == DatabaseType::convex)
-        return {ToolbarIdentifiers::collapseSidebarItem.toString(), ToolbarIdentifiers::environmentMenuItem.toString()};
-    return {ToolbarIdentifiers::collapseSidebarItem.toString()};
+        return {ToolbarItemIdentifier::collapseSidebarItem.toString(), ToolbarItemIdentifier::environmentMenuItem.toString()};
+    return {ToolbarItemIdentifier::collapseSidebarItem.toString()};
 }
 
 void WindowController::makeToolbar()
@@ -471,9 +471,9 @@ void WindowController::makeToolbar()
     row->setSpacing(6);
     for (const QString &identifier : toolbarIdentifiers()) {
         QWidget *item = nullptr;
-        if (identifier == ToolbarIdentifiers::collapseSidebarItem)
+        if (identifier == ToolbarItemIdentifier::collapseSidebarItem)
             item = makeSidebarToggleItem();
-        else if (identifier == ToolbarIdentifiers::environmentMenuItem)
+        else if (identifier == ToolbarItemIdentifier::environmentMenuItem)
             item = makeEnvironmentItem();
         if (item) {
             item->setObjectName(identifier);

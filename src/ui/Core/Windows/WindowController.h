@@ -3,6 +3,7 @@
 #include "Core/Windows/MainContentViewController.h"
 #include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
 #include "Models/TabType.h"
+#include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
 #include "Platform/NotificationCenter.h"
 #include "Protocols/DatabaseWrapper.h"
 
@@ -10,7 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
-#include <QToolButton>
+#include <QMenu>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,11 +29,6 @@ class KeyDownMonitor;
 class ModelContainer;
 class TabManager;
 class WindowShell;
-
-namespace ToolbarIdentifiers {
-inline constexpr QStringView collapseSidebarItem = u"CollapseSidebarItem";
-inline constexpr QStringView environmentMenuItem = u"EnvironmentMenuItem";
-} // namespace ToolbarIdentifiers
 
 // The controller of one window, which shows one top-level tab (home, a connection or a
 // notebook) for its whole life. Its statics are the registry through which everything else
@@ -95,8 +91,11 @@ public:
     bool closeConnectionIfDocumentTabsEmpty();
     bool handleSwitchDatabaseShortcut(const QKeyEvent &event);
 
-    // The environment menu of a Convex window.
-    QToolButton *environmentToolbarItem() const { return environmentToolbarItem_; }
+    // The environment menu of a Convex window: the toolbar item, its label (made again on every
+    // rebuild) and its menu.
+    QWidget *environmentToolbarItem() const { return environmentToolbarItem_; }
+    EnvironmentMenuLabel *environmentMenuLabel() const { return environmentMenuLabel_; }
+    QMenu *environmentMenu() const { return environmentMenu_; }
     bool isRefreshingDeployments() const { return isRefreshingDeployments_; }
     static QString currentEnvironmentTitle(const ConnectionInstance &instance);
     void refreshEnvironmentMenu();
@@ -112,7 +111,7 @@ private:
     void makeToolbar();
     void updateEnvironmentItemVisibility();
     QWidget *makeSidebarToggleItem();
-    QToolButton *makeEnvironmentItem();
+    QWidget *makeEnvironmentItem();
     void populateEnvironmentMenu();
     void setupConnectionObservation();
     void setupSwitchDatabaseShortcutMonitor(Window *window);
@@ -122,7 +121,9 @@ private:
     const TabType tabType_;
     std::weak_ptr<ConnectionInstance> connectionInstance_;
     bool shouldTeardownConnectionOnClose_ = true;
-    QPointer<QToolButton> environmentToolbarItem_;
+    QPointer<QWidget> environmentToolbarItem_;
+    QPointer<EnvironmentMenuLabel> environmentMenuLabel_;
+    QPointer<QMenu> environmentMenu_;
     bool isRefreshingDeployments_ = false;
     std::unique_ptr<KeyDownMonitor> switchDatabaseShortcutMonitor_;
     QPointer<Window> window_;

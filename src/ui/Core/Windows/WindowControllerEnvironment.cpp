@@ -8,13 +8,14 @@
 #include "Models/ConnectionInstance.h"
 #include "Services/ConnectionService.h"
 #include "Services/ErrorDescription.h"
+#include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QCollator>
 #include <QDebug>
 #include <QMenu>
 #include <QTimer>
-#include <QToolButton>
+#include <QHBoxLayout>
 
 namespace vorn {
 
@@ -25,17 +26,16 @@ QString WindowController::currentEnvironmentTitle(const ConnectionInstance &inst
     return QStringLiteral("Select Environment");
 }
 
-QToolButton *WindowController::makeEnvironmentItem()
+QWidget *WindowController::makeEnvironmentItem()
 {
     if (!connectionInstance())
         return nullptr;
-    auto *item = new QToolButton;
+    auto *item = new QWidget;
     item->setAccessibleName(QStringLiteral("Environment"));
     item->setToolTip(QStringLiteral("Switch Environment"));
-    item->setPopupMode(QToolButton::InstantPopup);
-    item->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    item->setAutoRaise(true);
-    item->setMenu(new QMenu(item));
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    environmentMenu_ = new QMenu(item);
     environmentToolbarItem_ = item;
     refreshEnvironmentMenu();
     return item;
@@ -46,15 +46,26 @@ void WindowController::refreshEnvironmentMenu()
     const auto instance = connectionInstance();
     if (!instance || !environmentToolbarItem_)
         return;
-    const QString title = currentEnvironmentTitle(*instance);
-    environmentToolbarItem_->setText(isRefreshingDeployments_ ? title + QStringLiteral(" …") : title);
+    // The label is made again with the current title and loading state.
+    delete environmentMenuLabel_;
+    environmentMenuLabel_ = new EnvironmentMenuLabel(currentEnvironmentTitle(*instance), isRefreshingDeployments_);
+    environmentToolbarItem_->layout()->addWidget(environmentMenuLabel_);
+    QPointer<QMenu> menu = environmentMenu_;
+    QPointer<EnvironmentMenuLabel> label = environmentMenuLabel_;
+    connect(environmentMenuLabel_, &QAbstractButton::clicked, this, [menu, label] {
+        if (menu && label)
+            menu->popup(label->mapToGlobal(QPoint(0, label->height() + 2)));
+    });
+    environmentToolbarItem_->adjustSize();
+    if (toolbar_)
+        toolbar_->adjustSize();
     populateEnvironmentMenu();
 }
 
 void WindowController::populateEnvironmentMenu()
 {
     const auto instance = connectionInstance();
-    QMenu *menu = environmentToolbarItem_ ? environmentToolbarItem_->menu() : nullptr;
+    QMenu *menu = environmentMenu_;
     if (!instance || !menu)
         return;
     menu->clear();

@@ -10,13 +10,14 @@
 #include "Models/DatabaseTab.h"
 #include "Platform/NotificationCenter.h"
 #include "Protocols/DriverExtensions.h"
+#include "Shared/CustomTooltip.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
+#include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
 
 using namespace vorn;
 
@@ -86,10 +87,10 @@ protected:
 
     static QStringList toolbarOf(WindowController &controller) { return controller.toolbarIdentifiers(); }
 
-    static QStringList menuTexts(QToolButton *item)
+    static QStringList menuTexts(WindowController *controller)
     {
         QStringList texts;
-        for (QAction *action : item->menu()->actions())
+        for (QAction *action : controller->environmentMenu()->actions())
             texts << (action->isSeparator() && action->text().isEmpty() ? QStringLiteral("|")
                                                                         : action->text() + (action->isChecked() ? "*" : ""));
         return texts;
@@ -135,6 +136,15 @@ TEST_F(WindowChromeTest, ASavedChinookConnectionOpensWithItsSplitWhichItsButtonT
     auto *toggle = controller->toolbar()->findChild<SidebarToggleButtonView *>();
     ASSERT_NE(toggle, nullptr);
     ASSERT_TRUE(toggle->isVisible());
+    const auto *tooltip = TooltipHoverTracker::of(toggle);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->values().text, "Toggle Sidebar");
+    EXPECT_EQ(tooltip->values().delay, 1.5);
+    ASSERT_TRUE(tooltip->values().shortcut);
+    EXPECT_EQ(tooltip->values().shortcut->key, "[");
+    EXPECT_EQ(tooltip->values().shortcut->modifiers.size(), 1);
+    EXPECT_EQ(SidebarToggleButtonView::hoverColor(true), Palette::white(0.12));
+    EXPECT_EQ(SidebarToggleButtonView::hoverColor(false), Palette::withOpacity(Palette::color(NamedColor::control, false), 0.8));
 
     std::vector<bool> visibility;
     NotificationCenter::shared().addObserver(NotificationNames::sidebarVisibilityChanged, window, &observer,
@@ -290,23 +300,23 @@ TEST_F(WindowChromeTest, TheEnvironmentMenuListsDeploymentsAndOpensAnotherInItsO
     auto *controller = WindowController::newTab(TabType::connection(instance->id()), instance);
     auto *item = controller->environmentToolbarItem();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Select Environment");
-    EXPECT_EQ(menuTexts(item), (QStringList{"SWITCH ENVIRONMENT", "No environments available", "|", "Refresh"}));
+    EXPECT_EQ(controller->environmentMenuLabel()->title(), "Select Environment");
+    EXPECT_EQ(menuTexts(controller), (QStringList{"SWITCH ENVIRONMENT", "No environments available", "|", "Refresh"}));
 
     // Connecting opens the deployment of the connection's address; loading lists them all.
     test::wait(instance->databaseService()->setActiveConnection(instance->connection()));
-    ASSERT_TRUE(test::pumpUntil([&] { return item->text() == "prod"; }, std::chrono::seconds(2))) << item->text().toStdString();
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->environmentMenuLabel()->title() == "prod"; }, std::chrono::seconds(2))) << controller->environmentMenuLabel()->title().toStdString();
     instance->setDatabases(handles({"staging", "Dev", "prod"}));
     NotificationCenter::shared().post(NotificationNames::databasesUpdated, instance.get());
     QTest::qWait(10);
-    EXPECT_EQ(menuTexts(item), (QStringList{"SWITCH ENVIRONMENT", "Dev", "prod*", "staging", "|", "Refresh"}));
+    EXPECT_EQ(menuTexts(controller), (QStringList{"SWITCH ENVIRONMENT", "Dev", "prod*", "staging", "|", "Refresh"}));
 
     // The window's own deployment again changes nothing.
     const auto windows = WindowController::windowControllers().size();
-    item->menu()->actions().at(2)->trigger();
+    controller->environmentMenu()->actions().at(2)->trigger();
     QTest::qWait(20);
     EXPECT_EQ(WindowController::windowControllers().size(), windows);
-    EXPECT_TRUE(item->menu()->actions().at(2)->isChecked());
+    EXPECT_TRUE(controller->environmentMenu()->actions().at(2)->isChecked());
 
     // The menu shows only while the sidebar is open.
     controller->toggleSidebarNatively();
@@ -316,7 +326,7 @@ TEST_F(WindowChromeTest, TheEnvironmentMenuListsDeploymentsAndOpensAnotherInItsO
     ASSERT_TRUE(test::pumpUntil([&] { return !item->isHidden(); }));
 
     // Another deployment opens in a window tab of its own, titled with the connection.
-    item->menu()->actions().at(1)->trigger();
+    controller->environmentMenu()->actions().at(1)->trigger();
     ASSERT_TRUE(test::pumpUntil([&] { return WindowTabGroup::keyWindow()->title() == QStringLiteral("Shop \u2013 Dev"); }));
     EXPECT_EQ(WindowController::windowControllers().size(), windows + 1);
 }
@@ -335,7 +345,7 @@ TEST_F(WindowChromeTest, AFailedRefreshKeepsTheListAndEndsTheLoadingState)
     test::wait(controller->refreshDeployments(instance));
     EXPECT_EQ(instance->databases().size(), 1);
     EXPECT_FALSE(controller->isRefreshingDeployments());
-    EXPECT_FALSE(controller->environmentToolbarItem()->text().contains(QStringLiteral("…")));
+    EXPECT_FALSE(controller->environmentMenuLabel()->isLoading());
 }
 
 TEST_F(WindowChromeTest, ARefreshedListIsShownAndItsTokenStoredOnlyWhenOneComesBack)
@@ -349,7 +359,7 @@ TEST_F(WindowChromeTest, ARefreshedListIsShownAndItsTokenStoredOnlyWhenOneComesB
     deploymentScript->deployments = {"prod", "preview-7"};
     test::wait(controller->refreshDeployments(instance));
     EXPECT_EQ(instance->databases().size(), 2);
-    ASSERT_TRUE(test::pumpUntil([&] { return menuTexts(controller->environmentToolbarItem()).contains("preview-7"); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return menuTexts(controller).contains("preview-7"); }));
     QTest::qWait(50);
     EXPECT_EQ(instance->connection()->password(), "token-1");
 

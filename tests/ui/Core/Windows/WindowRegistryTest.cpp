@@ -194,7 +194,8 @@ TEST_F(WindowRegistryTest, SavedFramesAreClampedTheLegacyOneUsedOnceAndStrayOnes
     settings.setValue("VornMainWindow", "-30000 -30000 900 700");
     const QRect stray = restored();
     EXPECT_EQ(stray.size(), QSize(900, 700));
-    EXPECT_TRUE(std::any_of(QGuiApplication::screens().begin(), QGuiApplication::screens().end(),
+    const auto screens = QGuiApplication::screens();
+    EXPECT_TRUE(std::any_of(screens.begin(), screens.end(),
                             [&](QScreen *screen) { return screen->availableGeometry().intersects(stray); }));
 
     EXPECT_EQ(WindowController::clampedWindowFrame(QRect(5, 6, 800, 600)), QRect(5, 6, 800, 600));
