@@ -3,6 +3,7 @@
 #include "BuildConfiguration.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,18 +64,21 @@ QWidget *AboutWindowController::createAboutWindow()
     version->setFont(small);
     version->setForegroundRole(QPalette::PlaceholderText);
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *rights = new QLabel(QStringLiteral("© 2026 The Vorn developers. All rights reserved."));
+    auto *rights = new QLabel(QStringLiteral("© 2026 Vorn. All rights reserved."));
     QFont tiny = rights->font();
     tiny.setPixelSize(11);
     rights->setFont(tiny);
     rights->setForegroundRole(QPalette::PlaceholderText);
     rights->setWordWrap(true);
     rights->setMaximumWidth(286);
+    // A wrapping label asks for little width; it takes up to 286 points before it wraps.
+    rights->setMinimumWidth(std::min(286, QFontMetrics(tiny).horizontalAdvance(rights->text()) + 2));
     text->addWidget(name);
     text->addWidget(version);
     text->addSpacing(10);
     text->addWidget(rights);
     outer->addLayout(text);
+    outer->setAlignment(text, Qt::AlignVCenter);
     outer->addStretch();
     return window;
 }

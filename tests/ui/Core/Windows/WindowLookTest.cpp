@@ -3,6 +3,7 @@
 #include "Core/Windows/BackgroundPanelView.h"
 #include "Core/Windows/MainContentViewController.h"
 #include "Shared/Palette.h"
+#include "Views/Windows/AboutWindowController.h"
 
 #include <QDir>
 #include <QImage>
@@ -76,4 +77,29 @@ TEST_F(WindowLookTest, HomeAndConnectionWindowsPaintTheirPanelInBothAppearances)
     const QPoint nearEdge = panel->mapTo(connection->loadedWindow()->group(), QPoint(20, panel->height() / 2));
     EXPECT_LT(collapsed.pixelColor(nearEdge * collapsed.devicePixelRatio()).lightness(),
               Palette::color(NamedColor::windowBackground, true).lightness());
+
+    // A Convex window carries the environment menu beside the sidebar toggle.
+    Palette::shared().setApplicationAppearance(false);
+    auto convexConnection = std::make_shared<Connection>(DatabaseType::convex, QStringLiteral("https://deploy/prod"),
+                                                         QStringLiteral("Shop"), ConnectionColor::purple,
+                                                         ConnectionEnvironment::production, std::nullopt);
+    const QUuid convexId = delegate->connectionService().createNewConnectionInstance(convexConnection);
+    auto *convex = WindowController::newWindow(TabType::connection(convexId), delegate->connectionService().getInstance(convexId));
+    render(convex, QStringLiteral("convex-light"));
+    ASSERT_NE(convex->environmentMenuLabel(), nullptr);
+    EXPECT_TRUE(convex->environmentMenuLabel()->isVisible());
+    EXPECT_GT(convex->environmentToolbarItem()->mapTo(convex->loadedWindow(), QPoint()).x(),
+              convex->toolbar()->findChild<QWidget *>(QStringLiteral("CollapseSidebarItem"))->mapTo(convex->loadedWindow(), QPoint()).x());
+}
+
+TEST_F(WindowLookTest, TheAboutWindowShowsTheNameAndVersion)
+{
+    auto *about = new AboutWindowController;
+    about->showCentered();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about->window()));
+    const QImage image = about->window()->grab().toImage();
+    if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QDir(folder).filePath(QStringLiteral("about.png")));
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(440, 150));
+    about->window()->close();
 }
