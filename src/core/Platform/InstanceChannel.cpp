@@ -55,15 +55,15 @@ InstanceChannel::InstanceChannel(QObject *parent) : QObject(parent)
 
 bool InstanceChannel::listen(const QString &name)
 {
-    if (server_.listen(name))
-        return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A socket file that nobody answers on is left from a program that ended.
+    // With access options set, listening replaces whatever socket file is there, so ask first
+    // whether a program answers on it.
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(500)) {
+        probe.abort();
         return false;
+    }
+    // A socket file that nobody answers on is left from a program that ended.
     QLocalServer::removeServer(name);
     return server_.listen(name);
 }
@@ -78,7 +78,8 @@ void InstanceChannel::accept()
                 socket->abort();
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
+            if (socket->isOpen())
+                buffer->append(socket->readAll());
             socket->deleteLater();
             if (buffer->size() > maximumMessageSize)
                 return;
