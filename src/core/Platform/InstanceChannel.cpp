@@ -73,6 +73,8 @@ void InstanceChannel::accept()
     while (QLocalSocket *socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+            if (!socket->isOpen())
+                return;
             buffer->append(socket->readAll());
             if (buffer->size() > maximumMessageSize)
                 socket->abort();
