@@ -28,6 +28,7 @@ public:
     };
     const std::vector<Cap> &caps() const { return caps_; }
 
+    using QWidget::show;
     // Places the box beside `anchor` and shows it, fading in over 0.15 s when `animated`.
     void show(QWidget *anchor, TooltipPosition position, std::optional<TooltipPosition> alignment, double spacing,
               bool animated);

@@ -23,11 +23,12 @@ struct Sheet {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    void press(QKeyCombination keys)
+    // A shortcut clicks the button after a short visible press: waits for `expected` runs, or
+    // long enough to see that none comes.
+    void press(QKeyCombination keys, int expected)
     {
         QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
-        // A shortcut clicks the button after a short visible press.
-        test::pumpUntil([] { return false; }, std::chrono::milliseconds(250));
+        test::pumpUntil([&] { return runs >= expected && expected > 0; }, std::chrono::milliseconds(expected > 0 ? 3000 : 300));
     }
 };
 
@@ -36,14 +37,14 @@ TEST(SheetChromeButton, EscapeRunsTheActionUnlessAnotherShortcutIsGiven)
     {
         Sheet sheet(std::nullopt);
         EXPECT_EQ(sheet.button->sizeHint(), QSize(34, 34));
-        sheet.press(QKeyCombination(Qt::Key_Escape));
+        sheet.press(QKeyCombination(Qt::Key_Escape), 1);
         EXPECT_EQ(sheet.runs, 1);
     }
     {
         Sheet sheet(QKeySequence(Qt::ControlModifier | Qt::Key_Period));
-        sheet.press(QKeyCombination(Qt::Key_Escape));
+        sheet.press(QKeyCombination(Qt::Key_Escape), 0);
         EXPECT_EQ(sheet.runs, 0) << "the given shortcut replaces Escape";
-        sheet.press(Qt::ControlModifier | Qt::Key_Period);
+        sheet.press(Qt::ControlModifier | Qt::Key_Period, 1);
         EXPECT_EQ(sheet.runs, 1);
     }
 }

@@ -121,7 +121,8 @@ bool HoverDividerSplitView::eventFilter(QObject *watched, QEvent *event)
             if (event->type() == QEvent::MouseMove) {
                 const auto *mouse = static_cast<QMouseEvent *>(event);
                 const QPoint local = mapFromGlobal(mouse->globalPosition().toPoint());
-                if (rect().contains(local))
+                // Tracked in the active window only.
+                if (rect().contains(local) && window()->isActiveWindow())
                     updateDividerVisibility(local);
                 else
                     hideDivider();

@@ -44,7 +44,7 @@ SidebarSplitViewController::SidebarSplitViewController(QWidget *sidebarControlle
     splitView_->installEventFilter(this);
     NotificationCenter::shared().addObserver(
         NotificationNames::toggleLeftSidebar, nullptr, this, [this](const NotificationCenter::Notification &n) {
-            if (n.object && n.object == window())
+            if (n.object && n.object == ownWindow())
                 toggle();
         });
 
@@ -62,7 +62,7 @@ SidebarSplitViewController::~SidebarSplitViewController()
     splitView_->removeEventFilter(this);
 }
 
-const void *SidebarSplitViewController::window() const
+const void *SidebarSplitViewController::ownWindow() const
 {
     return windowOf(this);
 }
@@ -83,7 +83,7 @@ bool SidebarSplitViewController::eventFilter(QObject *watched, QEvent *event)
 
 void SidebarSplitViewController::postVisibility()
 {
-    NotificationCenter::shared().post(NotificationNames::sidebarVisibilityChanged, window(),
+    NotificationCenter::shared().post(NotificationNames::sidebarVisibilityChanged, ownWindow(),
                                       {{QStringLiteral("isVisible"), !collapsed_}});
 }
 
@@ -145,7 +145,7 @@ void SidebarSplitViewController::animate(bool collapsing)
     sidebarMargins_ = sidebar_->layout() ? sidebar_->layout()->contentsMargins() : QMargins();
     applyAnimationFrame(from, 0, collapsing);
 
-    NotificationCenter::shared().post(NotificationNames::sidebarAnimationWillStart, window(),
+    NotificationCenter::shared().post(NotificationNames::sidebarAnimationWillStart, ownWindow(),
                                       {{QStringLiteral("isCollapsing"), collapsing}});
 
     animation_.disconnect(this);
@@ -191,9 +191,9 @@ void SidebarSplitViewController::finishAnimation(bool collapsing)
         layout->setContentsMargins(sidebarMargins_);
     if (!collapsing)
         saveWidth();
-    NotificationCenter::shared().post(NotificationNames::sidebarVisibilityChanged, window(),
+    NotificationCenter::shared().post(NotificationNames::sidebarVisibilityChanged, ownWindow(),
                                       {{QStringLiteral("isVisible"), !collapsing}});
-    NotificationCenter::shared().post(NotificationNames::sidebarAnimationDidEnd, window());
+    NotificationCenter::shared().post(NotificationNames::sidebarAnimationDidEnd, ownWindow());
 }
 
 // The width is stored as a whole number of points; anything else gives the defaults.

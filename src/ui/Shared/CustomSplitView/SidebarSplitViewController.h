@@ -59,7 +59,8 @@ private:
     void postVisibility();
     void restoreWidth();
     void saveWidth();
-    const void *window() const;
+    // The window in the Parts' sense, the object of every post.
+    const void *ownWindow() const;
 
     QWidget *sidebar_;
     QWidget *content_;

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,18 @@ TEST(HoverDividerSplitView, TheDividerShowsAfterTheDelayNearItAndNotAfterMovingA
     split.view.updateDividerVisibility(QPoint(divider.right() + 10, 50));
     EXPECT_TRUE(test::pumpUntil([&] { return split.view.isDividerVisible(); }));
     split.view.updateDividerVisibility(QPoint(divider.right() + 12, 50));
+    EXPECT_FALSE(split.view.isDividerVisible());
+}
+
+TEST(HoverDividerSplitView, PointerMovesOverThePanesReachTheDivider)
+{
+    Split split;
+    split.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&split.view));
+    QWindow *window = split.view.windowHandle();
+    QTest::mouseMove(window, QPoint(295, 100)); // over the sidebar pane, 5 points from the divider
+    EXPECT_TRUE(test::pumpUntil([&] { return split.view.isDividerVisible(); }));
+    QTest::mouseMove(window, QPoint(600, 100));
     EXPECT_FALSE(split.view.isDividerVisible());
 }
 
