@@ -312,28 +312,22 @@ void AppDelegate::offerUpdate(const UpdateOffer &offer)
 
 void AppDelegate::buildMenuBar(WindowTabGroup *group)
 {
+    // Each item calls the delegate of the running application, if there still is one.
+    const auto addAction = [group](QMenu *menu, const QString &title, void (AppDelegate::*action)()) {
+        menu->addAction(title, group, [action] {
+            if (auto *delegate = AppDelegate::current())
+                (delegate->*action)();
+        });
+    };
     auto *bar = group->menuBar();
     auto *application = bar->addMenu(QStringLiteral("Vorn"));
-    const auto delegate = [] { return AppDelegate::current(); };
-    application->addAction(QStringLiteral("About Vorn"), group, [delegate] {
-        if (auto *d = delegate())
-            d->showAboutPanel();
-    });
-    application->addAction(QStringLiteral("Check for Updates…"), group, [delegate] {
-        if (auto *d = delegate())
-            d->checkForUpdates();
-    });
+    addAction(application, QStringLiteral("About Vorn"), &AppDelegate::showAboutPanel);
+    addAction(application, QStringLiteral("Check for Updates…"), &AppDelegate::checkForUpdates);
     application->addSeparator();
     application->addAction(QStringLiteral("Quit Vorn"), Keymap::sequence(KeyCommand::quit), qApp, &QApplication::closeAllWindows);
     auto *view = bar->addMenu(QStringLiteral("View"));
-    view->addAction(QStringLiteral("Toggle Sidebar"), group, [delegate] {
-        if (auto *d = delegate())
-            d->toggleSidebar();
-    });
-    view->addAction(QStringLiteral("Toggle Row Details"), group, [delegate] {
-        if (auto *d = delegate())
-            d->toggleRightSidebar();
-    });
+    addAction(view, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar);
+    addAction(view, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar);
 }
 
 } // namespace vorn

@@ -14,7 +14,9 @@
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QTest>
 #include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
@@ -367,4 +369,40 @@ TEST_F(WindowChromeTest, ARefreshedListIsShownAndItsTokenStoredOnlyWhenOneComesB
     test::wait(controller->refreshDeployments(instance));
     EXPECT_TRUE(test::pumpUntil([&] { return instance->connection()->password() == "token-2"; }));
     instance->connection()->setPassword(std::nullopt);
+}
+
+TEST_F(WindowChromeTest, TheMenuBarServesTheDelegatesCommands)
+{
+    const auto instance = openChinook();
+    auto *controller = WindowController::newWindow(TabType::connection(instance->id()), instance);
+    auto *bar = controller->loadedWindow()->group()->menuBar();
+    QMap<QString, QAction *> actions;
+    for (QAction *menu : bar->actions()) {
+        for (QAction *action : menu->menu()->actions())
+            actions.insert(action->text(), action);
+    }
+    for (const char *title : {"About Vorn", "Check for Updates…", "Quit Vorn", "Toggle Sidebar", "Toggle Row Details"})
+        ASSERT_TRUE(actions.contains(title)) << title;
+    EXPECT_EQ(actions["Quit Vorn"]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    actions["Toggle Sidebar"]->trigger();
+    auto *split = controller->contentViewController()->splitViewController();
+    EXPECT_TRUE(test::pumpUntil([&] { return split->isCollapsed() && !split->isAnimating(); }));
+
+    int rowDetails = 0;
+    NotificationCenter::shared().addObserver(NotificationNames::toggleRightSidebar, nullptr, &observer,
+                                             [&](const NotificationCenter::Notification &n) {
+                                                 EXPECT_EQ(n.object, nullptr);
+                                                 ++rowDetails;
+                                             });
+    actions["Toggle Row Details"]->trigger();
+    EXPECT_EQ(rowDetails, 1);
+
+    const auto before = QApplication::topLevelWidgets().size();
+    actions["About Vorn"]->trigger();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before + 1);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "AboutWindow")
+            widget->close();
+    }
 }
