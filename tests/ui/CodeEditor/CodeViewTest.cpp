@@ -1,4 +1,5 @@
 #include "CodeEditor/CodeView.h"
+#include "Shared/Palette.h"
 
 #include "CodeEditorTestSupport.h"
 #include "support/TestSupport.h"
@@ -450,11 +451,31 @@ TEST(CodeViewTest, InformationSchemaLooks)
             ASSERT_FALSE(formats.isEmpty()) << line;
             ASSERT_EQ(formats.front().format.foreground().color(), comment) << line;
         }
-        editor.view->setSelectedRanges({{line10 + 2, 0}});
+        // Shown over the window's own surface (the dark theme's background is translucent),
+        // scrolled to the first statements, with a message on one of them.
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setPalette(Palette::widgetPalette(theme.isDark()));
+        window.resize(900, 600);
+        editor.view->setParent(&window);
+        editor.view->setGeometry(0, 0, 900, 600);
+        window.show();
+        int code = 0;
+        while (map.lookup(code)->info->tokens.empty() || !map.lookup(code)->info->commentRanges.empty())
+            ++code;
+        EditorMessage error;
+        error.summary = "schema \"information_schema\" already exists";
+        EditorMessage warning;
+        warning.category = EditorMessage::Category::warning;
+        warning.summary = "second";
+        editor.view->update({{{code, 0}, error}, {{code, 4}, warning}, {{code + 2, 0}, message}});
+        editor.view->setSelectedRanges({{map.lookup(code + 1)->range.location, 0}});
+        editor.view->verticalScrollBar()->setValue(std::max(0, code - 6));
         QApplication::processEvents();
         if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty()) {
             QDir().mkpath(folder);
-            editor.view->grab().save(folder + (theme.isDark() ? "/code-editor-dark.png" : "/code-editor-light.png"));
+            window.grab().save(folder + (theme.isDark() ? "/code-editor-dark.png" : "/code-editor-light.png"));
         }
+        editor.view->setParent(nullptr); // the editor owns its view, not the window
     }
 }
