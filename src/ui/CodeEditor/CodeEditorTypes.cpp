@@ -1,5 +1,8 @@
 #include "CodeEditor/CodeEditorTypes.h"
 
+#include "Utilities/DecimalInteger.h"
+#include "Utilities/ShortestDouble.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,42 +12,9 @@ namespace vorn::CodeEditorTypes {
 
 namespace {
 
-// A signed decimal integer: optional sign, digits only, within 64 bits.
 std::optional<qint64> readInteger(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    if (bytes.isEmpty() || text.size() != bytes.size())
-        return std::nullopt;
-    const char *begin = bytes.constData();
-    const char *end = begin + bytes.size();
-    if (*begin == '+')
-        ++begin;
-    if (begin == end || (*begin == '-' && begin + 1 == end))
-        return std::nullopt;
-    qint64 value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
-// The shortest text that reads back as the same double, always with a fraction or exponent.
-QString formatDouble(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (text.contains(u'e')) {
-        // to_chars writes 1e+16; keep that form.
-        return text;
-    }
-    if (!text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
+    return readDecimalInteger<qint64>(text);
 }
 
 std::optional<double> readDouble(const QString &text)
@@ -66,7 +36,7 @@ QString Position::rawValue() const
     QStringList pieces;
     for (const TextRange &range : selections)
         pieces.append(QStringLiteral("%1:%2").arg(range.location).arg(range.length));
-    return pieces.join(u';') + u'|' + formatDouble(verticalScrollPosition);
+    return pieces.join(u';') + u'|' + shortestDoubleText(verticalScrollPosition);
 }
 
 Position Position::fromRawValue(const QString &text)
