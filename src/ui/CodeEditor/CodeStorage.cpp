@@ -33,13 +33,32 @@ QString CodeStorage::documentText() const
     return text;
 }
 
-void CodeStorage::handleContentsChange(int position, int, int added)
+void CodeStorage::handleContentsChange(int position, int removed, int added)
 {
     if (colouring_)
         return;
+    const int documentLength = document_->characterCount() - 1; // without the final separator
+    if (std::exchange(processedAhead_, false) && documentLength == length())
+        return; // replaceCharacters processed it edit by edit
+    // The usual edit reports exactly what it changed: take just the new characters.
+    if (position >= 0 && removed >= 0 && added >= 0 && position + removed <= length()
+        && position + added <= documentLength && added - removed == documentLength - length()) {
+        QTextCursor cursor(document_);
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        QString inserted = cursor.selectedText();
+        inserted.replace(QChar(0x2029), u'\n');
+        if (inserted.size() == added) {
+            QString newText = text_;
+            newText.replace(position, removed, inserted);
+            if (removed != added || newText != text_)
+                process(newText, {position, added}, added - removed);
+            return;
+        }
+    }
     QString newText = documentText();
     if (newText == text_)
-        return; // already processed edit by edit (replaceCharacters), or attributes only
+        return; // attributes only
     const int n = int(newText.size());
     const int d = n - int(text_.size());
     const int location = std::clamp(position, 0, n);
@@ -82,6 +101,7 @@ void CodeStorage::replaceCharacters(TextRange range, const QString &replacement)
     QString expected = text_;
     expected.replace(range.location, range.length, text);
     process(expected, {range.location, int(text.size())}, int(text.size()) - range.length);
+    processedAhead_ = true;
     cursor.endEditBlock();
 }
 
@@ -97,6 +117,7 @@ int CodeStorage::applyPendingCompletion()
     QString expected = text_;
     expected.insert(pending->first, pending->second);
     process(expected, {pending->first, int(pending->second.size())}, int(pending->second.size()));
+    processedAhead_ = true;
     cursor.endEditBlock();
     return int(pending->second.size());
 }

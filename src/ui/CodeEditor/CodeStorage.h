@@ -60,6 +60,7 @@ private:
     QString text_;
     std::unique_ptr<CodeStorageDelegate> delegate_;
     bool colouring_ = false;
+    bool processedAhead_ = false; // the document's next report is an edit already processed
 };
 
 } // namespace vorn

@@ -479,3 +479,32 @@ TEST(CodeViewTest, InformationSchemaLooks)
         editor.view->setParent(nullptr); // the editor owns its view, not the window
     }
 }
+
+TEST(CodeViewTest, ScrollPositionAndLongLines)
+{
+    Editor editor;
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    editor.view->setText(text);
+    QApplication::processEvents();
+    editor.view->setVerticalScrollPosition(1e9); // past the end: the last page
+    EXPECT_EQ(editor.view->verticalScrollBar()->value(), editor.view->verticalScrollBar()->maximum());
+    editor.view->setVerticalScrollPosition(-50); // before the top: the top
+    EXPECT_EQ(editor.view->verticalScrollBar()->value(), 0);
+    editor.view->setVerticalScrollPosition(std::nan(""));
+    EXPECT_EQ(editor.view->verticalScrollBar()->value(), 0);
+
+    // A 1 MB line with NUL, a lone surrogate and a line separator in it is kept as it is.
+    QString odd(1 << 20, u'x');
+    odd[10] = QChar(0);
+    odd[20] = QChar(0xDC00);
+    odd[30] = QChar(0x2028);
+    editor.view->setText(odd);
+    EXPECT_EQ(editor.view->text(), odd);
+    EXPECT_EQ(editor.reported, odd);
+    EXPECT_EQ(editor.view->codeStorageDelegate().lineMap().count(), 2);
+    editor.view->setSelectedRanges({{5, 0}});
+    type(*editor.view, "(");
+    EXPECT_EQ(editor.view->text().size(), odd.size() + 1);
+}
