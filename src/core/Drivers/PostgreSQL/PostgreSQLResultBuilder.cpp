@@ -46,6 +46,7 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
     }
     std::shared_ptr<const QueryRowKeys> sharedKeys = std::move(keys);
 
+    const PostgreSQLLocalZone zone;
     built.rows.reserve(rowCount);
     built.rawRows.reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
@@ -62,7 +63,7 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
                 continue;
             }
             DatabaseValue value = PostgreSQLValueDecoder::decodeText(column.type, PQgetvalue(result, r, c),
-                                                                     PQgetlength(result, r, c));
+                                                                     PQgetlength(result, r, c), zone);
             raw.setAt(position, value);
             row.setAt(position, QueryRowInfo{.value = std::move(value), .dataType = column.cellLabel,
                                              .format = column.format});

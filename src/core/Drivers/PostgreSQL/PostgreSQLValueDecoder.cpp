@@ -3,9 +3,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLTypeNames.h"
 #include "Drivers/PostgreSQL/PostgresTimeOfDayValue.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 
 #include <charconv>
 #include <cmath>
@@ -92,9 +89,44 @@ QString offsetText(int seconds)
     return result;
 }
 
+// Days from 1970-01-01 to a proleptic Gregorian date.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = int(year - era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+void appendDigits(QString &out, int value, int width)
+{
+    char digits[12];
+    int at = int(sizeof digits);
+    do {
+        digits[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && at > 0);
+    for (int pad = int(sizeof digits) - at; pad < width; ++pad)
+        out += QLatin1Char('0');
+    out += QLatin1StringView(digits + at, qsizetype(sizeof digits) - at);
+}
+
 // The server writes timestamptz in its session zone ("2024-03-01 13:05:09.5+00", "+05:30");
 // the grid shows it in the user's zone, without fraction.
-std::optional<QString> localTimestamp(std::string_view view)
+std::optional<QString> localTimestamp(std::string_view view, const PostgreSQLLocalZone &zone)
 {
     if (!hasPlainTimestampPrefix(view))
         return std::nullopt;
@@ -117,13 +149,29 @@ std::optional<QString> localTimestamp(std::string_view view)
     }
     if (at != view.size())
         return std::nullopt;
-    const QDate date(number(view, 0, 4), number(view, 5, 2), number(view, 8, 2));
-    const QTime time(number(view, 11, 2), number(view, 14, 2), number(view, 17, 2));
-    if (!date.isValid() || !time.isValid())
+    const int year = number(view, 0, 4), month = number(view, 5, 2), day = number(view, 8, 2);
+    const int hour = number(view, 11, 2), minute = number(view, 14, 2), second = number(view, 17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59)
         return std::nullopt;
-    const qint64 epoch = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch() - sign * offset;
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(epoch, Qt::LocalTime);
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + offsetText(local.offsetFromUtc());
+    const qint64 epoch = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - sign * offset;
+    const auto local = zone.toLocal(epoch);
+    if (!local)
+        return std::nullopt;
+    QString result;
+    result.reserve(25);
+    appendDigits(result, local->year, 4);
+    result += QLatin1Char('-');
+    appendDigits(result, local->month, 2);
+    result += QLatin1Char('-');
+    appendDigits(result, local->day, 2);
+    result += QLatin1Char(' ');
+    appendDigits(result, local->hour, 2);
+    result += QLatin1Char(':');
+    appendDigits(result, local->minute, 2);
+    result += QLatin1Char(':');
+    appendDigits(result, local->second, 2);
+    return result + offsetText(local->offsetSeconds);
 }
 
 // "{1,2,3}" as "[1, 2, 3]"; none for NULL elements or nested arrays.
@@ -231,6 +279,11 @@ QString PostgreSQLValueDecoder::cellLabel(Oid type)
 
 DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length)
 {
+    return decodeText(type, bytes, length, PostgreSQLLocalZone());
+}
+
+DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone)
+{
     const std::string_view view(bytes, size_t(length));
     switch (type) {
     case 16:
@@ -267,7 +320,7 @@ DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, in
             return DatabaseValue::ofString(QString::fromLatin1(bytes, 19));
         break;
     case 1184:
-        if (auto value = localTimestamp(view))
+        if (auto value = localTimestamp(view, zone))
             return DatabaseValue::ofString(*value);
         break;
     case 1083:

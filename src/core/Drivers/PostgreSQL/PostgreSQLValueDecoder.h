@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseValue.h"
 #include "Database/QueryRowInfo.h"
+#include "Drivers/PostgreSQL/PostgreSQLLocalZone.h"
 
 #include <QString>
 
@@ -17,6 +18,9 @@ class PostgreSQLValueDecoder {
 public:
     // The dataType of a non-NULL cell of this type.
     static QString cellLabel(Oid type);
+    // timestamptz in `zone`; a result reads the zone once for all its cells.
+    static DatabaseValue decodeText(Oid type, const char *text, int length, const PostgreSQLLocalZone &zone);
+    // The same in the zone as it is now.
     static DatabaseValue decodeText(Oid type, const char *text, int length);
     // A whole cell; SQL NULL gives no value, dataType "nil" and no format.
     static QueryRowInfo decode(Oid type, const char *text, int length, bool isNull);
