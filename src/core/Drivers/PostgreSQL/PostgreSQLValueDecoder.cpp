@@ -245,44 +245,8 @@ std::optional<QByteArray> hexBytes(std::string_view view)
     return QByteArray::fromHex(QByteArray::fromRawData(view.data() + 2, qsizetype(view.size() - 2)));
 }
 
-} // namespace
-
-QString PostgreSQLValueDecoder::cellLabel(Oid type)
-{
-    switch (type) {
-    case 16:
-        return QStringLiteral("bool");
-    case 21:
-        return QStringLiteral("int2");
-    case 23:
-        return QStringLiteral("int4");
-    case 20:
-        return QStringLiteral("int8");
-    case 700:
-        return QStringLiteral("float4");
-    case 701:
-        return QStringLiteral("float8");
-    case 1082:
-        return QStringLiteral("date");
-    case 2950:
-        return QStringLiteral("uuid");
-    case 17:
-        return QStringLiteral("bytea");
-    case 1700:
-        return QStringLiteral("numeric");
-    case 790:
-        return QStringLiteral("money");
-    default:
-        return PostgreSQLTypeNames::sqlName(type);
-    }
-}
-
-DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length)
-{
-    return decodeText(type, bytes, length, PostgreSQLLocalZone());
-}
-
-DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone)
+// The value of a type with a reading of its own; none where the server's text is shown as it is.
+std::optional<DatabaseValue> readAsType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone)
 {
     const std::string_view view(bytes, size_t(length));
     switch (type) {
@@ -340,7 +304,60 @@ DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, in
     }
     // Text types, json, jsonb, uuid, date, numeric, the arrays of text, int8range, numrange, and
     // whatever the cases above did not expect: the server's own text.
+    return std::nullopt;
+}
+
+} // namespace
+
+QString PostgreSQLValueDecoder::cellLabel(Oid type)
+{
+    switch (type) {
+    case 16:
+        return QStringLiteral("bool");
+    case 21:
+        return QStringLiteral("int2");
+    case 23:
+        return QStringLiteral("int4");
+    case 20:
+        return QStringLiteral("int8");
+    case 700:
+        return QStringLiteral("float4");
+    case 701:
+        return QStringLiteral("float8");
+    case 1082:
+        return QStringLiteral("date");
+    case 2950:
+        return QStringLiteral("uuid");
+    case 17:
+        return QStringLiteral("bytea");
+    case 1700:
+        return QStringLiteral("numeric");
+    case 790:
+        return QStringLiteral("money");
+    default:
+        return PostgreSQLTypeNames::sqlName(type);
+    }
+}
+
+DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length)
+{
+    return decodeText(type, bytes, length, PostgreSQLLocalZone());
+}
+
+DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone)
+{
+    if (auto value = readAsType(type, bytes, length, zone))
+        return std::move(*value);
     return DatabaseValue::ofString(text(bytes, length));
+}
+
+void PostgreSQLValueDecoder::decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *bytes,
+                                        int length, const PostgreSQLLocalZone &zone)
+{
+    if (auto value = readAsType(type, bytes, length, zone))
+        store.setValue(column, std::move(*value));
+    else
+        store.setText(column, bytes, length);
 }
 
 QueryRowInfo PostgreSQLValueDecoder::decode(Oid type, const char *bytes, int length, bool isNull)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/DatabaseValue.h"
+#include "Database/QueryResultStore.h"
 #include "Database/QueryRowInfo.h"
 #include "Drivers/PostgreSQL/PostgreSQLLocalZone.h"
 
@@ -20,6 +21,9 @@ public:
     static QString cellLabel(Oid type);
     // timestamptz in `zone`; a result reads the zone once for all its cells.
     static DatabaseValue decodeText(Oid type, const char *text, int length, const PostgreSQLLocalZone &zone);
+    // The cell into the last row of `store`: the server's text as it came, or the value read.
+    static void decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *text, int length,
+                           const PostgreSQLLocalZone &zone);
     // The same in the zone as it is now.
     static DatabaseValue decodeText(Oid type, const char *text, int length);
     // A whole cell; SQL NULL gives no value, dataType "nil" and no format.

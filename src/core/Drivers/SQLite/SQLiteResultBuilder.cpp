@@ -1,6 +1,9 @@
 #include "Drivers/SQLite/SQLiteResultBuilder.h"
 
 #include "Drivers/SQLite/SQLiteStatement.h"
+#include "Drivers/SQLite/SQLiteValueConverter.h"
+
+#include <vector>
 
 namespace vorn {
 
@@ -13,38 +16,29 @@ QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const Declared
     const int count = statement.columnCount();
     const QHash<QString, QString> types = declaredTypes ? declaredTypes() : QHash<QString, QString>();
     const QString text = QStringLiteral("TEXT");
-    QList<QString> names;
-    QList<QString> columnTypes;
-    names.reserve(count);
-    columnTypes.reserve(count);
-    result.columns.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        names.append(statement.columnName(i));
-        columnTypes.append(types.value(names.last(), text));
-        result.columns.append(QueryColumnInfo{names.last(), columnTypes.last(), std::nullopt, i});
-    }
-
+    QList<QueryColumnInfo> columns;
+    columns.reserve(count);
     // One set of keys for every row; a repeated name keeps its last cell, as a map would.
     auto keys = std::make_shared<QueryRowKeys>();
-    QList<qsizetype> positions;
-    positions.reserve(count);
-    for (const QString &name : names)
-        positions.append(keys->add(name));
-    const std::shared_ptr<const QueryRowKeys> sharedKeys = std::move(keys);
+    std::vector<qsizetype> positions;
+    positions.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString name = statement.columnName(i);
+        columns.append(QueryColumnInfo{name, types.value(name, text), std::nullopt, i});
+        positions.push_back(keys->add(name));
+    }
+    QList<QueryResultStore::Labels> labels(keys->size());
+    for (int i = 0; i < count; ++i)
+        labels[positions[size_t(i)]] = {columns.at(i).dataType, std::nullopt};
+    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), QueryResultStore::Labels{});
 
+    sqlite3_stmt *handle = statement.handle();
     do {
-        QueryRow row(sharedKeys);
-        RawQueryRow raw(sharedKeys);
-        for (int i = 0; i < count; ++i) {
-            DatabaseValue value = statement.value(i);
-            raw.setAt(positions[i], value);
-            row.setAt(positions[i], QueryRowInfo{std::move(value), columnTypes[i], std::nullopt, std::nullopt});
-        }
-        result.rows.append(std::move(row));
-        result.rawRows.append(std::move(raw));
+        store->appendRow();
+        for (int i = 0; i < count; ++i)
+            SQLiteValueConverter::cellInto(*store, positions[size_t(i)], handle, i);
     } while (statement.step());
-    result.totalCount = result.rows.size();
-    return result;
+    return QueryResult::fromStore(std::move(columns), std::move(store));
 }
 
 } // namespace vorn

@@ -73,8 +73,8 @@ protected:
         for (size_t i = 0; i < cases.size(); ++i) {
             const auto &c = cases[i];
             SCOPED_TRACE(c.literal);
-            const QueryRowInfo *cell = result.value(0, QString::fromUtf8(c.column));
-            ASSERT_NE(cell, nullptr);
+            const auto cell = result.value(0, QString::fromUtf8(c.column));
+            ASSERT_TRUE(cell.has_value());
             EXPECT_EQ(cell->value, c.value) << (cell->value ? cell->value->description().toStdString() : "absent");
             EXPECT_EQ(cell->dataType, QString::fromUtf8(c.cellType));
             EXPECT_EQ(result.columns[qsizetype(i)].dataType, QString::fromUtf8(c.columnType));
