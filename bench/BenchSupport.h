@@ -113,6 +113,15 @@ inline double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The median of the ratios of the pairs run one after the other: drift between pairs cancels.
+inline double pairedRatio(const Comparison &comparison)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < comparison.ours.size() && i < comparison.anchor.size(); ++i)
+        ratios.push_back(comparison.ours[i] / comparison.anchor[i]);
+    return median(ratios);
+}
+
 inline void report(benchmark::State &state, const Comparison &comparison)
 {
     const double scale = comparison.measure == "time" ? 1e3 : 1.0 / 1024;
@@ -120,7 +129,7 @@ inline void report(benchmark::State &state, const Comparison &comparison)
     state.counters["ours_median"] = median(comparison.ours) * scale;
     state.counters["anchor_min"] = minimum(comparison.anchor) * scale;
     state.counters["anchor_median"] = median(comparison.anchor) * scale;
-    state.counters["ratio_median"] = median(comparison.ours) / median(comparison.anchor);
+    state.counters["ratio"] = pairedRatio(comparison);
     if (comparison.goal > 0)
         state.counters["goal"] = comparison.goal;
     comparisons().push_back(comparison);
@@ -240,10 +249,12 @@ inline void printComparisons()
         return;
     std::printf("\n%-58s %-9s %12s %12s %7s %6s  %s\n", "comparison (ours / anchor)", "measure", "ours med",
                 "anchor med", "ratio", "goal", "");
+    std::printf("(ratio: the median of the ratios of the interleaved pairs; min and median of each side in "
+                "the counters above)\n");
     for (const Comparison &c : comparisons()) {
         const bool time = c.measure == "time";
         const double scale = time ? 1e3 : 1.0 / 1024;
-        const double ratio = median(c.ours) / median(c.anchor);
+        const double ratio = pairedRatio(c);
         const std::string goal = c.goal > 0 ? std::to_string(c.goal).substr(0, 4) : "-";
         std::printf("%-58s %-9s %9.3f %s %9.3f %s %7.2f %6s  %s\n", c.name.c_str(), c.measure.c_str(),
                     median(c.ours) * scale, time ? "ms" : "MB", median(c.anchor) * scale, time ? "ms" : "MB", ratio,

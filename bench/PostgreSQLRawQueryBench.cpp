@@ -92,7 +92,7 @@ void BM_RawQuery(benchmark::State &state, const Query &query)
     drive(driver.connect(pg::uri(database)));
     auto connection = pg::connect(database);
     bench::interleave(
-        state, std::string("executeRawQuery ") + query.name, timeGoal, 15, [&] { driverRows(driver, query.sql); },
+        state, std::string("executeRawQuery ") + query.name, timeGoal, 60, [&] { driverRows(driver, query.sql); },
         [&] { readEveryCell(connection.get(), query.sql); });
 }
 

@@ -50,6 +50,7 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels),
                                                     QueryResultStore::Labels{nilLabel, std::nullopt});
     const PostgreSQLLocalZone zone;
+    std::string scratch;
     store->reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
         store->appendRow();
@@ -61,7 +62,7 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
                 store->setMissing(position);
             else
                 PostgreSQLValueDecoder::decodeInto(*store, position, columns[size_t(c)].type, PQgetvalue(result, r, c),
-                                                   PQgetlength(result, r, c), zone);
+                                                   PQgetlength(result, r, c), zone, scratch);
         }
     }
     return QueryResult::fromStore(std::move(built.columns), std::move(store));

@@ -9,6 +9,8 @@
 
 #include <libpq-fe.h>
 
+#include <string>
+
 namespace vorn {
 
 // Turns one result cell, in the server's text form, into the value the grid shows. Types with
@@ -21,9 +23,10 @@ public:
     static QString cellLabel(Oid type);
     // timestamptz in `zone`; a result reads the zone once for all its cells.
     static DatabaseValue decodeText(Oid type, const char *text, int length, const PostgreSQLLocalZone &zone);
-    // The cell into the last row of `store`: the server's text as it came, or the value read.
+    // The cell into the last row of `store`: the server's text as it came, or the value read;
+    // `scratch` is room for display texts, kept by the caller from cell to cell.
     static void decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *text, int length,
-                           const PostgreSQLLocalZone &zone);
+                           const PostgreSQLLocalZone &zone, std::string &scratch);
     // The same in the zone as it is now.
     static DatabaseValue decodeText(Oid type, const char *text, int length);
     // A whole cell; SQL NULL gives no value, dataType "nil" and no format.

@@ -120,6 +120,7 @@ TEST_F(PostgreSQLValueDecodingTest, EveryTypeOfTheTable)
         {"j", "'{\"a\": 1}'::json", text("{\"a\": 1}"), "JSON", "JSON"},
         {"jb", "'{\"a\":1}'::jsonb", text("{\"a\": 1}"), "JSONB", "JSONB"},
         {"by", "'\\x0102ff'::bytea", DatabaseValue::ofData(QByteArray("\x01\x02\xff", 3)), "bytea", "BYTEA"},
+        {"bye", "''::bytea", DatabaseValue::ofData(QByteArray()), "bytea", "BYTEA"},
         {"n", "12345678901234567.89::numeric", text("12345678901234567.89"), "numeric", "NUMERIC"},
         {"m1", "1234.56::money", text("1234.56"), "money", "MONEY"},
         {"m2", "1.50::money", text("1.5"), "money", "MONEY"},
