@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Concurrency/Actor.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 #include "Services/BookmarkManager.h"
 
@@ -124,6 +125,29 @@ void BM_Page(benchmark::State &state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_Page)->Arg(0)->Arg(999'700)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What bounds the short page: the same page against the plain page plus one empty hop onto an
+// actor and back, the fixed cost of every driver call.
+void BM_PageBeyondOneHop(benchmark::State &state)
+{
+    auto driver = connectedDriver();
+    sqlite3 *db = openPlain();
+    Actor actor(QStringLiteral("hop"));
+    const QByteArray sql = pageSQL(0);
+    bench::interleave(
+        state, "SQLite findDocuments 300 rows, against plain + one actor hop", 0, 200,
+        [&] {
+            const QueryResult page =
+                drive(driver->findDocuments({.collection = QStringLiteral("big"), .skip = 0, .limit = pageSize}));
+            benchmark::DoNotOptimize(page.totalCount);
+        },
+        [&] {
+            plainLoop(db, sql);
+            benchmark::DoNotOptimize(drive(actor.run([] { return 1; })));
+        });
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PageBeyondOneHop)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Every row of the table through the statement runner, as a query tab runs it.
 qint64 driverSelectAll(SQLiteDriver &driver)
