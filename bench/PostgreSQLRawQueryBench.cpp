@@ -28,9 +28,13 @@ struct Query {
     const char *name;
     const char *sql;
     bool chinook;
+    double goal = timeGoal;
 };
 
 const Query queries[] = {
+    // No goal: the fixed cost of one call (an actor hop, the pool, a socket read woken through the
+    // event loop rather than a blocking read), which bounds the short statements' ratios.
+    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, 0},
     {"pg_type", "SELECT * FROM pg_type", false},
     {"generate_series 1,000", "SELECT g, g::text AS t FROM generate_series(1, 1000) g", false},
     {"100 rows of 1 kB bytea", "SELECT g, decode(repeat(md5(g::text), 32), 'hex') AS b FROM generate_series(1, 100) g",
@@ -92,7 +96,7 @@ void BM_RawQuery(benchmark::State &state, const Query &query)
     drive(driver.connect(pg::uri(database)));
     auto connection = pg::connect(database);
     bench::interleave(
-        state, std::string("executeRawQuery ") + query.name, timeGoal, 60, [&] { driverRows(driver, query.sql); },
+        state, std::string("executeRawQuery ") + query.name, query.goal, 60, [&] { driverRows(driver, query.sql); },
         [&] { readEveryCell(connection.get(), query.sql); });
 }
 

@@ -155,34 +155,7 @@ public:
         mutable std::optional<T> current_;
     };
 
-    class key_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = QString;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const QString *;
-        using reference = const QString &;
-
-        key_iterator() = default;
-        explicit key_iterator(const_iterator it) : it_(std::move(it)) {}
-        const QString &operator*() const { return it_.key(); }
-        const QString *operator->() const { return &it_.key(); }
-        key_iterator &operator++()
-        {
-            ++it_;
-            return *this;
-        }
-        key_iterator operator++(int)
-        {
-            key_iterator before = *this;
-            ++it_;
-            return before;
-        }
-        bool operator==(const key_iterator &other) const { return it_ == other.it_; }
-
-    private:
-        const_iterator it_;
-    };
+    using key_iterator = RowKeyIterator<const_iterator>;
 
     const_iterator begin() const { return const_iterator(this, 0, own_.begin()); }
     const_iterator end() const
@@ -206,17 +179,7 @@ public:
     QList<QString> keys() const { return QList<QString>(keyBegin(), keyEnd()); }
 
     // Same entries, whatever the key order, sharing or storage.
-    friend bool operator==(const ResultRow &a, const ResultRow &b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            const auto other = b.cell(it.key());
-            if (!other || !(*other == it.value()))
-                return false;
-        }
-        return true;
-    }
+    friend bool operator==(const ResultRow &a, const ResultRow &b) { return sameEntries(a, b); }
 
 private:
     // The store column of a present cell, or -1.

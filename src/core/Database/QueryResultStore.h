@@ -15,7 +15,8 @@ namespace vorn {
 
 // The cells of one result, decoded once and kept compactly: one kind byte and eight payload
 // bytes a cell, column by column; texts and bytes as they came (UTF-8) in blocks of their own;
-// only values with no compact form (dates, uuids, arrays, decoded texts) kept whole. The labels
+// only values with no compact form (dates, uuids, arrays, objects, texts handed over as text
+// objects) kept whole. The labels
 // a cell carries (dataType, format) are the column's, shared by every row. A cell's
 // DatabaseValue and QueryRowInfo are made when asked for. Filled by one driver on its thread,
 // then shared read-only by the result's copies.
