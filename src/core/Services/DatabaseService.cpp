@@ -134,8 +134,17 @@ QString historyTarget(DatabaseType engine, const QString &table, const std::opti
 
 QString historyWhere(DatabaseType engine, const DatabaseRecordID &id)
 {
-    return QStringLiteral(" WHERE ") + quoteIdentifier(engine, id.columnName) + QStringLiteral(" = ")
-        + quoteLiteral(engine, id.value.description());
+    if (id.value.kind() != DatabaseValue::Kind::Object)
+        return QStringLiteral(" WHERE ") + quoteIdentifier(engine, id.columnName) + QStringLiteral(" = ")
+            + quoteLiteral(engine, id.value.description());
+    // A whole key: one condition per key column, in name order.
+    QStringList columns = id.value.asObject().keys();
+    std::sort(columns.begin(), columns.end());
+    QStringList terms;
+    for (const QString &column : std::as_const(columns))
+        terms.append(quoteIdentifier(engine, column) + QStringLiteral(" = ")
+                     + quoteLiteral(engine, id.value.asObject().value(column).description()));
+    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 QString createHistoryText(const QString &table, const QVariantMap &document)
@@ -500,6 +509,12 @@ QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::getIndexes(QString table,
     if (forceFetch)
         co_await box->clearSchemaCache(table, databaseSchema);
     co_return co_await box->getIndexes(std::move(table), std::move(databaseSchema));
+}
+
+QCoro::Task<TableKey> DatabaseService::getTableKey(QString table, std::optional<QString> databaseSchema)
+{
+    auto box = requireBox(noActiveConnection);
+    co_return co_await box->getTableKey(std::move(table), std::move(databaseSchema));
 }
 
 QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::optional<QString> databaseSchema,

@@ -627,23 +627,43 @@ QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::getRowKey(QString table, QString
     }
 }
 
+QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::rowKeyIfKnown(QString table, QString schema)
+{
+    try {
+        co_return co_await getRowKey(table, schema);
+    } catch (...) {
+        // A table whose key cannot be read pages in the server's order, without row keys.
+        co_return PostgreSQLRowKey{};
+    }
+}
+
 QCoro::Task<std::optional<QStringList>> PostgreSQLDriver::getPrimaryKeyColumns(QString table, QString schema)
 {
-    std::optional<PostgreSQLRowKey> key;
-    try {
-        key = co_await getRowKey(table, schema);
-    } catch (...) {
-        // A table whose key cannot be read pages in the server's order.
+    const PostgreSQLRowKey key = co_await rowKeyIfKnown(table, schema);
+    if (!key.hasPrimaryKey)
         co_return std::nullopt;
-    }
-    if (!key->hasPrimaryKey)
-        co_return std::nullopt;
-    co_return key->keys.first();
+    co_return key.keys.first();
+}
+
+QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional<QString> schema)
+{
+    co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<TableKey> {
+        try {
+            const PostgreSQLRowKey key =
+                co_await getRowKey(table.trimmed(), schema.value_or(QStringLiteral("public")));
+            if (key.isEmpty())
+                co_return TableKey{};
+            co_return TableKey{key.hasPrimaryKey ? TableKey::Kind::primaryKey : TableKey::Kind::uniqueKey,
+                               key.keys.first()};
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+    });
 }
 
 // --- pages and row writes ---
 
-QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query)
+QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key)
 {
     const QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
@@ -667,8 +687,10 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query)
                     QStringLiteral("A page query cannot end its read-only transaction"), std::nullopt, std::nullopt,
                     std::nullopt, statement);
             const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
-            if (!first)
+            if (!first) {
                 first = PostgreSQLResultBuilder::build(result.get());
+                PostgreSQLResultBuilder::addRowKeys(*first, result.get(), key);
+            }
         }
         co_await connection->execute("ROLLBACK", {}, options_.poolTimeout);
     } catch (const PostgreSQLClientError &error) {
@@ -683,20 +705,23 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
         const QString table =
             PostgreSQLIdentifier::validateAndSanitizeIdentifier(request.collection, request.databaseSchema);
         try {
+            const QString name = request.collection.trimmed();
+            const QString schemaName = request.databaseSchema.value_or(QStringLiteral("public"));
             const auto raw = request.filter.constFind(QStringLiteral("rawQuery"));
             if (raw != request.filter.constEnd()) {
                 const auto text = raw->stringValue();
                 if (text && !text->trimmed().isEmpty())
-                    co_return co_await readOnlyPage(*text);
+                    co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName));
             }
-            const auto primaryKey = co_await getPrimaryKeyColumns(
-                request.collection.trimmed(), request.databaseSchema.value_or(QStringLiteral("public")));
+            const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
             const QString orderBy =
                 PostgreSQLRowStatements::buildOrderByClause(request.sortBy, request.ascending, primaryKey);
             const auto page =
                 PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
             const auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters);
-            co_return PostgreSQLResultBuilder::build(result.get());
+            QueryResult built = PostgreSQLResultBuilder::build(result.get());
+            PostgreSQLResultBuilder::addRowKeys(built, result.get(), co_await rowKeyIfKnown(name, schemaName));
+            co_return built;
         } catch (const PostgreSQLClientError &error) {
             throw mapClientError(error, std::nullopt);
         } catch (const DatabaseError &error) {
@@ -747,6 +772,7 @@ QCoro::Task<> PostgreSQLDriver::updateDocument(QString collection, std::optional
                                                DatabaseRecordID id, DatabaseValue::Object data)
 {
     co_await actor_.run([this, collection, databaseSchema, id, data]() -> QCoro::Task<> {
+        PostgreSQLRowStatements::checkKeyColumns(id);
         const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
         if (data.isEmpty())
             throw DatabaseError::operationFailed(QStringLiteral("No changes detected to update"));
@@ -773,6 +799,11 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
                                                DatabaseRecordID id)
 {
     co_await actor_.run([this, collection, databaseSchema, id]() -> QCoro::Task<> {
+        try {
+            PostgreSQLRowStatements::checkKeyColumns(id);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to delete document: ") + error.errorDescription());
+        }
         const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
         try {
             const QString name = collection.trimmed();

@@ -7,38 +7,52 @@
 
 namespace vorn {
 
-QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const DeclaredTypes &declaredTypes)
+QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const DeclaredTypes &declaredTypes,
+                                      const RowKeySource *rowKeys)
 {
     QueryResult result;
     if (!statement.step())
         return result;
 
+    // Leading key-only columns are read for the row keys, not shown.
+    const int first = rowKeys ? rowKeys->hiddenColumns : 0;
     const int count = statement.columnCount();
     const QHash<QString, QString> types = declaredTypes ? declaredTypes() : QHash<QString, QString>();
     const QString text = QStringLiteral("TEXT");
     QList<QueryColumnInfo> columns;
-    columns.reserve(count);
+    columns.reserve(count - first);
     // One set of keys for every row; a repeated name keeps its last cell, as a map would.
     auto keys = std::make_shared<QueryRowKeys>();
     std::vector<qsizetype> positions;
-    positions.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    positions.reserve(size_t(count - first));
+    for (int i = first; i < count; ++i) {
         const QString name = statement.columnName(i);
-        columns.append(QueryColumnInfo{name, types.value(name, text), std::nullopt, i});
+        columns.append(QueryColumnInfo{name, types.value(name, text), std::nullopt, i - first});
         positions.push_back(keys->add(name));
     }
     QList<QueryResultStore::Labels> labels(keys->size());
-    for (int i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < columns.size(); ++i)
         labels[positions[size_t(i)]] = {columns.at(i).dataType, std::nullopt};
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), QueryResultStore::Labels{});
 
+    QStringList keyColumns;
+    QList<DatabaseValue> keyValues;
+    if (rowKeys)
+        keyColumns = rowKeys->names;
     sqlite3_stmt *handle = statement.handle();
     do {
+        if (rowKeys) {
+            for (const int column : rowKeys->columns)
+                keyValues.append(statement.value(column));
+        }
         store->appendRow();
-        for (int i = 0; i < count; ++i)
-            SQLiteValueConverter::cellInto(*store, positions[size_t(i)], handle, i);
+        for (int i = first; i < count; ++i)
+            SQLiteValueConverter::cellInto(*store, positions[size_t(i - first)], handle, i);
     } while (statement.step());
-    return QueryResult::fromStore(std::move(columns), std::move(store));
+    result = QueryResult::fromStore(std::move(columns), std::move(store));
+    result.rowKeyColumns = std::move(keyColumns);
+    result.rowKeyValues = std::move(keyValues);
+    return result;
 }
 
 } // namespace vorn
