@@ -92,14 +92,8 @@ public:
         return found ? std::move(*found) : fallback;
     }
 
-    class const_iterator {
+    class const_iterator : public RowCellIteratorTypes<T> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T *;
-        using reference = const T &;
-
         const_iterator() = default;
         const QString &key() const { return row_->store_ ? row_->store_->keys()->at(position_) : own_.key(); }
         // Valid until the iterator moves on.

@@ -61,6 +61,16 @@ private:
     QHash<QString, qsizetype> positions_;
 };
 
+// What a row's iterator over its cells declares.
+template <typename T>
+struct RowCellIteratorTypes {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T *;
+    using reference = const T &;
+};
+
 // The keys of a row's entries, walked through the row's own iterator (anything with key()).
 template <typename Iterator>
 class RowKeyIterator {

@@ -99,14 +99,8 @@ public:
         return *cells_[index];
     }
 
-    class const_iterator {
+    class const_iterator : public RowCellIteratorTypes<T> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T *;
-        using reference = const T &;
-
         const_iterator() = default;
         const QString &key() const { return row_->keys_->at(static_cast<qsizetype>(index_)); }
         const T &value() const { return *row_->cells_[index_]; }
