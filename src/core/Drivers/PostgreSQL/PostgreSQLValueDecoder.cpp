@@ -76,31 +76,29 @@ int number(std::string_view view, size_t from, size_t count)
     return value;
 }
 
-void appendDigits(std::string &out, int value, int width)
+// Writes `value` as exactly `width` digits (0 <= value < 10^width) and returns the end.
+char *putDigits(char *at, int value, int width)
 {
-    char digits[12];
-    int at = int(sizeof digits);
-    do {
-        digits[--at] = char('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
         value /= 10;
-    } while (value > 0 && at > 0);
-    for (int pad = int(sizeof digits) - at; pad < width; ++pad)
-        out += '0';
-    out.append(digits + at, sizeof digits - size_t(at));
+    }
+    return at + width;
 }
 
 // "+01", "-08", "+0530", or "Z" at offset zero.
-void appendOffset(std::string &out, int seconds)
+char *putOffset(char *at, int seconds)
 {
     if (seconds == 0) {
-        out += 'Z';
-        return;
+        *at++ = 'Z';
+        return at;
     }
-    out += seconds < 0 ? '-' : '+';
+    *at++ = seconds < 0 ? '-' : '+';
     const int minutes = std::abs(seconds) / 60;
-    appendDigits(out, minutes / 60, 2);
+    at = putDigits(at, minutes / 60 % 100, 2);
     if (minutes % 60)
-        appendDigits(out, minutes % 60, 2);
+        at = putDigits(at, minutes % 60, 2);
+    return at;
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
@@ -159,19 +157,23 @@ bool localTimestamp(std::string_view view, const PostgreSQLLocalZone &zone, std:
     const auto local = zone.toLocal(epoch);
     if (!local)
         return false;
-    appendDigits(out, local->year, 4);
-    out += '-';
-    appendDigits(out, local->month, 2);
-    out += '-';
-    appendDigits(out, local->day, 2);
-    out += ' ';
-    appendDigits(out, local->hour, 2);
-    out += ':';
-    appendDigits(out, local->minute, 2);
-    out += ':';
-    appendDigits(out, local->second, 2);
-    appendOffset(out, local->offsetSeconds);
-    return true;
+    // Year 0 and before have no four-digit form: the server's text stands.
+    if (local->year < 1 || local->year > 99999)
+        return false;
+    char text[32];
+    char *end = putDigits(text, local->year, local->year > 9999 ? 5 : 4);
+    *end++ = '-';
+    end = putDigits(end, local->month, 2);
+    *end++ = '-';
+    end = putDigits(end, local->day, 2);
+    *end++ = ' ';
+    end = putDigits(end, local->hour, 2);
+    *end++ = ':';
+    end = putDigits(end, local->minute, 2);
+    *end++ = ':';
+    end = putDigits(end, local->second, 2);
+    end = putOffset(end, local->offsetSeconds);
+    out.assign(text, size_t(end - text));    return true;
 }
 
 // "{1,2,3}" as "[1, 2, 3]"; none for NULL elements or nested arrays.
