@@ -202,20 +202,6 @@ bool integerArray(std::string_view view, std::string &result)
     return true;
 }
 
-// "[1,10)" as "1..<10"; none for empty ranges and missing bounds.
-bool halfOpenRange(std::string_view view, std::string &out)
-{
-    if (view.size() < 5 || view.front() != '[' || view.back() != ')')
-        return false;
-    const size_t comma = view.find(',');
-    if (comma == std::string_view::npos || comma == 1 || comma == view.size() - 2)
-        return false;
-    out += view.substr(1, comma - 1);
-    out += "..<";
-    out += view.substr(comma + 1, view.size() - comma - 2);
-    return true;
-}
-
 // lc_monetary=C writes "$1,234.56" and "-$0.05"; shown as plain decimal text "1234.56",
 // "-0.05", "1.5", "1".
 bool money(std::string_view view, std::string &digits)
@@ -313,8 +299,6 @@ Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLoca
         break;
     case 1007:
         return text(integerArray(view, out));
-    case 3904:
-        return text(halfOpenRange(view, out));
     case 1114:
         if (!hasPlainTimestampPrefix(view))
             break;
@@ -337,8 +321,9 @@ Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLoca
     default:
         break;
     }
-    // Text types, json, jsonb, uuid, date, numeric, the arrays of text, int8range, numrange, and
-    // whatever the cases above did not expect: the server's own text.
+    // Text types, json, jsonb, uuid, date, numeric, the arrays of text, every range ("[1,10)",
+    // the literal the server takes back), and whatever the cases above did not expect: the
+    // server's own text.
     return {};
 }
 

@@ -206,6 +206,19 @@ TEST_F(PostgreSQLTableDataTest, WritesChangeExactlyTheRowTheKeyNames)
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(b, ',' ORDER BY b) FROM no_key")), QStringLiteral("x,y"));
 }
 
+TEST_F(PostgreSQLTableDataTest, PagesFollowTheKeyColumnsInTableOrder)
+{
+    // Key declared as (b, a), a included column first in the table: pages go by a, then b.
+    const QString table = freshTable(QStringLiteral("declared_backwards"),
+                                     QStringLiteral("c int, a int, b int, PRIMARY KEY (b, a) INCLUDE (c)"));
+    value(QStringLiteral("INSERT INTO declared_backwards VALUES (1, 2, 1), (2, 1, 2), (3, 1, 1), (4, 2, 0)"));
+    const auto page = test::wait(driver_->findDocuments({.collection = table, .limit = 300}));
+    QStringList order;
+    for (int row = 0; row < int(page.rows.size()); ++row)
+        order << page.rawValue(row, QStringLiteral("c")).value_or(DatabaseValue()).description();
+    EXPECT_EQ(order, (QStringList{"3", "2", "4", "1"}));
+}
+
 TEST_F(PostgreSQLTableDataTest, PagesAndReadOnlyPageQueries)
 {
     const auto page4 = test::wait(driver_->findDocuments({.collection = QStringLiteral("thousand"), .skip = 900, .limit = 300}));
