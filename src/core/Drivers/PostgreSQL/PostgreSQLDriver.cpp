@@ -688,11 +688,16 @@ QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional
 
 // --- pages and row writes ---
 
-QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key)
+QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit)
 {
-    const QStringList statements = splitSQLStatements(query);
+    QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
         co_return QueryResult{};
+    // One plain query is paged like the table itself; anything else runs as written.
+    if (statements.size() == 1 && limit > 0) {
+        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip))
+            statements.first() = *bounded;
+    }
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     QString current = statements.first();
@@ -736,7 +741,8 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
             if (raw != request.filter.constEnd()) {
                 const auto text = raw->stringValue();
                 if (text && !text->trimmed().isEmpty())
-                    co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName));
+                    co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName), request.skip,
+                                                    request.limit);
             }
             const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
             const QString orderBy =

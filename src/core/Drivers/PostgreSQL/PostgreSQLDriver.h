@@ -104,7 +104,7 @@ private:
     // when the lookup fails.
     QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
     // The first statement's rows, with their exact keys by `key`.
-    QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key);
+    QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit);
     // Runs a single-row write and fails unless it changed exactly one row.
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.
