@@ -282,8 +282,11 @@ QCoro::Task<> CodeStorageDelegate::change(LanguageDefinition language, QString t
         co_return;
     if (auto service = language_.languageService) {
         serviceQueue_.clear();
+        QPointer<CodeStorageDelegate> alive(this);
         co_await service->stop(); // a failure leaves the current definition in place
         co_await OnMainThread();
+        if (!alive)
+            co_return; // the editor went away meanwhile
     }
     const bool newName = language.name != language_.name;
     language_ = std::move(language);

@@ -508,3 +508,24 @@ TEST(CodeViewTest, ScrollPositionAndLongLines)
     type(*editor.view, "(");
     EXPECT_EQ(editor.view->text().size(), odd.size() + 1);
 }
+
+// A view that goes away while the old service is still stopping leaves nothing behind to run.
+TEST(CodeViewTest, ClosingDuringALanguageSwitch)
+{
+    struct SlowStop : test::ScriptedLanguageService {
+        QCoro::Task<> stop() override
+        {
+            ++stopped;
+            co_await sleepFor(std::chrono::milliseconds(30));
+        }
+    };
+    auto service = std::make_shared<SlowStop>();
+    {
+        Editor editor(LanguageDefinition::sql(service));
+        editor.view->setText("select 1");
+        editor.view->setLanguage(test::bracesLanguage());
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return service->stopped == 1; }, std::chrono::seconds(5)));
+    }
+    test::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(80));
+    EXPECT_GE(service->stopped, 1);
+}
