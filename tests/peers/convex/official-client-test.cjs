@@ -6,7 +6,8 @@ const assert = require("assert");
 const { ConvexClient, ConvexHttpClient } = require("convex/browser");
 const WebSocket = require("ws");
 
-const url = process.env.VORN_TEST_CONVEX_URL;
+// The preview deployment (127.0.0.3), whose sockets this test drops; tests run in parallel.
+const url = process.env.VORN_TEST_CONVEX_URL?.replace("127.0.0.1", "127.0.0.3");
 const key = process.env.VORN_TEST_CONVEX_ADMIN_KEY;
 if (!url) {
   console.log("VORN_TEST_CONVEX_URL is not set; run under scripts/test");
@@ -25,7 +26,6 @@ function nextValue(client, name, args, predicate) {
 }
 
 async function main() {
-  await hook("/_test/reset");
   const client = new ConvexClient(url, { webSocketConstructor: WebSocket, skipConvexDeploymentUrlCheck: true, logger: quiet });
   client.setAdminAuth(key);
 
@@ -41,8 +41,8 @@ async function main() {
   assert.strictEqual(page.page[0].likes, 3n);
 
   // A subscription sees each mutation's result.
-  const seen = nextValue(client, "test:counter", {}, (v) => v === 5n);
-  assert.strictEqual(await client.mutation("test:bump", { by: 5n }), 5n);
+  const seen = nextValue(client, "test:counter", { name: "official" }, (v) => v === 5n);
+  assert.strictEqual(await client.mutation("test:bump", { name: "official", by: 5n }), 5n);
   await within(5000, seen, "subscription after mutation");
 
   // An application error keeps its data; a plain error its message.
@@ -50,11 +50,11 @@ async function main() {
   await assert.rejects(client.query("test:plainError", {}), /boom/);
 
   // A dropped socket: the client reconnects, re-authenticates and resubscribes.
-  const after = nextValue(client, "test:counter", {}, (v) => v === 6n);
-  await within(2000, nextValue(client, "test:counter", {}, () => true), "subscribed");
+  const after = nextValue(client, "test:counter", { name: "official" }, (v) => v === 6n);
+  await within(2000, nextValue(client, "test:counter", { name: "official" }, () => true), "subscribed");
   await hook("/_test/drop");
   await new Promise((r) => setTimeout(r, 200));
-  await within(10000, client.mutation("test:bump", { by: 1n }), "mutation after drop");
+  await within(10000, client.mutation("test:bump", { name: "official", by: 1n }), "mutation after drop");
   await within(10000, after, "subscription after drop");
   assert.strictEqual(await client.query("test:whoami", {}), "admin");
   await client.close();
@@ -69,7 +69,7 @@ async function main() {
   const http = new ConvexHttpClient(url, { skipConvexDeploymentUrlCheck: true, logger: quiet });
   http.setAdminAuth(key);
   assert.strictEqual(await http.query("_system/frontend/getVersion", {}), "1.99.0");
-  assert.strictEqual(await http.mutation("test:bump", { by: 2n }), 8n);
+  assert.strictEqual(await http.mutation("test:bump", { name: "official", by: 2n }), 8n);
   await assert.rejects(http.query("test:appError", {}), (e) => e.data?.code === 7);
   const badHttp = new ConvexHttpClient(url, { skipConvexDeploymentUrlCheck: true, logger: quiet });
   badHttp.setAdminAuth("dev:wrong|key");

@@ -6,11 +6,14 @@
 //   node server.cjs --port P --cert C --key K --admin-key KEY
 //
 // Test hooks (plain POST, JSON bodies, same origin):
-//   /_test/stats              {connections, connects, authenticated, testFunctionBodies}
-//   /_test/drop               closes every socket of this deployment
-//   /_test/reply-next         {kind: "garbage" | "malformed" | "delay", ms?}: the next reply
-//                             frame to a mutation is replaced, broken or held back
-//   /_test/test-function-reply {status, contentType, body}: the next run_test_function reply
+//   /_test/stats[?client=C]   {connections, connects, queries, authenticated, testFunctionBodies},
+//                             of the sockets whose Convex-Client header is C when given
+//   /_test/drop               {client?}: closes the sockets of this deployment (of that client)
+//   /_test/reply-next         {name, kind: "garbage" | "malformed" | "delay", ms?}: the next
+//                             reply to a mutation whose args.name is `name` is replaced by a
+//                             non-JSON frame, broken or held back
+//   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
+//                             run_test_function whose body contains `match`
 //   /_test/reset              fresh tables and counters
 "use strict";
 const https = require("https");
@@ -55,8 +58,9 @@ class Deployment {
     this.testFunctionBodies = [];
     this.nextReply = null;
     this.nextTestFunctionReply = null;
-    this.flag = false;
-    this.counter = 0n;
+    this.flags = new Map();
+    this.counters = new Map();
+    this.clients = new Map(); // Convex-Client header -> sockets opened
     this.tables = new Map();
     this.tableNumbers = 10001;
     let t = 1700000000000;
@@ -144,10 +148,10 @@ function requireAdmin(identity) {
 function queries(dep) {
   return {
     "test:echo": (args) => args,
-    "test:counter": () => dep.counter,
+    "test:counter": (args) => dep.counters.get(args.name) ?? 0n,
     "test:appError": (args) => { throw new AppError(args.data ?? { code: 7, detail: "bad" }); },
     "test:plainError": () => { throw new Error("Uncaught Error: boom"); },
-    "test:flaky": () => { if (!dep.flag) throw new Error("Uncaught Error: not yet"); return "ready"; },
+    "test:flaky": (args) => { if (!dep.flags.get(args.name)) throw new Error("Uncaught Error: not yet"); return "ready"; },
     "test:whoami": (args, identity) => (identity.admin ? "admin" : "anonymous"),
     "messages:list": () => [...dep.table("messages").docs.values()],
     "_system/frontend/getVersion": () => "1.99.0",
@@ -185,8 +189,11 @@ function queries(dep) {
 
 function mutations(dep) {
   return {
-    "test:bump": (args) => (dep.counter += BigInt(args.by ?? 1n)),
-    "test:setFlag": (args) => { dep.flag = args.value !== false; return null; },
+    "test:bump": (args) => {
+      dep.counters.set(args.name, (dep.counters.get(args.name) ?? 0n) + BigInt(args.by ?? 1n));
+      return dep.counters.get(args.name);
+    },
+    "test:setFlag": (args) => { dep.flags.set(args.name, args.value !== false); return null; },
     "test:appError": (args) => { throw new AppError(args.data ?? { code: 7 }); },
     "messages:send": (args) => {
       const t = dep.table("messages");
@@ -332,8 +339,8 @@ function onMessage(conn, text) {
       let reply = result.error === undefined
         ? { type: `${m.type}Response`, requestId: m.requestId, success: true, result: result.value, logLines: [], ...(kind === "mutation" ? { ts: u64(dep.ts) } : {}) }
         : { type: `${m.type}Response`, requestId: m.requestId, success: false, result: result.error, logLines: [], ...(result.data !== undefined ? { errorData: result.data } : {}) };
-      const hook = dep.nextReply;
-      dep.nextReply = null;
+      const hook = dep.nextReply && dep.nextReply.name === m.args?.[0]?.name ? dep.nextReply : null;
+      if (hook) dep.nextReply = null;
       const deliver = () => {
         if (hook?.kind === "garbage") send(conn, "{not json");
         else if (hook?.kind === "malformed") send(conn, { type: reply.type, requestId: reply.requestId, success: "yes" });
@@ -441,10 +448,20 @@ async function onRequest(req, res) {
   try {
     switch (url.pathname) {
       case "/_test/stats":
-        return reply(res, 200, { connections: dep.connections.size, connects: dep.connects, lastClient: dep.lastClient, authenticated: dep.authenticated, testFunctionBodies: dep.testFunctionBodies });
-      case "/_test/drop":
-        for (const c of dep.connections) c.ws.terminate();
+      {
+        const client = url.searchParams.get("client");
+        const mine = [...dep.connections].filter((c) => client === null || c.client === client);
+        return reply(res, 200, {
+          connections: mine.length, connects: client === null ? dep.connects : dep.clients.get(client) ?? 0,
+          queries: mine.reduce((n, c) => n + c.queries.size, 0), lastClient: dep.lastClient,
+          authenticated: dep.authenticated, testFunctionBodies: dep.testFunctionBodies,
+        });
+      }
+      case "/_test/drop": {
+        const client = json().client;
+        for (const c of dep.connections) if (client === undefined || c.client === client) c.ws.terminate();
         return reply(res, 200, { dropped: true });
+      }
       case "/_test/reply-next":
         dep.nextReply = json();
         return reply(res, 200, {});
@@ -457,8 +474,8 @@ async function onRequest(req, res) {
         return reply(res, 200, {});
       case "/api/run_test_function": {
         dep.testFunctionBodies.push(body.toString("utf8"));
-        const canned = dep.nextTestFunctionReply;
-        dep.nextTestFunctionReply = null;
+        const canned = dep.nextTestFunctionReply && body.toString("utf8").includes(dep.nextTestFunctionReply.match) ? dep.nextTestFunctionReply : null;
+        if (canned) dep.nextTestFunctionReply = null;
         if (canned) return reply(res, canned.status ?? 200, canned.body ?? "", canned.contentType ?? "application/json");
         const result = await runTestFunction(dep, body);
         return reply(res, result.status, result.body);
@@ -501,8 +518,10 @@ for (const address of Object.keys(deployments)) {
       return;
     }
     wss.handleUpgrade(req, socket, head, (ws) => {
-      dep.lastClient = req.headers["convex-client"] ?? null;
-      const conn = { ws, dep, querySet: 0, identity: 0, ts: 0n, queries: new Map(), identityInfo: { admin: false } };
+      const client = req.headers["convex-client"] ?? null;
+      dep.lastClient = client;
+      dep.clients.set(client, (dep.clients.get(client) ?? 0) + 1);
+      const conn = { ws, dep, client, querySet: 0, identity: 0, ts: 0n, queries: new Map(), identityInfo: { admin: false } };
       dep.connections.add(conn);
       dep.connects++;
       const ping = setInterval(() => send(conn, { type: "Ping" }), 5000);
