@@ -12,6 +12,14 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
 
+#include "DeployLink/ClientError.h"
+
+#include <ostream>
+
+namespace vorn::DeployLink {
+inline void PrintTo(const ClientError &error, std::ostream *out) { *out << error.debugDescription(); }
+} // namespace vorn::DeployLink
+
 namespace vorn::test {
 
 // The deployment double that scripts/test starts (tests/peers/convex): deployment n (1 dev,

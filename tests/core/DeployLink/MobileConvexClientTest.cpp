@@ -9,10 +9,6 @@
 #include <mutex>
 #include <vector>
 
-namespace vorn::DeployLink {
-inline void PrintTo(const ClientError &error, std::ostream *out) { *out << error.debugDescription(); }
-} // namespace vorn::DeployLink
-
 using namespace vorn;
 using namespace vorn::DeployLink;
 using vorn::test::ConvexDouble;

@@ -434,7 +434,8 @@ async function runTestFunction(dep, body) {
     const value = await fn.handler({ db: makeDb(dep) }, args);
     return { status: 200, body: { status: "success", value: convexToJson(value ?? null), logLines: [] } };
   } catch (e) {
-    const message = e instanceof Error ? e.message : String(e);
+    // Errors thrown inside the context come from its own realm: not `instanceof Error` here.
+    const message = typeof e?.message === "string" ? e.message : String(e);
     return { status: 200, body: { status: "error", errorMessage: message.startsWith("Uncaught") ? message : `Uncaught Error: ${message}`, logLines: [] } };
   }
 }
