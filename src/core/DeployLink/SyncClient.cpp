@@ -1,5 +1,6 @@
 #include "DeployLink/SyncClient.h"
 
+#include "DeployLink/RawJSON.h"
 #include "Utilities/DebugLog.h"
 
 #include <QDateTime>
@@ -22,13 +23,6 @@ std::string compact(const nlohmann::ordered_json &value)
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// A function's outcome as a reply member carries it: a value, or a message with optional data.
-FunctionResult failedResult(std::string message, const nlohmann::ordered_json *errorData)
-{
-    if (errorData && !errorData->is_null())
-        return {FunctionResult::Kind::applicationError, compact(*errorData), std::move(message)};
-    return {FunctionResult::Kind::errorMessage, {}, std::move(message)};
-}
 } // namespace
 
 SyncSubscription::~SyncSubscription() { unsubscribe(); }
@@ -289,31 +283,52 @@ void SyncClient::onText(const QString &text)
 {
     if (sender() != socket_)
         return;
-    nlohmann::ordered_json message;
+    // The frame is split, not parsed: results travel on as the bytes the deployment sent.
+    const std::string frame = text.toStdString();
     try {
-        message = nlohmann::ordered_json::parse(text.toStdString());
-    } catch (const nlohmann::json::exception &error) {
+        handle(rawObjectMembers(frame));
+    } catch (const std::exception &error) {
         // Nothing of the stream can be trusted after an unreadable frame: start over.
-        return restart(QStringLiteral("Unreadable message from the deployment: ") + error.what());
-    }
-    try {
-        handle(message);
-    } catch (const nlohmann::json::exception &error) {
-        restart(QStringLiteral("Malformed message from the deployment: ") + error.what());
+        restart(QStringLiteral("Unreadable message from the deployment: ") + error.what());
     }
 }
 
-void SyncClient::handle(const nlohmann::ordered_json &message)
+namespace {
+using Members = std::vector<std::pair<std::string, std::string_view>>;
+
+nlohmann::ordered_json small(const Members &members, std::string_view key)
 {
-    const std::string type = message.is_object() ? message.value("type", std::string()) : std::string();
+    const std::string_view raw = rawMember(members, key);
+    return raw.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(raw);
+}
+
+std::string stringMember(const Members &members, std::string_view key)
+{
+    const auto value = small(members, key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// A function's failure as a reply carries it: a message, with data when the member holds some.
+FunctionResult failedResult(std::string message, std::string_view errorData)
+{
+    if (!errorData.empty() && errorData != "null")
+        return {FunctionResult::Kind::applicationError, std::string(errorData), std::move(message)};
+    return {FunctionResult::Kind::errorMessage, {}, std::move(message)};
+}
+} // namespace
+
+void SyncClient::handle(const std::vector<std::pair<std::string, std::string_view>> &message)
+{
+    const std::string type = stringMember(message, "type");
     if (type == "Transition") {
         onTransition(message);
     } else if (type == "MutationResponse" || type == "ActionResponse") {
         onResponse(message);
     } else if (type == "AuthError") {
-        onAuthError(message.value("error", std::string("Authentication failed")));
+        const std::string error = stringMember(message, "error");
+        onAuthError(error.empty() ? std::string("Authentication failed") : error);
     } else if (type == "FatalError") {
-        restart(QString::fromStdString("Fatal error from the deployment: " + message.value("error", std::string())));
+        restart(QString::fromStdString("Fatal error from the deployment: " + stringMember(message, "error")));
     } else if (type == "Ping" || type == "TransitionChunk") {
         // Pings only keep the connection alive; chunked transitions are never asked for.
     } else {
@@ -321,52 +336,59 @@ void SyncClient::handle(const nlohmann::ordered_json &message)
     }
 }
 
-void SyncClient::onTransition(const nlohmann::ordered_json &message)
+void SyncClient::onTransition(const std::vector<std::pair<std::string, std::string_view>> &message)
 {
-    const auto &start = message.at("startVersion");
+    const auto start = small(message, "startVersion");
     if (start.at("querySet").get<qint64>() != remote_.querySet || start.at("identity").get<qint64>() != remote_.identity ||
         start.at("ts").get<std::string>() != remote_.ts)
         return restart(QStringLiteral("Transition from a version this client does not hold"));
-    for (const auto &modification : message.at("modifications")) {
-        const std::string kind = modification.at("type").get<std::string>();
-        const int queryId = modification.at("queryId").get<int>();
-        auto found = queries_.find(queryId);
+    const auto end = small(message, "endVersion");
+    Version next{end.at("querySet").get<qint64>(), end.at("identity").get<qint64>(), end.at("ts").get<std::string>()};
+    for (const std::string_view element : rawArrayElements(rawMember(message, "modifications"))) {
+        const auto modification = rawObjectMembers(element);
+        const std::string kind = stringMember(modification, "type");
+        const auto queryId = small(modification, "queryId");
+        if (!queryId.is_number_integer())
+            throw std::invalid_argument("modification without a query id");
+        auto found = queries_.find(queryId.get<int>());
         if (found == queries_.end() || kind == "QueryRemoved")
             continue;
         Query &query = found->second;
         query.answered = true;
         if (kind == "QueryUpdated") {
-            const auto value = modification.find("value");
-            query.results.send({FunctionResult::Kind::value, value == modification.end() ? "null" : compact(*value), {}});
+            const std::string_view value = rawMember(modification, "value");
+            query.results.send({FunctionResult::Kind::value, value.empty() ? std::string("null") : std::string(value), {}});
         } else if (kind == "QueryFailed") {
-            const auto data = modification.find("errorData");
-            query.results.send(failedResult(modification.value("errorMessage", std::string()), data == modification.end() ? nullptr : &*data));
+            query.results.send(failedResult(stringMember(modification, "errorMessage"), rawMember(modification, "errorData")));
         }
     }
-    const auto &end = message.at("endVersion");
-    remote_ = {end.at("querySet").get<qint64>(), end.at("identity").get<qint64>(), end.at("ts").get<std::string>()};
+    remote_ = std::move(next);
     attempts_ = 0;
 }
 
-void SyncClient::onResponse(const nlohmann::ordered_json &message)
+void SyncClient::onResponse(const std::vector<std::pair<std::string, std::string_view>> &message)
 {
-    const qint64 id = message.at("requestId").get<qint64>();
-    auto found = requests_.find(id);
+    const auto requestId = small(message, "requestId");
+    if (!requestId.is_number_integer())
+        throw std::invalid_argument("response without a request id");
+    auto found = requests_.find(requestId.get<qint64>());
     if (found == requests_.end())
         return;
     AsyncChannel<FunctionResult> result = found->second.result;
     requests_.erase(found);
-    const auto success = message.find("success");
-    const auto value = message.find("result");
-    if (success == message.end() || !success->is_boolean() || value == message.end()) {
+    const auto success = small(message, "success");
+    const std::string_view value = rawMember(message, "result");
+    if (!success.is_boolean() || value.empty()) {
         // Only this request's reply is unreadable; the connection goes on.
-        result.send({FunctionResult::Kind::failure, {}, "Malformed reply from the deployment: " + compact(message)});
-    } else if (success->get<bool>()) {
-        result.send({FunctionResult::Kind::value, compact(*value), {}});
+        std::string text;
+        for (const auto &[key, raw] : message)
+            text += (text.empty() ? "{\"" : ",\"") + key + "\":" + std::string(raw);
+        result.send({FunctionResult::Kind::failure, {}, "Malformed reply from the deployment: " + text + "}"});
+    } else if (success.get<bool>()) {
+        result.send({FunctionResult::Kind::value, std::string(value), {}});
     } else {
-        const auto data = message.find("errorData");
-        result.send(failedResult(value->is_string() ? value->get<std::string>() : compact(*value),
-                                 data == message.end() ? nullptr : &*data));
+        const auto text = nlohmann::ordered_json::parse(value);
+        result.send(failedResult(text.is_string() ? text.get<std::string>() : compact(text), rawMember(message, "errorData")));
     }
     result.close();
 }

@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace vorn::DeployLink {
 
@@ -95,9 +97,10 @@ private:
     void onConnected();
     void onDisconnected();
     void onText(const QString &text);
-    void handle(const nlohmann::ordered_json &message);
-    void onTransition(const nlohmann::ordered_json &message);
-    void onResponse(const nlohmann::ordered_json &message);
+    using RawMembers = std::vector<std::pair<std::string, std::string_view>>;
+    void handle(const RawMembers &message);
+    void onTransition(const RawMembers &message);
+    void onResponse(const RawMembers &message);
     void onAuthError(const std::string &error);
     void sendAuthentication();
     void sendJSON(const nlohmann::ordered_json &message);
