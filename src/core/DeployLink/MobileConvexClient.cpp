@@ -110,7 +110,7 @@ MobileConvexClient::MobileConvexClient(QString deployment_url, QString client_id
                                        std::shared_ptr<WebSocketStateSubscriber> web_socket_state_subscriber)
     : deployment_url_(std::move(deployment_url)), client_id_(std::move(client_id)),
       web_socket_state_subscriber_(std::move(web_socket_state_subscriber)),
-      actor_(std::make_unique<Actor>(QStringLiteral("convex-core")))
+      actor_(std::make_unique<Actor>(QStringLiteral("convex-core"))), stopped_(std::make_shared<std::atomic<bool>>(false))
 {
 }
 
@@ -118,6 +118,7 @@ MobileConvexClient::~MobileConvexClient()
 {
     // The sync client lives on the actor's thread: delete it there, then let the forwarding
     // tasks its closing wakes run to their end before the thread stops.
+    *stopped_ = true; // forwarding tasks woken by the closing call nothing more
     std::promise<void> closed;
     actor_->executor().post([this, &closed] {
         delete sync_client_;
@@ -163,7 +164,7 @@ QCoro::Task<std::shared_ptr<SubscriptionHandle>> MobileConvexClient::subscribe(Q
         SyncClient &client = connected_client();
         debugLog("New subscription to", name);
         std::shared_ptr<SyncSubscription> subscription = client.subscribe(name, convertArguments(args));
-        forward(subscription, subscriber, std::make_shared<std::atomic<bool>>(false));
+        forward(subscription, subscriber, stopped_);
         std::weak_ptr<SyncSubscription> weak = subscription;
         return std::make_shared<SubscriptionHandle>([executor = actor_->executor(), weak] {
             executor.post([weak] {

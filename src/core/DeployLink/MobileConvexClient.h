@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<WebSocketStateSubscriber> web_socket_state_subscriber_;
     std::unique_ptr<Actor> actor_;
     SyncClient *sync_client_ = nullptr; // actor state
+    std::shared_ptr<std::atomic<bool>> stopped_;
     mutable std::mutex admin_key_mutex_;
     std::optional<QString> admin_key_;
 };

@@ -1,4 +1,5 @@
 #include "DeployLink/ConvexClient.h"
+#include "DeployLink/ConvexClientWithAuth.h"
 
 #include "ConvexDouble.h"
 #include "support/TestSupport.h"
@@ -178,4 +179,37 @@ c.mutation("messages:patch", { id: process.argv[2], fields: { body: process.argv
     ASSERT_TRUE(patched);
     EXPECT_EQ(patched->stringValue(), key);
     EXPECT_EQ(next["totalCount"]->intValue(), first["totalCount"]->intValue());
+}
+
+namespace {
+// Signs in as a named user whose token the double accepts.
+struct NamedUser final : AuthProvider<std::string> {
+    QCoro::Task<std::string> login() override { co_return "ada"; }
+    QCoro::Task<std::string> loginFromCache() override { co_return "cached"; }
+    QCoro::Task<> logout() override { co_return; }
+    std::string extractIdToken(const std::string &name) const override { return "user-token:" + name; }
+};
+} // namespace
+
+TEST_F(ConvexClientTest, AClientWithAuthSignsTheConnectionInAndOut)
+{
+    ConvexClientWithAuth<std::string> client(ConvexDouble::url(), std::make_shared<NamedUser>());
+    auto states = client.watchAuthState();
+    auto identity = client.subscribe<QString>("test:whoami");
+    EXPECT_EQ(drain(identity, 1).first.at(0), "anonymous");
+
+    EXPECT_EQ(wait(client.login()), "ada");
+    auto seen = drain(identity, 1).first;
+    EXPECT_EQ(seen.at(0), "user ada");
+    ASSERT_TRUE(std::holds_alternative<AuthAuthenticated<std::string>>(client.authState()));
+    EXPECT_EQ(std::get<AuthAuthenticated<std::string>>(client.authState()).credentials, "ada");
+
+    wait(client.logout());
+    EXPECT_EQ(drain(identity, 1).first.at(0), "anonymous");
+    EXPECT_TRUE(std::holds_alternative<AuthUnauthenticated>(client.authState()));
+    // unauthenticated, loading, authenticated, loading... in the order published
+    std::vector<std::size_t> order;
+    for (int i = 0; i < 4; ++i)
+        order.push_back(wait(states.next())->index());
+    EXPECT_EQ(order, (std::vector<std::size_t>{2, 0, 1, 2}));
 }

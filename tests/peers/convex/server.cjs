@@ -152,7 +152,7 @@ function queries(dep) {
     "test:appError": (args) => { throw new AppError(args.data ?? { code: 7, detail: "bad" }); },
     "test:plainError": () => { throw new Error("Uncaught Error: boom"); },
     "test:flaky": (args) => { if (!dep.flags.get(args.name)) throw new Error("Uncaught Error: not yet"); return "ready"; },
-    "test:whoami": (args, identity) => (identity.admin ? "admin" : "anonymous"),
+    "test:whoami": (args, identity) => (identity.admin ? "admin" : identity.user ? `user ${identity.user}` : "anonymous"),
     "messages:list": () => [...dep.table("messages").docs.values()],
     "_system/frontend/getVersion": () => "1.99.0",
     "_system/frontend/getTableMapping": () => {
@@ -306,8 +306,10 @@ function onMessage(conn, text) {
         dep.authenticated++;
       } else if (m.tokenType === "None") {
         conn.identityInfo = { admin: false };
+      } else if (m.tokenType === "User" && typeof m.value === "string" && m.value.startsWith("user-token:")) {
+        conn.identityInfo = { admin: false, user: m.value.slice("user-token:".length) };
       } else {
-        send(conn, { type: "AuthError", error: "User tokens are not supported by this deployment", baseVersion: m.baseVersion, authUpdateAttempted: true });
+        send(conn, { type: "AuthError", error: "Could not verify the user token", baseVersion: m.baseVersion, authUpdateAttempted: true });
         conn.ws.close(1000, "AuthError");
         return;
       }
