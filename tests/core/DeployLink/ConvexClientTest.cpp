@@ -2,6 +2,7 @@
 #include "DeployLink/ConvexClientWithAuth.h"
 
 #include "ConvexDouble.h"
+#include "support/ErrorOf.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -12,24 +13,10 @@
 using namespace vorn;
 using namespace vorn::DeployLink;
 using vorn::test::ConvexDouble;
+using vorn::test::errorOf;
 using vorn::test::wait;
 
 namespace {
-
-template <typename Error, typename T>
-Error errorOf(QCoro::Task<T> task)
-{
-    try {
-        wait(std::move(task));
-    } catch (const Error &error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected an error";
-    if constexpr (std::is_same_v<Error, ClientError>)
-        return ClientError::InternalError("<none>");
-    else
-        return DecodingError(DecodingError::Kind::dataCorrupted, "<none>");
-}
 
 // The stream's values until it ends or `count` arrived, then its error (if it ended with one).
 template <typename T>

@@ -2,6 +2,7 @@
 #include "DeployLink/MobileConvexClient.h"
 
 #include "ConvexDouble.h"
+#include "support/ErrorOf.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,10 @@
 using namespace vorn;
 using namespace vorn::DeployLink;
 using vorn::test::ConvexDouble;
+using vorn::test::errorOf;
 using vorn::test::wait;
 
 namespace {
-
-template <typename T>
-ClientError clientErrorOf(QCoro::Task<T> task)
-{
-    try {
-        wait(std::move(task));
-    } catch (const ClientError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected a ClientError";
-    return ClientError::InternalError("<none>");
-}
 
 // Records callbacks as "update <json>" / "error <message> [<data>]", from the core's thread.
 struct Recorder final : QuerySubscriber {
@@ -91,15 +81,15 @@ TEST_F(MobileConvexClientTest, TwoFirstUsesShareOneConnection)
 TEST_F(MobileConvexClientTest, FunctionFailuresKeepTheirKind)
 {
     MobileConvexClient client(ConvexDouble::url(), clientId);
-    const auto appError = clientErrorOf(client.query("test:appError", {{"data", R"({"a":"x","b":[1,{"$integer":"AQAAAAAAAAA="}]})"}}));
+    const auto appError = errorOf<ClientError>(client.query("test:appError", {{"data", R"({"a":"x","b":[1,{"$integer":"AQAAAAAAAAA="}]})"}}));
     EXPECT_EQ(appError.kind(), ClientError::Kind::ConvexError);
     EXPECT_EQ(appError.data(), R"({"a":"x","b":[1,{"$integer":"AQAAAAAAAAA="}]})");
-    EXPECT_EQ(clientErrorOf(client.query("test:plainError", {})), ClientError::ServerError("Uncaught Error: boom"));
-    const auto mutationError = clientErrorOf(client.mutation("test:appError", {{"data", "[true]"}}));
+    EXPECT_EQ(errorOf<ClientError>(client.query("test:plainError", {})), ClientError::ServerError("Uncaught Error: boom"));
+    const auto mutationError = errorOf<ClientError>(client.mutation("test:appError", {{"data", "[true]"}}));
     EXPECT_EQ(mutationError, ClientError::ConvexError("[true]"));
     EXPECT_EQ(wait(client.action("test:shout", {{"text", R"("hey")"}})), R"("HEY")");
     // System functions need the deploy key.
-    EXPECT_EQ(clientErrorOf(client.query("_system/frontend/getVersion", {})).kind(), ClientError::Kind::ServerError);
+    EXPECT_EQ(errorOf<ClientError>(client.query("_system/frontend/getVersion", {})).kind(), ClientError::Kind::ServerError);
     wait(client.set_admin_auth(ConvexDouble::adminKey(), QString("acting-as is ignored")));
     EXPECT_EQ(wait(client.query("_system/frontend/getVersion", {})), R"("1.99.0")");
 }
@@ -151,7 +141,7 @@ TEST_F(MobileConvexClientTest, AWrongKeyFailsWhatWaitsOnItAndTheClientGoesOn)
     // The query waits for the connection, which then authenticates with the wrong key.
     auto waiting = client.query("_system/frontend/getVersion", {});
     wait(client.set_admin_auth("dev:wrong|key")); // accepted locally; the deployment refuses it
-    const auto refused = clientErrorOf(std::move(waiting));
+    const auto refused = errorOf<ClientError>(std::move(waiting));
     EXPECT_EQ(refused, ClientError::InternalError("The provided admin key was invalid for this instance"));
     EXPECT_EQ(wait(client.query("test:whoami", {})), R"("anonymous")");
     wait(client.set_admin_auth(ConvexDouble::adminKey()));
@@ -162,22 +152,22 @@ TEST_F(MobileConvexClientTest, BadInputFailsOnlyItsOwnCall)
 {
     MobileConvexClient ftp("ftp://127.0.0.1/", clientId);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto error = clientErrorOf(ftp.query("test:echo", {}));
+        const auto error = errorOf<ClientError>(ftp.query("test:echo", {}));
         EXPECT_EQ(error.kind(), ClientError::Kind::InternalError);
         EXPECT_NE(error.msg().find("ftp://127.0.0.1/"), std::string::npos) << error.msg();
     }
-    EXPECT_EQ(clientErrorOf(ftp.set_admin_auth("k")).kind(), ClientError::Kind::InternalError);
+    EXPECT_EQ(errorOf<ClientError>(ftp.set_admin_auth("k")).kind(), ClientError::Kind::InternalError);
     // The key was not stored: the run fails for want of it, before anything is sent.
-    EXPECT_EQ(clientErrorOf(ftp.run_test_function("x", "{}", std::nullopt)),
+    EXPECT_EQ(errorOf<ClientError>(ftp.run_test_function("x", "{}", std::nullopt)),
               ClientError::InternalError("No deploy key set. Call set_admin_auth first."));
 
     MobileConvexClient client(ConvexDouble::url(), clientId);
-    const auto badArgument = clientErrorOf(client.query("test:echo", {{"a", "{not json"}}));
+    const auto badArgument = errorOf<ClientError>(client.query("test:echo", {{"a", "{not json"}}));
     EXPECT_EQ(badArgument.kind(), ClientError::Kind::InternalError);
     EXPECT_EQ(badArgument.msg().rfind("Invalid JSON for argument \"a\": ", 0), 0u) << badArgument.msg();
 
     ConvexDouble::hook("/_test/reply-next", {{"name", key.toStdString()}, {"kind", "malformed"}});
-    const auto malformed = clientErrorOf(client.mutation("test:bump", {{"name", name(key)}}));
+    const auto malformed = errorOf<ClientError>(client.mutation("test:bump", {{"name", name(key)}}));
     EXPECT_EQ(malformed.kind(), ClientError::Kind::InternalError);
     EXPECT_EQ(malformed.msg().rfind("Malformed reply from the deployment", 0), 0u) << malformed.msg();
 
@@ -192,10 +182,10 @@ TEST_F(MobileConvexClientTest, TestFunctionRunSendsOneBodyAndReadsOnlyTheReplyBo
 {
     MobileConvexClient client(ConvexDouble::url(), clientId);
     const std::string marker = key.toStdString();
-    EXPECT_EQ(clientErrorOf(client.run_test_function(QString::fromStdString("// " + marker), "not json", std::nullopt)),
+    EXPECT_EQ(errorOf<ClientError>(client.run_test_function(QString::fromStdString("// " + marker), "not json", std::nullopt)),
               ClientError::InternalError("No deploy key set. Call set_admin_auth first."));
     wait(client.set_admin_auth(ConvexDouble::adminKey()));
-    EXPECT_EQ(clientErrorOf(client.run_test_function("x", "", std::nullopt)).msg().rfind("Invalid JSON args: ", 0), 0u);
+    EXPECT_EQ(errorOf<ClientError>(client.run_test_function("x", "", std::nullopt)).msg().rfind("Invalid JSON args: ", 0), 0u);
 
     const QString source = QString::fromStdString("// " + marker + "\nexport default query({handler: async (ctx, args) => args})");
     EXPECT_EQ(wait(client.run_test_function(source, "[1,{\"$integer\":\"AQAAAAAAAAA=\"}]", QString())),
@@ -233,12 +223,12 @@ TEST_F(MobileConvexClientTest, TestFunctionRunSendsOneBodyAndReadsOnlyTheReplyBo
         if (auto *text = std::get_if<std::string>(&reply.expected))
             EXPECT_EQ(wait(client.run_test_function(source, "{}", std::nullopt)), *text) << reply.body;
         else
-            EXPECT_EQ(clientErrorOf(client.run_test_function(source, "{}", std::nullopt)), std::get<ClientError>(reply.expected)) << reply.body;
+            EXPECT_EQ(errorOf<ClientError>(client.run_test_function(source, "{}", std::nullopt)), std::get<ClientError>(reply.expected)) << reply.body;
     }
     ConvexDouble::hook("/_test/test-function-reply", {{"match", marker}, {"status", 502}, {"contentType", "text/html"}, {"body", "<html>Bad gateway</html>"}});
-    EXPECT_EQ(clientErrorOf(client.run_test_function(source, "{}", std::nullopt)).kind(), ClientError::Kind::InternalError);
+    EXPECT_EQ(errorOf<ClientError>(client.run_test_function(source, "{}", std::nullopt)).kind(), ClientError::Kind::InternalError);
 
     MobileConvexClient unreachable("https://127.0.0.1:1", clientId);
     wait(unreachable.set_admin_auth("k")); // unreachable, still stored
-    EXPECT_EQ(clientErrorOf(unreachable.run_test_function("x", "{}", std::nullopt)).kind(), ClientError::Kind::InternalError);
+    EXPECT_EQ(errorOf<ClientError>(unreachable.run_test_function("x", "{}", std::nullopt)).kind(), ClientError::Kind::InternalError);
 }
