@@ -40,6 +40,34 @@ async function main() {
   assert.strictEqual(page.totalCount, 3n);
   assert.strictEqual(page.page[0].likes, 3n);
 
+  // The system functions the driver reads and writes, in their shapes.
+  const schemas = await client.query("_system/frontend/getSchemas", {});
+  assert.ok(JSON.parse(schemas.active).tables.some((t) => t.tableName === "orders"));
+  assert.deepStrictEqual((await client.query("_system/frontend/indexes", { tableName: "orders", tableNamespace: null })).map((i) => i.name),
+    ["by_creation_time", "by_id"]);
+  assert.deepStrictEqual(await client.query("_system/frontend/components:list", {}), [{ id: null, path: "", state: "active" }]);
+  assert.deepStrictEqual(await client.mutation("_system/frontend/addDocument", { table: "notes", documents: [{ text: "a", n: 1n }] }), { success: true });
+  const notes = await client.query("_system/frontend/paginatedTableDocuments", {
+    table: "notes", filters: Buffer.from(JSON.stringify({ clauses: [{ id: "filter_0", field: "n", op: "eq", value: 1, enabled: true }] })).toString("base64"),
+    paginationOpts: { cursor: null, numItems: 10 },
+  });
+  assert.strictEqual(notes.page.length, 1);
+  const note = notes.page[0];
+  assert.match(note._id, /^j.{31}$/);
+  assert.strictEqual(typeof note._creationTime, "number");
+  await client.mutation("_system/frontend/patchDocumentsFields", { table: "notes", ids: [note._id], fields: { text: "b" } });
+  const [found, missing] = await client.query("_system/frontend/listById", { ids: [note._id, "j" + "0".repeat(31)] });
+  assert.strictEqual(found.text, "b");
+  assert.strictEqual(missing, null);
+  await client.mutation("_system/frontend/deleteDocuments", { toDelete: [{ id: note._id, tableName: "notes" }] });
+  assert.deepStrictEqual(await client.query("_system/frontend/listById", { ids: [note._id] }), [null]);
+  const second = await client.query("_system/frontend/paginatedTableDocuments", {
+    table: "messages", filters: Buffer.from(JSON.stringify({ clauses: [], order: "asc" })).toString("base64"),
+    paginationOpts: { cursor: page.continueCursor, numItems: 2 },
+  });
+  assert.strictEqual(second.page.length, 1);
+  assert.strictEqual(second.isDone, true);
+
   // A subscription sees each mutation's result.
   const seen = nextValue(client, "test:counter", { name: "official" }, (v) => v === 5n);
   assert.strictEqual(await client.mutation("test:bump", { name: "official", by: 5n }), 5n);
