@@ -51,10 +51,10 @@ std::optional<double> toDouble(const std::optional<DatabaseValue> &value)
     }
 }
 
-std::optional<double> computeAggregation(const QList<QueryRow> &rows, const QString &column, AggregationFunction aggregation)
+std::optional<double> computeAggregation(const QueryRows &rows, const QString &column, AggregationFunction aggregation)
 {
     auto cellValue = [&column](const QueryRow &row) -> std::optional<DatabaseValue> {
-        const QueryRowInfo *cell = row.cell(column);
+        const std::optional<QueryRowInfo> cell = row.cell(column);
         return cell ? cell->value : std::nullopt;
     };
     switch (aggregation) {
@@ -113,21 +113,21 @@ QueryResult aggregate(const QueryResult &result, const QList<QString> &dimension
     QueryResult output;
     output.columns = detail::buildAggregateColumns(dimensions, measures);
     QHash<QString, qsizetype> groupOf;
-    QList<QList<QueryRow>> groups;
+    QList<QueryRows> groups;
     for (const auto &row : result.rows) {
         QString key;
         for (qsizetype i = 0; i < dimensions.size(); ++i) {
             if (i > 0)
                 key += QChar(u'\0');
-            const QueryRowInfo *cell = row.cell(dimensions[i]);
+            const std::optional<QueryRowInfo> cell = row.cell(dimensions[i]);
             key += cell && cell->value ? cell->value->description() : QStringLiteral("NULL");
         }
         auto found = groupOf.constFind(key);
         if (found == groupOf.constEnd()) {
             groupOf.insert(key, groups.size());
-            groups.push_back({row});
+            groups.push_back(QueryRows(QList<QueryRow>{row}));
         } else {
-            groups[*found].push_back(row);
+            groups[*found].append(row);
         }
     }
     for (const auto &group : groups) {
@@ -138,7 +138,7 @@ QueryResult aggregate(const QueryResult &result, const QList<QString> &dimension
             row.insert(name, std::move(cell));
         };
         for (const auto &dimension : dimensions) {
-            const QueryRowInfo *cell = group.front().cell(dimension);
+            const std::optional<QueryRowInfo> cell = group.front().cell(dimension);
             put(dimension, cell ? *cell : QueryRowInfo{.value = std::nullopt, .dataType = QStringLiteral("text")});
         }
         for (const auto &[column, function] : measures) {

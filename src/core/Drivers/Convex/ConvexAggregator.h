@@ -24,7 +24,7 @@ namespace detail {
 // The numeric reading of a cell: integers and doubles, and texts that are whole C-locale
 // floating-point literals.
 std::optional<double> toDouble(const std::optional<DatabaseValue> &value);
-std::optional<double> computeAggregation(const QList<QueryRow> &rows, const QString &column, AggregationFunction aggregation);
+std::optional<double> computeAggregation(const QueryRows &rows, const QString &column, AggregationFunction aggregation);
 QList<QueryColumnInfo> buildAggregateColumns(const QList<QString> &dimensions, const QList<Measure> &measures);
 } // namespace detail
 

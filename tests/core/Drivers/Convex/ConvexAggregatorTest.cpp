@@ -20,7 +20,7 @@ QueryResult resultOf(const QList<QueryRow> &rows)
 
 std::optional<double> measured(const QueryResult &result, qsizetype row, const QString &column)
 {
-    const QueryRowInfo *found = result.value(row, column);
+    const auto found = result.value(row, column);
     if (!found || !found->value)
         return std::nullopt;
     return found->value->asDouble();
