@@ -102,7 +102,7 @@ MongoFormattedPrimitivePayload MongoDocumentFormatter::formatValuePayload(const 
                          Token::cyan, QStringLiteral("Binary"));
     }
     case BSON_TYPE_DATE_TIME: {
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(bson_iter_date_time(value), QTimeZone::utc());
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(bson_iter_date_time(value), Qt::UTC);
         return primitive(time.toString(Qt::ISODate), Token::purple, QStringLiteral("Date"));
     }
     case BSON_TYPE_BOOL:

@@ -207,7 +207,8 @@ QCoro::Task<DatabaseHandle> MongoDBDriver::connect(QString uri)
         const QString name = QString::fromStdString(pool->uriDatabase());
         // The pool of an earlier connection closes once no running call holds it.
         connectedDatabase_ = std::make_shared<const MongoDBWrapper>(std::move(pool), name);
-        co_return connectedDatabase_;
+        // A copy: QCoro's co_return moves from an lvalue.
+        co_return DatabaseHandle(connectedDatabase_);
     });
 }
 

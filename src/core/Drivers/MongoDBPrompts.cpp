@@ -189,7 +189,7 @@ const QString textC2 = QString::fromUtf16(
 
 QString dateText(const QDateTime &time)
 {
-    return time.toTimeZone(QTimeZone::utc()).toString(Qt::ISODate);
+    return time.toUTC().toString(Qt::ISODate);
 }
 
 QString systemPrompt(const QString &schemaDescription, const QDateTime &now)

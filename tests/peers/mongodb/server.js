@@ -113,7 +113,8 @@ function hello(body, connection) {
 
 const hmac = (key, text) => crypto.createHmac('sha256', key).update(text).digest();
 const sha256 = (data) => crypto.createHash('sha256').update(data).digest();
-const salt = crypto.randomBytes(16);
+// The server's salt length for SHA-256, which libmongoc checks.
+const salt = crypto.randomBytes(28);
 const iterations = 4096;
 const salted = crypto.pbkdf2Sync(Buffer.from(user.password.normalize('NFKC'), 'utf8'), salt, iterations, 32, 'sha256');
 const storedKey = sha256(hmac(salted, 'Client Key'));
