@@ -121,8 +121,8 @@ TEST(MongoDocumentFormatterTest, TheDocumentRowShowsTextsAndAnEmptyIDForOtherKin
     EXPECT_TRUE(payload.id.isEmpty());
     const QueryRow row = MongoDocumentFormatter::convertFormattedDocumentToRow(payload);
     EXPECT_EQ(row.size(), 3);
-    const auto *document = row.cell(QueryResult::formattedDocumentKey());
-    ASSERT_NE(document, nullptr);
+    const auto document = row.cell(QueryResult::formattedDocumentKey());
+    ASSERT_TRUE(document);
     EXPECT_EQ(document->dataType, u"FormattedDocument");
     EXPECT_EQ(*document->metadata->documentPayload(), payload);
     EXPECT_EQ(row.cell(u"_id")->value, DatabaseValue::ofObjectID(QString()));

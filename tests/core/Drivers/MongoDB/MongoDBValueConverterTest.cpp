@@ -61,8 +61,8 @@ TEST(MongoDBValueConverterTest, ReadsEveryBSONKind)
     EXPECT_EQ(row.size(), std::size(expected));
     for (const auto &want : expected) {
         SCOPED_TRACE(want.key);
-        const auto *cell = row.cell(QString::fromUtf8(want.key));
-        ASSERT_NE(cell, nullptr) << "a key without a value is still present";
+        const auto cell = row.cell(QString::fromUtf8(want.key));
+        ASSERT_TRUE(cell) << "a key without a value is still present";
         EXPECT_EQ(*cell, want.value);
         bson_iter_t it;
         ASSERT_TRUE(bson_iter_init_find(&it, document.get(), want.key));
