@@ -16,28 +16,14 @@ namespace {
 using test::errorOf;
 using test::wait;
 
-template <typename T>
-MongoError::Kind mongoErrorOf(QCoro::Task<T> task)
+MongoError::Kind mongoErrorOf(auto task)
 {
-    try {
-        wait(std::move(task));
-    } catch (const MongoError &error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "expected a MongoError";
-    return MongoError::Kind::invalidWrapper;
+    return errorOf<MongoError>(std::move(task)).kind();
 }
 
-template <typename T>
-std::string clientErrorOf(QCoro::Task<T> task)
+std::string clientErrorOf(auto task)
 {
-    try {
-        wait(std::move(task));
-    } catch (const MongoClientError &error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "expected a MongoClientError";
-    return {};
+    return errorOf<MongoClientError>(std::move(task)).what();
 }
 
 QStringList names(const QList<CollectionHandle> &collections)
