@@ -146,13 +146,6 @@ MongoFormattedPrimitivePayload MongoDocumentFormatter::formatValuePayload(const 
     }
     case BSON_TYPE_MINKEY: text = QStringLiteral("MinKey()"); break;
     case BSON_TYPE_MAXKEY: text = QStringLiteral("MaxKey()"); break;
-    case BSON_TYPE_UNDEFINED: text = QStringLiteral("Undefined()"); break;
-    case BSON_TYPE_SYMBOL: {
-        uint32_t length = 0;
-        const char *symbol = bson_iter_symbol(value, &length);
-        text = QStringLiteral("Symbol(value: \"%1\")").arg(utf8(symbol, length));
-        break;
-    }
     case BSON_TYPE_CODEWSCOPE: {
         uint32_t length = 0, scopeLength = 0;
         const uint8_t *scopeData = nullptr;
@@ -167,15 +160,22 @@ MongoFormattedPrimitivePayload MongoDocumentFormatter::formatValuePayload(const 
         text = QStringLiteral("JavaScriptCodeWithScope(code: %1, scope: %2)").arg(quotedEscaped(code, length), scopeText);
         break;
     }
-    case BSON_TYPE_DBPOINTER: {
-        uint32_t length = 0;
-        const char *collection = nullptr;
-        const bson_oid_t *oid = nullptr;
-        bson_iter_dbpointer(value, &length, &collection, &oid);
-        text = QStringLiteral("DBPointer(ref: \"%1\", id: ObjectId(\"%2\"))").arg(utf8(collection, length), oidText(oid));
+    default: {
+        // The deprecated kinds (undefined, symbol, database pointer): their Extended JSON.
+        bson_t holder = BSON_INITIALIZER;
+        bson_append_value(&holder, "v", 1, bson_iter_value(const_cast<bson_iter_t *>(value)));
+        bson_iter_t it;
+        if (bson_iter_init_find(&it, &holder, "v")) {
+            char *json = bson_as_canonical_extended_json(&holder, nullptr);
+            // {"v" : <value> }
+            QString whole = QString::fromUtf8(json ? json : "");
+            bson_free(json);
+            const qsizetype colon = whole.indexOf(QLatin1Char(':'));
+            text = colon < 0 ? whole : whole.mid(colon + 1).chopped(1).trimmed();
+        }
+        bson_destroy(&holder);
         break;
     }
-    default: text = QStringLiteral("Unknown()"); break;
     }
     return primitive(text, Token::white, QStringLiteral("String"));
 }

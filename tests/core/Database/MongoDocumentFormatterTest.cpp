@@ -41,6 +41,7 @@ const char *everyKind = R"({
   "max": {"$maxKey": 1},
   "emptyList": [],
   "emptyObject": {},
+  "sym": {"$symbol": "s"},
   "a": {"x": {"$numberInt": "1"}, "y": [{"deep": {"z": "bottom"}}, 2]}
 })";
 
@@ -78,6 +79,7 @@ TEST(MongoDocumentFormatterTest, FormatsEveryKindToItsTextColourAndType)
         {"max", "MaxKey()", Token::white, "String", false},
         {"emptyList", "Array (0)", Token::secondary, "Array", false},
         {"emptyObject", "Object", Token::secondary, "Object", false},
+        {"sym", R"({ "$symbol" : "s" })", Token::white, "String", false},
         {"a", "Object", Token::secondary, "Object", true},
     };
     ASSERT_EQ(payload.fields.size(), std::size(expected));
