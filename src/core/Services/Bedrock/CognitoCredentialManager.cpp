@@ -107,7 +107,8 @@ QCoro::Task<AWSCredentials> CognitoCredentialManager::getCredentials()
 {
     co_return co_await actor_.run([this]() -> QCoro::Task<AWSCredentials> {
         if (cachedCredentials_ && options_.clock().msecsTo(cachedCredentials_->expiration) > refreshMarginMs)
-            co_return *cachedCredentials_;
+            // A copy: QCoro's return_value moves from a non-const lvalue.
+            co_return AWSCredentials(*cachedCredentials_);
         // A finished task is stale: the refresh clears it as it ends, and a refresh that ended
         // before it was stored must not answer every later call.
         if (!refreshTask_.isValid() || refreshTask_.isFinished())
