@@ -37,6 +37,10 @@ struct DatabaseSchemaInfo {
     bool isReadOnly = false;
     // An enumerated type's values in the type's order.
     std::optional<QStringList> enumValues;
+    // PostgreSQL: the column's own type (a domain's, where dataType names its base type) and the
+    // schema it lives in, which a cast to a user-defined type names.
+    std::optional<QString> typeSchema;
+    std::optional<QString> typeName;
 
     QList<ConstraintInfo> foreignKeyConstraints() const;
     QList<ConstraintInfo> primaryKeyConstraints() const;

@@ -49,6 +49,29 @@ std::optional<DatabaseRecordID> QueryResult::recordID(qsizetype row) const
     return std::nullopt;
 }
 
+std::optional<DatabaseRecordID> QueryResult::rowKey(qsizetype row) const
+{
+    const qsizetype width = rowKeyColumns.size();
+    if (width == 0 || row < 0 || (row + 1) * width > rowKeyValues.size())
+        return std::nullopt;
+    DatabaseValue::Object key;
+    key.reserve(width);
+    for (qsizetype i = 0; i < width; ++i)
+        key.insert(rowKeyColumns.at(i), rowKeyValues.at(row * width + i));
+    return DatabaseRecordID{rowKeyColumns.first(), DatabaseValue::ofObject(std::move(key))};
+}
+
+void QueryResult::removeRowAt(qsizetype row)
+{
+    if (row >= 0 && row < rows.size())
+        rows.removeAt(row);
+    if (row >= 0 && row < rawRows.size())
+        rawRows.removeAt(row);
+    const qsizetype width = rowKeyColumns.size();
+    if (width > 0 && row >= 0 && (row + 1) * width <= rowKeyValues.size())
+        rowKeyValues.remove(row * width, width);
+}
+
 QString QueryResult::documentJSON(const QueryRow &row)
 {
     const auto it = row.constFind(formattedDocumentKey());

@@ -32,6 +32,13 @@ struct QueryResult {
     qint64 totalCount = 0;
     // Index for index with rows.
     QList<RawQueryRow> rawRows;
+    // The exact key of each row of a table page, when its driver could read one: the key's
+    // columns, and their values row after row (rowKeyColumns.size() values a row) in the form the
+    // driver needs to find that row again (the server's own text on PostgreSQL, the stored value
+    // or the hidden rowid on SQLite), never a display text. Covers the first rows of the page;
+    // rows after them (new rows) have none. Read through rowKey.
+    QStringList rowKeyColumns;
+    QList<DatabaseValue> rowKeyValues;
 
     // The cell at that row and exact column name, or null. Points into this result.
     const QueryRowInfo *value(qsizetype row, const QString &column) const;
@@ -42,6 +49,11 @@ struct QueryResult {
     // "_id", then "id", then the first column, whichever cell has a value (null counts);
     // none when none has.
     std::optional<DatabaseRecordID> recordID(qsizetype row) const;
+    // The row's exact key as a write addresses it: an `object` of every key column, under the
+    // first key column's name; none for rows without one.
+    std::optional<DatabaseRecordID> rowKey(qsizetype row) const;
+    // Takes one row out of rows, rawRows and the row keys alike; totalCount is the caller's.
+    void removeRowAt(qsizetype row);
 
     // The reserved key of a document row's formatted document, and its cell's dataType.
     static QString formattedDocumentKey() { return QStringLiteral("__formattedDocument"); }

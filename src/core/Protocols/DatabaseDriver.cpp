@@ -25,6 +25,11 @@ QCoro::Task<> DatabaseDriver::subscribeToCollectionChanges(CollectionSubscriptio
     co_return;
 }
 
+QCoro::Task<TableKey> DatabaseDriver::getTableKey(QString, std::optional<QString>)
+{
+    co_return TableKey{.kind = TableKey::Kind::recordID, .columns = {}};
+}
+
 QCoro::Task<> DatabaseDriver::clearSubscriptionCache(QString) { co_return; }
 
 QCoro::Task<> DatabaseDriver::clearSchemaCache(QString, std::optional<QString>) { co_return; }

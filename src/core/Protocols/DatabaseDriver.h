@@ -8,6 +8,7 @@
 #include "Protocols/CollectionSubscription.h"
 #include "Protocols/DatabaseWrapper.h"
 #include "Protocols/FindDocumentsRequest.h"
+#include "Protocols/TableKey.h"
 
 #include <QList>
 #include <QString>
@@ -67,6 +68,9 @@ public:
     // The schemas of the current database.
     virtual QCoro::Task<QList<InformationSchema>> getInformationSchema() = 0;
     virtual QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) = 0;
+    // What names one row of the table for updateDocument and deleteDocument. By default rows
+    // carry their own identity (recordID); engines with tables answer from their catalog.
+    virtual QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema);
     virtual QCoro::Task<> createCollection(QString name) = 0;
     virtual QCoro::Task<> renameCollection(std::optional<QString> databaseSchema, QString from, QString to) = 0;
     virtual QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) = 0;

@@ -73,6 +73,10 @@ public:
     {
         return driver_->getIndexes(std::move(table), std::move(schema));
     }
+    QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema)
+    {
+        return driver_->getTableKey(std::move(table), std::move(schema));
+    }
     QCoro::Task<> createCollection(QString name) { return driver_->createCollection(std::move(name)); }
     QCoro::Task<> renameCollection(std::optional<QString> databaseSchema, QString from, QString to)
     {

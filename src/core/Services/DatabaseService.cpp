@@ -134,8 +134,17 @@ QString historyTarget(DatabaseType engine, const QString &table, const std::opti
 
 QString historyWhere(DatabaseType engine, const DatabaseRecordID &id)
 {
-    return QStringLiteral(" WHERE ") + quoteIdentifier(engine, id.columnName) + QStringLiteral(" = ")
-        + quoteLiteral(engine, id.value.description());
+    if (id.value.kind() != DatabaseValue::Kind::Object)
+        return QStringLiteral(" WHERE ") + quoteIdentifier(engine, id.columnName) + QStringLiteral(" = ")
+            + quoteLiteral(engine, id.value.description());
+    // A whole key: one condition per key column, in name order.
+    QStringList columns = id.value.asObject().keys();
+    std::sort(columns.begin(), columns.end());
+    QStringList terms;
+    for (const QString &column : std::as_const(columns))
+        terms.append(quoteIdentifier(engine, column) + QStringLiteral(" = ")
+                     + quoteLiteral(engine, id.value.asObject().value(column).description()));
+    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 QString createHistoryText(const QString &table, const QVariantMap &document)
@@ -502,6 +511,12 @@ QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::getIndexes(QString table,
     co_return co_await box->getIndexes(std::move(table), std::move(databaseSchema));
 }
 
+QCoro::Task<TableKey> DatabaseService::getTableKey(QString table, std::optional<QString> databaseSchema)
+{
+    auto box = requireBox(noActiveConnection);
+    co_return co_await box->getTableKey(std::move(table), std::move(databaseSchema));
+}
+
 QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::optional<QString> databaseSchema,
                                                         QString filter, qint64 skip, qint64 limit,
                                                         std::optional<QString> sortBy, std::optional<bool> ascending)
@@ -620,13 +635,9 @@ QCoro::Task<> DatabaseService::deleteCollection(QString name, std::optional<QStr
 
 void DatabaseService::recordQueryHistory(QueryHistoryService::Record record)
 {
-    // Held from here on, so a history service released meanwhile still gets the entry.
-    auto service = queryHistoryService_.lock();
-    detach([service, record = std::move(record)]() -> QCoro::Task<> {
-        if (service)
-            service->recordQuery(record);
-        co_return;
-    });
+    // Handed over at once: the history's own thread does the work, the caller waits for none of it.
+    if (auto service = queryHistoryService_.lock())
+        service->recordQuery(record);
 }
 
 void DatabaseService::recordOutcome(QueryHistoryService::Record record, qint64 elapsedMs, const std::exception_ptr &failure,

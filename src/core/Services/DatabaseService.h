@@ -101,6 +101,8 @@ public:
                                                                bool forceFetch = false);
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> databaseSchema,
                                                      bool forceFetch = false);
+    // What names one row of the table; cleared with the table's description (getSchema's forceFetch).
+    QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> databaseSchema);
     QCoro::Task<QueryResult> findDocuments(QString table, std::optional<QString> databaseSchema, QString filter,
                                            qint64 skip, qint64 limit, std::optional<QString> sortBy = std::nullopt,
                                            std::optional<bool> ascending = std::nullopt);

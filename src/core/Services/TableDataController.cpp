@@ -72,26 +72,42 @@ std::optional<QString> defaultValuesInsert(DatabaseType type, const QString &tab
     }
 }
 
-RowIdentity identityOfRow(const QueryResult &page, qsizetype row, const QStringList &keyColumns)
+template <typename T>
+struct OrNone {
+    using type = std::optional<T>;
+};
+template <typename T>
+struct OrNone<std::optional<T>> {
+    using type = std::optional<T>;
+};
+
+// What a task gives, or none when it fails.
+template <typename T>
+QCoro::Task<typename OrNone<T>::type> resultOrNone(QCoro::Task<T> task)
 {
-    if (!keyColumns.isEmpty()) {
-        QList<DatabaseValue> values;
-        values.reserve(keyColumns.size());
-        for (const QString &column : keyColumns) {
-            auto value = page.rawValue(row, column);
-            if (!value)
-                break;
-            values.append(std::move(*value));
-        }
-        if (values.size() == keyColumns.size()) {
-            std::optional<DatabaseRecordID> recordID = keyColumns.size() == 1
-                                                           ? std::optional(DatabaseRecordID{keyColumns.front(), values.front()})
-                                                           : page.recordID(row);
-            return RowIdentity::ofKey(std::move(values), std::move(recordID));
-        }
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        co_return std::nullopt;
     }
-    if (auto recordID = page.recordID(row))
-        return RowIdentity::ofKey({DatabaseValue::ofString(recordID->columnName), recordID->value}, recordID);
+}
+
+// A row of the page as the tracker knows it: by the exact key its driver read with it; for
+// engines whose rows carry their own identity, by that; otherwise by its position, which no
+// write can address.
+RowIdentity identityOfRow(const QueryResult &page, qsizetype row, const std::optional<TableKey> &key)
+{
+    if (auto exact = page.rowKey(row)) {
+        QList<DatabaseValue> values;
+        values.reserve(page.rowKeyColumns.size());
+        for (const QString &column : page.rowKeyColumns)
+            values.append(exact->value.asObject().value(column));
+        return RowIdentity::ofKey(std::move(values), std::move(exact));
+    }
+    if (key && key->kind == TableKey::Kind::recordID) {
+        if (auto recordID = page.recordID(row))
+            return RowIdentity::ofKey({DatabaseValue::ofString(recordID->columnName), recordID->value}, recordID);
+    }
     return RowIdentity::ofPosition(row);
 }
 
@@ -161,12 +177,42 @@ void TableDataController::setCurrentActiveFilter(std::optional<QString> filter)
 
 void TableDataController::setCachedSchema(std::optional<DatabaseSchemaResult> schema)
 {
-    const bool keysMayChange = !cachedSchema_ || !schema;
     cachedSchema_ = std::move(schema);
     Q_EMIT cachedSchemaChanged();
-    // Identities of loaded rows depend on the primary key the schema names.
-    if (keysMayChange && cachedDocuments_)
+}
+
+void TableDataController::storeTableKey(const QString &table, TableKey key)
+{
+    if (tab_->name() != table)
+        return;
+    const bool changed = !tableKey_ || tableKeyTable_ != table || *tableKey_ != key;
+    tableKey_ = std::move(key);
+    tableKeyTable_ = table;
+    // Identities of loaded rows depend on what kind of key the table has.
+    if (changed && cachedDocuments_)
         refreshRowIdentities();
+}
+
+QCoro::Task<> TableDataController::ensureTableKey()
+{
+    const QString table = tab_->name();
+    const auto svc = service();
+    if ((tableKey_ && tableKeyTable_ == table) || !svc)
+        co_return;
+    try {
+        TableKey key = co_await svc->getTableKey(table, tab_->databaseSchema());
+        storeTableKey(table, std::move(key));
+    } catch (...) {
+        // Without it, rows whose page carries no exact key cannot be written.
+        debugLog("Failed to fetch the key of ", table, ": ", localizedDescription(std::current_exception()));
+    }
+}
+
+QString TableDataController::unaddressableRowMessage() const
+{
+    if (tableKey_ && tableKeyTable_ == tab_->name() && tableKey_->hasColumns())
+        return tableKey_->notAddressedMessage(tab_->name());
+    return TableKey::noKeyMessage(tab_->name());
 }
 
 void TableDataController::setCachedDocuments(std::optional<QueryResult> page)
@@ -187,16 +233,14 @@ void TableDataController::refreshRowIdentities()
     QList<RowIdentity> identities;
     if (cachedDocuments_) {
         const QueryResult &page = *cachedDocuments_;
-        QStringList keyColumns;
-        if (cachedSchema_)
-            for (const auto &column : cachedSchema_->columns)
-                if (column.isPrimaryKey())
-                    keyColumns.append(column.columnName);
+        std::optional<TableKey> key;
+        if (tableKeyTable_ == tab_->name())
+            key = tableKey_;
         const auto &previous = modificationTracker_->rowIdentities();
         identities.reserve(page.rawRows.size());
         for (qsizetype i = 0; i < page.rawRows.size(); ++i) {
             if (i < serverRowCount_)
-                identities.append(identityOfRow(page, i, keyColumns));
+                identities.append(identityOfRow(page, i, key));
             else if (i < previous.size() && previous.at(i).kind == RowIdentity::Kind::newRow)
                 identities.append(previous.at(i));
             else
@@ -292,30 +336,20 @@ void TableDataController::prewarmFetch()
     loadingTaskID_ = id;
     const auto weak = weak_from_this();
     auto handle = detach([weak, box, request, generation, databaseName, id]() -> QCoro::Task<> {
-        // Both start at once; an error in either counts as no result.
-        auto rowsTask = [](std::shared_ptr<DatabaseDriverBox> box, FindDocumentsRequest request)
-            -> QCoro::Task<std::optional<QueryResult>> {
-            try {
-                co_return co_await box->findDocuments(std::move(request));
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        }(box, request);
-        auto schemaTask = [](std::shared_ptr<DatabaseDriverBox> box, QString table, std::optional<QString> schema)
-            -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
-            try {
-                co_return co_await box->getSchema(std::move(table), std::move(schema));
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        }(box, request.collection, request.databaseSchema);
+        // All start at once; an error in any counts as no result.
+        auto rowsTask = resultOrNone(box->findDocuments(request));
+        auto schemaTask = resultOrNone(box->getSchema(request.collection, request.databaseSchema));
+        auto keyTask = resultOrNone(box->getTableKey(request.collection, request.databaseSchema));
         auto rows = co_await std::move(rowsTask);
         auto schema = co_await std::move(schemaTask);
+        auto key = co_await std::move(keyTask);
         const auto self = weak.lock();
         if (!self || self->tab_->name() != request.collection || self->loadingTaskID_ != id)
             co_return;
         if (schema)
             self->setCachedSchema(std::move(schema));
+        if (key)
+            self->storeTableKey(request.collection, std::move(*key));
         if (rows) {
             self->storeServerPage(*rows);
             self->cachedTabName_ = request.collection;
@@ -414,6 +448,9 @@ QCoro::Task<> TableDataController::loadOrSubscribe(LoadRequest request, Cancella
     if (!request.filter)
         request.filter = currentActiveFilter_;
     setCurrentActiveFilter(request.filter);
+    // A structure change may have given the table another key.
+    if (request.forceSchemaRefetch)
+        tableKey_.reset();
     if (shouldUseRealtime(request.filter)) {
         if (request.forceFetch || !cachedDocuments_)
             setViewState(TableListViewState::loading());
@@ -424,6 +461,7 @@ QCoro::Task<> TableDataController::loadOrSubscribe(LoadRequest request, Cancella
         cachedConnectionGeneration_ = instance()->connectionGeneration();
         cachedDatabaseName_ = connectedDatabaseName();
         cancelRealTimeSubscription();
+        co_await ensureTableKey();
         co_await subscribeToRealTimeUpdatesIfSupported(request.page);
         co_return;
     }
@@ -462,6 +500,8 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
         rows = co_await svc->findDocuments(table, databaseSchema, request.filter.value_or(QString()),
                                            (request.page - 1) * request.limit, request.limit, sortColumn_,
                                            sortAscending_);
+        // The rows are kept by the table's key, so it must be known before they are stored.
+        co_await ensureTableKey();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -657,6 +697,7 @@ QCoro::Task<> TableDataController::commitModifications()
     }
     const QString table = tab_->name();
     const auto databaseSchema = tab_->databaseSchema();
+    co_await ensureTableKey();
     for (const RowModification &row : rows) {
         std::exception_ptr failure;
         try {
@@ -669,8 +710,9 @@ QCoro::Task<> TableDataController::commitModifications()
                 break;
             }
             case RowModificationType::update: {
+                // A row no key names is refused, never approximated by what the grid shows.
                 if (!row.identity.recordID)
-                    break;
+                    throw DatabaseError::operationFailed(unaddressableRowMessage());
                 QVariantMap data;
                 for (const auto &cell : row.cellModifications)
                     if (cell.hasChanged())
@@ -679,8 +721,9 @@ QCoro::Task<> TableDataController::commitModifications()
                 break;
             }
             case RowModificationType::delete_:
-                if (row.identity.recordID)
-                    co_await svc->deleteDocument(table, databaseSchema, *row.identity.recordID);
+                if (!row.identity.recordID)
+                    throw DatabaseError::operationFailed(unaddressableRowMessage());
+                co_await svc->deleteDocument(table, databaseSchema, *row.identity.recordID);
                 break;
             }
         } catch (...) {
@@ -779,8 +822,7 @@ void TableDataController::handleDiscardChanges()
     for (const qint64 index : inserted) {
         if (index < 0 || index >= page.rawRows.size() || index >= page.rows.size())
             continue;
-        page.rawRows.removeAt(index);
-        page.rows.removeAt(index);
+        page.removeRowAt(index);
         if (index < identities.size())
             identities.removeAt(index);
         if (index < serverRowCount_)
@@ -800,9 +842,7 @@ std::optional<QueryResult> TableDataController::removeRow(qint64 index)
     if (!cachedDocuments_ || index < 0 || index >= cachedDocuments_->rawRows.size())
         return std::nullopt;
     QueryResult page = *cachedDocuments_;
-    page.rawRows.removeAt(index);
-    if (index < page.rows.size())
-        page.rows.removeAt(index);
+    page.removeRowAt(index);
     page.totalCount -= 1;
     auto identities = modificationTracker_->rowIdentities();
     if (index < identities.size())

@@ -10,6 +10,7 @@
 #include "Models/SchemaModificationTracker.h"
 #include "Models/TableListViewState.h"
 #include "Models/TableModificationTracker.h"
+#include "Protocols/TableKey.h"
 #include "Utilities/TableChangeDetector.h"
 
 #include <QHash>
@@ -40,7 +41,9 @@ class NotificationCenter;
 // The cached page stands in for a fetch while the tab name, the connection generation and the
 // database name it was stored under all still hold. A load that was superseded or cancelled
 // stores nothing, neither rows nor an error. Pending row edits are keyed by row identity (the
-// primary key, else the row's record id), so they stay with their rows across reloads.
+// exact key the driver read with each row, by the table's key the driver names; for document
+// engines the row's record id), so they stay with their rows across reloads; a row with neither
+// cannot be written.
 class TableDataController final : public QObject, public std::enable_shared_from_this<TableDataController> {
     Q_OBJECT
 public:
@@ -196,6 +199,11 @@ private:
     // A page just read from the server: every row is an existing row.
     void storeServerPage(QueryResult page);
     void setCachedSchema(std::optional<DatabaseSchemaResult> schema);
+    // What names one of the table's rows; fetched with the first page and after a structure change.
+    QCoro::Task<> ensureTableKey();
+    void storeTableKey(const QString &table, TableKey key);
+    // The refusal of a write to a row that no key names.
+    QString unaddressableRowMessage() const;
     void refreshRowIdentities();
     void appendNewRowIdentity();
     QCoro::Task<> insertRow(const QVariantMap &document);
@@ -236,6 +244,8 @@ private:
     QSet<QString> updatedFields_;
     QSet<qsizetype> updatedRows_;
 
+    std::optional<TableKey> tableKey_;
+    QString tableKeyTable_;
     // How many leading rows of the cached page came from the server; the rest are new rows.
     qsizetype serverRowCount_ = 0;
     qint64 nextNewRowNumber_ = 1;

@@ -25,6 +25,8 @@ public:
         // Page reads that skip this many rows wait first, and fail afterwards when listed.
         QHash<qint64, std::chrono::milliseconds> delayForSkip;
         QList<qint64> failForSkip;
+        // Asking for a table's key fails while set.
+        bool failTableKeys = false;
     };
 
     CountingDriver(std::unique_ptr<DatabaseDriver> inner, std::shared_ptr<Log> log)
@@ -85,6 +87,12 @@ public:
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override
     {
         return inner_->getIndexes(std::move(table), std::move(schema));
+    }
+    QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override
+    {
+        if (log_->failTableKeys)
+            throw DatabaseError::operationFailed(QStringLiteral("key lookup failed on purpose"));
+        co_return co_await inner_->getTableKey(std::move(table), std::move(schema));
     }
     QCoro::Task<> createCollection(QString name) override { return inner_->createCollection(std::move(name)); }
     QCoro::Task<> renameCollection(std::optional<QString> schema, QString from, QString to) override

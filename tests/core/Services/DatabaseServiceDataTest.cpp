@@ -33,7 +33,7 @@ protected:
 
     std::vector<QueryHistoryEntryViewModel> entries()
     {
-        QCoreApplication::processEvents();
+        test::wait(history->waitForRecords());
         auto list = history->fetchHistory({});
         std::reverse(list.begin(), list.end()); // oldest first
         return list;
@@ -61,9 +61,13 @@ TEST_F(DatabaseServiceDataTest, WritesRecordOneEntryEachWithQuotedTextsAndReport
     test::wait(service->createDocument("users", "public", {{"b", 2}, {"a", QVariant()}}));
     test::wait(service->updateDocument("users", "public", id, {{"a", 1}, {"b", QStringLiteral("it's")}, {"c", QVariant()}}));
     test::wait(service->deleteDocument("users", std::nullopt, id));
+    // A whole key is recorded as one condition per key column.
+    const DatabaseValue key = DatabaseValue::ofObject({{QStringLiteral("order_id"), DatabaseValue::ofString(QStringLiteral("1"))},
+                                                       {QStringLiteral("line's"), DatabaseValue::ofString(QStringLiteral("it's"))}});
+    test::wait(service->deleteDocument("users", std::nullopt, {QStringLiteral("line's"), key}));
 
     const auto list = entries();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0].query, "INSERT INTO users - a, b");
     EXPECT_EQ(list[0].queryType, QueryType::insert);
     EXPECT_EQ(list[0].querySource, QuerySource::documentCreate);
@@ -71,6 +75,7 @@ TEST_F(DatabaseServiceDataTest, WritesRecordOneEntryEachWithQuotedTextsAndReport
               R"(UPDATE "public"."users" SET "a" = '1', "b" = 'it''s', "c" = NULL WHERE "na""me" = 'x''; DROP TABLE t; --')");
     EXPECT_EQ(list[1].rowsAffected, 1);
     EXPECT_EQ(list[2].query, R"(DELETE FROM "users" WHERE "na""me" = 'x''; DROP TABLE t; --')");
+    EXPECT_EQ(list[3].query, R"(DELETE FROM "users" WHERE "line's" = 'it''s' AND "order_id" = '1')");
     for (const auto &entry : list) {
         EXPECT_TRUE(entry.wasSuccessful);
         EXPECT_EQ(entry.databaseName, "shop");
@@ -79,7 +84,8 @@ TEST_F(DatabaseServiceDataTest, WritesRecordOneEntryEachWithQuotedTextsAndReport
     EXPECT_EQ(list[0].schemaName, "public");
     EXPECT_EQ(script->writtenDocuments.front().value("a"), DatabaseValue::null());
     EXPECT_EQ(analytics->events,
-              (QStringList{"document_created postgres", "document_updated postgres", "document_deleted postgres"}));
+              (QStringList{"document_created postgres", "document_updated postgres", "document_deleted postgres",
+                           "document_deleted postgres"}));
 }
 
 TEST_F(DatabaseServiceDataTest, AnUnsupportedValueGivesOneFailedEntryAndNoDriverCall)

@@ -7,6 +7,7 @@
 #include "Protocols/DatabaseDriverFactory.h"
 #include "Services/AnalyticsService.h"
 #include "Services/DatabaseService.h"
+#include "Services/ErrorDescription.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/CountingDriver.h"
@@ -44,7 +45,23 @@ protected:
         instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
         test::wait(instance->connect());
         ASSERT_TRUE(instance->isReady());
-        instance->createNewTab(sql("tdc_items"));
+        openTab(sql("tdc_items"));
+    }
+    void TearDown() override
+    {
+        if (instance)
+            test::wait(instance->disconnect());
+        if (admin) {
+            pg::exec(admin.get(), sql("DROP TABLE IF EXISTS tdc_items, tdc_goods"));
+            for (const QString &cleanUp : dropAfter)
+                pg::exec(admin.get(), cleanUp);
+        }
+    }
+
+    // Opens a table tab as the instance does and waits for its first page and schema.
+    void openTab(const QString &table, std::optional<QString> schema = std::nullopt)
+    {
+        instance->createNewTab(table, std::nullopt, std::nullopt, std::move(schema));
         const auto tab = instance->tabs().back();
         auto &controllers = instance->tableDataControllers();
         if (!controllers.count(tab->id())) {
@@ -58,12 +75,34 @@ protected:
                    && controller->cachedSchema();
         }));
     }
-    void TearDown() override
+    // A table (or schema) of this test only, dropped afterwards.
+    QString own(const QString &name, const QString &kind = QStringLiteral("TABLE"))
     {
-        if (instance)
-            test::wait(instance->disconnect());
-        if (admin)
-            pg::exec(admin.get(), sql("DROP TABLE IF EXISTS tdc_items, tdc_goods"));
+        const QString unique = name + QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+        dropAfter.prepend(QStringLiteral("DROP %1 IF EXISTS %2 CASCADE").arg(kind, quoted(unique)));
+        pg::exec(admin.get(), dropAfter.first());
+        return unique;
+    }
+    static QString quoted(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+    // The page row whose cell shows that text.
+    qint64 rowShowing(const QString &column, const QString &text)
+    {
+        const auto &page = *controller->cachedDocuments();
+        for (qsizetype i = 0; i < page.rawRows.size(); ++i)
+            if (page.rawValue(i, column) && page.rawValue(i, column)->description() == text)
+                return i;
+        return -1;
+    }
+    QString alertMessage() const
+    {
+        return controller->currentError() ? localizedDescription(controller->currentError()) : QString();
+    }
+    void commit()
+    {
+        test::wait(controller->commitModifications());
+        EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+        EXPECT_FALSE(controller->modificationTracker().hasModifications());
+        EXPECT_FALSE(controller->modificationTracker().hasPendingDeletions());
     }
 
     // Table names of this process only: the suite's tests run side by side on one server.
@@ -92,6 +131,7 @@ protected:
     std::shared_ptr<test::CountingDriver::Log> log = std::make_shared<test::CountingDriver::Log>();
     std::shared_ptr<ConnectionInstance> instance;
     std::shared_ptr<TableDataController> controller;
+    QStringList dropAfter;
 };
 
 } // namespace
@@ -152,4 +192,128 @@ TEST_F(TableDataControllerPostgreSQLTest, ASchemaCommitAddsAColumnAndRenamesTheT
                                   "'tdc_goods' ORDER BY ordinal_position")),
               QStringLiteral("id,name,qty,extra"));
     EXPECT_FALSE(tracker.hasModifications());
+}
+
+TEST_F(TableDataControllerPostgreSQLTest, ACompositeKeyOrAUniqueKeyNamesOneRowAndANullableUniqueKeyNone)
+{
+    const QString orders = own(QStringLiteral("tdc_order_items"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (item text, order_id int, line_no int, PRIMARY KEY (order_id, line_no));"
+                                         "INSERT INTO %1 VALUES ('a', 1, 1), ('b', 1, 2), ('c', 2, 1)")
+                              .arg(quoted(orders)));
+    openTab(orders);
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(rowShowing(QStringLiteral("item"), QStringLiteral("b")), "item", "B", "b", "text");
+    tracker.markAsDeleted(rowShowing(QStringLiteral("item"), QStringLiteral("a")));
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(order_id || '.' || line_no || '=' || item, ',' "
+                                                   "ORDER BY order_id, line_no) FROM %1").arg(quoted(orders))),
+              QStringLiteral("1.2=B,2.1=c"));
+
+    const QString codes = own(QStringLiteral("tdc_codes"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (v text, code text NOT NULL UNIQUE, alias text UNIQUE);"
+                                         "INSERT INTO %1 VALUES ('one', 'a', 'x'), ('one', 'b', 'y')").arg(quoted(codes)));
+    openTab(codes);
+    controller->modificationTracker().updateCell(rowShowing(QStringLiteral("code"), QStringLiteral("b")), "v", "two", "one", "text");
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(code || '=' || v, ',' ORDER BY code) FROM %1").arg(quoted(codes))),
+              QStringLiteral("a=one,b=two"));
+
+    // Rows may share the NULLs of a nullable unique key: it names no single row.
+    const QString loose = own(QStringLiteral("tdc_loose"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (v text, alias text UNIQUE); INSERT INTO %1 VALUES ('a', NULL), ('b', NULL)")
+                              .arg(quoted(loose)));
+    openTab(loose);
+    controller->modificationTracker().updateCell(0, "v", "z", "a", "text");
+    test::wait(controller->commitModifications());
+    EXPECT_EQ(alertMessage(),
+              QStringLiteral("Table %1 has no primary key or unique key, so a single row cannot be changed").arg(quoted(loose)));
+    EXPECT_TRUE(controller->modificationTracker().hasModifications());
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(v, ',' ORDER BY v) FROM %1").arg(quoted(loose))),
+              QStringLiteral("a,b"));
+}
+
+TEST_F(TableDataControllerPostgreSQLTest, AKeyShownWithoutItsFractionStillAddressesExactlyItsRow)
+{
+    const QString stamps = own(QStringLiteral("tdc_stamps"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (at timestamptz PRIMARY KEY, v text);"
+                                         "INSERT INTO %1 VALUES ('2024-05-01 13:05:09.5+00', 'half'), ('2024-05-01 13:05:09+00', 'whole')")
+                              .arg(quoted(stamps)));
+    openTab(stamps);
+    const auto &page = *controller->cachedDocuments();
+    ASSERT_EQ(page.rawRows.size(), 2);
+    // Both rows show the same time; the edit is of the row that holds 'half'.
+    EXPECT_EQ(page.rawValue(0, QStringLiteral("at"))->description(), page.rawValue(1, QStringLiteral("at"))->description());
+    const qint64 half = rowShowing(QStringLiteral("v"), QStringLiteral("half"));
+    controller->modificationTracker().updateCell(half, "v", "changed", "half", "text");
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(to_char(at AT TIME ZONE 'UTC', 'HH24:MI:SS.FF1') || '=' || v, ',' ORDER BY at) FROM %1")
+                                        .arg(quoted(stamps))),
+              QStringLiteral("13:05:09.0=whole,13:05:09.5=changed"));
+    controller->modificationTracker().markAsDeleted(rowShowing(QStringLiteral("v"), QStringLiteral("whole")));
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(v, ',') FROM %1").arg(quoted(stamps))), QStringLiteral("changed"));
+
+    // An exact number beyond a double's digits is bound as the server wrote it, never through a double.
+    const QString amounts = own(QStringLiteral("tdc_amounts"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (amount numeric PRIMARY KEY, v text);"
+                                         "INSERT INTO %1 VALUES (12345678901234567.5, 'half'), (12345678901234568, 'next')")
+                              .arg(quoted(amounts)));
+    openTab(amounts);
+    controller->modificationTracker().updateCell(rowShowing(QStringLiteral("v"), QStringLiteral("half")), "v", "changed", "half", "text");
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(amount || '=' || v, ',' ORDER BY amount) FROM %1").arg(quoted(amounts))),
+              QStringLiteral("12345678901234567.5=changed,12345678901234568=next"));
+}
+
+TEST_F(TableDataControllerPostgreSQLTest, AnEnumOfASchemaOffTheSearchPathIsWrittenAndReadBack)
+{
+    for (const QString &name : {QStringLiteral("tdc_acc"), QStringLiteral("tdc_o'brien")}) {
+        const QString schema = own(name, QStringLiteral("SCHEMA"));
+        pg::exec(admin.get(), QStringLiteral("CREATE SCHEMA %1; CREATE TYPE %1.mood AS ENUM ('happy', 'sad');"
+                                             "CREATE DOMAIN %1.grade AS int CHECK (VALUE > 0);"
+                                             "CREATE TABLE %1.feelings (id int PRIMARY KEY, m %1.mood, g %1.grade);"
+                                             "INSERT INTO %1.feelings VALUES (1, 'happy', 1)")
+                                  .arg(quoted(schema)));
+        openTab(QStringLiteral("feelings"), schema);
+        controller->modificationTracker().updateCell(0, "m", "sad", "happy", "mood");
+        controller->modificationTracker().updateCell(0, "g", "5", "1", "int4");
+        controller->handleNewRecord();
+        const qint64 added = controller->cachedDocuments()->rawRows.size() - 1;
+        controller->modificationTracker().updateCell(added, "id", "2", "", "int4");
+        controller->modificationTracker().updateCell(added, "m", "happy", "", "mood");
+        commit();
+        EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id || '=' || m || coalesce(':' || g, ''), ',' ORDER BY id) "
+                                                       "FROM %1.feelings")
+                                            .arg(quoted(schema))),
+                  QStringLiteral("1=sad:5,2=happy"))
+            << name.toStdString();
+    }
+}
+
+TEST_F(TableDataControllerPostgreSQLTest, AFilteredPageKeepsItsRowsKeysAndAKeyColumnOfABadNameIsRefusedFirst)
+{
+    controller->scheduleLoadOrSubscribe(
+        {.forceFetch = true, .page = 1, .filter = sql("SELECT qty AS amount, id AS ident, name FROM tdc_items WHERE qty > 1")}, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return !controller->hasLoadingTask(); }));
+    ASSERT_EQ(controller->currentQueryResult()->rawRows.size(), 2);
+    controller->modificationTracker().updateCell(rowShowing(QStringLiteral("name"), QStringLiteral("gear")), "name", "GEAR",
+                                                 "gear", "text");
+    commit();
+    EXPECT_EQ(rows("SELECT name FROM tdc_items ORDER BY id"), QStringLiteral("bolt,nut,GEAR"));
+
+    // A key column name the column-name check refuses is named in the error before anything is looked up.
+    const auto svc = instance->databaseService();
+    const DatabaseRecordID badKey{QStringLiteral("id x"), DatabaseValue::ofInt(1)};
+    for (const bool isDelete : {false, true}) {
+        try {
+            if (isDelete)
+                test::wait(svc->deleteDocument(sql("tdc_items"), std::nullopt, badKey));
+            else
+                test::wait(svc->updateDocument(sql("tdc_items"), std::nullopt, badKey, {}));
+            ADD_FAILURE() << "accepted";
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.message(), isDelete ? QStringLiteral("Failed to delete document: Column name contains invalid characters")
+                                                : QStringLiteral("Column name contains invalid characters"));
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "Services/AnalyticsService.h"
 #include "Services/BookmarkManager.h"
 #include "Services/DatabaseService.h"
+#include "Services/ErrorDescription.h"
 #include "Utilities/NotificationNames.h"
 
 #include "core/Services/CountingDriver.h"
@@ -121,6 +122,23 @@ protected:
             if (page.rawValue(i, column) == DatabaseValue::ofInt64(value) || page.rawValue(i, column) == DatabaseValue::ofInt(value))
                 return i;
         return -1;
+    }
+    // The position of the page row whose cells hold all these integers.
+    qint64 rowWhere(std::initializer_list<std::pair<const char *, qint64>> cells)
+    {
+        const auto &page = *controller->cachedDocuments();
+        for (qsizetype i = 0; i < page.rawRows.size(); ++i) {
+            if (std::all_of(cells.begin(), cells.end(), [&](const auto &cell) {
+                    const auto value = page.rawValue(i, QString::fromUtf8(cell.first));
+                    return value && value->asInteger() == cell.second;
+                }))
+                return i;
+        }
+        return -1;
+    }
+    QString alertMessage() const
+    {
+        return controller->currentError() ? localizedDescription(controller->currentError()) : QString();
     }
     qint64 firstTrackId() const
     {
@@ -446,6 +464,95 @@ TEST_F(TableDataControllerTest, UniqueColumnNamesSkipLoadedAndPendingNames)
     pending.columnName = QStringLiteral("new_column_1");
     controller->schemaModificationTracker().trackColumnAddition(pending);
     EXPECT_EQ(controller->generateUniqueColumnName(), QStringLiteral("new_column_2"));
+}
+
+TEST_F(TableDataControllerTest, ATwoColumnKeyAddressesTheEditAndTheDeletionOfOneRowEach)
+{
+    open(QStringLiteral("PlaylistTrack"));
+    load();
+    // The first rows hold tracks 3402 and 3389 of playlist 1, which other playlists hold too.
+    const qint64 edited = rowWhere({{"PlaylistId", 1}, {"TrackId", 3389}});
+    const qint64 deleted = rowWhere({{"PlaylistId", 1}, {"TrackId", 3402}});
+    ASSERT_GE(edited, 0);
+    ASSERT_GE(deleted, 0);
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(edited, "TrackId", "2819", "3389", "INTEGER");
+    tracker.markAsDeleted(deleted);
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_FALSE(tracker.hasModifications());
+    EXPECT_EQ(query("SELECT count(*) FROM PlaylistTrack WHERE PlaylistId = 1"), QStringList{"3289"});
+    EXPECT_EQ(query("SELECT TrackId FROM PlaylistTrack WHERE PlaylistId = 1 AND TrackId IN (3389, 3402, 2819)"),
+              QStringList{"2819"});
+    // The same tracks in other playlists are untouched.
+    EXPECT_EQ(query("SELECT count(*) FROM PlaylistTrack WHERE PlaylistId <> 1 AND TrackId IN (3389, 3402)"), QStringList{"3"});
+}
+
+// The exact keys come with the page: a table key that could not be asked for does not stop a write.
+TEST_F(TableDataControllerTest, RowsOfAPageAreWrittenByItsKeysEvenWhenTheKeyLookupFailed)
+{
+    log->failTableKeys = true;
+    exec("CREATE TABLE events(kind TEXT, note TEXT); INSERT INTO events VALUES ('x', 'a'), ('x', 'a');");
+    open(QStringLiteral("events"));
+    load();
+    controller->modificationTracker().updateCell(1, "note", "second", "a", "TEXT");
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_EQ(query("SELECT rowid, note FROM events ORDER BY rowid"), (QStringList{"1|a", "2|second"}));
+}
+
+TEST_F(TableDataControllerTest, DuplicateRowsOfAKeylessTableAreEditedAndDeletedOneByOne)
+{
+    exec("CREATE TABLE events(kind TEXT, note TEXT);"
+         "INSERT INTO events VALUES ('x', 'a'), ('x', 'a'), ('x', 'a'), ('y', 'b');"
+         "CREATE VIEW seen AS SELECT kind, note FROM events;");
+    open(QStringLiteral("events"));
+    load();
+    const auto &page = *controller->cachedDocuments();
+    ASSERT_EQ(page.columns.size(), 2);
+    EXPECT_EQ(page.columns[0].name, QStringLiteral("kind"));
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(1, "note", "changed", "a", "TEXT");
+    tracker.markAsDeleted(2);
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_EQ(query("SELECT rowid, kind, note FROM events ORDER BY rowid"), (QStringList{"1|x|a", "2|x|changed", "4|y|b"}));
+
+    // Nothing names a row of a view: the write is refused and stays pending.
+    open(QStringLiteral("seen"));
+    load();
+    controller->modificationTracker().updateCell(0, "note", "lost", "a", "TEXT");
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(alertMessage(), QStringLiteral("Table \"seen\" has no primary key or unique key, so a single row cannot be changed"));
+    EXPECT_TRUE(controller->modificationTracker().hasModifications());
+    EXPECT_EQ(query("SELECT count(*) FROM events WHERE note = 'lost'"), QStringList{"0"});
+}
+
+TEST_F(TableDataControllerTest, APageQueryOnlyReadsAndPagesItsRows)
+{
+    open(QStringLiteral("items"));
+    load();
+    const auto show = [&](qint64 page, qint64 limit, const QString &filter) {
+        controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = page, .limit = limit, .filter = filter}, true);
+        settle();
+    };
+    show(1, 300, QStringLiteral("DELETE FROM items"));
+    ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::error);
+    EXPECT_EQ(controller->viewState().message(), QStringLiteral("The page query must be a read: it may not change the database"));
+    EXPECT_EQ(query("SELECT count(*) FROM items"), QStringList{"4"});
+
+    const QString byName = QStringLiteral("SELECT * FROM items ORDER BY name");
+    show(1, 2, byName);
+    EXPECT_EQ(controller->currentQueryResult()->rawValue(0, QStringLiteral("name")), DatabaseValue::ofString(QStringLiteral("bolt")));
+    show(2, 2, byName);
+    ASSERT_EQ(controller->currentQueryResult()->rawRows.size(), 2);
+    EXPECT_EQ(controller->currentQueryResult()->rawValue(0, QStringLiteral("name")), DatabaseValue::ofString(QStringLiteral("gear")));
+    // A row of the query's page is written by the table's key it carries.
+    controller->modificationTracker().updateCell(1, "qty", "40", "2", "INTEGER");
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_EQ(query("SELECT name, qty FROM items ORDER BY id"), (QStringList{"bolt|1", "nut|40", "gear|3", "cog|4"}));
 }
 
 TEST_F(TableDataControllerTest, LivePagesAreComparedHighlightedAndReconciled)

@@ -119,6 +119,7 @@ void PostgreSQLDriver::dropPool()
     // Another database, or none: no description read before holds.
     databaseSchema_.removeAll();
     rowKeys_.removeAll();
+    pageOrders_.removeAll();
 }
 
 DatabaseError PostgreSQLDriver::mapClientError(const PostgreSQLClientError &error, std::optional<QString> query)
@@ -404,6 +405,8 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
         }
         return tables;
     };
+    // The information schema never shows materialized views: they join the listing on the
+    // same terms, owned by one of the user's roles or with some privilege on them.
     const auto informationSchema = co_await poolQuery(
         "SELECT c.oid::bigint AS oid, t.table_name, t.table_schema,\n"
         "       CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type\n"
@@ -412,7 +415,15 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
         "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name\n"
         "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW')\n"
         "  AND c.relkind IN ('r', 'p', 'v', 'm')\n"
-        "ORDER BY t.table_name",
+        "UNION ALL\n"
+        "SELECT c.oid::bigint, c.relname, n.nspname, 'view'\n"
+        "FROM pg_catalog.pg_class c\n"
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace\n"
+        "WHERE n.nspname = $1 AND c.relkind = 'm'\n"
+        "  AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')\n"
+        "       OR pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')\n"
+        "       OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))\n"
+        "ORDER BY table_name",
         {utf8(schema)});
     auto tables = listing(informationSchema.get());
     if (!tables.isEmpty())
@@ -595,6 +606,7 @@ void PostgreSQLDriver::clearSchemaCacheEntry(const QString &table, const QString
     const SchemaKey key{schema, table};
     databaseSchema_.remove(key);
     rowKeys_.remove(key);
+    pageOrders_.remove(key);
 }
 
 QCoro::Task<> PostgreSQLDriver::clearSchemaCache(QString table, std::optional<QString> schema)
@@ -634,27 +646,65 @@ QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::getRowKey(QString table, QString
     }
 }
 
+QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::rowKeyIfKnown(QString table, QString schema)
+{
+    try {
+        co_return co_await getRowKey(table, schema);
+    } catch (...) {
+        // A table whose key cannot be read pages in the server's order, without row keys.
+        co_return PostgreSQLRowKey{};
+    }
+}
+
 QCoro::Task<std::optional<QStringList>> PostgreSQLDriver::getPrimaryKeyColumns(QString table, QString schema)
 {
-    std::optional<PostgreSQLRowKey> key;
-    try {
-        key = co_await getRowKey(table, schema);
-    } catch (...) {
-        // A table whose key cannot be read pages in the server's order.
-        co_return std::nullopt;
+    const SchemaKey key{schema, table};
+    auto columns = pageOrders_.get(key);
+    if (!columns) {
+        try {
+            const auto result = co_await poolQuery(PostgreSQLSchemaReader::primaryKeyOrderStatement, {utf8(table), utf8(schema)});
+            columns.emplace();
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                columns->append(requiredText(result.get(), row, 0));
+            pageOrders_.set(key, *columns);
+        } catch (...) {
+            // A table whose key cannot be read pages in the server's order.
+            co_return std::nullopt;
+        }
     }
-    if (!key->hasPrimaryKey)
+    if (columns->isEmpty())
         co_return std::nullopt;
-    co_return key->keys.first();
+    co_return std::move(*columns);
+}
+
+QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional<QString> schema)
+{
+    co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<TableKey> {
+        try {
+            const PostgreSQLRowKey key =
+                co_await getRowKey(table.trimmed(), schema.value_or(QStringLiteral("public")));
+            if (key.isEmpty())
+                co_return TableKey{};
+            co_return TableKey{key.hasPrimaryKey ? TableKey::Kind::primaryKey : TableKey::Kind::uniqueKey,
+                               key.keys.first()};
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+    });
 }
 
 // --- pages and row writes ---
 
-QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query)
+QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit)
 {
-    const QStringList statements = splitSQLStatements(query);
+    QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
         co_return QueryResult{};
+    // One plain query is paged like the table itself; anything else runs as written.
+    if (statements.size() == 1 && limit > 0) {
+        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip))
+            statements.first() = *bounded;
+    }
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     QString current = statements.first();
@@ -674,8 +724,10 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query)
                     QStringLiteral("A page query cannot end its read-only transaction"), std::nullopt, std::nullopt,
                     std::nullopt, statement);
             const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
-            if (!first)
+            if (!first) {
                 first = PostgreSQLResultBuilder::build(result.get());
+                PostgreSQLResultBuilder::addRowKeys(*first, result.get(), key);
+            }
         }
         co_await connection->execute("ROLLBACK", {}, options_.poolTimeout);
     } catch (const PostgreSQLClientError &error) {
@@ -690,20 +742,24 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
         const QString table =
             PostgreSQLIdentifier::validateAndSanitizeIdentifier(request.collection, request.databaseSchema);
         try {
+            const QString name = request.collection.trimmed();
+            const QString schemaName = request.databaseSchema.value_or(QStringLiteral("public"));
             const auto raw = request.filter.constFind(QStringLiteral("rawQuery"));
             if (raw != request.filter.constEnd()) {
                 const auto text = raw->stringValue();
                 if (text && !text->trimmed().isEmpty())
-                    co_return co_await readOnlyPage(*text);
+                    co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName), request.skip,
+                                                    request.limit);
             }
-            const auto primaryKey = co_await getPrimaryKeyColumns(
-                request.collection.trimmed(), request.databaseSchema.value_or(QStringLiteral("public")));
+            const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
             const QString orderBy =
                 PostgreSQLRowStatements::buildOrderByClause(request.sortBy, request.ascending, primaryKey);
             const auto page =
                 PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
             const auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters);
-            co_return PostgreSQLResultBuilder::build(result.get());
+            QueryResult built = PostgreSQLResultBuilder::build(result.get());
+            PostgreSQLResultBuilder::addRowKeys(built, result.get(), co_await rowKeyIfKnown(name, schemaName));
+            co_return built;
         } catch (const PostgreSQLClientError &error) {
             throw mapClientError(error, std::nullopt);
         } catch (const DatabaseError &error) {
@@ -754,6 +810,7 @@ QCoro::Task<> PostgreSQLDriver::updateDocument(QString collection, std::optional
                                                DatabaseRecordID id, DatabaseValue::Object data)
 {
     co_await actor_.run([this, collection, databaseSchema, id, data]() -> QCoro::Task<> {
+        PostgreSQLRowStatements::checkKeyColumns(id);
         const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
         if (data.isEmpty())
             throw DatabaseError::operationFailed(QStringLiteral("No changes detected to update"));
@@ -780,6 +837,11 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
                                                DatabaseRecordID id)
 {
     co_await actor_.run([this, collection, databaseSchema, id]() -> QCoro::Task<> {
+        try {
+            PostgreSQLRowStatements::checkKeyColumns(id);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to delete document: ") + error.errorDescription());
+        }
         const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
         try {
             const QString name = collection.trimmed();

@@ -74,4 +74,35 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
     return built;
 }
 
+void PostgreSQLResultBuilder::addRowKeys(QueryResult &built, const PGresult *result, const PostgreSQLRowKey &key)
+{
+    if (key.isEmpty() || key.tableOid == InvalidOid || key.columnNumbers.isEmpty() || PQntuples(result) == 0)
+        return;
+    const QStringList &names = key.keys.first();
+    const QList<int> &numbers = key.columnNumbers.first();
+    std::vector<int> columns;
+    columns.reserve(size_t(numbers.size()));
+    for (const int number : numbers) {
+        int found = -1;
+        for (int c = 0; c < PQnfields(result) && found < 0; ++c) {
+            if (PQftable(result, c) == key.tableOid && PQftablecol(result, c) == number)
+                found = c;
+        }
+        if (found < 0)
+            return;
+        columns.push_back(found);
+    }
+    const int rowCount = PQntuples(result);
+    built.rowKeyColumns = names;
+    built.rowKeyValues.reserve(qsizetype(rowCount) * names.size());
+    for (int r = 0; r < rowCount; ++r) {
+        for (const int c : columns) {
+            built.rowKeyValues.append(PQgetisnull(result, r, c)
+                                          ? DatabaseValue::null()
+                                          : DatabaseValue::ofString(QString::fromUtf8(PQgetvalue(result, r, c),
+                                                                                      PQgetlength(result, r, c))));
+        }
+    }
+}
+
 } // namespace vorn

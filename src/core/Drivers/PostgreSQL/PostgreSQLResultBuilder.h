@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/QueryResult.h"
+#include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
 
 #include <libpq-fe.h>
 
@@ -12,6 +13,10 @@ namespace vorn {
 class PostgreSQLResultBuilder {
 public:
     static QueryResult build(const PGresult *result);
+    // Gives `built` (made by build from `result`) each row's exact key: the server's own text of
+    // the table key's columns, found by the table and column numbers the result names, whatever
+    // the query calls them. Nothing when the result lacks a key column.
+    static void addRowKeys(QueryResult &built, const PGresult *result, const PostgreSQLRowKey &key);
 };
 
 } // namespace vorn

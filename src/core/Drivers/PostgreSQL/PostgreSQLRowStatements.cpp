@@ -3,6 +3,7 @@
 #include "Database/DatabaseError.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Drivers/PostgreSQL/PostgreSQLValueEncoder.h"
+#include "Protocols/TableKey.h"
 
 #include <QStringList>
 
@@ -18,6 +19,9 @@ const QString rawQueryKey = QStringLiteral("rawQuery");
 struct ColumnType {
     Oid oid = 0;
     std::optional<QString> userTypeName;
+    std::optional<QString> userTypeSchema;
+
+    QString cast() const { return PostgreSQLValueEncoder::castFor(oid, userTypeName, userTypeSchema); }
 };
 
 ColumnType columnType(const DatabaseSchemaResult &schema, const QString &column)
@@ -26,9 +30,16 @@ ColumnType columnType(const DatabaseSchemaResult &schema, const QString &column)
     if (!info)
         return {};
     const Oid oid = Oid(quint32(info->typeOid));
-    ColumnType type{oid, std::nullopt};
-    if (oid >= PostgreSQLValueEncoder::firstUserTypeOid)
-        type.userTypeName = info->dataType;
+    ColumnType type{oid, std::nullopt, std::nullopt};
+    if (oid >= PostgreSQLValueEncoder::firstUserTypeOid) {
+        // Schema-qualified only with the type's own name: a domain's dataType is its base type.
+        if (info->typeName && info->typeSchema) {
+            type.userTypeName = info->typeName;
+            type.userTypeSchema = info->typeSchema;
+        } else {
+            type.userTypeName = info->dataType;
+        }
+    }
     return type;
 }
 
@@ -37,24 +48,22 @@ QString keyCondition(const PostgreSQLRowStatements::RowAddress &address, const D
                      QList<std::optional<QByteArray>> &parameters)
 {
     QStringList terms;
-    for (const auto &[column, value] : address) {
-        const ColumnType type = columnType(schema, column);
-        parameters.append(PostgreSQLValueEncoder::encode(value, column, type.oid));
+    for (const auto &key : address) {
+        QString term = PostgreSQLIdentifier::quote(key.column) + QStringLiteral(" = $");
+        if (key.serverText) {
+            // An untyped parameter compared with the column takes the column's own type.
+            parameters.append(key.value.asText().toUtf8());
+            terms.append(term + QString::number(parameters.size()));
+            continue;
+        }
+        const ColumnType type = columnType(schema, key.column);
+        parameters.append(PostgreSQLValueEncoder::encode(key.value, key.column, type.oid));
         if (!parameters.last())
             throw DatabaseError::operationFailed(
-                QStringLiteral("Cannot address a row by an empty value of key column %1").arg(column));
-        terms.append(PostgreSQLIdentifier::quote(column) + QStringLiteral(" = $") + QString::number(parameters.size()) +
-                     PostgreSQLValueEncoder::castFor(type.oid, type.userTypeName));
+                QStringLiteral("Cannot address a row by an empty value of key column %1").arg(key.column));
+        terms.append(term + QString::number(parameters.size()) + type.cast());
     }
     return terms.join(QStringLiteral(" AND "));
-}
-
-QString keyList(const QStringList &columns)
-{
-    QStringList quoted;
-    for (const QString &column : columns)
-        quoted.append(PostgreSQLIdentifier::quote(column));
-    return quoted.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -128,20 +137,77 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::selectPage(const QSt
     return page;
 }
 
+std::optional<QString> PostgreSQLRowStatements::boundedPageQuery(const QString &statement, qint64 limit, qint64 skip)
+{
+    qsizetype at = 0;
+    const qsizetype size = statement.size();
+    while (at < size) {
+        const QChar c = statement.at(at);
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++at;
+        } else if (statement.mid(at, 2) == QLatin1String("--")) {
+            const qsizetype end = statement.indexOf(QLatin1Char('\n'), at);
+            at = end < 0 ? size : end + 1;
+        } else if (statement.mid(at, 2) == QLatin1String("/*")) {
+            // Comments nest in PostgreSQL.
+            int depth = 0;
+            while (at < size) {
+                if (statement.mid(at, 2) == QLatin1String("/*")) {
+                    ++depth;
+                    at += 2;
+                } else if (statement.mid(at, 2) == QLatin1String("*/")) {
+                    at += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++at;
+                }
+            }
+        } else {
+            break;
+        }
+    }
+    qsizetype end = at;
+    while (end < size && statement.at(end).isLetter())
+        ++end;
+    static const QStringList queries = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
+                                        QStringLiteral("TABLE")};
+    if (!queries.contains(statement.mid(at, end - at).toUpper()))
+        return std::nullopt;
+    QString body = statement.trimmed();
+    while (body.endsWith(QLatin1Char(';')))
+        body = body.chopped(1).trimmed();
+    // The line breaks keep a closing line comment of the text from swallowing the bounds.
+    return QStringLiteral("SELECT * FROM (\n") + body + QStringLiteral("\n) AS \"page\" LIMIT ") + QString::number(limit) +
+           QStringLiteral(" OFFSET ") + QString::number(skip);
+}
+
+void PostgreSQLRowStatements::checkKeyColumns(const DatabaseRecordID &id)
+{
+    if (id.value.kind() != DatabaseValue::Kind::Object) {
+        PostgreSQLIdentifier::validateAndSanitizeColumnName(id.columnName);
+        return;
+    }
+    QStringList columns = id.value.asObject().keys();
+    std::sort(columns.begin(), columns.end());
+    for (const QString &column : std::as_const(columns))
+        PostgreSQLIdentifier::validateAndSanitizeColumnName(column);
+}
+
 PostgreSQLRowStatements::RowAddress PostgreSQLRowStatements::rowAddress(const DatabaseRecordID &id,
                                                                         const PostgreSQLRowKey &key, const QString &table)
 {
     if (key.isEmpty())
-        throw DatabaseError::operationFailed(
-            QStringLiteral("Table %1 has no primary key or unique key, so a single row cannot be changed")
-                .arg(PostgreSQLIdentifier::quote(table)));
+        throw DatabaseError::operationFailed(TableKey::noKeyMessage(table));
     RowAddress address;
     if (id.value.kind() == DatabaseValue::Kind::Object) {
         const DatabaseValue::Object &values = id.value.asObject();
         for (const QStringList &columns : key.keys) {
             if (std::all_of(columns.begin(), columns.end(), [&](const QString &c) { return values.contains(c); })) {
-                for (const QString &column : columns)
-                    address.append({column, values.value(column)});
+                for (const QString &column : columns) {
+                    const DatabaseValue value = values.value(column);
+                    address.append({column, value, value.kind() == DatabaseValue::Kind::String});
+                }
                 break;
             }
         }
@@ -155,14 +221,12 @@ PostgreSQLRowStatements::RowAddress PostgreSQLRowStatements::rowAddress(const Da
     }
     if (address.isEmpty())
         throw DatabaseError::operationFailed(
-            QStringLiteral("A row of %1 must be addressed by its %2 (%3)")
-                .arg(PostgreSQLIdentifier::quote(table),
-                     key.hasPrimaryKey ? QStringLiteral("primary key") : QStringLiteral("unique key"),
-                     keyList(key.keys.first())));
-    for (const auto &[column, value] : address) {
-        if (value.isNull())
+            TableKey{key.hasPrimaryKey ? TableKey::Kind::primaryKey : TableKey::Kind::uniqueKey, key.keys.first()}
+                .notAddressedMessage(table));
+    for (const auto &entry : address) {
+        if (entry.value.isNull())
             throw DatabaseError::operationFailed(
-                QStringLiteral("Cannot address a row by a NULL value of key column %1").arg(column));
+                QStringLiteral("Cannot address a row by a NULL value of key column %1").arg(entry.column));
     }
     return address;
 }
@@ -181,8 +245,7 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::insert(const QString
         ++index;
         const ColumnType type = columnType(schema, name);
         columns.append(PostgreSQLIdentifier::quote(name));
-        placeholders.append(QStringLiteral("$") + QString::number(index) +
-                            PostgreSQLValueEncoder::castFor(type.oid, type.userTypeName));
+        placeholders.append(QStringLiteral("$") + QString::number(index) + type.cast());
         statement.parameters.append(PostgreSQLValueEncoder::encode(document.value(name), name, type.oid));
     }
     statement.sql = QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") +
@@ -202,7 +265,7 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::update(const QString
         const ColumnType type = columnType(schema, it.key());
         statement.parameters.append(PostgreSQLValueEncoder::encode(it.value(), it.key(), type.oid));
         assignments.append(PostgreSQLValueEncoder::buildSetClause(it.key(), int(statement.parameters.size()), type.oid,
-                                                                  type.userTypeName));
+                                                                  type.userTypeName, type.userTypeSchema));
     }
     const QString condition = keyCondition(address, schema, statement.parameters);
     statement.sql = QStringLiteral("    UPDATE ") + quotedTable + QStringLiteral("\n    SET ") +
@@ -222,8 +285,8 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::remove(const QString
 QString PostgreSQLRowStatements::describe(const RowAddress &address)
 {
     QStringList terms;
-    for (const auto &[column, value] : address)
-        terms.append(PostgreSQLIdentifier::quote(column) + QStringLiteral(" = ") + value.description());
+    for (const auto &key : address)
+        terms.append(PostgreSQLIdentifier::quote(key.column) + QStringLiteral(" = ") + key.value.description());
     return terms.join(QStringLiteral(" and "));
 }
 

@@ -22,8 +22,16 @@ public:
         QString sql;
         QList<std::optional<QByteArray>> parameters;
     };
+    // One key column of a row's address and its value: encoded for the column's type, or, for
+    // the server's own text of the value, sent as it stands for the server to read as the
+    // column's type, which finds exactly the value it gave.
+    struct KeyValue {
+        QString column;
+        DatabaseValue value;
+        bool serverText = false;
+    };
     // The columns and values that name one row.
-    using RowAddress = QList<std::pair<QString, DatabaseValue>>;
+    using RowAddress = QList<KeyValue>;
 
     // Every filter entry but "rawQuery": quoted column " = $n" (null: " IS NULL"), joined by
     // " AND "; parameters numbered from 1. Empty text without conditions.
@@ -34,10 +42,19 @@ public:
                                       const std::optional<QStringList> &primaryKey);
     static Statement selectPage(const QString &quotedTable, const DatabaseValue::Object &filter, const QString &orderBy,
                                 qint64 limit, qint64 skip);
+    // A page query's one statement with the page's bounds, when it is a plain query (it starts,
+    // after comments and opening parentheses, with SELECT, WITH, VALUES or TABLE); none otherwise,
+    // and the statement then runs as written (inside the page's read-only transaction).
+    static std::optional<QString> boundedPageQuery(const QString &statement, qint64 limit, qint64 skip);
 
+    // Every key column name `id` holds passes the column-name check (throws its
+    // configurationError otherwise).
+    static void checkKeyColumns(const DatabaseRecordID &id);
     // The key columns and values of the row `id` names: an `object` value gives several key
-    // columns at once, any other value the one column `id.columnName`. The columns must be
-    // the table's primary key or one of its unique keys, with no NULL value.
+    // columns at once, each a text in the server's own form (as QueryResult::rowKey carries it)
+    // or another value to encode; any other value names the one column `id.columnName` and is
+    // encoded. The columns must be the table's primary key or one of its unique keys, with no
+    // NULL value.
     static RowAddress rowAddress(const DatabaseRecordID &id, const PostgreSQLRowKey &key, const QString &table);
 
     // Columns in ascending name order.

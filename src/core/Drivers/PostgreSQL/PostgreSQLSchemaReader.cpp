@@ -99,12 +99,14 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
     fk.parent_table,
     fk.parent_column,
     fk.on_update,
-    fk.on_delete
+    fk.on_delete,
+    tn.nspname AS pg_type_schema
 FROM information_schema.columns c
 JOIN pg_namespace cn ON cn.nspname = c.table_schema
 JOIN pg_class cc ON cc.relnamespace = cn.oid AND cc.relname = c.table_name
 JOIN pg_attribute ca ON ca.attrelid = cc.oid AND ca.attname = c.column_name
 LEFT JOIN pg_type t ON t.oid = ca.atttypid
+LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
 LEFT JOIN (
     SELECT
         con.conname AS constraint_name,
@@ -161,6 +163,8 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
         column.columnDefault = text(result, row, 15);
         column.comment = text(result, row, 16);
         column.isReadOnly = false;
+        column.typeSchema = optionalText(result, row, 23);
+        column.typeName = optionalText(result, row, 4);
         const auto constraintName = optionalText(result, row, 17);
         const auto parentSchema = optionalText(result, row, 18);
         const auto parentTable = optionalText(result, row, 19);
@@ -191,13 +195,8 @@ const QByteArray PostgreSQLSchemaReader::indexesStatement = R"SQL(SELECT
     indisunique as is_unique,
     indisprimary as is_primary,
     pg_get_indexdef(indexrelid) as index_definition,
-    replace(
-        regexp_replace(
-            regexp_replace(
-                regexp_replace(pg_get_indexdef(indexrelid), ' WHERE .+|INCLUDE .+', ''),
-                ' WITH .+', ''),
-            '.*\((.*)\)', '\1'),
-        ' ', '') AS column_name,
+    ARRAY(SELECT pg_get_indexdef(i.indexrelid, k, true)
+          FROM generate_series(1, i.indnkeyatts) AS k ORDER BY k)::text AS column_name,
     CASE
         WHEN position(' WHERE ' in pg_get_indexdef(indexrelid)) > 0
         THEN regexp_replace(pg_get_indexdef(indexrelid), '.+WHERE ', '')
@@ -247,7 +246,9 @@ QList<DatabaseIndexInfo> PostgreSQLSchemaReader::readIndexes(const PGresult *res
         index.isUnique = boolean(result, row, 2);
         index.isPrimaryKey = boolean(result, row, 3);
         index.definition = text(result, row, 4);
-        index.columns = splitList(text(result, row, 5));
+        // Each key as the server writes it: a column name, or an expression such as
+        // lower(name::text) whose commas and parentheses are its own.
+        index.columns = textArray(text(result, row, 5));
         const QString condition = text(result, row, 6);
         if (!condition.isEmpty())
             index.condition = condition;
@@ -261,7 +262,10 @@ QList<DatabaseIndexInfo> PostgreSQLSchemaReader::readIndexes(const PGresult *res
 }
 
 const QByteArray PostgreSQLSchemaReader::rowKeyStatement = R"SQL(SELECT i.indisprimary,
-    array_agg(a.attname::text ORDER BY k.ord)::text AS key_columns
+    array_agg(a.attname::text ORDER BY a.attnum)::text AS key_columns,
+    array_agg(a.attnum ORDER BY a.attnum)::text AS key_numbers,
+    bool_and(a.attnotnull) AS not_null,
+    c.oid::bigint AS table_oid
 FROM pg_index i
 JOIN pg_class c ON c.oid = i.indrelid
 JOIN pg_namespace n ON n.oid = c.relnamespace
@@ -270,19 +274,37 @@ JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
 WHERE c.relname = $1 AND n.nspname = $2
   AND i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL
   AND k.ord <= i.indnkeyatts
-GROUP BY i.indexrelid, i.indisprimary
+GROUP BY i.indexrelid, i.indisprimary, c.oid
 ORDER BY i.indisprimary DESC, bool_and(a.attnotnull) DESC, count(*), i.indexrelid)SQL";
 
 PostgreSQLRowKey PostgreSQLSchemaReader::readRowKey(const PGresult *result)
 {
     PostgreSQLRowKey key;
     for (int row = 0; row < PQntuples(result); ++row) {
-        if (row == 0)
-            key.hasPrimaryKey = boolean(result, 0, 0);
+        const bool primary = boolean(result, row, 0);
+        // A unique key with a nullable column lets rows share its values (NULLs are distinct).
+        if (!primary && !boolean(result, row, 3))
+            continue;
+        if (key.keys.isEmpty())
+            key.hasPrimaryKey = primary;
         key.keys.append(textArray(text(result, row, 1)));
+        QList<int> numbers;
+        for (const QString &number : textArray(text(result, row, 2)))
+            numbers.append(number.toInt());
+        key.columnNumbers.append(std::move(numbers));
+        key.tableOid = Oid(quint32(integer(result, row, 4)));
     }
     return key;
 }
+
+const QByteArray PostgreSQLSchemaReader::primaryKeyOrderStatement = R"SQL(SELECT a.attname
+FROM pg_index i
+JOIN pg_class c ON c.oid = i.indrelid
+JOIN pg_namespace n ON n.oid = c.relnamespace
+CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)
+JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+WHERE c.relname = $1 AND n.nspname = $2 AND i.indisprimary AND k.ord <= i.indnkeyatts
+ORDER BY a.attnum)SQL";
 
 const QByteArray PostgreSQLSchemaReader::columnTypeStatement = R"SQL(SELECT format_type(a.atttypid, a.atttypmod), t.typname
 FROM pg_attribute a

@@ -151,20 +151,6 @@ std::optional<QString> integerArray(std::string_view view)
     return result + QLatin1Char(']');
 }
 
-// "[1,10)" as "1..<10"; none for empty ranges and missing bounds.
-std::optional<QString> halfOpenRange(std::string_view view)
-{
-    if (view.size() < 5 || view.front() != '[' || view.back() != ')')
-        return std::nullopt;
-    const size_t comma = view.find(',');
-    if (comma == std::string_view::npos || comma == 1 || comma == view.size() - 2)
-        return std::nullopt;
-    const auto lower = view.substr(1, comma - 1);
-    const auto upper = view.substr(comma + 1, view.size() - comma - 2);
-    return QLatin1String(lower.data(), qsizetype(lower.size())) + QStringLiteral("..<") +
-           QLatin1String(upper.data(), qsizetype(upper.size()));
-}
-
 // lc_monetary=C writes "$1,234.56" and "-$0.05"; shown as plain decimal text "1234.56",
 // "-0.05", "1.5", "1".
 std::optional<QString> money(std::string_view view)
@@ -258,10 +244,6 @@ DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, in
         if (auto value = integerArray(view))
             return DatabaseValue::ofString(*value);
         break;
-    case 3904:
-        if (auto value = halfOpenRange(view))
-            return DatabaseValue::ofString(*value);
-        break;
     case 1114:
         if (hasPlainTimestampPrefix(view))
             return DatabaseValue::ofString(QString::fromLatin1(bytes, 19));
@@ -285,8 +267,9 @@ DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, in
     default:
         break;
     }
-    // Text types, json, jsonb, uuid, date, numeric, the arrays of text, int8range, numrange, and
-    // whatever the cases above did not expect: the server's own text.
+    // Text types, json, jsonb, uuid, date, numeric, the arrays of text, every range ("[1,10)",
+    // the literal the server takes back), and whatever the cases above did not expect: the
+    // server's own text.
     return DatabaseValue::ofString(text(bytes, length));
 }
 

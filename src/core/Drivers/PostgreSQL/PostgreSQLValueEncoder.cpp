@@ -358,7 +358,8 @@ std::optional<QByteArray> PostgreSQLValueEncoder::encode(const QString &text, co
     }
 }
 
-QString PostgreSQLValueEncoder::castFor(Oid columnType, const std::optional<QString> &userTypeName)
+QString PostgreSQLValueEncoder::castFor(Oid columnType, const std::optional<QString> &userTypeName,
+                                       const std::optional<QString> &userTypeSchema)
 {
     switch (columnType) {
     case type::jsonb:
@@ -386,16 +387,20 @@ QString PostgreSQLValueEncoder::castFor(Oid columnType, const std::optional<QStr
     default:
         break;
     }
-    if (columnType >= firstUserTypeOid && userTypeName)
-        return QStringLiteral("::") + PostgreSQLIdentifier::quote(*userTypeName);
+    if (columnType >= firstUserTypeOid && userTypeName) {
+        // Named with its schema: the type need not be on the search path.
+        const QString schema = userTypeSchema ? PostgreSQLIdentifier::quote(*userTypeSchema) + QLatin1Char('.') : QString();
+        return QStringLiteral("::") + schema + PostgreSQLIdentifier::quote(*userTypeName);
+    }
     return QString();
 }
 
 QString PostgreSQLValueEncoder::buildSetClause(const QString &columnName, int parameterIndex, Oid columnType,
-                                               const std::optional<QString> &userTypeName)
+                                               const std::optional<QString> &userTypeName,
+                                               const std::optional<QString> &userTypeSchema)
 {
     return PostgreSQLIdentifier::quote(columnName) + QStringLiteral(" = $") + QString::number(parameterIndex) +
-           castFor(columnType, userTypeName);
+           castFor(columnType, userTypeName, userTypeSchema);
 }
 
 } // namespace vorn

@@ -21,12 +21,14 @@ public:
     // The rules for a value given as text.
     static std::optional<QByteArray> encode(const QString &text, const QString &columnName, Oid columnType);
 
-    // "column" = $n with the cast the column's type needs ("::numeric", "::"mood_kind"" for a
-    // user type whose name is given).
+    // "column" = $n with the cast the column's type needs ("::numeric", "::"acc"."mood_kind"" for
+    // a user type whose name, and schema, are given).
     static QString buildSetClause(const QString &columnName, int parameterIndex, Oid columnType,
-                                  const std::optional<QString> &userTypeName);
+                                  const std::optional<QString> &userTypeName,
+                                  const std::optional<QString> &userTypeSchema = std::nullopt);
     // The cast alone, or empty.
-    static QString castFor(Oid columnType, const std::optional<QString> &userTypeName);
+    static QString castFor(Oid columnType, const std::optional<QString> &userTypeName,
+                           const std::optional<QString> &userTypeSchema = std::nullopt);
 
     // The first OID of user-defined types (enums, domains, composites).
     static constexpr Oid firstUserTypeOid = 16384;

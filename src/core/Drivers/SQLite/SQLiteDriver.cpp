@@ -281,6 +281,11 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> SQLiteDriver::getSchema(QString
     });
 }
 
+QCoro::Task<TableKey> SQLiteDriver::getTableKey(QString table, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, table] { return SQLiteTableData::tableKey(ensureConnected(), table); });
+}
+
 QCoro::Task<QList<DatabaseIndexInfo>> SQLiteDriver::getIndexes(QString table, std::optional<QString>)
 {
     co_return co_await actor_.run([this, table] { return SQLiteCatalog::getIndexes(ensureConnected(), table); });

@@ -42,6 +42,7 @@ public:
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
+    QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override;
     QCoro::Task<> createCollection(QString name) override;
     QCoro::Task<> renameCollection(std::optional<QString> databaseSchema, QString from, QString to) override;
     QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) override;

@@ -3,6 +3,7 @@
 #include "Database/DatabaseValue.h"
 #include "Database/QueryResult.h"
 #include "Protocols/FindDocumentsRequest.h"
+#include "Protocols/TableKey.h"
 
 #include <QList>
 #include <QString>
@@ -23,11 +24,18 @@ public:
         QList<DatabaseValue> binds;
     };
 
+    // A table page carries each row's exact key (QueryResult::rowKey) when the result holds the
+    // table's key: the key columns, or the rowid read alongside without being shown. A page
+    // query must be one statement that only reads; it is read as a subquery under the page's
+    // limit and offset.
     static QueryResult findDocuments(SQLiteConnection &connection, const FindDocumentsRequest &request);
+    // The primary key; else the unique key over NOT NULL plain columns with the fewest columns;
+    // else the rowid (under one of its names that no column takes); else none.
+    static TableKey tableKey(SQLiteConnection &connection, const QString &table);
     static void createDocument(SQLiteConnection &connection, const QString &table,
                                const DatabaseValue::Object &document);
     // Changes exactly one row: a key that matches no row or several rows changes nothing and
-    // fails.
+    // fails. An `object` id names the row by each of its members (a rowid name: the rowid).
     static void updateDocument(SQLiteConnection &connection, const QString &table, const DatabaseRecordID &id,
                                const DatabaseValue::Object &data);
     // Deletes exactly one row, with the same rule.
@@ -41,8 +49,16 @@ public:
     static std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
 
 private:
+    // The WHERE condition naming the row `id` names, its parameters and its text for messages.
+    struct KeyCondition {
+        QString sql;
+        QList<DatabaseValue> binds;
+        QString description;
+    };
+    static KeyCondition keyCondition(SQLiteConnection &connection, const QString &quotedTable,
+                                     const DatabaseRecordID &id);
     static void writeOneRow(SQLiteConnection &connection, const QString &sql, const QList<DatabaseValue> &binds,
-                            const DatabaseRecordID &id, const char *verb);
+                            const QString &key, const char *verb);
     static QString keyColumnSQL(SQLiteConnection &connection, const QString &quotedTable, const QString &column);
 };
 

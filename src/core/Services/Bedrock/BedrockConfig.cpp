@@ -1,5 +1,7 @@
 #include "Services/Bedrock/BedrockConfig.h"
 
+#include "BuildConfiguration.h"
+
 #include <QSettings>
 
 namespace vorn {
@@ -18,27 +20,27 @@ QString setting(const char *key, const char *builtIn)
 
 QUrl BedrockConfig::bedrockRuntimeChatCompletionsURL()
 {
-    return QUrl(setting("bedrockRuntimeChatCompletionsURL", VORN_BEDROCK_CHAT_COMPLETIONS_URL));
+    return QUrl(setting("bedrockRuntimeChatCompletionsURL", BuildConfiguration::bedrockChatCompletionsURL));
 }
 
 QUrl BedrockConfig::cognitoEndpoint()
 {
-    return QUrl(setting("cognitoEndpoint", VORN_COGNITO_ENDPOINT));
+    return QUrl(setting("cognitoEndpoint", BuildConfiguration::cognitoEndpoint));
 }
 
 QUrl BedrockConfig::stsEndpoint()
 {
-    return QUrl(setting("stsEndpoint", VORN_STS_ENDPOINT));
+    return QUrl(setting("stsEndpoint", BuildConfiguration::stsEndpoint));
 }
 
 QString BedrockConfig::identityPoolId()
 {
-    return setting("identityPoolId", VORN_COGNITO_IDENTITY_POOL_ID);
+    return setting("identityPoolId", BuildConfiguration::cognitoIdentityPoolId);
 }
 
 QString BedrockConfig::roleArn()
 {
-    return setting("roleArn", VORN_BEDROCK_ROLE_ARN);
+    return setting("roleArn", BuildConfiguration::bedrockRoleArn);
 }
 
 } // namespace vorn

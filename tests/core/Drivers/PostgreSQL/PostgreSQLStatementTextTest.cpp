@@ -83,8 +83,9 @@ TEST(PostgreSQLRowStatementsTest, RowsAreAddressedByAWholeKeyOnly)
          DatabaseValue::ofObject({{QStringLiteral("n"), DatabaseValue::ofInt(2)}, {QStringLiteral("grp"), DatabaseValue::ofInt(1)}})},
         composite, QStringLiteral("t"));
     ASSERT_EQ(byObject.size(), 2);
-    EXPECT_EQ(byObject[0].first, QStringLiteral("grp"));
-    EXPECT_EQ(byObject[1].first, QStringLiteral("n"));
+    EXPECT_EQ(byObject[0].column, QStringLiteral("grp"));
+    EXPECT_EQ(byObject[1].column, QStringLiteral("n"));
+    EXPECT_FALSE(byObject[0].serverText);
     // A single column that is itself a unique key will do.
     EXPECT_EQ(PostgreSQLRowStatements::rowAddress({QStringLiteral("code"), DatabaseValue::ofInt(7)}, composite,
                                                   QStringLiteral("t"))
@@ -124,6 +125,27 @@ TEST(PostgreSQLRowStatementsTest, RowsAreAddressedByAWholeKeyOnly)
     EXPECT_EQ(insert.parameters, (QList<std::optional<QByteArray>>{QByteArray("5"), std::nullopt}));
     EXPECT_EQ(PostgreSQLRowStatements::remove(QStringLiteral("\"orders\""), key, schema).sql,
               QStringLiteral("    DELETE FROM \"orders\"\n    WHERE \"id\" = $1::uuid"));
+
+    // The server's own text of a key goes as it stands, untyped, so the column's type reads it.
+    const auto exact = PostgreSQLRowStatements::rowAddress(
+        {QStringLiteral("id"), DatabaseValue::ofObject({{QStringLiteral("id"), DatabaseValue::ofString(QStringLiteral("6F9619FF"))}})},
+        PostgreSQLRowKey{{{QStringLiteral("id")}}, true}, QStringLiteral("orders"));
+    const auto byText = PostgreSQLRowStatements::remove(QStringLiteral("\"orders\""), exact, schema);
+    EXPECT_EQ(byText.sql, QStringLiteral("    DELETE FROM \"orders\"\n    WHERE \"id\" = $1"));
+    EXPECT_EQ(byText.parameters, (QList<std::optional<QByteArray>>{QByteArray("6F9619FF")}));
+
+    // A key column's name is checked as any column name, whether given alone or in an object.
+    for (const DatabaseRecordID &id :
+         {DatabaseRecordID{QStringLiteral("bad name"), DatabaseValue::ofInt(1)},
+          DatabaseRecordID{QStringLiteral("id"), DatabaseValue::ofObject({{QStringLiteral("a-b"), DatabaseValue::ofInt(1)}})}}) {
+        try {
+            PostgreSQLRowStatements::checkKeyColumns(id);
+            ADD_FAILURE() << "accepted " << id.columnName.toStdString();
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.code(), DatabaseError::Code::configurationError);
+            EXPECT_EQ(error.message(), QStringLiteral("Column name contains invalid characters"));
+        }
+    }
 }
 
 TEST(PostgreSQLFilterBuilderTest, ConditionsBecomeOneSelect)

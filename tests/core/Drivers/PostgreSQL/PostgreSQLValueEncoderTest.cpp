@@ -118,6 +118,10 @@ TEST(PostgreSQLValueEncoderTest, SetClausesCastWhereTheTypeNeedsIt)
               QStringLiteral("\"payload\" = $3::jsonb"));
     EXPECT_EQ(PostgreSQLValueEncoder::buildSetClause(QStringLiteral("mood"), 1, 16400, QStringLiteral("mood_kind")),
               QStringLiteral("\"mood\" = $1::\"mood_kind\""));
+    // A user type is named with its schema, which need not be on the search path.
+    EXPECT_EQ(PostgreSQLValueEncoder::buildSetClause(QStringLiteral("mood"), 1, 16400, QStringLiteral("mood"),
+                                                     QStringLiteral("o'brien")),
+              QStringLiteral("\"mood\" = $1::\"o'brien\".\"mood\""));
     EXPECT_EQ(PostgreSQLValueEncoder::buildSetClause(QStringLiteral("say \"x\""), 2, int4, std::nullopt),
               QStringLiteral("\"say \"\"x\"\"\" = $2"));
     EXPECT_EQ(PostgreSQLValueEncoder::buildSetClause(QStringLiteral("u"), 2, 16400, std::nullopt),

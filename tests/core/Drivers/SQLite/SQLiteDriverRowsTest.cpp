@@ -110,9 +110,7 @@ TEST_F(SQLiteDriverRowsTest, FiltersBindTheirValues)
               (QList<qint64>{1, 3}));
     EXPECT_EQ(ids({{QStringLiteral("name"), text("x' OR '1'='1")}}), QList<qint64>{3});
     EXPECT_EQ(ids({{QStringLiteral("rawQuery"), text("  \n")}}), (QList<qint64>{1, 2, 3}));
-    // A raw query runs as written: its first statement only, with no paging added.
-    EXPECT_EQ(ids({{QStringLiteral("rawQuery"), text("SELECT * FROM t WHERE id > 1; DELETE FROM t")}}),
-              (QList<qint64>{2, 3}));
+    EXPECT_EQ(ids({{QStringLiteral("rawQuery"), text("SELECT * FROM t WHERE id > 1;")}}), (QList<qint64>{2, 3}));
     EXPECT_EQ(ids({}).size(), 3);
     EXPECT_EQ(page({.collection = t, .limit = -1}).totalCount, 3);
 
@@ -173,6 +171,115 @@ TEST_F(SQLiteDriverRowsTest, KeysThatMatchNoRowOrManyRowsChangeNothing)
     errorOf(driver_.deleteDocument(t, std::nullopt, {QStringLiteral("kind"), text("y")}));
     wait(driver_.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt));
     EXPECT_EQ(SQLiteTestFiles::cli(file, QStringLiteral("SELECT name FROM t ORDER BY rowid")), u"a\nc\nd");
+}
+
+TEST_F(SQLiteDriverRowsTest, TheTableKeyIsThePrimaryKeyElseAUniqueNotNullKeyElseTheRowid)
+{
+    open("CREATE TABLE pair(b TEXT, a INTEGER, v TEXT, PRIMARY KEY (a, b));"
+         "CREATE TABLE coded(n TEXT UNIQUE, code TEXT NOT NULL, region TEXT NOT NULL, v TEXT, UNIQUE (region, code));"
+         "CREATE TABLE plain(kind TEXT, name TEXT);"
+         "CREATE TABLE shadow(rowid TEXT, kind TEXT);"
+         "CREATE TABLE kv(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
+         "CREATE VIEW seen AS SELECT kind FROM plain;"
+         "INSERT INTO plain VALUES ('x', 'a'), ('x', 'b');"
+         "INSERT INTO coded VALUES (NULL, 'c1', 'eu', 'one'), (NULL, 'c1', 'us', 'two');");
+    struct Case {
+        const char *table;
+        TableKey key;
+    };
+    const QList<Case> cases = {
+        {"pair", {TableKey::Kind::primaryKey, {QStringLiteral("b"), QStringLiteral("a")}}},
+        {"coded", {TableKey::Kind::uniqueKey, {QStringLiteral("code"), QStringLiteral("region")}}},
+        {"plain", {TableKey::Kind::rowid, {QStringLiteral("rowid")}}},
+        {"shadow", {TableKey::Kind::rowid, {QStringLiteral("_rowid_")}}},
+        {"kv", {TableKey::Kind::primaryKey, {QStringLiteral("k")}}},
+        {"seen", {TableKey::Kind::none, {}}},
+    };
+    for (const Case &c : cases) {
+        const TableKey key = wait(driver_.getTableKey(QString::fromUtf8(c.table), std::nullopt));
+        EXPECT_EQ(key.kind, c.key.kind) << c.table;
+        EXPECT_EQ(key.columns, c.key.columns) << c.table;
+    }
+
+    // A unique key's rows are written by all of its columns, in which they differ.
+    const QueryResult coded = page({.collection = QStringLiteral("coded"), .sortBy = QStringLiteral("v")});
+    wait(driver_.updateDocument(QStringLiteral("coded"), std::nullopt, *coded.rowKey(1), {{QStringLiteral("v"), text("TWO")}}));
+    EXPECT_EQ(SQLiteTestFiles::cli(files_.path(QStringLiteral("rows.db")), QStringLiteral("SELECT v FROM coded ORDER BY region")),
+              u"one\nTWO");
+
+    // The rowid of a keyless table comes with each row without being shown.
+    const QueryResult plain = page({.collection = QStringLiteral("plain")});
+    ASSERT_EQ(plain.columns.size(), 2);
+    EXPECT_EQ(plain.columns[0].name, u"kind");
+    EXPECT_EQ(plain.columns[0].index, 0);
+    EXPECT_FALSE(plain.rows[1].contains(u"rowid"));
+    EXPECT_EQ(plain.rowKey(1), (DatabaseRecordID{QStringLiteral("rowid"),
+                                                 DatabaseValue::ofObject({{QStringLiteral("rowid"), DatabaseValue::ofInt(2)}})}));
+    EXPECT_FALSE(plain.rowKey(2));
+}
+
+TEST_F(SQLiteDriverRowsTest, PageQueriesOnlyReadOneStatementAPageAtATime)
+{
+    const QString file = open("CREATE TABLE events(id INTEGER PRIMARY KEY, name TEXT);"
+                              "INSERT INTO events(name) VALUES ('a'), ('b'), ('c'), ('d'), ('e');");
+    const auto query = [&](const char *text, qint64 skip, qint64 limit) {
+        return driver_.findDocuments({.collection = QStringLiteral("events"),
+                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QString::fromUtf8(text))}},
+                                      .skip = skip,
+                                      .limit = limit});
+    };
+    const auto names = [](const QueryResult &result) {
+        QStringList found;
+        for (qsizetype i = 0; i < result.rawRows.size(); ++i)
+            found.append(result.rawValue(i, QStringLiteral("name"))->asText());
+        return found;
+    };
+    const char *ordered = "SELECT * FROM events ORDER BY id DESC; -- newest first\n";
+    EXPECT_EQ(names(wait(query(ordered, 0, 2))), (QStringList{QStringLiteral("e"), QStringLiteral("d")}));
+    const QueryResult second = wait(query(ordered, 2, 2));
+    EXPECT_EQ(names(second), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+    // Its rows keep their keys: they come straight from the table's key column.
+    EXPECT_EQ(second.rowKey(0)->value.asObject().value(QStringLiteral("id")), DatabaseValue::ofInt(3));
+    EXPECT_FALSE(wait(query("SELECT name, id + 0 AS id FROM events", 0, 5)).rowKey(0));
+
+    struct Refusal {
+        const char *text;
+        const char *message;
+    };
+    const QList<Refusal> refusals = {
+        {"DELETE FROM events", "The page query must be a read: it may not change the database"},
+        {"  update events set name = 'x'  ", "The page query must be a read: it may not change the database"},
+        {"SELECT * FROM events; DELETE FROM events", "The page query must be a single statement"},
+        {"SELECT 1; SELECT 2", "The page query must be a single statement"},
+        {"-- nothing but a comment", "The page query must be a single statement"},
+    };
+    for (const Refusal &r : refusals) {
+        const DatabaseError error = errorOf(query(r.text, 0, 300));
+        EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << r.text;
+        EXPECT_EQ(error.message(), QString::fromUtf8(r.message)) << r.text;
+    }
+    EXPECT_EQ(SQLiteTestFiles::cli(file, QStringLiteral("SELECT count(*) FROM events WHERE name <> 'x'")), u"5");
+}
+
+TEST_F(SQLiteDriverRowsTest, AnObjectKeyNamesTheRowByEveryColumn)
+{
+    const QString file = open("CREATE TABLE pair(a INTEGER, b TEXT, v TEXT, PRIMARY KEY (a, b));"
+                              "INSERT INTO pair VALUES (1, 'x', 'one'), (1, 'y', 'two'), (2, 'x', 'three');"
+                              "CREATE TABLE plain(kind TEXT, name TEXT);"
+                              "INSERT INTO plain VALUES ('x', 'a'), ('x', 'b'), ('x', 'c');");
+    const QueryResult rows = page({.collection = QStringLiteral("pair"), .sortBy = QStringLiteral("v")});
+    ASSERT_EQ(rows.rowKeyColumns, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // Sorted by v: one, three, two.
+    wait(driver_.updateDocument(QStringLiteral("pair"), std::nullopt, *rows.rowKey(2), {{QStringLiteral("v"), text("TWO")}}));
+    wait(driver_.deleteDocument(QStringLiteral("pair"), std::nullopt, *rows.rowKey(0)));
+    EXPECT_EQ(SQLiteTestFiles::cli(file, QStringLiteral("SELECT a, b, v FROM pair ORDER BY a, b")), u"1|y|TWO\n2|x|three");
+
+    const QueryResult plain = page({.collection = QStringLiteral("plain")});
+    wait(driver_.updateDocument(QStringLiteral("plain"), std::nullopt, *plain.rowKey(1), {{QStringLiteral("name"), text("B")}}));
+    wait(driver_.deleteDocument(QStringLiteral("plain"), std::nullopt, *plain.rowKey(2)));
+    EXPECT_EQ(SQLiteTestFiles::cli(file, QStringLiteral("SELECT kind, name FROM plain ORDER BY rowid")), u"x|a\nx|B");
+    EXPECT_EQ(errorOf(driver_.deleteDocument(QStringLiteral("plain"), std::nullopt, *plain.rowKey(2))).message(),
+              u"No row was deleted: no row has \"rowid\" = 3");
 }
 
 TEST_F(SQLiteDriverRowsTest, KeysWithoutAffinityMatchTheirStoredClass)

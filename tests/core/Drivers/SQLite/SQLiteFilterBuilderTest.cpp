@@ -71,7 +71,8 @@ TEST(SQLiteFilterBuilderTest, GeneratedFiltersRunOnARealFile)
     for (const Case &c : cases) {
         const QString sql = SQLiteDriver::generateFilterQuery(c.conditions, QStringLiteral("we\"ird"));
         const QueryResult result = wait(driver.findDocuments(
-            {.collection = QStringLiteral("we\"ird"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(sql)}}}));
+            {.collection = QStringLiteral("we\"ird"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(sql)}},
+             .limit = 300}));
         EXPECT_EQ(result.totalCount, c.rows) << sql.toStdString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Database/DecodingError.h"
 #include "Services/Bedrock/BedrockError.h"
+#include "Services/Bedrock/BedrockService.h"
 
 #include "core/Services/Bedrock/AWSDouble.h"
 
@@ -186,6 +187,23 @@ TEST(CognitoCredentialManagerParseTest, ReadsTheTokenServiceReplyByTextSearch)
             EXPECT_EQ(error.errorDescription(), QStringLiteral("Cognito error: Failed to parse STS response"));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BedrockServiceTest, WarmUpReturnsAtOnceAndTheFirstRequestJoinsItsRefresh)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+    test::AWSDouble aws;
+    test::BedrockSettings settings(aws);
+    BedrockService::shared().warmUpCredentials();
+    const AWSCredentials credentials = test::wait(CognitoCredentialManager::shared()->getCredentials());
+    EXPECT_TRUE(credentials.accessKeyId.startsWith(QStringLiteral("ASIATEST")));
+    // One refresh for both (none when an earlier test of this process left fresh credentials).
+    EXPECT_LE(aws.requests("GetId").size(), 1u);
+    EXPECT_LE(aws.requests("sts").size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+#include <span>
+
+class QKeyEvent;
+
+namespace vorn {
+
+// Where a key binding applies. Keys of different scopes may repeat; one scope never repeats
+// a key, and a key of `application` is unique everywhere.
+enum class KeyScope {
+    application,     // any managed window
+    connectionWindow,
+    documentTabs,    // the connection window's tab strip
+    emptyState,
+    tableTab,        // the floating action bar of a table tab
+    dataGrid,
+    sidebar,
+    sqlEditor,
+    aiPrompt,
+    sheet,
+    textInput,       // the platform's editing keys inside text inputs
+};
+
+// The commands the Parts give a key to. Later screens add theirs here.
+enum class KeyCommand {
+    quit,
+    goHome,
+    selectWindow1, selectWindow2, selectWindow3, selectWindow4, selectWindow5,
+    selectWindow6, selectWindow7, selectWindow8, selectWindow9,
+    switchDatabase,
+    closeWindowOrConnection,
+    closeTab,
+    newQueryTab,
+    previousTab, nextTab,
+    previousTabAlternate, nextTabAlternate,
+    selectTab1, selectTab2, selectTab3, selectTab4, selectTab5,
+    selectTab6, selectTab7, selectTab8, selectTab9,
+    emptyStateSwitchDatabase, emptyStateNewQueryTab,
+    commit, refresh, toggleFilter, newRecord, commandPalette, aiSearch, switchViewMode, newField,
+    clearFilter,
+    gridCopy, gridPaste, gridUndo, gridQuickLook,
+    findTables, sidebarAdd,
+    runQuery, formatQuery, openAICommandPrompt, editorSwitchDatabase,
+    generateCommand,
+    dismissSheet,
+    wordLeft, wordRight, deleteWordBackward, lineStart, lineEnd,
+};
+
+struct KeyBinding {
+    KeyCommand command;
+    KeyScope scope;
+    // As Qt reports the key here: Command is Ctrl, Option is Alt, and a key typed with Shift is
+    // the shifted character (Command-Shift-[ is Ctrl+{).
+    QKeySequence sequence;
+    // The Parts' name of the key, for reading the table.
+    const char *specKeys;
+};
+
+// The one table from the Parts' keys to the keys pressed here.
+namespace Keymap {
+
+std::span<const KeyBinding> bindings();
+const KeyBinding &binding(KeyCommand command);
+QKeySequence sequence(KeyCommand command);
+
+// The event as one key combination: Keypad dropped, Shift dropped where it only chose the
+// character (Ctrl+Shift+[ arrives as Ctrl+Shift+{ and matches Ctrl+{).
+QKeyCombination combination(const QKeyEvent *event);
+bool matches(const QKeyEvent *event, KeyCommand command);
+// The binding of `scope` that the event presses, if any.
+const KeyBinding *find(const QKeyEvent *event, KeyScope scope);
+
+// True for the keys a focused text input uses for editing here (word moves, word deletion,
+// clipboard, undo, select all): inside a text input these win over window commands.
+bool isTextEditingKey(const QKeyEvent *event);
+
+} // namespace Keymap
+
+} // namespace vorn

@@ -1,0 +1,141 @@
+#include "Shared/Palette.h"
+
+#include "Platform/Appearance.h"
+#include "Platform/NotificationCenter.h"
+#include "Utilities/AppearanceColors.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace vorn {
+
+namespace {
+
+QColor fromSRGB(SRGBColor color)
+{
+    QColor result = QColor::fromRgb(color.rgb);
+    result.setAlphaF(static_cast<float>(color.alpha));
+    return result;
+}
+
+struct NamedColorValue {
+    SRGBColor light;
+    SRGBColor dark;
+};
+
+NamedColorValue valueOf(NamedColor name)
+{
+    switch (name) {
+    case NamedColor::label: return {{0x000000, 0.85}, {0xFFFFFF, 0.85}};
+    case NamedColor::secondaryLabel: return {{0x000000, 0.50}, {0xFFFFFF, 0.55}};
+    case NamedColor::tertiaryLabel: return {{0x000000, 0.26}, {0xFFFFFF, 0.25}};
+    case NamedColor::quaternaryLabel: return {{0x000000, 0.10}, {0xFFFFFF, 0.10}};
+    case NamedColor::separator: return {{0x000000, 0.10}, {0xFFFFFF, 0.10}};
+    case NamedColor::control: return {{0xFFFFFF}, {0xFFFFFF, 0.25}};
+    case NamedColor::controlBackground: return {{0xFFFFFF}, {0x1E1E1E}};
+    case NamedColor::textBackground: return {{0xFFFFFF}, {0x1E1E1E}};
+    case NamedColor::windowBackground: return {{0xECECEC}, {0x323232}};
+    case NamedColor::underPageBackground: return {{0x969696, 0.90}, {0x282828}};
+    case NamedColor::systemGray: return {{0x8E8E93}, {0x8E8E93}};
+    case NamedColor::controlAccent: return {{0x007AFF}, {0x0A84FF}};
+    case NamedColor::thinMaterial: return {{0xF6F6F6, 0.60}, {0x2A2A2A, 0.60}};
+    case NamedColor::regularMaterial: return {{0xF0F0F0, 0.80}, {0x262626, 0.80}};
+    }
+    return {};
+}
+
+// The desktop's palette is dark when its window colour is darker than its text.
+bool systemPaletteLooksDark()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+} // namespace
+
+Palette &Palette::shared()
+{
+    static Palette *const palette = new Palette;
+    return *palette;
+}
+
+Palette::Palette()
+{
+    Appearance::shared().setFallback(systemPaletteLooksDark);
+}
+
+bool Palette::isDarkMode() const
+{
+    if (applicationAppearance_)
+        return *applicationAppearance_;
+    return Appearance::shared().isDarkMode();
+}
+
+void Palette::setApplicationAppearance(std::optional<bool> dark)
+{
+    if (applicationAppearance_ == dark)
+        return;
+    const bool before = isDarkMode();
+    applicationAppearance_ = dark;
+    if (isDarkMode() != before)
+        NotificationCenter::shared().post(NotificationNames::appAppearanceDidChange);
+}
+
+QColor Palette::color(NamedColor name, bool dark)
+{
+    const NamedColorValue value = valueOf(name);
+    return fromSRGB(dark ? value.dark : value.light);
+}
+
+QColor Palette::withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+QPalette Palette::widgetPalette(bool dark)
+{
+    QPalette palette;
+    const QColor window = color(NamedColor::windowBackground, dark);
+    const QColor base = color(NamedColor::textBackground, dark);
+    const QColor text = dark ? QColor(0xDD, 0xDD, 0xDD) : QColor(0x26, 0x26, 0x26);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, dark ? QColor(0x28, 0x28, 0x28) : QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, dark ? QColor(0x3C, 0x3C, 0x3C) : QColor(0xFF, 0xFF, 0xFF));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, Qt::black);
+    palette.setColor(QPalette::ToolTipText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, color(NamedColor::tertiaryLabel, dark));
+    palette.setColor(QPalette::Highlight, fromSRGB(AppearanceColors::primaryButton.resolved(dark)));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, color(NamedColor::tertiaryLabel, dark));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, color(NamedColor::tertiaryLabel, dark));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, color(NamedColor::tertiaryLabel, dark));
+    return palette;
+}
+
+void Palette::repaintOnAppearanceChange(QWidget *widget)
+{
+    NotificationCenter::shared().addObserver(
+        NotificationNames::appAppearanceDidChange, nullptr, widget,
+        [guard = QPointer<QWidget>(widget)](const NotificationCenter::Notification &) {
+            if (guard)
+                guard->update();
+        });
+}
+
+namespace Color {
+
+QColor primaryButton(bool dark)
+{
+    return fromSRGB(AppearanceColors::primaryButton.resolved(dark));
+}
+
+} // namespace Color
+
+} // namespace vorn

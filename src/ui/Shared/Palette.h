@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+
+#include <optional>
+
+class QWidget;
+
+namespace vorn {
+
+// The system colours the Parts name, one value per appearance; what the platform's dynamic
+// colours resolve to there. Later screens add the colours they need here.
+enum class NamedColor {
+    label,
+    secondaryLabel,
+    tertiaryLabel,
+    quaternaryLabel,
+    separator,
+    control,
+    controlBackground,
+    textBackground,
+    windowBackground,
+    underPageBackground,
+    systemGray,
+    controlAccent,
+    // A material is a translucent fill here: nothing behind a window is blurred.
+    thinMaterial,
+    regularMaterial,
+};
+
+// The application's effective appearance and the colours resolved for it. The appearance is
+// the user's choice (light or dark) or, when none is set, the desktop's. Every change of the
+// effective appearance posts appAppearanceDidChange, after which views repaint. Main thread only.
+class Palette : public QObject {
+    Q_OBJECT
+public:
+    // Created on first use; lives as long as the process.
+    static Palette &shared();
+
+    // True when the effective appearance is dark.
+    bool isDarkMode() const;
+    // Light (false), dark (true) or none to follow the desktop.
+    std::optional<bool> applicationAppearance() const { return applicationAppearance_; }
+    void setApplicationAppearance(std::optional<bool> dark);
+
+    static QColor color(NamedColor name, bool dark);
+    QColor color(NamedColor name) const { return color(name, isDarkMode()); }
+
+    // `color` with its alpha multiplied by `opacity` (the "black 30%" of the Parts).
+    static QColor withOpacity(QColor color, double opacity);
+    // Fixed colours: white and black at an opacity.
+    static QColor white(double opacity = 1.0) { return withOpacity(Qt::white, opacity); }
+    static QColor black(double opacity = 1.0) { return withOpacity(Qt::black, opacity); }
+
+    // The palette standard widgets get for an appearance.
+    static QPalette widgetPalette(bool dark);
+
+    // Repaints `widget` on every appAppearanceDidChange while it lives.
+    static void repaintOnAppearanceChange(QWidget *widget);
+
+private:
+    Palette();
+
+    std::optional<bool> applicationAppearance_;
+};
+
+// The accent of the filled primary buttons (the declarative framework's `Color.primaryButton`).
+namespace Color {
+QColor primaryButton(bool dark);
+inline QColor primaryButton() { return primaryButton(Palette::shared().isDarkMode()); }
+} // namespace Color
+
+} // namespace vorn

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Shared/IconMap.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <stdexcept>
+
+class QPainter;
+
+namespace vorn {
+
+// A symbol name of the platform's symbol set, drawn from the icon map. A name written in the
+// code is checked against the map when it compiles: `Symbol("plus")` builds, an unmapped
+// literal does not. Names that arrive at run time go through named().
+class Symbol {
+public:
+    consteval Symbol(const char *name) : index_(checked(IconMap::indexOf(name))) {}
+
+    // The symbol of a run-time name, or none (logged once per name) when the map lacks it.
+    static std::optional<Symbol> named(QStringView name);
+
+    QString name() const;
+    // The embedded icon's resource path.
+    QString resourcePath() const;
+
+    // Draws the icon into `rect` in `tint`, at the painter's device pixel ratio.
+    void draw(QPainter &painter, const QRectF &rect, const QColor &tint) const;
+    QPixmap pixmap(QSize size, const QColor &tint, qreal devicePixelRatio = 1.0) const;
+    QIcon icon(const QColor &tint) const;
+
+    friend bool operator==(Symbol, Symbol) = default;
+
+private:
+    struct Index {
+        int value;
+    };
+    explicit Symbol(Index index) : index_(index.value) {}
+    static consteval int checked(int index)
+    {
+        if (index < 0)
+            throw std::logic_error("symbol name missing from IconMap::entries");
+        return index;
+    }
+
+    int index_;
+};
+
+// Draws a run-time symbol name; an unmapped name draws the fallback icon and is logged.
+void drawSymbol(QPainter &painter, const QRectF &rect, QStringView name, const QColor &tint);
+
+} // namespace vorn
