@@ -7,6 +7,7 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "core/Models/QStringPrinter.h"
+#include "core/Services/DatabaseServiceTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,63 @@ TEST(AIServicePromptTest, FixPromptsAreExact)
                   "  },\n"
                   "})</output>\n"
                   "</example>"));
+}
+
+} // namespace
+
+namespace {
+
+class AIServiceSchemaTextTest : public test::DatabaseServiceFixture {};
+
+TEST_F(AIServiceSchemaTextTest, DescribesEachColumnWithItsAdditionsInOrder)
+{
+    const auto constraint = [](ConstraintType type, std::optional<QString> table = std::nullopt,
+                               std::optional<QStringList> columns = std::nullopt) {
+        ConstraintInfo info;
+        info.type = type;
+        info.referencedTable = std::move(table);
+        info.referencedColumns = std::move(columns);
+        return info;
+    };
+    const auto column = [](QString name, QString type, QString nullable = QStringLiteral("YES")) {
+        DatabaseSchemaInfo info;
+        info.columnName = std::move(name);
+        info.dataType = std::move(type);
+        info.isNullable = std::move(nullable);
+        return info;
+    };
+    DatabaseSchemaResult schema{.tableName = QStringLiteral("orders"), .schemaName = QString(), .columns = {}, .totalCount = 0};
+    DatabaseSchemaInfo id = column(QStringLiteral("id"), QStringLiteral("bigint"), QStringLiteral("NO"));
+    id.columnDefault = QStringLiteral("nextval('orders_id_seq')");
+    id.constraints = {constraint(ConstraintType::primaryKey)};
+    DatabaseSchemaInfo price = column(QStringLiteral("price"), QStringLiteral("numeric"), QStringLiteral("NO"));
+    price.numericPrecision = 10;
+    price.numericScale = 2;
+    DatabaseSchemaInfo customer = column(QStringLiteral("customer_id"), QStringLiteral("integer"));
+    customer.numericPrecision = 32;
+    customer.constraints = {constraint(ConstraintType::foreignKey, QStringLiteral("customers"), QStringList{"id", "region"}),
+                            constraint(ConstraintType::foreignKey, QStringLiteral("accounts")),
+                            constraint(ConstraintType::foreignKey),
+                            constraint(ConstraintType::unique)};
+    DatabaseSchemaInfo note = column(QStringLiteral("note"), QStringLiteral("text"));
+    note.columnDefault = QString();
+    note.comment = QStringLiteral("free text");
+    schema.columns = {id, price, customer, note};
+    script->schema = schema;
+    test::wait(service->setActiveConnection(uriConnection(DatabaseType::postgres, QStringLiteral("postgresql://db.example/shop"))));
+
+    EXPECT_EQ(answer(AIService::handleSchemaToolCall({{"table_name", "orders"}}, service)),
+              "Table: orders\n"
+              "Columns (4):\n"
+              "\n"
+              "- id: bigint NOT NULL DEFAULT nextval('orders_id_seq') [PRIMARY KEY]\n"
+              "- price: numeric(10,2) NOT NULL\n"
+              "- customer_id: integer(32) [FK -> customers(id, region)] [FK -> accounts] [UNIQUE]\n"
+              "- note: text DEFAULT  -- free text\n");
+
+    script->schema.reset();
+    EXPECT_EQ(answer(AIService::handleSchemaToolCall({{"table_name", "orders"}, {"schema_name", 3}}, service)),
+              "Error: Could not retrieve schema for table 'orders'");
 }
 
 } // namespace
