@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <future>
 
 namespace vorn {
 
@@ -100,13 +99,7 @@ PostgreSQLDriver::~PostgreSQLDriver()
         dropPool();
         return;
     }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    actor_.executor().post([this, &done] {
-        dropPool();
-        done.set_value();
-    });
-    finished.wait();
+    actor_.stop([this] { dropPool(); });
 }
 
 void PostgreSQLDriver::dropPool()

@@ -405,8 +405,8 @@ TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
     EXPECT_EQ(dup.columns[1].index, 1);
     EXPECT_EQ(dup.rows[0].size(), 2);
     EXPECT_EQ(dup.rawValue(0, QStringLiteral("a")), DatabaseValue::ofInt64(1));
-    const auto *null = dup.value(0, QStringLiteral("n"));
-    ASSERT_NE(null, nullptr);
+    const auto null = dup.value(0, QStringLiteral("n"));
+    ASSERT_TRUE(null.has_value());
     EXPECT_FALSE(null->value.has_value());
     EXPECT_EQ(null->dataType, QStringLiteral("nil"));
     EXPECT_FALSE(null->format.has_value());
