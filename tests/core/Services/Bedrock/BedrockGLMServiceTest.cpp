@@ -6,6 +6,7 @@
 #include "Services/Bedrock/CognitoCredentialManager.h"
 
 #include "core/Services/Bedrock/AWSDouble.h"
+#include "support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -49,21 +50,6 @@ protected:
                 fragments.append(QStringLiteral("thinking:") + text);
             },
             cancellation);
-    }
-
-    template <typename E>
-    static E errorOf(QCoro::Task<BedrockGLMChatResult> task)
-    {
-        try {
-            test::wait(std::move(task));
-        } catch (const E &error) {
-            return error;
-        } catch (const std::exception &other) {
-            ADD_FAILURE() << "other error: " << other.what();
-            throw;
-        }
-        ADD_FAILURE() << "no error";
-        throw std::logic_error("no error");
     }
 
     void expectEverySignatureValid() const
@@ -124,13 +110,13 @@ TEST_F(BedrockGLMServiceTest, PlainCallFailures)
                                     test::AWSDouble::json(Json::parse(R"({"choices": []})")),
                                     test::AWSDouble::json(Json::parse(R"({"choices": [{"message": {"content": 1}}]})")),
                                     test::AWSDouble::json(Json::parse(R"({"choices": [{"message": {"content": ""}}]})"))}));
-    BedrockGLMError error = errorOf<BedrockGLMError>(plain());
+    BedrockGLMError error = test::errorOf<BedrockGLMError>(plain());
     EXPECT_EQ(error.kind(), BedrockGLMError::Kind::httpError);
     EXPECT_EQ(error.errorDescription(), QStringLiteral("Bedrock GLM request failed with HTTP 500: Unknown error"));
-    EXPECT_EQ(errorOf<BedrockGLMError>(plain()).errorDescription(),
+    EXPECT_EQ(test::errorOf<BedrockGLMError>(plain()).errorDescription(),
               QStringLiteral("Bedrock GLM request failed with HTTP 429: slow down"));
-    EXPECT_EQ(errorOf<BedrockGLMError>(plain()).kind(), BedrockGLMError::Kind::missingMessage);
-    errorOf<DecodingError>(plain());
+    EXPECT_EQ(test::errorOf<BedrockGLMError>(plain()).kind(), BedrockGLMError::Kind::missingMessage);
+    test::errorOf<DecodingError>(plain());
     // Empty content stays in the message but makes no block.
     const BedrockGLMChatResult empty = test::wait(plain());
     EXPECT_EQ(empty.assistantMessage.content, QString());
@@ -194,8 +180,8 @@ TEST_F(BedrockGLMServiceTest, StreamErrorsAndBrokenTransfers)
 {
     aws.script("chat", Json::array({test::AWSDouble::events({"a\n", "b\n"}, 429),
                                     test::AWSDouble::events({"data: {\"choices\": [{\"delta\": {\"content\": \"x\"}}]}\n"}, 500)}));
-    EXPECT_EQ(errorOf<BedrockGLMError>(streamed()).errorDescription(), QStringLiteral("Bedrock GLM request failed with HTTP 429: ab"));
-    EXPECT_EQ(errorOf<BedrockGLMError>(streamed()).statusCode(), 500);
+    EXPECT_EQ(test::errorOf<BedrockGLMError>(streamed()).errorDescription(), QStringLiteral("Bedrock GLM request failed with HTTP 429: ab"));
+    EXPECT_EQ(test::errorOf<BedrockGLMError>(streamed()).statusCode(), 500);
     EXPECT_TRUE(fragments.isEmpty());
 
     // The connection drops after one event: what was delivered stays delivered, the call fails.
@@ -203,7 +189,7 @@ TEST_F(BedrockGLMServiceTest, StreamErrorsAndBrokenTransfers)
     dropped["drop"] = true;
     aws.script("chat", Json::array({dropped}));
     SCOPED_TRACE("dropped");
-    errorOf<NetworkError>(streamed());
+    test::errorOf<NetworkError>(streamed());
     EXPECT_EQ(fragments, QStringList{"text:par"});
 }
 
@@ -216,7 +202,7 @@ TEST_F(BedrockGLMServiceTest, CancellingAbortsTheTransfer)
     auto call = streamed(cancellation);
     ASSERT_TRUE(test::pumpUntil([&] { return !fragments.isEmpty(); }));
     cancellation.cancel();
-    EXPECT_EQ(errorOf<NetworkError>(std::move(call)).code(), QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(test::errorOf<NetworkError>(std::move(call)).code(), QNetworkReply::OperationCanceledError);
     EXPECT_EQ(fragments, QStringList{"text:a"});
 }
 
@@ -236,7 +222,7 @@ TEST_F(BedrockGLMServiceTest, RefusedCredentialsAreReplacedOnce)
     aws.revoke(test::wait(credentials->getCredentials()).accessKeyId);
     aws.script("sts", Json::array({{{"status", 200}, {"body", "<AccessKeyId>unknown</AccessKeyId><SecretAccessKey>s</SecretAccessKey>"
                                                                "<SessionToken>t</SessionToken><Expiration>2099-01-01T00:00:00Z</Expiration>"}}}));
-    EXPECT_EQ(errorOf<BedrockGLMError>(streamed()).statusCode(), 403);
+    EXPECT_EQ(test::errorOf<BedrockGLMError>(streamed()).statusCode(), 403);
     EXPECT_EQ(aws.requests("chat").size(), 4u);
 }
 
