@@ -5,6 +5,8 @@
 #include "DeployLink/ClientError.h"
 #include "Drivers/MongoClientError.h"
 #include "Drivers/MongoError.h"
+#include "Platform/HTTPSession.h"
+#include "Services/Bedrock/BedrockGLMError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,10 @@ template <>
 inline MongoError noError<MongoError>() { return MongoError(MongoError::Kind::invalidWrapper); }
 template <>
 inline MongoClientError noError<MongoClientError>() { return MongoClientError(0, 0, "<no error>"); }
+template <>
+inline BedrockGLMError noError<BedrockGLMError>() { return BedrockGLMError::httpError(0, QStringLiteral("<no error>")); }
+template <>
+inline NetworkError noError<NetworkError>() { return NetworkError(QNetworkReply::NoError, QStringLiteral("<no error>")); }
 } // namespace detail
 
 // The error (a DatabaseError unless named) a task ends with; a test failure when it succeeds.
