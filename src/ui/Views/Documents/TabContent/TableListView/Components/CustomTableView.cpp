@@ -51,6 +51,11 @@ CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(gridRowHeight);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // Rows draw their own light tint and framed cell; the style's selection fill stays off.
+    QPalette colors = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        colors.setColor(group, QPalette::Highlight, Qt::transparent);
+    setPalette(colors);
 }
 
 int CustomTableView::numberOfRows() const
