@@ -33,8 +33,8 @@ QueryResult makePage(int rows, int columns)
             row.setAt(c, QueryRowInfo{.value = value, .dataType = result.columns.at(c).dataType});
             raw.setAt(c, value);
         }
-        result.rows << row;
-        result.rawRows << raw;
+        result.rows.append(row);
+        result.rawRows.append(raw);
     }
     result.totalCount = rows;
     return result;

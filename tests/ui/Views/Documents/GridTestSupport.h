@@ -64,8 +64,8 @@ inline QueryResult page(const QList<std::pair<QString, QString>> &columns, const
             row.setAt(i, QueryRowInfo{.value = values.value(i), .dataType = columns.at(i).second});
             raw.setAt(i, values.value(i));
         }
-        result.rows << row;
-        result.rawRows << raw;
+        result.rows.append(row);
+        result.rawRows.append(raw);
     }
     result.totalCount = result.rows.size();
     return result;

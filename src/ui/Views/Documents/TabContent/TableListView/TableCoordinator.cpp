@@ -427,8 +427,10 @@ void TableCoordinator::publishSelection()
     const int index = tableView_->selectedRow();
     QTimer::singleShot(0, this, [this, index] {
         if (index >= 0 && queryResult_ && index < queryResult_->rows.size()) {
-            if (onRowSelected_)
-                onRowSelected_(&queryResult_->rows.at(index));
+            if (onRowSelected_) {
+                const QueryRow row = queryResult_->rows.at(index);
+                onRowSelected_(&row);
+            }
             if (currentTab) {
                 QStringList order;
                 DatabaseTab::RawRowData raw;
@@ -516,7 +518,7 @@ TableCoordinator::CellState TableCoordinator::cellState(int row, int column) con
     if (!queryResult_)
         return state;
     const QString &name = columns_.at(column).name;
-    const QueryRowInfo *cell = queryResult_->value(row, name);
+    const auto cell = queryResult_->value(row, name);
     if (!cell || !queryResult_->column(name)) {
         debugLog("TableCoordinator: No data for row ", row, ", column ", name);
         return state;
@@ -668,7 +670,7 @@ bool TableCoordinator::activateCellControl(int row, int column)
         return false;
     const QString &name = columns_.at(column).name;
     const DatabaseSchemaInfo *schemaColumn = schema_->column(name);
-    const QueryRowInfo *cell = queryResult_->value(row, name);
+    const auto cell = queryResult_->value(row, name);
     const QueryColumnInfo *info = queryResult_->column(name);
     auto *control = new EnumCellView(tableView_->viewport());
     control->configure({.value = cell->value ? cell->value->stringValue().value_or(QString()) : QString(),
@@ -825,7 +827,7 @@ void TableCoordinator::preCalculateOptimalColumnWidths(const QList<GridColumn> &
         const double headerWidth = header.horizontalAdvance(column.name);
         double cellWidth = 0;
         for (const qint64 row : sample) {
-            const QueryRowInfo *info = result.value(row, column.name);
+            const auto info = result.value(row, column.name);
             if (!info)
                 continue;
             const QString text = formatValueForWidthCalculation(info->value);

@@ -11,17 +11,11 @@ namespace vorn::TableCopyFormats {
 
 namespace {
 
-const std::optional<DatabaseValue> *noValue()
+// The cell's value, or none for a missing cell.
+std::optional<DatabaseValue> cellValue(const Selection &selection, qsizetype row, const QString &column)
 {
-    static const std::optional<DatabaseValue> none;
-    return &none;
-}
-
-// The cell's value, or none for a missing cell; read in place.
-const std::optional<DatabaseValue> &cellValue(const QueryRow &row, const QString &column)
-{
-    const QueryRowInfo *cell = row.cell(column);
-    return cell ? cell->value : *noValue();
+    const auto cell = selection.result->value(row, column);
+    return cell ? cell->value : std::nullopt;
 }
 
 QString isoDate(const DatabaseValue &value)
@@ -149,11 +143,11 @@ QString joinRows(const Selection &selection, const QString &cellSeparator, const
 {
     QStringList lines;
     lines.reserve(selection.rows.size());
-    for (const QueryRow *row : selection.rows) {
+    for (const qsizetype row : selection.rows) {
         QStringList cells;
         cells.reserve(selection.columnNames.size());
         for (const QString &column : selection.columnNames)
-            cells << escape(formatValue(cellValue(*row, column)));
+            cells << escape(formatValue(cellValue(selection, row, column)));
         lines << cells.join(cellSeparator);
     }
     return lines.join(rowSeparator);
@@ -164,11 +158,12 @@ QString joinRows(const Selection &selection, const QString &cellSeparator, const
 Selection selection(const QueryResult &result, QList<int> rowIndexes)
 {
     Selection out;
+    out.result = &result;
     std::sort(rowIndexes.begin(), rowIndexes.end());
     rowIndexes.erase(std::unique(rowIndexes.begin(), rowIndexes.end()), rowIndexes.end());
     for (const int index : rowIndexes)
         if (index >= 0 && index < result.rows.size())
-            out.rows << &result.rows.at(index);
+            out.rows << index;
     for (const auto &column : result.columns)
         out.columnNames << column.name;
     return out;
@@ -267,7 +262,7 @@ std::optional<QString> json(const Selection &selection)
             out += indent(2);
             appendJSONString(out, keys.at(k));
             out += QLatin1String(" : ");
-            if (!appendJSON(out, cellValue(*selection.rows.at(r), keys.at(k)), 2))
+            if (!appendJSON(out, cellValue(selection, selection.rows.at(r), keys.at(k)), 2))
                 return std::nullopt;
             out += k + 1 < keys.size() ? QLatin1String(",\n") : QLatin1String("\n");
         }
@@ -283,10 +278,10 @@ QString html(const Selection &selection)
     for (const QString &column : selection.columnNames)
         out += QLatin1String("<th>") + escapeHTML(column) + QLatin1String("</th>");
     out += QLatin1String("</tr>\n  </thead>\n  <tbody>\n");
-    for (const QueryRow *row : selection.rows) {
+    for (const qsizetype row : selection.rows) {
         out += QLatin1String("    <tr>");
         for (const QString &column : selection.columnNames)
-            out += QLatin1String("<td>") + escapeHTML(formatValue(cellValue(*row, column))) + QLatin1String("</td>");
+            out += QLatin1String("<td>") + escapeHTML(formatValue(cellValue(selection, row, column))) + QLatin1String("</td>");
         out += QLatin1String("</tr>\n");
     }
     out += QLatin1String("  </tbody>\n</table>");
@@ -298,10 +293,10 @@ QString markdown(const Selection &selection)
     auto line = [](const QStringList &cells) { return QLatin1String("| ") + cells.join(QLatin1String(" | ")) + QLatin1String(" |\n"); };
     QString out = line(selection.columnNames);
     out += line(QStringList(selection.columnNames.size(), QStringLiteral("---")));
-    for (const QueryRow *row : selection.rows) {
+    for (const qsizetype row : selection.rows) {
         QStringList cells;
         for (const QString &column : selection.columnNames)
-            cells << formatValue(cellValue(*row, column)).replace(QLatin1Char('|'), QLatin1String("\\|"));
+            cells << formatValue(cellValue(selection, row, column)).replace(QLatin1Char('|'), QLatin1String("\\|"));
         out += line(cells);
     }
     return out;
@@ -326,10 +321,10 @@ QString insertStatements(const Selection &selection, const QString &tableName)
     const QString head = QLatin1String("INSERT INTO ") + quoteIdentifier(tableName) + QLatin1String(" (")
                          + columns.join(QLatin1String(", ")) + QLatin1String(") VALUES (");
     QStringList statements;
-    for (const QueryRow *row : selection.rows) {
+    for (const qsizetype row : selection.rows) {
         QStringList literals;
         for (const QString &column : selection.columnNames)
-            literals << formatValueForSQL(cellValue(*row, column));
+            literals << formatValueForSQL(cellValue(selection, row, column));
         statements << head + literals.join(QLatin1String(", ")) + QLatin1String(");");
     }
     return statements.join(QLatin1Char('\n'));

@@ -14,8 +14,9 @@ namespace vorn {
 namespace TableCopyFormats {
 
 struct Selection {
+    const QueryResult *result = nullptr;
     // Rows of the page, in ascending index order.
-    QList<const QueryRow *> rows;
+    QList<qsizetype> rows;
     // The result's column names in result order.
     QStringList columnNames;
 };
