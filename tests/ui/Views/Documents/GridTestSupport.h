@@ -126,6 +126,24 @@ struct Posts {
     NotificationCenter::Token token;
 };
 
+// Opens a table tab as the instance does and waits for its first page and schema.
+inline std::shared_ptr<TableDataController> openTableTab(const std::shared_ptr<ConnectionInstance> &instance, NotificationCenter &center,
+                                                         const QString &table, std::shared_ptr<DatabaseTab> &tab)
+{
+    instance->createNewTab(table, std::nullopt, std::nullopt);
+    tab = instance->tabs().back();
+    auto &controllers = instance->tableDataControllers();
+    if (!controllers.count(tab->id()))
+        controllers[tab->id()] = std::make_shared<TableDataController>(instance, tab, &center);
+    auto controller = controllers[tab->id()];
+    controller->scheduleLoadDocumentsIfNeeded();
+    EXPECT_TRUE(pumpUntil([&] {
+        return !controller->hasLoadingTask() && controller->viewState().kind() == TableListViewState::Kind::loaded
+               && controller->cachedSchema();
+    }));
+    return controller;
+}
+
 // chinook copied to a temporary SQLite file, opened through a connection instance, its database
 // service and the real SQLite driver; a table tab's data controller loads its pages.
 class ChinookTab {
@@ -153,20 +171,7 @@ public:
             wait(instance->disconnect());
     }
 
-    void open(const QString &table)
-    {
-        instance->createNewTab(table, std::nullopt, std::nullopt);
-        tab = instance->tabs().back();
-        auto &controllers = instance->tableDataControllers();
-        if (!controllers.count(tab->id()))
-            controllers[tab->id()] = std::make_shared<TableDataController>(instance, tab, &center);
-        controller = controllers[tab->id()];
-        controller->scheduleLoadDocumentsIfNeeded();
-        EXPECT_TRUE(pumpUntil([&] {
-            return !controller->hasLoadingTask() && controller->viewState().kind() == TableListViewState::Kind::loaded
-                   && controller->cachedSchema();
-        }));
-    }
+    void open(const QString &table) { controller = openTableTab(instance, center, table, tab); }
 
     // The table tab's wiring of a grid.
     TableCoordinator::Options options()
@@ -197,26 +202,6 @@ public:
         sqlite3_open(path.toUtf8().constData(), &db);
         sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         sqlite3_close(db);
-    }
-
-    // The SQLite file's rows of a query as "a|b" lines.
-    QStringList query(const char *sql) const
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        QStringList lines;
-        sqlite3_exec(
-            db, sql,
-            [](void *out, int count, char **values, char **) {
-                QStringList cells;
-                for (int i = 0; i < count; ++i)
-                    cells << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
-                static_cast<QStringList *>(out)->append(cells.join(QLatin1Char('|')));
-                return 0;
-            },
-            &lines, nullptr);
-        sqlite3_close(db);
-        return lines;
     }
 
     QTemporaryDir folder;

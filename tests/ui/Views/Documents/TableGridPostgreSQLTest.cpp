@@ -39,17 +39,8 @@ protected:
         instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
         test::wait(instance->connect());
         ASSERT_TRUE(instance->isReady());
-        instance->createNewTab(sql("grid_people"), std::nullopt, std::nullopt);
-        tab = instance->tabs().back();
-        auto &controllers = instance->tableDataControllers();
-        if (!controllers.count(tab->id()))
-            controllers[tab->id()] = std::make_shared<TableDataController>(instance, tab, &center);
-        controller = controllers[tab->id()];
-        controller->scheduleLoadDocumentsIfNeeded();
-        ASSERT_TRUE(test::pumpUntil([&] {
-            return !controller->hasLoadingTask() && controller->viewState().kind() == TableListViewState::Kind::loaded
-                   && controller->cachedSchema();
-        }));
+        controller = openTableTab(instance, center, sql("grid_people"), tab);
+        ASSERT_TRUE(controller->cachedSchema());
         grid = std::make_unique<ShownGrid>(TableCoordinator::Options{
             .schema = controller->cachedSchema(),
             .queryResult = controller->currentQueryResult(),

@@ -9,10 +9,7 @@ namespace vorn::CustomTableRowView {
 
 QColor stripeColor(bool dark)
 {
-    const SRGBColor c = AppearanceColors::alternatingRowStripeColor.resolved(dark);
-    QColor color = QColor::fromRgb(c.rgb);
-    color.setAlphaF(c.alpha);
-    return color;
+    return Palette::resolved(AppearanceColors::alternatingRowStripeColor, dark);
 }
 
 QColor rowSelectionColor(bool dark)

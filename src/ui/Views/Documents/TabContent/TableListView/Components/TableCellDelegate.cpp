@@ -31,10 +31,8 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool dark = Palette::shared().isDarkMode();
     const QRect rect = option.rect;
     painter->save();
-    if (state.isModified) {
-        const SRGBColor c = AppearanceColors::cellModificationColor.resolved(dark);
-        painter->fillRect(rect, QColor::fromRgb(c.rgb));
-    }
+    if (state.isModified)
+        painter->fillRect(rect, Palette::resolved(AppearanceColors::cellModificationColor, dark));
     if (state.isHighlighted)
         painter->fillRect(rect, QColor(255, 149, 0, 115));
     if (!TableAppearanceSettings::alternatingRowColors()) {

@@ -26,13 +26,6 @@ QPointer<TextCellView> &editingCell()
     return cell;
 }
 
-QColor toColor(SRGBColor color)
-{
-    QColor c = QColor::fromRgb(color.rgb);
-    c.setAlphaF(color.alpha);
-    return c;
-}
-
 } // namespace
 
 EditableTextField::EditableTextField(TextCellView *owner) : QLineEdit(owner), cellView(owner)
@@ -328,7 +321,7 @@ void TextCellView::paintEvent(QPaintEvent *)
     const bool dark = Palette::shared().isDarkMode();
     painter.fillRect(rect(), Palette::color(NamedColor::textBackground, dark));
     if (isModified_)
-        painter.fillRect(rect(), toColor(AppearanceColors::cellModificationColor.resolved(dark)));
+        painter.fillRect(rect(), Palette::resolved(AppearanceColors::cellModificationColor, dark));
     QPen pen(Palette::withOpacity(Palette::color(NamedColor::controlAccent, dark), 0.6), 1.5);
     painter.setPen(pen);
     painter.drawRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
