@@ -60,9 +60,10 @@ inline QueryResult page(const QList<std::pair<QString, QString>> &columns, const
     for (const auto &values : rows) {
         QueryRow row(keys);
         RawQueryRow raw(keys);
+        // By name: a repeated column name holds one cell, the last given.
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            row.setAt(i, QueryRowInfo{.value = values.value(i), .dataType = columns.at(i).second});
-            raw.setAt(i, values.value(i));
+            row.insert(columns.at(i).first, QueryRowInfo{.value = values.value(i), .dataType = columns.at(i).second});
+            raw.insert(columns.at(i).first, values.value(i));
         }
         result.rows.append(row);
         result.rawRows.append(raw);

@@ -399,6 +399,43 @@ TEST_F(TableCoordinatorTest, HighlightsReloadOnlyWhatChanged)
     EXPECT_EQ(reloadedRows, (QList<int>{3, -1}));
 }
 
+// Columns the schema does not describe, repeated names and rows without a cell: nothing crashes,
+// and nothing is recorded that was not typed.
+TEST_F(TableCoordinatorTest, OddPagesShowWhatTheyHold)
+{
+    TableModificationTracker tracker;
+    QueryResult result = page({{"id", "integer"}, {"name", "text"}, {"name", "text"}, {"extra", "text"}},
+                              {{integer(1), text("a"), text("b"), std::nullopt}, {integer(2), text("c"), text("d"), text("e")}});
+    result.totalCount = 3;
+    DatabaseSchemaResult schema{.columns = {schemaColumn("id", "integer", true), schemaColumn("name", "text")}};
+    ShownGrid grid({.schema = schema, .queryResult = result, .tableName = QStringLiteral("odd"), .modificationTracker = &tracker});
+    auto &coordinator = *grid.coordinator;
+    ASSERT_EQ(coordinator.columnCount(), 4);
+    EXPECT_EQ(coordinator.cellState(0, 3).placeholder, "(NULL)");
+    EXPECT_EQ(coordinator.cellState(0, 0).isReadOnly, true);
+    EXPECT_EQ(coordinator.cellState(0, 3).isReadOnly, false);
+    // The row past the page's rows has no cells and takes no editor.
+    EXPECT_EQ(coordinator.cellState(2, 1).kind, TableCoordinator::CellState::Kind::none);
+    EXPECT_EQ(coordinator.editableCell(2, 1), nullptr);
+    grid.click(0, 3);
+    grid.doubleClick(0, 3);
+    ASSERT_TRUE(TextCellView::currentEditingCell());
+    grid.key(Qt::Key_Return);
+    EXPECT_FALSE(tracker.hasModifications());
+    grid.click(1, 0);
+    grid.click(2, 0, Qt::ShiftModifier);
+    grid.coordinator->copyRowsAsCSVWithHeader();
+    EXPECT_EQ(QApplication::clipboard()->text(), "id,name,name,extra\n2,d,d,e");
+    // A read-only column edits, but typing changes nothing.
+    grid.click(1, 0);
+    grid.doubleClick(1, 0);
+    ASSERT_TRUE(TextCellView::currentEditingCell());
+    QTest::keyClicks(TextCellView::currentEditingCell()->textField(), QStringLiteral("9"));
+    EXPECT_EQ(TextCellView::currentEditingCell()->textField()->text(), "2");
+    grid.key(Qt::Key_Return);
+    EXPECT_FALSE(tracker.hasModifications());
+}
+
 TEST_F(TableCoordinatorTest, DeclarativeHostFixesWhatItWasMadeWith)
 {
     DatabaseTab tab(QStringLiteral("q"), DatabaseTab::TabType::sqlEditor, DatabaseTab::QueryState::idle());
