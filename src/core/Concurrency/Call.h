@@ -29,7 +29,15 @@ Detached runCall(F f, std::shared_ptr<CallState<T>> state)
     co_await fillOutcome<T>(state->outcome, f);
     Executor caller = state->caller;
     std::coroutine_handle<> waiter = state->waiter;
+    const bool failed = bool(state->outcome.error);
     state.reset();
+    if (failed) {
+        // The failed task's frame still shares the exception and is destroyed only once this
+        // stack unwinds; the caller gets it a turn later, so that release is ordered before the
+        // caller's use of the exception.
+        Executor::current().post([caller, waiter] { caller.resume(waiter); });
+        co_return;
+    }
     caller.resume(waiter);
 }
 
