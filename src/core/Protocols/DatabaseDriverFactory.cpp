@@ -1,5 +1,6 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
+#include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 
@@ -25,7 +26,7 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType
     case DatabaseType::sqlite:
         return std::make_unique<SQLiteDriver>();
     case DatabaseType::mysql:
-        missing("MySQL");
+        return std::make_unique<MySQLDriver>();
     }
     missing("Unknown");
 }
