@@ -147,6 +147,7 @@ QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::replaceConnection()
 QCoro::Task<DatabaseHandle> MySQLDriver::connect(QString uri)
 {
     co_return co_await actor_.run([this, uri]() -> QCoro::Task<DatabaseHandle> {
+        const auto turn = co_await turns_.acquire();
         connectionUri_ = uri;
         if (auto old = std::move(connection_)) {
             try {
@@ -161,6 +162,7 @@ QCoro::Task<DatabaseHandle> MySQLDriver::connect(QString uri)
 QCoro::Task<> MySQLDriver::disconnect()
 {
     co_await actor_.run([this]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         if (auto old = std::move(connection_)) {
             try {
                 co_await old->close();
@@ -177,6 +179,7 @@ QCoro::Task<> MySQLDriver::disconnect()
 QCoro::Task<> MySQLDriver::reconnect()
 {
     co_await actor_.run([this]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         if (auto connection = connection_; connection && connection->isOpen()) {
             try {
                 co_await connection->query("SELECT 1");
@@ -210,6 +213,7 @@ QCoro::Task<> MySQLDriver::ping(QString uri)
 QCoro::Task<BuildInfo> MySQLDriver::getBuildInfo()
 {
     co_return co_await actor_.run([this]() -> QCoro::Task<BuildInfo> {
+        const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
         try {
             const MySQLResult result = co_await connection->query("SELECT VERSION() as version");
@@ -232,6 +236,7 @@ QCoro::Task<BuildInfo> MySQLDriver::getBuildInfo()
 QCoro::Task<> MySQLDriver::switchDatabase(QString name)
 {
     co_await actor_.run([this, name]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
         try {
             co_await connection->query(("USE " + quoteIdentifier(name)).toUtf8());
@@ -275,17 +280,24 @@ QCoro::Task<QList<DatabaseHandle>> MySQLDriver::databases()
 
 QCoro::Task<QList<DatabaseHandle>> MySQLDriver::listDatabases()
 {
-    co_return co_await actor_.run([this] { return databases(); });
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await databases();
+    });
 }
 
 QCoro::Task<QList<DatabaseHandle>> MySQLDriver::getDatabaseMetadata()
 {
-    co_return co_await actor_.run([this] { return databases(); });
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await databases();
+    });
 }
 
 QCoro::Task<> MySQLDriver::createDatabase(QString name, CreateDatabaseOptions options)
 {
     co_await actor_.run([this, name, options]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::createDatabase(name, options),
                               QStringLiteral("Failed to create database: "), true);
     });
@@ -323,7 +335,10 @@ QCoro::Task<QList<CollectionHandle>> MySQLDriver::collections()
 
 QCoro::Task<QList<CollectionHandle>> MySQLDriver::listCollections(std::optional<QString>)
 {
-    co_return co_await actor_.run([this] { return collections(); });
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<CollectionHandle>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await collections();
+    });
 }
 
 QCoro::Task<DatabaseSchemaResult> MySQLDriver::schemaOf(QString table)
@@ -337,6 +352,7 @@ QCoro::Task<DatabaseSchemaResult> MySQLDriver::schemaOf(QString table)
 QCoro::Task<std::optional<DatabaseSchemaResult>> MySQLDriver::getSchema(QString table, std::optional<QString>)
 {
     co_return co_await actor_.run([this, table]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
+        const auto turn = co_await turns_.acquire();
         co_return co_await schemaOf(table);
     });
 }
@@ -350,6 +366,7 @@ QCoro::Task<QList<InformationSchema>> MySQLDriver::getInformationSchema()
 QCoro::Task<QList<DatabaseIndexInfo>> MySQLDriver::getIndexes(QString table, std::optional<QString>)
 {
     co_return co_await actor_.run([this, table]() -> QCoro::Task<QList<DatabaseIndexInfo>> {
+        const auto turn = co_await turns_.acquire();
         co_return MySQLCatalog::readIndexes(
             co_await catalogRead(MySQLCatalog::indexesStatement, {currentDatabase, DatabaseValue::ofString(table)}));
     });
@@ -363,12 +380,16 @@ QCoro::Task<TableKey> MySQLDriver::tableKey(QString table)
 
 QCoro::Task<TableKey> MySQLDriver::getTableKey(QString table, std::optional<QString>)
 {
-    co_return co_await actor_.run([this, table] { return tableKey(table); });
+    co_return co_await actor_.run([this, table]() -> QCoro::Task<TableKey> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await tableKey(table);
+    });
 }
 
 QCoro::Task<QString> MySQLDriver::buildSchemaPrompt(QString table)
 {
     co_return co_await actor_.run([this, table]() -> QCoro::Task<QString> {
+        const auto turn = co_await turns_.acquire();
         std::optional<DatabaseSchemaResult> schema;
         try {
             schema = co_await schemaOf(table);
@@ -441,6 +462,7 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
 QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request)
 {
     co_return co_await actor_.run([this, request]() -> QCoro::Task<QueryResult> {
+        const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
         try {
             if (auto raw = MySQLFilterBuilder::rawQuery(request.filter)) {
@@ -467,6 +489,7 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
 QCoro::Task<> MySQLDriver::createDocument(QString collection, std::optional<QString>, DatabaseValue::Object document)
 {
     co_await actor_.run([this, collection, document]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
         QStringList keys = document.keys();
         std::sort(keys.begin(), keys.end());
@@ -537,6 +560,7 @@ QCoro::Task<> MySQLDriver::updateDocument(QString collection, std::optional<QStr
                                           DatabaseValue::Object data)
 {
     co_await actor_.run([this, collection, id, data]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await ensureConnected();
         if (data.isEmpty())
             throw DatabaseError::operationFailed(QStringLiteral("No changes detected to update"));
@@ -558,6 +582,7 @@ QCoro::Task<> MySQLDriver::updateDocument(QString collection, std::optional<QStr
 QCoro::Task<> MySQLDriver::deleteDocument(QString collection, std::optional<QString>, DatabaseRecordID id)
 {
     co_await actor_.run([this, collection, id]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await writeOneRow(collection, QStringLiteral("deleted"), id,
                              QStringLiteral("DELETE FROM ") + quoteIdentifier(collection), {});
     });
@@ -568,6 +593,7 @@ QCoro::Task<> MySQLDriver::deleteDocument(QString collection, std::optional<QStr
 QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std::optional<QString>)
 {
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
+        const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
         const QStringList statements = splitMySQLStatements(query);
         if (statements.isEmpty())
@@ -610,6 +636,7 @@ QCoro::Task<> MySQLDriver::createCollection(QString)
 QCoro::Task<> MySQLDriver::renameCollection(std::optional<QString>, QString from, QString to)
 {
     co_await actor_.run([this, from, to]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::renameTable(from, to), std::nullopt, false);
     });
 }
@@ -617,6 +644,7 @@ QCoro::Task<> MySQLDriver::renameCollection(std::optional<QString>, QString from
 QCoro::Task<> MySQLDriver::deleteCollection(QString name, std::optional<QString>)
 {
     co_await actor_.run([this, name]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::dropTable(name), std::nullopt, false);
     });
 }
@@ -624,6 +652,7 @@ QCoro::Task<> MySQLDriver::deleteCollection(QString name, std::optional<QString>
 QCoro::Task<> MySQLDriver::addColumn(QString table, std::optional<QString>, DatabaseSchemaInfo column)
 {
     co_await actor_.run([this, table, column]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::addColumn(table, column),
                               QStringLiteral("Failed to add column '") + column.columnName + QStringLiteral("': "), true);
         qCInfo(lcMySQL).noquote() << "Added column" << column.columnName << "to table" << table;
@@ -634,6 +663,7 @@ QCoro::Task<> MySQLDriver::modifyColumn(QString table, std::optional<QString>, Q
                                         DatabaseSchemaInfo newColumn)
 {
     co_await actor_.run([this, table, columnName, newColumn]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         const QString failure = QStringLiteral("Failed to modify column '") + columnName + QStringLiteral("': ");
         auto connection = co_await ensureConnected();
         // What the redefinition would drop unless restated.
@@ -668,6 +698,7 @@ QCoro::Task<> MySQLDriver::modifyColumn(QString table, std::optional<QString>, Q
 QCoro::Task<> MySQLDriver::dropColumn(QString table, std::optional<QString>, QString columnName)
 {
     co_await actor_.run([this, table, columnName]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::dropColumn(table, columnName),
                               QStringLiteral("Failed to drop column '") + columnName + QStringLiteral("': "), true);
         qCInfo(lcMySQL).noquote() << "Dropped column" << columnName << "from table" << table;
@@ -677,6 +708,7 @@ QCoro::Task<> MySQLDriver::dropColumn(QString table, std::optional<QString>, QSt
 QCoro::Task<> MySQLDriver::createIndex(QString table, std::optional<QString>, DatabaseIndexInfo index)
 {
     co_await actor_.run([this, table, index]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::createIndex(table, index),
                               QStringLiteral("Failed to create index '") + index.name + QStringLiteral("': "), true);
         qCInfo(lcMySQL).noquote() << "Created index" << index.name << "on table" << table;
@@ -686,6 +718,7 @@ QCoro::Task<> MySQLDriver::createIndex(QString table, std::optional<QString>, Da
 QCoro::Task<> MySQLDriver::dropIndex(QString indexName, QString tableName, std::optional<QString>)
 {
     co_await actor_.run([this, indexName, tableName]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
         co_await runStatement(MySQLSchemaStatements::dropIndex(indexName, tableName),
                               QStringLiteral("Failed to drop index '") + indexName + QStringLiteral("': "), true);
         qCInfo(lcMySQL).noquote() << "Dropped index" << indexName << "from table" << tableName;

@@ -4,6 +4,7 @@
 #include "Concurrency/SharedFuture.h"
 #include "Database/FilterCondition.h"
 #include "Drivers/MySQL/MySQLConnectionSettings.h"
+#include "Drivers/MySQL/MySQLOperationQueue.h"
 #include "Protocols/DatabaseDriver.h"
 
 #include <QDateTime>
@@ -95,6 +96,7 @@ private:
     Options options_;
     Actor actor_{QStringLiteral("mysql")};
     // Actor state.
+    MySQLOperationQueue turns_;
     std::shared_ptr<MySQLConnection> connection_;
     std::optional<QString> currentDatabase_;
     std::optional<QString> connectionUri_;
