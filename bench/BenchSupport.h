@@ -58,6 +58,26 @@ T drive(QCoro::Task<T> task)
         return std::move(*outcome.value);
 }
 
+// The process's peak resident memory (VmHWM) since the last resetPeakMemory(), in MB.
+inline void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+inline double peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 // Writes the benchmarks' SQLite table `big`: 1,000,000 rows of five columns, every third note NULL.
 inline void writeBigSQLiteTable(const QString &path)
 {

@@ -20,28 +20,10 @@ namespace {
 
 using namespace vorn;
 using vorn::bench::drive;
+using vorn::bench::peakMemoryMB;
+using vorn::bench::resetPeakMemory;
 namespace pg = vorn::test::postgres;
 
-
-// VmHWM, after resetting it at the start of the benchmark.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double peakMemoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 const char *const seriesQuery = "SELECT * FROM generate_series(1,1000000) g, md5(g::text)";
 const char *const chinookQuery = "SELECT * FROM invoice_line il JOIN track t ON t.track_id = il.track_id";

@@ -478,8 +478,13 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
             qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
             const MySQLTable columns = co_await catalogRead(MySQLCatalog::columnInfoStatement,
                                                             {currentDatabase, DatabaseValue::ofString(request.collection)});
-            co_return MySQLResultBuilder::buildPage(result.get(), MySQLCatalog::readColumnInfo(columns),
-                                                    co_await tableKey(request.collection), request.collection);
+            // Every column of the table is in the result: its flags name the primary key, and only
+            // a table without one needs the catalog's unique keys.
+            TableKey key = MySQLResultBuilder::primaryKeyOf(result.get(), request.collection);
+            if (key.kind == TableKey::Kind::none)
+                key = co_await tableKey(request.collection);
+            co_return MySQLResultBuilder::buildPage(result.get(), MySQLCatalog::readColumnInfo(columns), key,
+                                                    request.collection);
         } catch (const MySQLClientError &error) {
             throw clientError(error);
         }

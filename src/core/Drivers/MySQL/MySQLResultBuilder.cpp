@@ -123,4 +123,19 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
     return built;
 }
 
+TableKey primaryKeyOf(MYSQL_RES *result, const QString &table)
+{
+    TableKey key;
+    if (!result)
+        return key;
+    const QByteArray tableName = table.toUtf8();
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < mysql_num_fields(result); ++i)
+        if ((fields[i].flags & PRI_KEY_FLAG) && QByteArrayView(fields[i].org_table, fields[i].org_table_length) == tableName)
+            key.columns.append(QString::fromUtf8(fields[i].org_name, fields[i].org_name_length));
+    if (!key.columns.isEmpty())
+        key.kind = TableKey::Kind::primaryKey;
+    return key;
+}
+
 } // namespace vorn::MySQLResultBuilder

@@ -22,6 +22,10 @@ QueryResult build(MYSQL_RES *result);
 // every column of `key` straight from `table`.
 QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table);
 
+// The primary key of `table` from the flags of a result that holds all of its columns; none when
+// no column of it is flagged.
+TableKey primaryKeyOf(MYSQL_RES *result, const QString &table);
+
 } // namespace MySQLResultBuilder
 
 } // namespace vorn
