@@ -1,6 +1,7 @@
 // The MySQL driver's executeRawQuery and findDocuments against a plain blocking libmariadb loop
-// over the same statements, on the MariaDB server scripts/test starts (set VORN_TEST_MYSQL_* as
-// it does). Reports rows per second and the process's peak resident memory while each ran.
+// (the anchor) over the same statements, on the MariaDB server scripts/test starts (set
+// VORN_TEST_MYSQL_* as it does). Times are interleaved A, B, A, B; peak memory is taken in a
+// fresh process per side.
 
 #include "BenchSupport.h"
 #include "Drivers/MySQL/MySQLDriver.h"
@@ -11,12 +12,12 @@
 
 #include <mysql.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace vorn;
 using vorn::bench::drive;
-using vorn::bench::peakMemoryMB;
-using vorn::bench::resetPeakMemory;
 namespace my = vorn::test::mysql;
 
 const char *const seriesQuery = "SELECT seq, md5(seq) FROM seq_1_to_1000000";
@@ -42,98 +43,103 @@ void ensureBigTable()
             benchDatabase);
 }
 
-// Plain blocking libmariadb: the statement, the stored rows, every cell's bytes touched.
-void runClient(benchmark::State &state, const QString &database, const QByteArray &query)
-{
-    if (!haveServer(state))
-        return;
-    MYSQL *mysql = mysql_init(nullptr);
-    const unsigned protocol = MYSQL_PROTOCOL_TCP;
-    mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
-    if (!mysql_real_connect(mysql, "127.0.0.1", my::env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
-                            my::env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(), database.toUtf8().constData(),
-                            my::env("VORN_TEST_MYSQL_PORT").toUInt(), nullptr, 0)) {
-        state.SkipWithError(mysql_error(mysql));
-        mysql_close(mysql);
-        return;
+constexpr double goal = 1.5;
+
+struct Client {
+    MYSQL *mysql = nullptr;
+    explicit Client(const QString &database)
+    {
+        mysql = mysql_init(nullptr);
+        const unsigned protocol = MYSQL_PROTOCOL_TCP;
+        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+        if (!mysql_real_connect(mysql, "127.0.0.1", my::env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
+                                my::env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(), database.toUtf8().constData(),
+                                my::env("VORN_TEST_MYSQL_PORT").toUInt(), nullptr, 0))
+            throw std::runtime_error(mysql_error(mysql));
     }
-    resetPeakMemory();
-    qint64 rows = 0;
-    for (auto _ : state) {
+    ~Client() { mysql_close(mysql); }
+
+    // The anchor's work: the stored rows, every cell read once.
+    qint64 readEveryCell(const QByteArray &query) const
+    {
         mysql_real_query(mysql, query.constData(), query.size());
         MYSQL_RES *result = mysql_store_result(mysql);
         const unsigned fields = mysql_num_fields(result);
         size_t bytes = 0;
+        qint64 rows = 0;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             const unsigned long *lengths = mysql_fetch_lengths(result);
-            for (unsigned c = 0; c < fields; ++c)
-                bytes += row[c] ? lengths[c] : 0;
+            for (unsigned c = 0; c < fields; ++c) {
+                benchmark::DoNotOptimize(row[c]);
+                bytes += lengths[c];
+            }
             ++rows;
         }
         benchmark::DoNotOptimize(bytes);
         mysql_free_result(result);
+        return rows;
     }
-    mysql_close(mysql);
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
-}
+};
 
-void BM_Libmariadb_Seq(benchmark::State &state)
+qint64 driverRows(MySQLDriver &driver, const char *sql)
 {
-    runClient(state, QStringLiteral("vorn_test"), seriesQuery);
+    const auto results = drive(driver.executeRawQuery(QString::fromUtf8(sql), std::nullopt));
+    benchmark::DoNotOptimize(results);
+    return results.first().totalCount;
 }
 
-void BM_Driver_Seq(benchmark::State &state)
+void BM_MySQLRawQuery_MillionRows(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
     MySQLDriver driver;
     drive(driver.connect(my::uri("vorn_test", "ssl-mode=disable")));
-    resetPeakMemory();
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const auto results = drive(driver.executeRawQuery(QString::fromUtf8(seriesQuery), std::nullopt));
-        rows += results.first().totalCount;
-        benchmark::DoNotOptimize(results);
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
+    const Client client(QStringLiteral("vorn_test"));
+    bench::interleave(state, "executeRawQuery seq_1_to_1000000 (seq, md5(seq))", goal, 3,
+                      [&] { driverRows(driver, seriesQuery); }, [&] { client.readEveryCell(seriesQuery); });
 }
 
-// Pages of 300 rows: the first, and the 3,000th (deep in the table).
-void BM_Libmariadb_Page(benchmark::State &state)
+void BM_MySQLRawQuery_MillionRowsPeakMemory(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    bench::compareMemory(state, "executeRawQuery seq_1_to_1000000 (seq, md5(seq))", goal, 3, "mysql_series_driver",
+                         "mysql_series_client");
+}
+
+// Pages of 300 rows of the million-row table: the first, and the 3,000th (deep in the table).
+void BM_MySQLFindDocuments(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
     ensureBigTable();
-    runClient(state, benchDatabase,
-              QStringLiteral("SELECT * FROM `big` LIMIT 300 OFFSET %1").arg((state.range(0) - 1) * 300).toUtf8());
-}
-
-void BM_Driver_Page(benchmark::State &state)
-{
-    if (!haveServer(state))
-        return;
-    ensureBigTable();
+    const qint64 page = state.range(0);
     MySQLDriver driver;
     drive(driver.connect(my::uri(benchDatabase, "ssl-mode=disable")));
-    resetPeakMemory();
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const auto page = drive(driver.findDocuments(
-            {.collection = QStringLiteral("big"), .skip = (state.range(0) - 1) * 300, .limit = 300}));
-        rows += page.totalCount;
-        benchmark::DoNotOptimize(page);
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
+    const Client client(benchDatabase);
+    const QByteArray sql = QStringLiteral("SELECT * FROM `big` LIMIT 300 OFFSET %1").arg((page - 1) * 300).toUtf8();
+    bench::interleave(
+        state, "findDocuments page " + std::to_string(page) + " of 300 rows", goal, page == 1 ? 200 : 5,
+        [&] {
+            benchmark::DoNotOptimize(
+                drive(driver.findDocuments({.collection = QStringLiteral("big"), .skip = (page - 1) * 300, .limit = 300})));
+        },
+        [&] { client.readEveryCell(sql); });
 }
 
-// One iteration each for the million rows: they take gigabytes as a QueryResult.
-BENCHMARK(BM_Libmariadb_Seq)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Driver_Seq)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Libmariadb_Page)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Driver_Page)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool registered = [] {
+    bench::memorySides()["mysql_series_driver"] = [] {
+        MySQLDriver driver;
+        drive(driver.connect(my::uri("vorn_test", "ssl-mode=disable")));
+        driverRows(driver, seriesQuery);
+    };
+    bench::memorySides()["mysql_series_client"] = [] { Client(QStringLiteral("vorn_test")).readEveryCell(seriesQuery); };
+    return true;
+}();
+
+BENCHMARK(BM_MySQLRawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLRawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLFindDocuments)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // findDocuments pages and single-row updates by primary key against plain libpq running the
 // same statements, on the server scripts/test starts (set VORN_TEST_PG_* as it does). The table
-// of 1,000,000 rows is made once per server.
+// of 1,000,000 rows is made once per server. Page times are interleaved A, B, A, B and printed
+// beside their goal.
 
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
@@ -38,32 +39,46 @@ bool haveServer(benchmark::State &state)
     return true;
 }
 
-void driverPage(benchmark::State &state, qint64 page)
+std::string pageSQL(qint64 page)
+{
+    return "SELECT * FROM \"bench_rows\" ORDER BY \"id\" ASC LIMIT 300 OFFSET " + std::to_string((page - 1) * pageSize);
+}
+
+// The anchor: the same SELECT through libpq's extended protocol, as the driver sends it, every
+// cell read once.
+void libpqPage(PGconn *connection, const std::string &sql)
+{
+    PGresult *result = PQexecParams(connection, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    size_t bytes = 0;
+    for (int r = 0; r < PQntuples(result); ++r)
+        for (int c = 0; c < PQnfields(result); ++c)
+            bytes += size_t(PQgetlength(result, r, c)) + (PQgetvalue(result, r, c)[0] != 0);
+    benchmark::DoNotOptimize(bytes);
+    PQclear(result);
+}
+
+// findDocuments (page 1 holds 300 rows with a timestamptz column) against the same SELECT,
+// interleaved.
+void comparePage(benchmark::State &state, qint64 page)
 {
     if (!haveServer(state))
         return;
     PostgreSQLDriver driver;
     drive(driver.connect(pg::uri(database)));
-    for (auto _ : state) {
-        auto result = drive(driver.findDocuments(
-            {.collection = QStringLiteral("bench_rows"), .skip = (page - 1) * pageSize, .limit = pageSize}));
-        benchmark::DoNotOptimize(result);
-    }
+    auto connection = pg::connect(database);
+    const std::string sql = pageSQL(page);
+    bench::interleave(
+        state, "findDocuments page " + std::to_string(page), 1.5, 200,
+        [&] {
+            auto result = drive(driver.findDocuments(
+                {.collection = QStringLiteral("bench_rows"), .skip = (page - 1) * pageSize, .limit = pageSize}));
+            benchmark::DoNotOptimize(result);
+        },
+        [&] { libpqPage(connection.get(), sql); });
 }
 
-void libpqPage(benchmark::State &state, qint64 page)
-{
-    if (!haveServer(state))
-        return;
-    auto connection = pg::connect(database);
-    const std::string sql = "SELECT * FROM \"bench_rows\" ORDER BY \"id\" ASC LIMIT 300 OFFSET " +
-                            std::to_string((page - 1) * pageSize);
-    for (auto _ : state) {
-        PGresult *result = PQexecParams(connection.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        benchmark::DoNotOptimize(PQntuples(result));
-        PQclear(result);
-    }
-}
+void BM_FindDocuments_Page1(benchmark::State &state) { comparePage(state, 1); }
+void BM_FindDocuments_Page1000(benchmark::State &state) { comparePage(state, 1000); }
 
 // The page's statement through executeRawQuery: the driver's cost without the page read's own.
 void BM_DriverRawQuery_Page1(benchmark::State &state)
@@ -73,16 +88,10 @@ void BM_DriverRawQuery_Page1(benchmark::State &state)
     PostgreSQLDriver driver;
     drive(driver.connect(pg::uri(database)));
     for (auto _ : state) {
-        auto result = drive(driver.executeRawQuery(
-            QStringLiteral("SELECT * FROM \"bench_rows\" ORDER BY \"id\" ASC LIMIT 300 OFFSET 0"), std::nullopt));
+        auto result = drive(driver.executeRawQuery(QString::fromStdString(pageSQL(1)), std::nullopt));
         benchmark::DoNotOptimize(result);
     }
 }
-
-void BM_Driver_FindDocuments_Page1(benchmark::State &state) { driverPage(state, 1); }
-void BM_Libpq_FindDocuments_Page1(benchmark::State &state) { libpqPage(state, 1); }
-void BM_Driver_FindDocuments_Page1000(benchmark::State &state) { driverPage(state, 1000); }
-void BM_Libpq_FindDocuments_Page1000(benchmark::State &state) { libpqPage(state, 1000); }
 
 // 1,000 updates of one row each by primary key, per iteration.
 void BM_Driver_UpdateByPrimaryKey(benchmark::State &state)
@@ -123,11 +132,9 @@ void BM_Libpq_UpdateByPrimaryKey(benchmark::State &state)
     state.counters["updates/s"] = benchmark::Counter(double(round * 1000), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Libpq_FindDocuments_Page1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FindDocuments_Page1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FindDocuments_Page1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DriverRawQuery_Page1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Driver_FindDocuments_Page1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Libpq_FindDocuments_Page1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Driver_FindDocuments_Page1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Libpq_UpdateByPrimaryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Driver_UpdateByPrimaryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 

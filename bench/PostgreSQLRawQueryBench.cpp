@@ -1,6 +1,7 @@
 // executeRawQuery against plain libpq over the same statements, on the server scripts/test
-// starts (set VORN_TEST_PG_* as it does). Reports rows per second and the process's peak
-// resident memory while each benchmark ran.
+// starts (set VORN_TEST_PG_* as it does). The anchor is a plain libpq loop: PQexec, then
+// PQgetvalue and PQgetlength of every cell. Times are interleaved A, B, A, B; peak memory is
+// measured with each side alone in a fresh process. Every ratio is printed beside its goal.
 
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
@@ -9,29 +10,46 @@
 #include "../tests/core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
 using namespace vorn;
 using vorn::bench::drive;
-using vorn::bench::peakMemoryMB;
-using vorn::bench::resetPeakMemory;
 namespace pg = vorn::test::postgres;
 
+constexpr double timeGoal = 1.3;
+constexpr double memoryGoal = 2.0;
+
+struct Query {
+    const char *name;
+    const char *sql;
+    bool chinook;
+    double goal = timeGoal;
+};
+
+const Query queries[] = {
+    // No goal: the fixed cost of one call (an actor hop, the pool, a socket read woken through the
+    // event loop rather than a blocking read), which bounds the short statements' ratios.
+    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, 0},
+    {"pg_type", "SELECT * FROM pg_type", false},
+    {"generate_series 1,000", "SELECT g, g::text AS t FROM generate_series(1, 1000) g", false},
+    {"100 rows of 1 kB bytea", "SELECT g, decode(repeat(md5(g::text), 32), 'hex') AS b FROM generate_series(1, 100) g",
+     false},
+    {"100 rows of int[100]", "SELECT g, array(SELECT generate_series(g, g + 99)) AS a FROM generate_series(1, 100) g",
+     false},
+    {"chinook invoice_line join track",
+     "SELECT * FROM invoice_line il JOIN track t ON t.track_id = il.track_id", true},
+};
 
 const char *const seriesQuery = "SELECT * FROM generate_series(1,1000000) g, md5(g::text)";
-const char *const chinookQuery = "SELECT * FROM invoice_line il JOIN track t ON t.track_id = il.track_id";
 
 QString chinook()
 {
-    static const QString database =
-        pg::chinookDatabase();
+    static const QString database = pg::chinookDatabase();
     return database;
 }
 
@@ -44,87 +62,108 @@ bool haveServer(benchmark::State &state)
     return true;
 }
 
-void runDriver(benchmark::State &state, const QString &database, const char *query)
+// The anchor's work: every cell read once.
+qint64 readEveryCell(PGconn *connection, const char *sql)
+{
+    PGresult *result = PQexec(connection, sql);
+    const int rows = PQntuples(result);
+    const int columns = PQnfields(result);
+    size_t bytes = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            benchmark::DoNotOptimize(PQgetvalue(result, r, c));
+            bytes += size_t(PQgetlength(result, r, c));
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    PQclear(result);
+    return rows;
+}
+
+qint64 driverRows(PostgreSQLDriver &driver, const char *sql)
+{
+    const auto results = drive(driver.executeRawQuery(QString::fromUtf8(sql), std::nullopt));
+    benchmark::DoNotOptimize(results);
+    return results.first().totalCount;
+}
+
+void BM_RawQuery(benchmark::State &state, const Query &query)
+{
+    if (!haveServer(state))
+        return;
+    const QString database = query.chinook ? chinook() : pg::env("VORN_TEST_PG_DATABASE");
+    PostgreSQLDriver driver;
+    drive(driver.connect(pg::uri(database)));
+    auto connection = pg::connect(database);
+    bench::interleave(
+        state, std::string("executeRawQuery ") + query.name, query.goal, 60, [&] { driverRows(driver, query.sql); },
+        [&] { readEveryCell(connection.get(), query.sql); });
+}
+
+void BM_RawQuery_MillionRows(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
     PostgreSQLDriver driver;
-    drive(driver.connect(pg::uri(database)));
-    resetPeakMemory();
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const auto results = drive(driver.executeRawQuery(QString::fromUtf8(query), std::nullopt));
-        rows += results.first().totalCount;
-        benchmark::DoNotOptimize(results);
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
+    drive(driver.connect(pg::uri()));
+    auto connection = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    bench::interleave(state, "executeRawQuery 1,000,000 rows of (g, md5(g))", timeGoal, 3,
+                      [&] { driverRows(driver, seriesQuery); }, [&] { readEveryCell(connection.get(), seriesQuery); });
 }
 
-// Plain libpq: PQexec, then every cell read with PQgetvalue; with `decode`, also turned into a
-// value by our decoder, without building QueryResult rows (separating the cost of decoding from
-// that of the result's row maps).
-void runLibpq(benchmark::State &state, const QString &database, const char *query, bool decode = false)
+void BM_RawQuery_MillionRowsPeakMemory(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
-    auto connection = pg::connect(database);
-    resetPeakMemory();
-    qint64 rows = 0;
-    for (auto _ : state) {
-        PGresult *result = PQexec(connection.get(), query);
-        const int rowCount = PQntuples(result);
-        const int columnCount = PQnfields(result);
-        std::vector<Oid> types;
-        for (int c = 0; c < columnCount; ++c)
-            types.push_back(PQftype(result, c));
-        size_t bytes = 0;
-        for (int r = 0; r < rowCount; ++r) {
-            for (int c = 0; c < columnCount; ++c) {
-                const char *cell = PQgetvalue(result, r, c);
-                if (decode)
-                    benchmark::DoNotOptimize(PostgreSQLValueDecoder::decodeText(types[size_t(c)], cell,
-                                                                                PQgetlength(result, r, c)));
-                else
-                    bytes += std::strlen(cell);
-            }
-        }
-        benchmark::DoNotOptimize(bytes);
-        rows += rowCount;
-        PQclear(result);
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
+    bench::compareMemory(state, "executeRawQuery 1,000,000 rows of (g, md5(g))", memoryGoal, 3, "pg_series_driver",
+                         "pg_series_libpq");
 }
 
-void BM_Libpq_GenerateSeries(benchmark::State &state)
+// The sides of the memory comparison, each run alone in a child process.
+const bool registered = [] {
+    bench::memorySides()["pg_series_driver"] = [] {
+        PostgreSQLDriver driver;
+        drive(driver.connect(pg::uri()));
+        driverRows(driver, seriesQuery);
+    };
+    bench::memorySides()["pg_series_libpq"] = [] {
+        auto connection = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+        readEveryCell(connection.get(), seriesQuery);
+    };
+    return true;
+}();
+
+// Decoding alone, without the store: separates the cost of reading values from that of
+// keeping them.
+void BM_DecodeOnly_MillionRows(benchmark::State &state)
 {
-    runLibpq(state, pg::env("VORN_TEST_PG_DATABASE"), seriesQuery);
+    if (!haveServer(state))
+        return;
+    auto connection = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    for (auto _ : state) {
+        PGresult *result = PQexec(connection.get(), seriesQuery);
+        const PostgreSQLLocalZone zone;
+        for (int r = 0; r < PQntuples(result); ++r)
+            for (int c = 0; c < PQnfields(result); ++c)
+                benchmark::DoNotOptimize(PostgreSQLValueDecoder::decodeText(
+                    PQftype(result, c), PQgetvalue(result, r, c), PQgetlength(result, r, c), zone));
+        PQclear(result);
+    }
 }
-void BM_Driver_GenerateSeries(benchmark::State &state)
-{
-    runDriver(state, pg::env("VORN_TEST_PG_DATABASE"), seriesQuery);
-}
-void BM_DecodeOnly_GenerateSeries(benchmark::State &state)
-{
-    runLibpq(state, pg::env("VORN_TEST_PG_DATABASE"), seriesQuery, true);
-}
-void BM_Libpq_ChinookInvoiceLines(benchmark::State &state)
-{
-    if (haveServer(state))
-        runLibpq(state, chinook(), chinookQuery);
-}
-void BM_Driver_ChinookInvoiceLines(benchmark::State &state)
-{
-    if (haveServer(state))
-        runDriver(state, chinook(), chinookQuery);
-}
-// One iteration each: a million rows take several gigabytes as a QueryResult.
-BENCHMARK(BM_Libpq_GenerateSeries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_DecodeOnly_GenerateSeries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Driver_GenerateSeries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Libpq_ChinookInvoiceLines)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Driver_ChinookInvoiceLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool queriesRegistered = [] {
+    for (const Query &query : queries)
+        benchmark::RegisterBenchmark((std::string("BM_RawQuery/") + query.name).c_str(),
+                                     [&query](benchmark::State &state) { BM_RawQuery(state, query); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    return true;
+}();
+
+BENCHMARK(BM_RawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DecodeOnly_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

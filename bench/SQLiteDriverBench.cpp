@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Concurrency/Actor.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 #include "Services/BookmarkManager.h"
 
@@ -23,7 +24,12 @@ namespace {
 constexpr qint64 pageSize = 300;
 
 
-// One file with a 1,000,000-row table, made once for the whole run.
+constexpr double timeGoal = 1.5;
+constexpr double memoryGoal = 4.0;
+const char *const fileVariable = "VORN_BENCH_SQLITE_FILE";
+
+// One file with a 1,000,000-row table, made once for the whole run; the children that measure
+// memory read the parent's.
 class BigTable {
 public:
     static const BigTable &shared()
@@ -34,9 +40,15 @@ public:
     const QString &path() const { return path_; }
 
 private:
-    BigTable() : path_(directory_.filePath(QStringLiteral("big.db")))
+    BigTable()
     {
+        if (qEnvironmentVariableIsSet(fileVariable)) {
+            path_ = qEnvironmentVariable(fileVariable);
+            return;
+        }
+        path_ = directory_.filePath(QStringLiteral("big.db"));
         bench::writeBigSQLiteTable(path_);
+        qputenv(fileVariable, QFile::encodeName(path_));
     }
 
     QTemporaryDir directory_;
@@ -84,68 +96,108 @@ QByteArray pageSQL(qint64 offset)
         + QByteArray::number(offset);
 }
 
-// One page of 300 rows at the given offset through the driver, as a table tab reads it. Wall
-// time throughout: the driver's work runs on its actor thread while the caller waits.
-void BM_DriverPage(benchmark::State &state)
-{
-    auto driver = connectedDriver();
-    const qint64 offset = state.range(0);
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const QueryResult page =
-            drive(driver->findDocuments({.collection = QStringLiteral("big"), .skip = offset, .limit = pageSize}));
-        rows += page.totalCount;
-    }
-    state.SetItemsProcessed(rows);
-}
-BENCHMARK(BM_DriverPage)->Arg(0)->Arg(250'000)->Arg(500'000)->Arg(999'700)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void BM_PlainPage(benchmark::State &state)
+sqlite3 *openPlain()
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(BigTable::shared().path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray sql = pageSQL(state.range(0));
-    qint64 rows = 0;
-    for (auto _ : state)
-        rows += plainLoop(db, sql);
-    sqlite3_close(db);
-    state.SetItemsProcessed(rows);
+    return db;
 }
-BENCHMARK(BM_PlainPage)->Arg(0)->Arg(250'000)->Arg(500'000)->Arg(999'700)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+const QString selectAll = QStringLiteral("SELECT * FROM big");
+
+// One page of 300 rows at the given offset through the driver, as a table tab reads it, against
+// the page's SELECT stepped with the C API. The driver's page also reads the table's declared
+// types (PRAGMA table_info), which the anchor does not.
+void BM_Page(benchmark::State &state)
+{
+    auto driver = connectedDriver();
+    sqlite3 *db = openPlain();
+    const qint64 offset = state.range(0);
+    const QByteArray sql = pageSQL(offset);
+    bench::interleave(
+        state, "SQLite findDocuments 300 rows at offset " + std::to_string(offset), timeGoal, 200,
+        [&] {
+            const QueryResult page =
+                drive(driver->findDocuments({.collection = QStringLiteral("big"), .skip = offset, .limit = pageSize}));
+            benchmark::DoNotOptimize(page.totalCount);
+        },
+        [&] { plainLoop(db, sql); });
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Page)->Arg(0)->Arg(999'700)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What bounds the short page: the same page against the plain page plus one empty hop onto an
+// actor and back, the fixed cost of every driver call.
+void BM_PageBeyondOneHop(benchmark::State &state)
+{
+    auto driver = connectedDriver();
+    sqlite3 *db = openPlain();
+    Actor actor(QStringLiteral("hop"));
+    const QByteArray sql = pageSQL(0);
+    bench::interleave(
+        state, "SQLite findDocuments 300 rows, against plain + one actor hop", 0, 200,
+        [&] {
+            const QueryResult page =
+                drive(driver->findDocuments({.collection = QStringLiteral("big"), .skip = 0, .limit = pageSize}));
+            benchmark::DoNotOptimize(page.totalCount);
+        },
+        [&] {
+            plainLoop(db, sql);
+            benchmark::DoNotOptimize(drive(actor.run([] { return 1; })));
+        });
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PageBeyondOneHop)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Every row of the table through the statement runner, as a query tab runs it.
-void BM_DriverSelectAll(benchmark::State &state)
+qint64 driverSelectAll(SQLiteDriver &driver)
+{
+    const QList<QueryResult> results = drive(driver.executeRawQuery(selectAll, std::nullopt));
+    return results.first().totalCount;
+}
+
+void BM_SelectAll(benchmark::State &state)
 {
     auto driver = connectedDriver();
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const QList<QueryResult> results = drive(driver->executeRawQuery(QStringLiteral("SELECT * FROM big"), std::nullopt));
-        rows += results.first().totalCount;
-    }
-    state.SetItemsProcessed(rows);
-}
-BENCHMARK(BM_DriverSelectAll)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
-void BM_PlainSelectAll(benchmark::State &state)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(BigTable::shared().path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    qint64 rows = 0;
-    for (auto _ : state)
-        rows += plainLoop(db, QByteArrayLiteral("SELECT * FROM big"));
+    sqlite3 *db = openPlain();
+    bench::interleave(
+        state, "SQLite executeRawQuery SELECT * of 1,000,000 rows", timeGoal, 3, [&] { driverSelectAll(*driver); },
+        [&] { plainLoop(db, selectAll.toUtf8()); });
     sqlite3_close(db);
-    state.SetItemsProcessed(rows);
 }
-BENCHMARK(BM_PlainSelectAll)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SelectAllPeakMemory(benchmark::State &state)
+{
+    bench::compareMemory(state, "SQLite executeRawQuery SELECT * of 1,000,000 rows", memoryGoal, 3,
+                         "sqlite_select_all_driver", "sqlite_select_all_plain");
+}
+BENCHMARK(BM_SelectAllPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+const bool registered = [] {
+    bench::memorySides()["sqlite_select_all_driver"] = [] {
+        auto driver = connectedDriver();
+        driverSelectAll(*driver);
+    };
+    bench::memorySides()["sqlite_select_all_plain"] = [] {
+        sqlite3 *db = openPlain();
+        plainLoop(db, selectAll.toUtf8());
+        sqlite3_close(db);
+    };
+    return true;
+}();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     BigTable::shared();
+    if (bench::runMemorySideIfAsked())
+        return 0;
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    bench::printComparisons();
     benchmark::Shutdown();
     return 0;
 }

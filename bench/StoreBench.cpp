@@ -1,5 +1,7 @@
 // The persistent store against raw SQLite on the same rows, in the same run: recording and
-// listing query history, inserting and fetching saved connections.
+// listing query history, inserting and fetching saved connections, and the CPU that recording
+// one history entry costs beside one insert. The history needs a Secret Service (a D-Bus session
+// with one, as scripts/test starts).
 #include "BenchSupport.h"
 #include "Models/Connection.h"
 #include "Models/QueryHistoryEntry.h"
@@ -16,6 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
 
 using namespace vorn;
 
@@ -46,10 +53,9 @@ void BM_HistoryRecord10k(benchmark::State &state)
         context.setAutosaveEnabled(false);
         QueryHistoryService service(context, QStringLiteral("BENCH"));
         state.ResumeTiming();
-        for (int i = 0; i < rows; ++i) {
+        for (int i = 0; i < rows; ++i)
             service.recordQuery({.query = statement(i), .databaseName = QStringLiteral("shop"), .executionDurationMs = 3});
-            QCoreApplication::processEvents(); // the retention run of each record
-        }
+        bench::drive(service.waitForRecords()); // written, each with its retention run
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -274,6 +280,125 @@ void BM_RawConnectionsSelect10k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_RawConnectionsSelect10k)->Unit(benchmark::kMillisecond);
+
+
+// --- recording one entry, weighed against one insert ---
+//
+// What recording one query-history entry costs, against one SQLite insert of a history row in
+// its own transaction, the two sides interleaved round by round in one run. Goal: at most
+// 0.2 ms of CPU per entry in all, none of it on the GUI thread beyond handing the entry over.
+
+constexpr int roundsOfEach = 25;
+constexpr int entriesPerRound = 40;
+
+double cpuMicroseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// A statement with secrets for every record: redaction has work to do.
+QString sensitiveStatement(int i)
+{
+    return QStringLiteral("UPDATE users SET password = 'hunter%1', name = 'n' WHERE id = %1 AND card = '4111 1111 1111 1111'")
+        .arg(i);
+}
+
+struct Figures {
+    std::vector<double> values;
+    double min() const { return *std::min_element(values.begin(), values.end()); }
+    double median() const
+    {
+        auto sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+// A store already holding `stored` entries of the connection, as after some use.
+struct StoreWithHistory {
+    explicit StoreWithHistory(int stored) : context(*store.container)
+    {
+        context.setAutosaveEnabled(false);
+        const auto material = QueryHistoryEncryptionService::loadKeyMaterial();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < stored; ++i) {
+            auto entry = std::make_shared<QueryHistoryEntry>(QueryHistoryEntry::Values{
+                .connectionKeychainId = QStringLiteral("BENCH"),
+                .encryptedQuery = QueryHistoryEncryptionService::encrypt(sensitiveStatement(i), QStringLiteral("BENCH"), *material),
+                .queryType = QueryType::update, .databaseName = QStringLiteral("shop")});
+            entry->setExecutedAt(now.addSecs(-stored + i));
+            context.insert(entry);
+        }
+        context.save();
+    }
+
+    Store store;
+    ModelContext context;
+    QueryHistoryService service{context, QStringLiteral("BENCH")};
+};
+
+// Per entry, in microseconds of CPU: the whole process for the record (every thread, from the
+// hand-over until it is written and its retention run done) and the GUI thread alone; the
+// whole process for the raw insert.
+void BM_HistoryRecordAgainstOneInsert(benchmark::State &state)
+{
+    if (!QueryHistoryEncryptionService::loadKeyMaterial()) {
+        state.SkipWithError("no Secret Service (run under a D-Bus session with one)");
+        return;
+    }
+    const int stored = int(state.range(0));
+    StoreWithHistory history(stored);
+    RawDatabase raw;
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(raw.db, rawHistoryInsert, -1, &insert, nullptr);
+    // Warm: the writer's context and key material, the compiled expressions, the statements.
+    for (int i = 0; i < 5; ++i) {
+        history.service.recordQuery({.query = sensitiveStatement(i), .source = QuerySource::sqlEditor});
+        insertRawHistory(raw.db, insert, i, true);
+    }
+    bench::drive(history.service.waitForRecords());
+
+    Figures record, gui, inserts;
+    int next = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < roundsOfEach; ++round) {
+            const double processStart = cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
+            double onGui = 0;
+            for (int i = 0; i < entriesPerRound; ++i) {
+                const QueryHistoryService::Record entry{.query = sensitiveStatement(++next),
+                                                        .source = QuerySource::sqlEditor,
+                                                        .databaseName = QStringLiteral("shop"),
+                                                        .executionDurationMs = 3,
+                                                        .rowsAffected = 1};
+                const double guiStart = cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+                history.service.recordQuery(entry);
+                onGui += cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
+            }
+            bench::drive(history.service.waitForRecords());
+            record.values.push_back((cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / entriesPerRound);
+            gui.values.push_back(onGui / entriesPerRound);
+
+            const double rawStart = cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
+            for (int i = 0; i < entriesPerRound; ++i)
+                insertRawHistory(raw.db, insert, i, true);
+            inserts.values.push_back((cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - rawStart) / entriesPerRound);
+        }
+    }
+    sqlite3_finalize(insert);
+    state.counters["record_us_min"] = record.min();
+    state.counters["record_us_median"] = record.median();
+    state.counters["gui_us_median"] = gui.median();
+    state.counters["insert_us_min"] = inserts.min();
+    state.counters["insert_us_median"] = inserts.median();
+    std::printf("history record with %d stored: %.1f us CPU per entry (min), %.1f (median), goal <= 200; "
+                "GUI thread %.1f us (median, the hand-over); one SQLite insert %.1f us (min), %.1f (median); "
+                "record / insert %.1fx (median)\n",
+                stored, record.min(), record.median(), gui.median(), inserts.min(), inserts.median(),
+                record.median() / inserts.median());
+}
+BENCHMARK(BM_HistoryRecordAgainstOneInsert)->Arg(100)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,19 +24,27 @@ using vorn::bench::drive;
 namespace {
 
 // One file with a 1,000,000-row table, and a connection instance with one tab on it, made once
-// for the whole run.
+// for the whole run and closed before the application object goes.
 class Workspace {
 public:
     static Workspace &shared()
     {
-        static Workspace workspace;
-        return workspace;
+        if (!slot())
+            slot().reset(new Workspace);
+        return *slot();
     }
+    static void close() { slot().reset(); }
 
     std::shared_ptr<ConnectionInstance> instance;
     std::shared_ptr<TableDataController> controller;
 
 private:
+    static std::unique_ptr<Workspace> &slot()
+    {
+        static std::unique_ptr<Workspace> workspace;
+        return workspace;
+    }
+
     Workspace() : path_(directory_.filePath(QStringLiteral("big.db")))
     {
         bench::writeBigSQLiteTable(path_);
@@ -115,4 +123,12 @@ BENCHMARK(BM_CommitThousandCells)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-VORN_BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Workspace::close();
+    return 0;
+}

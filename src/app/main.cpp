@@ -1,15 +1,46 @@
-#include "Core/Windows/MainWindow.h"
+#include "Core/AppDelegate.h"
+#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Platform/InstanceChannel.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/StoreError.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vorn"));
     QApplication::setApplicationName(QStringLiteral("Vorn"));
+    QApplication::setDesktopFileName(QStringLiteral("vorn"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    vorn::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    // Every argument is a URL the desktop hands over (the vorn scheme).
+    const QStringList urls = QApplication::arguments().mid(1);
+    const QString channelName = vorn::InstanceChannel::serverName(vorn::ModelContainer::defaultStorePath());
+    if (vorn::InstanceChannel::forward(channelName, urls))
+        return 0;
+
+    std::unique_ptr<vorn::AppDelegate> delegate;
+    try {
+        delegate = std::make_unique<vorn::AppDelegate>();
+    } catch (const vorn::StoreError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+
+    vorn::InstanceChannel channel;
+    if (!channel.listen(channelName))
+        std::fprintf(stderr, "Vorn could not listen for URLs from later starts: %s\n",
+                     qPrintable(channel.errorString()));
+    QObject::connect(&channel, &vorn::InstanceChannel::urlsReceived, delegate.get(), &vorn::AppDelegate::openURLs);
+
+    delegate->applicationDidFinishLaunching();
+    if (!urls.isEmpty())
+        QTimer::singleShot(0, delegate.get(), [&delegate, urls] { delegate->openURLs(urls); });
+    const int status = QApplication::exec();
+    delegate->applicationWillTerminate();
+    return status;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -21,6 +22,10 @@ namespace vorn {
 // Calls run one at a time on the actor's thread; a call that awaits lets the next one start
 // (they interleave at awaits, never run at once). The actor must outlive the calls made into it:
 // destroying it stops its thread and drops calls that have not started.
+//
+// Qt delivers posted work only while an application object exists. Stopping works without one
+// too (an owner destroyed after the application must not wait for ever): the thread then ends
+// without running what is still queued.
 class Actor {
 public:
     explicit Actor(const QString &name);
@@ -33,6 +38,12 @@ public:
     {
         return callOn(executor_, std::move(f));
     }
+
+    // Stops the thread: work posted before runs first (while the application lasts), then
+    // `last` runs on the actor's thread, where the owner closes what belongs to it; returns once
+    // the thread has ended. Later calls are dropped. Not from the actor's own thread. The
+    // destructor stops an actor its owner did not.
+    void stop(std::function<void()> last = {});
 
     Executor executor() const { return executor_; }
     bool isCurrent() const { return executor_.isCurrent(); }

@@ -2,22 +2,28 @@
 
 namespace vorn {
 
-const QueryRowInfo *QueryResult::value(qsizetype row, const QString &column) const
+QueryResult QueryResult::fromStore(QList<QueryColumnInfo> columns, std::shared_ptr<const QueryResultStore> store)
+{
+    QueryResult result;
+    result.columns = std::move(columns);
+    result.totalCount = store->rowCount();
+    result.rows = QueryRows(store);
+    result.rawRows = RawQueryRows(std::move(store));
+    return result;
+}
+
+std::optional<QueryRowInfo> QueryResult::value(qsizetype row, const QString &column) const
 {
     if (row < 0 || row >= rows.size())
-        return nullptr;
-    const QueryRow &cells = rows.at(row);
-    const auto it = cells.constFind(column);
-    return it == cells.constEnd() ? nullptr : &it.value();
+        return std::nullopt;
+    return rows.at(row).cell(column);
 }
 
 std::optional<DatabaseValue> QueryResult::rawValue(qsizetype row, const QString &column) const
 {
     if (row < 0 || row >= rawRows.size())
         return std::nullopt;
-    const RawQueryRow &values = rawRows.at(row);
-    const auto it = values.constFind(column);
-    return it == values.constEnd() ? std::nullopt : it.value();
+    return rawRows.at(row).value(column, std::nullopt);
 }
 
 const QueryColumnInfo *QueryResult::column(const QString &named) const
@@ -33,12 +39,12 @@ std::optional<DatabaseRecordID> QueryResult::recordID(qsizetype row) const
 {
     if (row < 0 || row >= rows.size())
         return std::nullopt;
-    const QueryRow &cells = rows.at(row);
+    const QueryRow cells = rows.at(row);
     const auto identity = [&cells](const QString &name) -> std::optional<DatabaseRecordID> {
-        const auto it = cells.constFind(name);
-        if (it == cells.constEnd() || !it->value)
+        auto cell = cells.cell(name);
+        if (!cell || !cell->value)
             return std::nullopt;
-        return DatabaseRecordID{name, *it->value};
+        return DatabaseRecordID{name, std::move(*cell->value)};
     };
     if (auto id = identity(QStringLiteral("_id")))
         return id;
@@ -74,9 +80,9 @@ void QueryResult::removeRowAt(qsizetype row)
 
 QString QueryResult::documentJSON(const QueryRow &row)
 {
-    const auto it = row.constFind(formattedDocumentKey());
-    if (it != row.constEnd() && it->metadata) {
-        if (const auto *document = it->metadata->documentPayload())
+    const auto cell = row.cell(formattedDocumentKey());
+    if (cell && cell->metadata) {
+        if (const auto *document = cell->metadata->documentPayload())
             return document->jsonString;
     }
     return QStringLiteral("{}");

@@ -7,6 +7,8 @@
 #include "Database/MongoFormattedPrimitivePayload.h"
 #include "Database/QueryColumnInfo.h"
 #include "Database/QueryRowInfo.h"
+#include "Database/QueryResultRows.h"
+#include "Database/QueryResultStore.h"
 #include "Database/QueryRowMap.h"
 #include "Database/QueryRowMetadata.h"
 
@@ -17,21 +19,24 @@
 
 namespace vorn {
 
-// A row as cells by column name. Drivers make one QueryRowKeys per result from its columns and
-// each row with it (QueryRow(keys), then setAt or insert); document rows may hold keys that no
+// A row as cells by column name. A relational driver fills one QueryResultStore per result and
+// makes its rows from it (fromStore); a document driver makes one QueryRowKeys per result and
+// each row with it (QueryRow(keys), then setAt or insert), and its rows may hold keys that no
 // column names.
-using QueryRow = QueryRowMap<QueryRowInfo>;
+using QueryRow = ResultRow<QueryRowInfo>;
 // The same row as plain values; a key may be present with no value.
-using RawQueryRow = QueryRowMap<std::optional<DatabaseValue>>;
+using RawQueryRow = ResultRow<std::optional<DatabaseValue>>;
+using QueryRows = ResultRows<QueryRow>;
+using RawQueryRows = ResultRows<RawQueryRow>;
 
 // The engine-neutral result of one statement or one page of a table.
 struct QueryResult {
     // Column order lives here only; rows are unordered maps.
     QList<QueryColumnInfo> columns;
-    QList<QueryRow> rows;
+    QueryRows rows;
     qint64 totalCount = 0;
     // Index for index with rows.
-    QList<RawQueryRow> rawRows;
+    RawQueryRows rawRows;
     // The exact key of each row of a table page, when its driver could read one: the key's
     // columns, and their values row after row (rowKeyColumns.size() values a row) in the form the
     // driver needs to find that row again (the server's own text on PostgreSQL, the stored value
@@ -40,8 +45,11 @@ struct QueryResult {
     QStringList rowKeyColumns;
     QList<DatabaseValue> rowKeyValues;
 
-    // The cell at that row and exact column name, or null. Points into this result.
-    const QueryRowInfo *value(qsizetype row, const QString &column) const;
+    // Rows and raw rows both read from `store`; totalCount is its row count.
+    static QueryResult fromStore(QList<QueryColumnInfo> columns, std::shared_ptr<const QueryResultStore> store);
+
+    // The cell at that row and exact column name, or none.
+    std::optional<QueryRowInfo> value(qsizetype row, const QString &column) const;
     // None past the last raw row, for a missing key and for a key stored with no value.
     std::optional<DatabaseValue> rawValue(qsizetype row, const QString &column) const;
     // The first column of that exact name, or null. Points into this result.

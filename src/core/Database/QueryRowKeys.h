@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
 namespace vorn {
 
 // The keys of result rows, in the order they were first added. Rows of one result share one
@@ -56,5 +60,61 @@ private:
     QList<QString> names_;
     QHash<QString, qsizetype> positions_;
 };
+
+// What a row's iterator over its cells declares.
+template <typename T>
+struct RowCellIteratorTypes {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T *;
+    using reference = const T &;
+};
+
+// The keys of a row's entries, walked through the row's own iterator (anything with key()).
+template <typename Iterator>
+class RowKeyIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = QString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const QString *;
+    using reference = const QString &;
+
+    RowKeyIterator() = default;
+    explicit RowKeyIterator(Iterator it) : it_(std::move(it)) {}
+    const QString &operator*() const { return it_.key(); }
+    const QString *operator->() const { return &it_.key(); }
+    RowKeyIterator &operator++()
+    {
+        ++it_;
+        return *this;
+    }
+    RowKeyIterator operator++(int)
+    {
+        RowKeyIterator before = *this;
+        ++it_;
+        return before;
+    }
+    bool operator==(const RowKeyIterator &other) const { return it_ == other.it_; }
+
+private:
+    Iterator it_;
+};
+
+// Whether two rows hold the same entries, whatever their key order or storage: `cell` gives
+// something that tests false for a missing key and dereferences to the cell.
+template <typename Row>
+bool sameEntries(const Row &a, const Row &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        const auto other = b.cell(it.key());
+        if (!other || !(*other == it.value()))
+            return false;
+    }
+    return true;
+}
 
 } // namespace vorn

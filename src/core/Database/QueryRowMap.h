@@ -99,14 +99,8 @@ public:
         return *cells_[index];
     }
 
-    class const_iterator {
+    class const_iterator : public RowCellIteratorTypes<T> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T *;
-        using reference = const T &;
-
         const_iterator() = default;
         const QString &key() const { return row_->keys_->at(static_cast<qsizetype>(index_)); }
         const T &value() const { return *row_->cells_[index_]; }
@@ -138,34 +132,7 @@ public:
         std::size_t index_ = 0;
     };
 
-    class key_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = QString;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const QString *;
-        using reference = const QString &;
-
-        key_iterator() = default;
-        explicit key_iterator(const_iterator it) : it_(it) {}
-        const QString &operator*() const { return it_.key(); }
-        const QString *operator->() const { return &it_.key(); }
-        key_iterator &operator++()
-        {
-            ++it_;
-            return *this;
-        }
-        key_iterator operator++(int)
-        {
-            key_iterator before = *this;
-            ++it_;
-            return before;
-        }
-        bool operator==(const key_iterator &other) const { return it_ == other.it_; }
-
-    private:
-        const_iterator it_;
-    };
+    using key_iterator = RowKeyIterator<const_iterator>;
 
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, cells_.size()); }
@@ -185,17 +152,7 @@ public:
     QList<QString> keys() const { return QList<QString>(keyBegin(), keyEnd()); }
 
     // Same entries, whatever the key order or sharing.
-    friend bool operator==(const QueryRowMap &a, const QueryRowMap &b)
-    {
-        if (a.count_ != b.count_)
-            return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            const T *other = b.cell(it.key());
-            if (!other || !(*other == it.value()))
-                return false;
-        }
-        return true;
-    }
+    friend bool operator==(const QueryRowMap &a, const QueryRowMap &b) { return sameEntries(a, b); }
 
 private:
     // Keys this row may change: its own, copied from the shared ones on first change.

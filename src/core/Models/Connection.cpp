@@ -216,6 +216,9 @@ QString Connection::connectionUri() const
             parts->path = u'/' + encodePath(*defaultDatabase_);
             return parts->text();
         }
+        // No URI at all (incomplete fields): the database alone, as "/shop".
+        if (stored.isEmpty())
+            return u'/' + *defaultDatabase_;
     }
     return stored;
 }

@@ -396,6 +396,14 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
     return {begin, end};
 }
 
+qint64 ModelContext::storeVersion()
+{
+    auto statement = database_->prepare(QStringLiteral("PRAGMA data_version"));
+    if (!statement.step())
+        throw StoreError(database_->errorMessage());
+    return statement.columnInt64(0);
+}
+
 qint64 ModelContext::countModels(const ModelSchema &schema, const FetchDescriptor &descriptor)
 {
     const CompiledFetch compiled = compile(schema, descriptor);

@@ -61,6 +61,10 @@ public:
         return countModels(T::modelSchema(), descriptor);
     }
 
+    // Changes whenever another context, here or in another process, has committed to the store
+    // since it was last read; this context's own saves leave it as it is. Throws StoreError.
+    qint64 storeVersion();
+
     std::vector<std::shared_ptr<PersistentModel>> fetchModels(const ModelSchema &schema, const FetchDescriptor &descriptor);
     qint64 countModels(const ModelSchema &schema, const FetchDescriptor &descriptor);
 

@@ -1,6 +1,11 @@
 #include "Platform/StoreDatabase.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -13,6 +18,13 @@ void throwStoreTypeMismatch(const char *expected)
 
 StoreDatabase::StoreDatabase(const QString &path, bool create)
 {
+    // The store holds hosts and user names: a new file is the user's alone. SQLite gives its
+    // journal and WAL files the main file's permissions.
+    if (create) {
+        const int made = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (made >= 0)
+            ::close(made);
+    }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle_, flags, nullptr);
     if (result != SQLITE_OK) {

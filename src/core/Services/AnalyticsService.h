@@ -30,6 +30,10 @@ public:
     // "table_viewed": a table tab loaded its first page from the engine.
     virtual void trackTableViewed(DatabaseType databaseType) = 0;
 
+    // Registers the install-time super properties once per installation and the appearance one
+    // at every start; the application calls it once after launch.
+    virtual void setupSuperPropertiesIfNeeded() {}
+
     // "syntax_error", "permission_error", "timeout_error", "connection_error",
     // "not_found_error", "constraint_error", "duplicate_error" or "unknown_error", by the
     // first rule that matches the error's lower-cased description.

@@ -6,6 +6,20 @@
 
 namespace vorn {
 
+namespace {
+ConnectionService *sharedService = nullptr;
+} // namespace
+
+ConnectionService *ConnectionService::shared()
+{
+    return sharedService;
+}
+
+void ConnectionService::setShared(ConnectionService *service)
+{
+    sharedService = service;
+}
+
 ConnectionService::ConnectionService(Dependencies dependencies, QObject *parent)
     : QObject(parent), dependencies_(std::move(dependencies))
 {

@@ -37,6 +37,10 @@ public:
 
     explicit ConnectionService(Dependencies dependencies, QObject *parent = nullptr);
 
+    // The process's service, installed by the application at start-up; null before.
+    static ConnectionService *shared();
+    static void setShared(ConnectionService *service);
+
     const QList<std::shared_ptr<ConnectionInstance>> &connectionInstances() const { return connectionInstances_; }
     const std::optional<QUuid> &activeConnectionInstanceId() const { return activeConnectionInstanceId_; }
     void setActiveConnectionInstanceId(std::optional<QUuid> id);

@@ -637,13 +637,9 @@ QCoro::Task<> DatabaseService::deleteCollection(QString name, std::optional<QStr
 
 void DatabaseService::recordQueryHistory(QueryHistoryService::Record record)
 {
-    // Held from here on, so a history service released meanwhile still gets the entry.
-    auto service = queryHistoryService_.lock();
-    detach([service, record = std::move(record)]() -> QCoro::Task<> {
-        if (service)
-            service->recordQuery(record);
-        co_return;
-    });
+    // Handed over at once: the history's own thread does the work, the caller waits for none of it.
+    if (auto service = queryHistoryService_.lock())
+        service->recordQuery(record);
 }
 
 void DatabaseService::recordOutcome(QueryHistoryService::Record record, qint64 elapsedMs, const std::exception_ptr &failure,

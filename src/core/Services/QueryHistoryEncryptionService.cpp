@@ -11,6 +11,7 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <mutex>
 
 namespace vorn {
 
@@ -50,18 +51,34 @@ QString QueryHistoryEncryptionService::keyMaterialAccount()
 
 std::optional<QString> QueryHistoryEncryptionService::loadKeyMaterial()
 {
+    // One load at a time, and the first one found kept, so that the threads of this process (the
+    // history's writers, the listings) never make two on a first run or use two different ones.
+    static std::mutex loading;
+    static std::optional<QString> loaded;
+    const std::lock_guard lock(loading);
+    if (loaded)
+        return loaded;
     const KeychainHelper &keychain = KeychainHelper::shared();
     const QString account = keyMaterialAccount();
-    if (auto material = keychain.retrieve(account); material && !material->isEmpty())
-        return material;
-    // An item that exists but cannot be read now must not be replaced: that would make all
-    // earlier history unreadable.
-    if (keychain.passwordExists(account))
+    const auto read = [&]() -> std::optional<QString> {
+        if (auto material = keychain.retrieve(account); material && !material->isEmpty())
+            return material;
         return std::nullopt;
+    };
+    loaded = read();
+    if (loaded)
+        return loaded;
+    if (keychain.passwordExists(account)) {
+        // Made a moment ago by another process, or there and unreadable now. An unreadable item
+        // must not be replaced: that would make all earlier history unreadable.
+        loaded = read();
+        return loaded;
+    }
     const auto fresh = randomKeyMaterial();
     if (!fresh || !keychain.store(*fresh, account))
         return std::nullopt;
-    return keychain.retrieve(account);
+    loaded = read();
+    return loaded;
 }
 
 QByteArray QueryHistoryEncryptionService::deriveKey(const QString &connectionKeychainId, const QString &keyMaterial)

@@ -19,8 +19,9 @@ public:
 
     // The Secret Service account of the key material.
     static QString keyMaterialAccount();
-    // The key material, made and stored on first use; nothing when no Secret Service answers or
-    // an existing item cannot be read (it is then never replaced).
+    // The key material, made and stored on first use and kept for the process once read; nothing
+    // when no Secret Service answers or an existing item cannot be read (it is then never
+    // replaced), and asked again next time.
     static std::optional<QString> loadKeyMaterial();
 
     static std::optional<QString> encrypt(const QString &query, const QString &connectionKeychainId);

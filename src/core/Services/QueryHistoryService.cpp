@@ -1,14 +1,16 @@
 #include "Services/QueryHistoryService.h"
 
 #include "Models/QueryHistoryEntry.h"
+#include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Services/QueryHistoryEncryptionService.h"
 #include "Utilities/QuerySanitizer.h"
 
 #include <QLoggingCategory>
-#include <QMetaObject>
 
 #include <algorithm>
+#include <future>
+#include <utility>
 
 namespace vorn {
 
@@ -34,9 +36,132 @@ QString foldForSearch(const QString &text)
 
 } // namespace
 
-QueryHistoryService::QueryHistoryService(ModelContext &modelContext, QString connectionKeychainId, QObject *parent)
-    : QObject(parent), modelContext_(modelContext), connectionKeychainId_(std::move(connectionKeychainId))
+// The history's writing side, on the actor's thread: its own context on the store and the work
+// of one record.
+struct QueryHistoryService::Writer {
+    ModelContainer &container;
+    QString connectionKeychainId;
+    std::unique_ptr<ModelContext> context;
+    // The connection's entry count after the last retention run, good while the store version
+    // read with it holds: then only this context has written since, and counting again (a walk
+    // over every entry) can be spared.
+    std::optional<qint64> knownCount;
+    qint64 knownVersion = 0;
+
+    void record(const Record &record, const std::optional<QString> &keyMaterial, const QDateTime &executedAt,
+                int retentionDays, int maxEntries);
+    void enforceRetentionLimits(bool inserted, const QDateTime &now, int retentionDays, int maxEntries);
+};
+
+void QueryHistoryService::Writer::record(const Record &record, const std::optional<QString> &keyMaterial,
+                                         const QDateTime &executedAt, int retentionDays, int maxEntries)
 {
+    const auto sanitized = QuerySanitizer::sanitize(record.query);
+    const QueryType type = record.queryType ? *record.queryType : QuerySanitizer::detectQueryType(record.query);
+    const std::optional<QString> tableName = record.tableName ? record.tableName : QuerySanitizer::extractTableName(record.query);
+
+    std::optional<QString> encrypted;
+    if (!sanitized.sanitizedQuery.isEmpty()) {
+        if (keyMaterial)
+            encrypted = QueryHistoryEncryptionService::encrypt(sanitized.sanitizedQuery, connectionKeychainId, *keyMaterial);
+        else
+            qCWarning(lcHistory) << "Encryption failed: no key material in the Secret Service; the entry is kept without its text";
+    }
+
+    auto entry = std::make_shared<QueryHistoryEntry>(QueryHistoryEntry::Values{
+        .connectionKeychainId = connectionKeychainId,
+        .encryptedQuery = std::move(encrypted),
+        .queryType = type,
+        .querySource = record.source,
+        .databaseType = record.databaseType,
+        .databaseName = record.databaseName,
+        .schemaName = record.schemaName,
+        .tableName = tableName,
+        .executionDurationMs = record.executionDurationMs,
+        .rowsAffected = record.rowsAffected,
+        .wasSuccessful = record.wasSuccessful,
+        .errorMessage = record.errorMessage,
+        .wasSanitized = sanitized.wasSanitized,
+    });
+    entry->setExecutedAt(executedAt);
+    bool inserted = false;
+    try {
+        if (!context) {
+            context = std::make_unique<ModelContext>(container);
+            context->setAutosaveEnabled(false);
+        }
+        context->insert(entry);
+        context->save();
+        inserted = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcHistory) << "Failed to save query history entry:" << error.what();
+    }
+    // Whether or not the save succeeded.
+    if (context)
+        enforceRetentionLimits(inserted, executedAt, retentionDays, maxEntries);
+}
+
+void QueryHistoryService::Writer::enforceRetentionLimits(bool inserted, const QDateTime &now, int retentionDays,
+                                                         int maxEntries)
+{
+    const std::optional<qint64> known = std::exchange(knownCount, std::nullopt);
+    try {
+        // Counted again unless this context alone wrote since the last run and its insert went in.
+        const qint64 version = context->storeVersion();
+        std::optional<qint64> count = inserted && known && version == knownVersion ? std::optional(*known + 1) : std::nullopt;
+        // Calendar days where the user lives: a change to or from summer time moves nothing.
+        QDateTime cutOff = now.toLocalTime().addDays(-retentionDays);
+        if (!cutOff.isValid())
+            cutOff = now;
+        for (const auto &entry : context->fetch<QueryHistoryEntry>(
+                 {.predicate = Predicate::equal(keyField, connectionKeychainId) && Predicate::lessThan(executedAtField, cutOff)})) {
+            context->remove(*entry);
+            if (count)
+                --*count;
+        }
+
+        const FetchDescriptor mine{.predicate = Predicate::equal(keyField, connectionKeychainId)};
+        if (!count)
+            count = context->fetchCount<QueryHistoryEntry>(mine);
+        if (*count > maxEntries) {
+            // Beyond the newest maxEntries: the oldest, in the reverse of the listing's order.
+            FetchDescriptor oldest = mine;
+            oldest.sortBy = {SortDescriptor::forward(executedAtField)};
+            oldest.limit = *count - maxEntries;
+            for (const auto &entry : context->fetch<QueryHistoryEntry>(oldest)) {
+                context->remove(*entry);
+                --*count;
+            }
+        }
+        context->save();
+        knownCount = count;
+        knownVersion = version;
+    } catch (const std::exception &error) {
+        qCWarning(lcHistory) << "Failed to enforce retention limits:" << error.what();
+    }
+}
+
+QueryHistoryService::QueryHistoryService(ModelContext &modelContext, QString connectionKeychainId, Clock clock,
+                                         QObject *parent)
+    : QObject(parent), modelContext_(modelContext), connectionKeychainId_(std::move(connectionKeychainId)),
+      clock_(std::move(clock)),
+      writer_(std::make_shared<Writer>(Writer{.container = modelContext.container(), .connectionKeychainId = connectionKeychainId_}))
+{
+}
+
+QueryHistoryService::~QueryHistoryService()
+{
+    // Jobs run in order: once this one has, every record before it is written. The writer's
+    // context closes on the thread that used it. The wait ends when the job is done with, run
+    // or dropped.
+    struct Closing {
+        std::promise<void> done;
+        ~Closing() { done.set_value(); }
+    };
+    auto closing = std::make_shared<Closing>();
+    auto closed = closing->done.get_future();
+    actor_.executor().post([writer = writer_, closing = std::move(closing)] { writer->context.reset(); });
+    closed.wait();
 }
 
 void QueryHistoryService::setRetentionDays(int days)
@@ -64,64 +189,17 @@ std::optional<QString> QueryHistoryService::keyMaterial()
 
 void QueryHistoryService::recordQuery(const Record &record)
 {
-    const auto sanitized = QuerySanitizer::sanitize(record.query);
-    const QueryType type = record.queryType ? *record.queryType : QuerySanitizer::detectQueryType(record.query);
-    const std::optional<QString> tableName = record.tableName ? record.tableName : QuerySanitizer::extractTableName(record.query);
-
-    std::optional<QString> encrypted;
-    if (!sanitized.sanitizedQuery.isEmpty()) {
-        if (const auto material = keyMaterial())
-            encrypted = QueryHistoryEncryptionService::encrypt(sanitized.sanitizedQuery, connectionKeychainId_, *material);
-        else
-            qCWarning(lcHistory) << "Encryption failed: no key material in the Secret Service; the entry is kept without its text";
-    }
-
-    auto entry = std::make_shared<QueryHistoryEntry>(QueryHistoryEntry::Values{
-        .connectionKeychainId = connectionKeychainId_,
-        .encryptedQuery = std::move(encrypted),
-        .queryType = type,
-        .querySource = record.source,
-        .databaseType = record.databaseType,
-        .databaseName = record.databaseName,
-        .schemaName = record.schemaName,
-        .tableName = tableName,
-        .executionDurationMs = record.executionDurationMs,
-        .rowsAffected = record.rowsAffected,
-        .wasSuccessful = record.wasSuccessful,
-        .errorMessage = record.errorMessage,
-        .wasSanitized = sanitized.wasSanitized,
-    });
-    try {
-        modelContext_.insert(entry);
-        modelContext_.save();
-    } catch (const std::exception &error) {
-        qCWarning(lcHistory) << "Failed to save query history entry:" << error.what();
-    }
-    QMetaObject::invokeMethod(this, [this] { enforceRetentionLimits(); }, Qt::QueuedConnection);
+    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    // Read here, once for the process: the Secret Service is reached from this thread only, as
+    // GLib under it is not made for being driven from several.
+    auto material = record.query.isEmpty() ? std::nullopt : keyMaterial();
+    actor_.executor().post([writer = writer_, record, material = std::move(material), now, days = retentionDays_,
+                            most = maxEntriesPerConnection_] { writer->record(record, material, now, days, most); });
 }
 
-void QueryHistoryService::enforceRetentionLimits()
+QCoro::Task<> QueryHistoryService::waitForRecords() const
 {
-    try {
-        QDateTime cutOff = QDateTime::currentDateTime().addDays(-retentionDays_);
-        if (!cutOff.isValid())
-            cutOff = QDateTime::currentDateTime();
-        for (const auto &entry : modelContext_.fetch<QueryHistoryEntry>(
-                 {.predicate = Predicate::equal(keyField, connectionKeychainId_) && Predicate::lessThan(executedAtField, cutOff)}))
-            modelContext_.remove(*entry);
-
-        const FetchDescriptor mine{.predicate = Predicate::equal(keyField, connectionKeychainId_)};
-        if (modelContext_.fetchCount<QueryHistoryEntry>(mine) > maxEntriesPerConnection_) {
-            FetchDescriptor beyond = mine;
-            beyond.sortBy = {SortDescriptor::reverse(executedAtField)};
-            beyond.offset = maxEntriesPerConnection_;
-            for (const auto &entry : modelContext_.fetch<QueryHistoryEntry>(beyond))
-                modelContext_.remove(*entry);
-        }
-        modelContext_.save();
-    } catch (const std::exception &error) {
-        qCWarning(lcHistory) << "Failed to enforce retention limits:" << error.what();
-    }
+    co_await actor_.run([] {});
 }
 
 std::vector<QueryHistoryEntryViewModel> QueryHistoryService::fetchHistory(const FetchOptions &options)

@@ -5,9 +5,16 @@
 #include "Models/QueryType.h"
 #include "Services/QueryHistoryEntryViewModel.h"
 
+#include "Concurrency/Actor.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,11 +26,19 @@ class QueryHistoryEntry;
 // The query history of one open connection: each executed statement is redacted, enciphered
 // and stored; listings decipher it again. Each connection keeps at most 90 days and 10000
 // entries, enforced after every record. Nothing throws: failures are logged and give an empty
-// list or nothing. Main thread only; the context is shared with the connection's recent tables
-// and must outlive the service.
+// list or nothing. Used on the main thread; the context is shared with the connection's recent
+// tables and must outlive the service, as must its container.
+//
+// Recording costs the main thread next to nothing: redaction, enciphering, the write and the
+// retention run that follows happen on the history's own thread, one record after the other,
+// through a context of its own on the same store. Listings see an entry once it is written.
+// Only the first record of the process reads the key material from the Secret Service here.
 class QueryHistoryService : public QObject {
     Q_OBJECT
 public:
+    // The present moment; called on the main thread, once per record.
+    using Clock = std::function<QDateTime()>;
+
     struct Record {
         QString query;
         // Absent: detected from the statement.
@@ -53,7 +68,11 @@ public:
         std::optional<QString> databaseName;
     };
 
-    QueryHistoryService(ModelContext &modelContext, QString connectionKeychainId, QObject *parent = nullptr);
+    // Without a clock, the system's.
+    QueryHistoryService(ModelContext &modelContext, QString connectionKeychainId, Clock clock = {},
+                        QObject *parent = nullptr);
+    // Waits for the records still on their way to be written.
+    ~QueryHistoryService() override;
 
     ModelContext &modelContext() const { return modelContext_; }
     const QString &connectionKeychainId() const { return connectionKeychainId_; }
@@ -62,8 +81,11 @@ public:
     int maxEntriesPerConnection() const { return maxEntriesPerConnection_; }
     void setMaxEntriesPerConnection(int count);
 
-    // Stores the entry and saves; retention runs afterwards, later in the event loop.
+    // Hands the entry to the history's thread, which stores it (executed now, by the clock),
+    // saves, then enforces the limits as they are at this call.
     void recordQuery(const Record &record);
+    // Resumes once every entry recorded before this call is written and its retention run done.
+    QCoro::Task<> waitForRecords() const;
     std::vector<QueryHistoryEntryViewModel> fetchHistory(const FetchOptions &options);
     void deleteEntry(const QString &entryId);
     static void deleteHistoryForConnection(ModelContext &modelContext, const QString &connectionKeychainId);
@@ -73,7 +95,8 @@ Q_SIGNALS:
     void maxEntriesPerConnectionChanged();
 
 private:
-    void enforceRetentionLimits();
+    struct Writer;
+
     std::optional<QueryHistoryEntryViewModel> createViewModel(const QueryHistoryEntry &entry,
                                                               const std::optional<QString> &foldedSearch,
                                                               const QString &keyMaterial) const;
@@ -85,6 +108,10 @@ private:
     int retentionDays_ = 90;
     int maxEntriesPerConnection_ = 10000;
     std::optional<QString> keyMaterial_;
+    Clock clock_;
+    // Touched only on the actor's thread.
+    std::shared_ptr<Writer> writer_;
+    Actor actor_{QStringLiteral("history")};
 };
 
 } // namespace vorn

@@ -783,7 +783,7 @@ void TableDataController::handlePasteRows(const QString &pasteboardText)
         const qint64 index = page.rawRows.size();
         QueryRow display;
         for (const auto &column : schema.columns) {
-            const auto *value = raw.cell(column.columnName);
+            const auto value = raw.cell(column.columnName);
             display.insert(column.columnName, QueryRowInfo{.value = value ? *value : std::nullopt,
                                                            .dataType = column.dataType,
                                                            .format = column.formatType,

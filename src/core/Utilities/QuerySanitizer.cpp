@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vorn {
 
@@ -36,56 +38,64 @@ constexpr auto matchOptions =
     "(?:" VORN_TERMINATED_QUOTE R"re(|\((?:)re" VORN_TERMINATED_QUOTE R"re(|[^()'"]++)*+\)|[^()'"]++)*+)re"
 #define VORN_SENSITIVE_COLUMN "(?:password|secret|token|api_key|credentials)"
 
+// A rule redacts the text of its "secret" group (the whole match when it has none) and keeps
+// everything around it as the user wrote it; with `keepsQuotes`, the secret's own opening and
+// closing quotes stay as well, so 'pw' becomes '[REDACTED]'.
 struct Rule {
     const char *pattern;
-    const char *replacement;
+    const char *label;
+    bool keepsQuotes;
 };
+
+#define VORN_REDACTED "[REDACTED]"
+// A call whose argument an earlier rule already redacted, PASSWORD('[REDACTED]'): not a
+// value of its own.
+#define VORN_NOT_REDACTED_CALL R"re((?!\w+\s*\(\s*['"]?\[REDACTED\]))re"
 
 // Applied in this order, each to the output of the ones before.
 constexpr std::array<Rule, 20> redactionRules{{
     // The password of credentials in a connection URI.
-    {R"re((://[^:]+:)[^@]+(@))re", "$1[REDACTED]$2"},
+    {R"re(://[^:]+:(?<secret>[^@]+)@)re", VORN_REDACTED, false},
     // PASSWORD('pw'), SET PASSWORD FOR u = 'pw', [ENCRYPTED] PASSWORD 'pw' of CREATE or ALTER
     // ROLE and USER, and IDENTIFIED [WITH plugin] BY|AS 'pw': none of them has "=" or ":" after
     // the keyword itself.
-    {R"re((password\s*\(\s*))re" VORN_QUOTED, "$1[REDACTED]"},
-    {R"re((set\s+password\s+for\s+[^=;]*=\s*))re" VORN_QUOTED, "$1[REDACTED]"},
-    {R"re((password\s+))re" VORN_QUOTED, "$1[REDACTED]"},
-    {R"re((identified\s+(?:with\s+\S+\s+)?(?:by|as)\s+))re" VORN_QUOTED, "$1[REDACTED]"},
-    {"(password" VORN_KEY_END ")(?:" VORN_QUOTED R"re(|['\"]?[^'\";\s]+['\"]?))re",
-     "$1[REDACTED]"},
-    {"(pwd" VORN_KEY_END ")(?:" VORN_QUOTED R"re(|['\"]?[^'\";\s]+['\"]?))re", "$1[REDACTED]"},
-    {"(api[_-]?key" VORN_KEY_END ")(?:" VORN_QUOTED R"re(|['\"]?[a-zA-Z0-9_\-]{16,}['\"]?))re",
-     "$1[REDACTED]"},
-    {"(token" VORN_KEY_END ")(?:" VORN_QUOTED R"re(|['\"]?[a-zA-Z0-9_\-\.]{16,}['\"]?))re",
-     "$1[REDACTED]"},
-    {"(secret" VORN_KEY_END ")(?:" VORN_QUOTED R"re(|['\"]?[a-zA-Z0-9_\-]{8,}['\"]?))re",
-     "$1[REDACTED]"},
-    {R"re((bearer\s+)[a-zA-Z0-9_\-\.]+\b)re", "$1[REDACTED]"},
+    {R"re(password\s*\(\s*(?<secret>)re" VORN_QUOTED ")", VORN_REDACTED, true},
+    {R"re(set\s+password\s+for\s+[^=;]*=\s*(?<secret>)re" VORN_QUOTED ")", VORN_REDACTED, true},
+    {R"re(password\s+(?<secret>)re" VORN_QUOTED ")", VORN_REDACTED, true},
+    {R"re(identified\s+(?:with\s+\S+\s+)?(?:by|as)\s+(?<secret>)re" VORN_QUOTED ")", VORN_REDACTED, true},
+    {"password" VORN_KEY_END "(?<secret>" VORN_QUOTED "|" VORN_NOT_REDACTED_CALL R"re(['"]?[^'";\s]+['"]?))re",
+     VORN_REDACTED, true},
+    {"pwd" VORN_KEY_END "(?<secret>" VORN_QUOTED R"re(|['"]?[^'";\s]+['"]?))re", VORN_REDACTED, true},
+    {"api[_-]?key" VORN_KEY_END "(?<secret>" VORN_QUOTED R"re(|['"]?[a-zA-Z0-9_\-]{16,}['"]?))re", VORN_REDACTED,
+     true},
+    {"token" VORN_KEY_END "(?<secret>" VORN_QUOTED R"re(|['"]?[a-zA-Z0-9_\-\.]{16,}['"]?))re", VORN_REDACTED, true},
+    {"secret" VORN_KEY_END "(?<secret>" VORN_QUOTED R"re(|['"]?[a-zA-Z0-9_\-]{8,}['"]?))re", VORN_REDACTED, true},
+    {R"re(bearer\s+(?<secret>[a-zA-Z0-9_\-\.]+)\b)re", VORN_REDACTED, false},
     // A long-term access key identifier of the cloud provider.
-    {R"re((AKIA)[A-Z0-9]{16})re", "[REDACTED_AWS_KEY]"},
-    {"(aws_secret_access_key" VORN_KEY_END R"re()['\"]?[a-zA-Z0-9/+=]{40}['\"]?)re",
-     "$1[REDACTED]"},
-    {"(aws_access_key_id" VORN_KEY_END R"re()['\"]?[A-Z0-9]{20}['\"]?)re", "$1[REDACTED]"},
+    {R"re(AKIA[A-Z0-9]{16})re", "[REDACTED_AWS_KEY]", false},
+    {"aws_secret_access_key" VORN_KEY_END R"re((?<secret>['"]?[a-zA-Z0-9/+=]{40}['"]?))re", VORN_REDACTED, true},
+    {"aws_access_key_id" VORN_KEY_END R"re((?<secret>['"]?[A-Z0-9]{20}['"]?))re", VORN_REDACTED, true},
     // Card numbers, then social security numbers (and any bare nine-digit number).
-    {R"re(\b\d{4}[\s\-]?\d{4}[\s\-]?\d{4}[\s\-]?\d{4}\b)re", "[REDACTED_CC]"},
-    {R"re(\b\d{3}[\s\-]?\d{2}[\s\-]?\d{4}\b)re", "[REDACTED_SSN]"},
-    {R"re(-----BEGIN\s+(RSA\s+)?PRIVATE\s+KEY-----[\s\S]*?-----END\s+(RSA\s+)?PRIVATE\s+KEY-----)re",
-     "[REDACTED_PRIVATE_KEY]"},
+    {R"re(\b\d{4}[\s\-]?\d{4}[\s\-]?\d{4}[\s\-]?\d{4}\b)re", "[REDACTED_CC]", false},
+    {R"re(\b\d{3}[\s\-]?\d{2}[\s\-]?\d{4}\b)re", "[REDACTED_SSN]", false},
+    {R"re(-----BEGIN\s+(?:RSA\s+)?PRIVATE\s+KEY-----[\s\S]*?-----END\s+(?:RSA\s+)?PRIVATE\s+KEY-----)re",
+     "[REDACTED_PRIVATE_KEY]", false},
     // A compact JSON Web Token: two segments that are Base64 of a JSON object, then a signature.
-    {R"re(\beyJ[a-zA-Z0-9_-]*\.eyJ[a-zA-Z0-9_-]*\.[a-zA-Z0-9_-]*\b)re", "[REDACTED_JWT]"},
-    // Every value list of an insert that names a sensitive column. When the lists do not parse
-    // (deeper nesting, stray quotes), everything up to the text's last ")" goes.
-    {R"re((INSERT\s+INTO\s+)re" VORN_TARGET R"re(\s*\([^)]*)re" VORN_SENSITIVE_COLUMN
-     R"re([^)]*\)\s*VALUES\s*\())re"
-     "(?:" VORN_VALUES R"re((?:\)\s*,\s*\()re" VORN_VALUES R"re()*+|[\s\S]*)(\)))re",
-     "$1[REDACTED]$2"},
+    {R"re(\beyJ[a-zA-Z0-9_-]*\.eyJ[a-zA-Z0-9_-]*\.[a-zA-Z0-9_-]*\b)re", "[REDACTED_JWT]", false},
+    // Every value list of an insert that names a sensitive column, as one. When the lists do
+    // not parse (deeper nesting, stray quotes), everything up to the text's last ")" goes.
+    {R"re(INSERT\s+INTO\s+)re" VORN_TARGET R"re(\s*\([^)]*)re" VORN_SENSITIVE_COLUMN
+     R"re([^)]*\)\s*VALUES\s*\()re"
+     "(?<secret>" VORN_VALUES R"re((?:\)\s*,\s*\()re" VORN_VALUES R"re()*+|[\s\S]*)\))re",
+     VORN_REDACTED, false},
     // A quoted value assigned to a sensitive column right after SET.
-    {R"re((UPDATE\s+)re" VORN_TARGET R"re(\s+SET\s+["`\[]?)re" VORN_SENSITIVE_COLUMN
-     VORN_KEY_END ")" VORN_QUOTED,
-     "$1'[REDACTED]'"},
+    {R"re(UPDATE\s+)re" VORN_TARGET R"re(\s+SET\s+["`\[]?)re" VORN_SENSITIVE_COLUMN VORN_KEY_END
+     "(?<secret>" VORN_QUOTED ")",
+     VORN_REDACTED, true},
 }};
 
+#undef VORN_NOT_REDACTED_CALL
+#undef VORN_REDACTED
 #undef VORN_SENSITIVE_COLUMN
 #undef VORN_VALUES
 #undef VORN_TARGET
@@ -93,24 +103,44 @@ constexpr std::array<Rule, 20> redactionRules{{
 #undef VORN_QUOTED
 #undef VORN_TERMINATED_QUOTE
 
-// Appends `replacement` with "$n" standing for capture group n (empty when it took no part).
-void appendExpanded(QString &out, QStringView replacement, const QRegularExpressionMatch &match)
+struct CompiledRule {
+    QRegularExpression expression;
+    // The capture group redacted; 0, the whole match, when the rule names none.
+    int secret;
+    QString label;
+    bool keepsQuotes;
+};
+
+// Compiled once, on first use (thread-safe), and only read afterwards: any thread may match
+// them at once. A rule that does not compile is left out.
+const std::vector<CompiledRule> &compiledRules()
 {
-    for (qsizetype i = 0; i < replacement.size(); ++i) {
-        const QChar c = replacement[i];
-        if (c == u'$' && i + 1 < replacement.size() && replacement[i + 1].isDigit()) {
-            out += match.capturedView(replacement[++i].digitValue());
-            continue;
+    static const std::vector<CompiledRule> rules = [] {
+        std::vector<CompiledRule> compiled;
+        compiled.reserve(redactionRules.size());
+        for (const Rule &rule : redactionRules) {
+            QRegularExpression expression(QString::fromLatin1(rule.pattern), matchOptions);
+            if (!expression.isValid())
+                continue;
+            expression.optimize();
+            const int secret = int(std::max<qsizetype>(0, expression.namedCaptureGroups().indexOf(u"secret")));
+            compiled.push_back({std::move(expression), secret, QString::fromLatin1(rule.label), rule.keepsQuotes});
         }
-        out += c;
-    }
+        return compiled;
+    }();
+    return rules;
 }
 
-// Every non-overlapping match, left to right, replaced; the text itself when nothing matched.
-QString replaceAll(const QString &text, const QRegularExpression &expression,
-                   QStringView replacement)
+bool isQuote(QChar c)
 {
-    QRegularExpressionMatchIterator matches = expression.globalMatch(text);
+    return c == u'\'' || c == u'"';
+}
+
+// Every non-overlapping match, left to right, with its secret replaced; the text itself when
+// nothing matched.
+QString redactAll(const QString &text, const CompiledRule &rule)
+{
+    QRegularExpressionMatchIterator matches = rule.expression.globalMatch(text);
     if (!matches.hasNext())
         return text;
     QString out;
@@ -118,12 +148,38 @@ QString replaceAll(const QString &text, const QRegularExpression &expression,
     qsizetype copied = 0;
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        out += QStringView(text).sliced(copied, match.capturedStart() - copied);
-        appendExpanded(out, replacement, match);
-        copied = match.capturedEnd();
+        const int group = match.capturedStart(rule.secret) >= 0 ? rule.secret : 0;
+        const QStringView secret = match.capturedView(group);
+        out += QStringView(text).sliced(copied, match.capturedStart(group) - copied);
+        QStringView opening;
+        QStringView closing;
+        if (rule.keepsQuotes && !secret.isEmpty()) {
+            if (isQuote(secret.front()))
+                opening = secret.first(1);
+            if (secret.size() > opening.size() && isQuote(secret.back()) && (opening.isEmpty() || secret.back() == secret.front()))
+                closing = secret.last(1);
+        }
+        out += opening;
+        out += rule.label;
+        out += closing;
+        copied = match.capturedEnd(group);
     }
     out += QStringView(text).sliced(copied);
     return out;
+}
+
+const std::array<QRegularExpression, 2> &tableNameExpressions()
+{
+    static const std::array<QRegularExpression, 2> expressions = [] {
+        std::array<QRegularExpression, 2> compiled{
+            QRegularExpression(QStringLiteral(R"re((?:FROM|INTO|UPDATE|TABLE)\s+[`"']?(\w+)[`"']?)re"), matchOptions),
+            QRegularExpression(QStringLiteral(R"re((?:JOIN)\s+[`"']?(\w+)[`"']?)re"), matchOptions),
+        };
+        for (QRegularExpression &expression : compiled)
+            expression.optimize();
+        return compiled;
+    }();
+    return expressions;
 }
 
 } // namespace
@@ -131,12 +187,8 @@ QString replaceAll(const QString &text, const QRegularExpression &expression,
 QuerySanitizer::SanitizationResult QuerySanitizer::sanitize(const QString &query)
 {
     SanitizationResult result{query, false};
-    for (const Rule &rule : redactionRules) {
-        const QRegularExpression expression(QString::fromLatin1(rule.pattern), matchOptions);
-        if (!expression.isValid())
-            continue;
-        QString replaced =
-            replaceAll(result.sanitizedQuery, expression, QString::fromLatin1(rule.replacement));
+    for (const CompiledRule &rule : compiledRules()) {
+        QString replaced = redactAll(result.sanitizedQuery, rule);
         if (replaced != result.sanitizedQuery) {
             result.sanitizedQuery = std::move(replaced);
             result.wasSanitized = true;
@@ -170,12 +222,7 @@ QueryType QuerySanitizer::detectQueryType(const QString &query)
 
 std::optional<QString> QuerySanitizer::extractTableName(const QString &query)
 {
-    static constexpr std::array<const char *, 2> tablePatterns{
-        R"re((?:FROM|INTO|UPDATE|TABLE)\s+[`"']?(\w+)[`"']?)re",
-        R"re((?:JOIN)\s+[`"']?(\w+)[`"']?)re",
-    };
-    for (const char *pattern : tablePatterns) {
-        const QRegularExpression expression(QString::fromLatin1(pattern), matchOptions);
+    for (const QRegularExpression &expression : tableNameExpressions()) {
         if (!expression.isValid())
             continue;
         const QRegularExpressionMatch match = expression.match(query);

@@ -9,8 +9,9 @@
 namespace vorn {
 
 // Redacts secrets and personal numbers from statement text before it is kept in the query
-// history, classifies statements and guesses their table. Stateless; safe on any thread. The
-// statement sent to the database is never altered: only the history's copy is.
+// history, classifies statements and guesses their table. Its expressions are compiled once,
+// on first use; any thread may call it, several at once. The statement sent to the database is
+// never altered: only the history's copy is.
 class QuerySanitizer {
 public:
     struct SanitizationResult {

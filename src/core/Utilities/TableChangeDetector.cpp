@@ -81,7 +81,7 @@ TableChangeDetector::ChangeResult TableChangeDetector::detect(const QueryResult 
         const RawQueryRow &row = current.rawRows.at(i);
         const auto match = oldRows.constFind(rowIdentifier(row, i));
         if (match != oldRows.cend())
-            record(result, i, changedColumns(**match, row));
+            record(result, i, changedColumns(*match, row));
         else
             recordNewRow(result, i, row);
     }
@@ -112,7 +112,7 @@ TableChangeDetector::ChangeResult TableChangeDetector::detectExclusive(const Que
     for (auto it = newPositions.cbegin(); it != newPositions.cend(); ++it) {
         const auto match = oldRows.constFind(it.key());
         if (match != oldRows.cend())
-            record(result, it.value(), changedColumns(**match, current.rawRows.at(it.value())));
+            record(result, it.value(), changedColumns(*match, current.rawRows.at(it.value())));
     }
     lastHash_ = hash;
     result.hasChanges = true;
@@ -150,12 +150,15 @@ bool TableChangeDetector::areValuesEqual(const std::optional<DatabaseValue> &a,
 }
 
 TableChangeDetector::RowsByIdentity TableChangeDetector::indexByIdentity(
-    const QList<RawQueryRow> &rows)
+    const RawQueryRows &rows)
 {
     RowsByIdentity index;
     index.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        index.insert(rowIdentifier(rows.at(i), i), &rows.at(i));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        RawQueryRow row = rows.at(i);
+        QString identifier = rowIdentifier(row, i);
+        index.insert(std::move(identifier), std::move(row));
+    }
     return index;
 }
 

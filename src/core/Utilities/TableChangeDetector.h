@@ -36,13 +36,13 @@ public:
     std::optional<qint64> lastHash() const { return lastHash_; }
 
 private:
-    using RowsByIdentity = QHash<QString, const RawQueryRow *>;
+    using RowsByIdentity = QHash<QString, RawQueryRow>;
 
     // The row's "_id" as text when it is a number, text, object id or UUID, else "index_N".
     static QString rowIdentifier(const RawQueryRow &row, qsizetype fallbackIndex);
     static bool areValuesEqual(const std::optional<DatabaseValue> &a,
                                const std::optional<DatabaseValue> &b);
-    static RowsByIdentity indexByIdentity(const QList<RawQueryRow> &rows);
+    static RowsByIdentity indexByIdentity(const RawQueryRows &rows);
     // The columns that differ or that only one of the two rows has.
     static QSet<QString> changedColumns(const RawQueryRow &old, const RawQueryRow &current);
     // A changed row, when any column changed.

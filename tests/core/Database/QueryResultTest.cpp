@@ -71,10 +71,10 @@ TEST(QueryResultTest, LookupsPastTheLastRowOrKeyGiveNone)
 
     EXPECT_EQ(result.recordID(1), std::nullopt);
     EXPECT_EQ(result.recordID(-1), std::nullopt);
-    ASSERT_NE(result.value(0, "a"), nullptr);
+    ASSERT_TRUE(result.value(0, "a").has_value());
     EXPECT_EQ(result.value(0, "a")->value, DatabaseValue::ofInt(1));
-    EXPECT_EQ(result.value(0, "A"), nullptr);
-    EXPECT_EQ(result.value(1, "a"), nullptr);
+    EXPECT_FALSE(result.value(0, "A").has_value());
+    EXPECT_FALSE(result.value(1, "a").has_value());
 
     EXPECT_EQ(result.rawValue(0, "a"), DatabaseValue::ofInt(1));
     EXPECT_EQ(result.rawValue(0, "b"), std::nullopt);

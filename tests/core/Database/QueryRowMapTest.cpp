@@ -4,11 +4,14 @@
 
 using namespace vorn;
 
+using Cells = QueryRowMap<QueryRowInfo>;
+using RawCells = QueryRowMap<std::optional<DatabaseValue>>;
+
 TEST(QueryRowMap, RowsShareTheirResultsKeysAndGrowTheirOwnOnWrite)
 {
     auto keys = std::make_shared<const QueryRowKeys>(QList<QString>{"id", "name"});
-    RawQueryRow first(keys);
-    RawQueryRow second(keys);
+    RawCells first(keys);
+    RawCells second(keys);
     first.setAt(0, DatabaseValue::ofInt(1));
     first.setAt(1, std::nullopt); // present with no value
     second.setAt(0, DatabaseValue::ofInt(2));
@@ -29,7 +32,7 @@ TEST(QueryRowMap, RowsShareTheirResultsKeysAndGrowTheirOwnOnWrite)
     EXPECT_EQ(second.keys(), (QList<QString>{"id", "_id"}));
 
     // A copy keeps its entries when the original grows.
-    RawQueryRow copy = second;
+    RawCells copy = second;
     second.insert("extra", DatabaseValue::ofInt(3));
     EXPECT_FALSE(copy.contains(u"extra"));
     EXPECT_EQ(copy.size(), 2);
@@ -41,7 +44,7 @@ TEST(QueryRowMap, RowsShareTheirResultsKeysAndGrowTheirOwnOnWrite)
 
 TEST(QueryRowMap, BehavesAsAMapWithoutSharedKeys)
 {
-    QueryRow row{{"b", QueryRowInfo{.value = DatabaseValue::ofInt(2), .dataType = "int"}},
+    Cells row{{"b", QueryRowInfo{.value = DatabaseValue::ofInt(2), .dataType = "int"}},
                  {"a", QueryRowInfo{.value = DatabaseValue::null(), .dataType = "text"}}};
     row["b"].dataType = QStringLiteral("int8"); // replaces in place
     row.insert("a", QueryRowInfo{.value = DatabaseValue::ofString("x"), .dataType = "text"});
@@ -51,10 +54,10 @@ TEST(QueryRowMap, BehavesAsAMapWithoutSharedKeys)
         seen << it.key() + "=" + it->dataType;
     EXPECT_EQ(seen, (QStringList{"b=int8", "a=text"}));
     EXPECT_EQ(row.constFind(u"zzz"), row.constEnd());
-    EXPECT_TRUE(QueryRow().isEmpty());
+    EXPECT_TRUE(Cells().isEmpty());
 
     // Enough keys for the hashed lookup.
-    RawQueryRow wide;
+    RawCells wide;
     for (int i = 0; i < 40; ++i)
         wide.insert(QStringLiteral("c%1").arg(i), DatabaseValue::ofInt(i));
     for (int i = 0; i < 40; ++i)

@@ -153,9 +153,12 @@ TEST_F(ConnectionTest, IncompleteFieldsFallBackToTheStoredURI)
 {
     VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
     auto emptyHost = fields({.databaseType = DatabaseType::postgres, .name = "n", .hostname = "", .port = "5432",
-                             .username = "u", .database = QStringLiteral("d")});
+                             .username = "u", .database = QStringLiteral("shop")});
     EXPECT_TRUE(emptyHost->usesFieldBasedConnection());
-    EXPECT_EQ(emptyHost->connectionUri(), QString());
+    EXPECT_EQ(emptyHost->connectionUri(), QStringLiteral("/shop"));
+    EXPECT_EQ(emptyHost->copyableConnectionUri(), QString()) << "the stored URI alone, which is none";
+    auto noDatabase = fields({.databaseType = DatabaseType::postgres, .name = "n", .hostname = "", .port = "5432", .username = "u"});
+    EXPECT_EQ(noDatabase->connectionUri(), QString());
     EXPECT_EQ(emptyHost->displayUrl(), std::nullopt);
 
     auto badPort = fields({.databaseType = DatabaseType::postgres, .name = "n", .hostname = "h", .port = "x", .username = "u"});

@@ -23,7 +23,7 @@ DatabaseSchemaResult schema(const QStringList &names)
 
 QString text(const RawQueryRow &row, const QString &column)
 {
-    const auto *cell = row.cell(column);
+    const auto cell = row.cell(column);
     return cell && *cell ? (*cell)->description() : QStringLiteral("<none>");
 }
 

@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include <gtest/gtest.h>
@@ -477,6 +479,25 @@ TEST(ModelContainerTest, RefusesForeignOrDamagedFilesAndLeavesThemUntouched)
             EXPECT_GT(error.description().size(), 34) << "the cause follows the prefix";
         }
         EXPECT_EQ(readFile(path), before) << path.toStdString();
+    }
+}
+
+TEST(ModelContainerTest, TheStoreAndItsJournalAreTheUsersAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const mode_t saved = ::umask(022);
+    const QString path = folder.filePath(QStringLiteral("private.store"));
+    auto container = StoreSchema::makeContainer(path);
+    ModelContext context(*container);
+    context.setAutosaveEnabled(false);
+    context.insert(std::make_shared<Notebook>(QStringLiteral("n"), QString(), NotebookStatus::exploratory));
+    context.save();
+    ::umask(saved);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path + suffix).constData(), &status), 0) << (path + suffix).toStdString();
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << (path + suffix).toStdString();
     }
 }
 

@@ -67,7 +67,7 @@ protected:
     // The statements of the instance's history, and a check that the store keeps none in clear.
     QStringList historyOf(const ConnectionInstance &instance, const QString &secretText)
     {
-        QCoreApplication::processEvents();
+        test::wait(instance.queryHistoryService()->waitForRecords());
         QStringList queries;
         for (const auto &entry : instance.queryHistoryService()->fetchHistory({}))
             queries << entry.query;

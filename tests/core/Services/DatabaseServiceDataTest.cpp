@@ -33,7 +33,7 @@ protected:
 
     std::vector<QueryHistoryEntryViewModel> entries()
     {
-        QCoreApplication::processEvents();
+        test::wait(history->waitForRecords());
         auto list = history->fetchHistory({});
         std::reverse(list.begin(), list.end()); // oldest first
         return list;

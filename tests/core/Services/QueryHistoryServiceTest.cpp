@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace vorn;
 
 namespace {
@@ -27,17 +29,23 @@ protected:
         container_ = StoreSchema::makeContainer(folder_.filePath(QStringLiteral("history.store")));
         context_ = std::make_unique<ModelContext>(*container_);
         context_->setAutosaveEnabled(false);
-        service_ = std::make_unique<QueryHistoryService>(*context_, keychainId_);
+        service_ = std::make_unique<QueryHistoryService>(*context_, keychainId_, [this] { return now_; });
     }
 
+    // Recorded and written, its retention run done.
     void record(const QString &query, QueryHistoryService::Record options = {})
     {
         options.query = query;
         service_->recordQuery(options);
-        settle();
+        test::wait(service_->waitForRecords());
     }
-    // Lets the retention run that every record starts finish.
-    void settle() { QCoreApplication::processEvents(); }
+
+    // Still in the store, as far as a fresh look at it tells.
+    bool isStored(const QueryHistoryEntry &entry)
+    {
+        return context_->fetchCount<QueryHistoryEntry>(
+                   {.predicate = Predicate::equal(QStringLiteral("entryId"), entry.entryId())}) == 1;
+    }
 
     std::vector<QString> queries(const QueryHistoryService::FetchOptions &options)
     {
@@ -63,6 +71,8 @@ protected:
             {.predicate = Predicate::equal(QStringLiteral("connectionKeychainId"), connection)});
     }
 
+    // The service's present moment.
+    QDateTime now_ = QDateTime::currentDateTime();
     QTemporaryDir folder_;
     QString keychainId_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     std::unique_ptr<ModelContainer> container_;
@@ -125,29 +135,90 @@ TEST_F(QueryHistoryServiceTest, AnEmptyStatementIsKeptWithoutTextAndNeverListed)
 TEST_F(QueryHistoryServiceTest, RetentionKeepsNinetyDaysAndTheNewestTenThousand)
 {
     VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
-    const QDateTime now = QDateTime::currentDateTime();
-    auto inside = storedEntry(keychainId_, now.addDays(-90).addSecs(30));
-    auto outside = storedEntry(keychainId_, now.addDays(-90).addSecs(-1));
-    auto otherConnection = storedEntry(QStringLiteral("OTHER"), now.addDays(-400));
+    now_ = QDateTime(QDate(2026, 6, 15), QTime(12, 0));
+    auto atTheCutOff = storedEntry(keychainId_, now_.addDays(-90));
+    auto aSecondOlder = storedEntry(keychainId_, now_.addDays(-90).addSecs(-1));
+    auto otherConnection = storedEntry(QStringLiteral("OTHER"), now_.addDays(-400));
     context_->save();
     record(QStringLiteral("SELECT 1"));
-    EXPECT_FALSE(inside->isDeleted());
-    EXPECT_TRUE(outside->isDeleted());
-    EXPECT_FALSE(otherConnection->isDeleted()) << "another connection's history is not this service's";
+    EXPECT_TRUE(isStored(*atTheCutOff)) << "exactly 90 days old is kept";
+    EXPECT_FALSE(isStored(*aSecondOlder));
+    EXPECT_TRUE(isStored(*otherConnection)) << "another connection's history is not this service's";
     EXPECT_EQ(count(keychainId_), 2);
+    EXPECT_EQ(context_->fetch<QueryHistoryEntry>({.sortBy = {SortDescriptor::reverse(QStringLiteral("executedAt"))}})
+                  .front()->executedAt(),
+              now_) << "executed when the clock says";
 
     // 10000 stored (including the two above), oldest first; one more record drops the oldest.
     std::vector<std::shared_ptr<QueryHistoryEntry>> filler;
     for (int i = 0; i < 9998; ++i)
-        filler.push_back(storedEntry(keychainId_, now.addSecs(-86400 + i)));
+        filler.push_back(storedEntry(keychainId_, now_.addSecs(-86400 + i)));
     context_->save();
     ASSERT_EQ(count(keychainId_), 10000);
+    now_ = now_.addSecs(1);
     record(QStringLiteral("SELECT 2"));
     EXPECT_EQ(count(keychainId_), 10000);
-    EXPECT_TRUE(inside->isDeleted()) << "the oldest entry goes";
-    EXPECT_FALSE(filler.front()->isDeleted());
+    EXPECT_FALSE(isStored(*atTheCutOff)) << "the oldest entry goes";
+    EXPECT_TRUE(isStored(*filler.front()));
     EXPECT_EQ(queries({.limit = 2}), (std::vector<QString>{"SELECT 2", "SELECT 1"}));
     EXPECT_FALSE(context_->hasChanges());
+}
+
+TEST_F(QueryHistoryServiceTest, RetentionCountsCalendarDaysWhereTheUserLives)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 90 calendar days before noon in summer is noon in winter: 89 days and 23 hours earlier.
+    now_ = QDateTime(QDate(2026, 6, 15), QTime(12, 0)).toUTC();
+    const QDateTime cutOff = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
+    auto atTheCutOff = storedEntry(keychainId_, cutOff);
+    auto halfAnHourOlder = storedEntry(keychainId_, cutOff.addSecs(-1800));
+    context_->save();
+    record(QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(isStored(*atTheCutOff));
+    EXPECT_FALSE(isStored(*halfAnHourOlder)) << "older than 90 calendar days, though younger than 90 x 24 hours";
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
+}
+
+TEST_F(QueryHistoryServiceTest, TheCountLimitHoldsWithOtherWritersOfTheSameConnection)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    service_->setMaxEntriesPerConnection(3);
+    const auto next = [this](const QString &query) {
+        now_ = now_.addSecs(1);
+        record(query);
+    };
+    for (int i = 1; i <= 5; ++i)
+        next(QStringLiteral("SELECT %1").arg(i));
+    EXPECT_EQ(queries({}), (std::vector<QString>{"SELECT 5", "SELECT 4", "SELECT 3"}));
+
+    // A second window's service of the same connection, and a deletion here, write meanwhile.
+    QueryHistoryService window(*context_, keychainId_, [this] { return now_; });
+    window.setMaxEntriesPerConnection(3);
+    now_ = now_.addSecs(1);
+    window.recordQuery({.query = QStringLiteral("SELECT 6")});
+    test::wait(window.waitForRecords());
+    next(QStringLiteral("SELECT 7"));
+    EXPECT_EQ(queries({}), (std::vector<QString>{"SELECT 7", "SELECT 6", "SELECT 5"}));
+    service_->deleteEntry(service_->fetchHistory({}).front().id);
+    next(QStringLiteral("SELECT 8"));
+    next(QStringLiteral("SELECT 9"));
+    EXPECT_EQ(queries({}), (std::vector<QString>{"SELECT 9", "SELECT 8", "SELECT 6"}));
+}
+
+TEST_F(QueryHistoryServiceTest, RecordsMadeJustBeforeTheServiceGoesAreWritten)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    for (int i = 0; i < 50; ++i)
+        service_->recordQuery({.query = QStringLiteral("SELECT %1").arg(i)});
+    service_.reset();
+    EXPECT_EQ(count(keychainId_), 50);
 }
 
 TEST_F(QueryHistoryServiceTest, FiltersApplyToThePageInOrder)

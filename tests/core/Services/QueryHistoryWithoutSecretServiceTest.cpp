@@ -5,6 +5,8 @@
 #include "Services/QueryHistoryEncryptionService.h"
 #include "Services/QueryHistoryService.h"
 
+#include "support/TestSupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -50,7 +52,7 @@ TEST(QueryHistoryWithoutSecretServiceTest, NothingIsEncipheredAndNoTextIsStored)
         ModelContext context(*container);
         QueryHistoryService service(context, QStringLiteral("K"));
         service.recordQuery({.query = QStringLiteral("SELECT clear_text_needle FROM t")});
-        QCoreApplication::processEvents();
+        test::wait(service.waitForRecords());
         const auto entries = context.fetch<QueryHistoryEntry>();
         ASSERT_EQ(entries.size(), 1u) << "the entry is kept without its text";
         EXPECT_EQ(entries[0]->encryptedQuery(), std::nullopt);

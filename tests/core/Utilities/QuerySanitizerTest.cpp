@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -21,40 +22,44 @@ TEST(QuerySanitizerTest, RedactsStatements)
         {"SELECT * FROM users WHERE id = 42", "SELECT * FROM users WHERE id = 42", false},
         {"postgresql://admin:s3cr3t@db.example.com:5432/app",
          "postgresql://admin:[REDACTED]@db.example.com:5432/app", true},
-        // The unquoted form takes a closing quote with it.
-        {"SET x = 'password=hunter2'", "SET x = 'password=[REDACTED]", true},
+        // The text around a secret stays as written, its quotes and a closing quote after it
+        // included.
+        {"SET x = 'password=hunter2'", "SET x = 'password=[REDACTED]'", true},
+        {"UPDATE u SET token = 'abcdefghijklmnopqrst'", "UPDATE u SET token = '[REDACTED]'", true},
         {"host=h PASSWORD=hunter2 dbname=d", "host=h PASSWORD=[REDACTED] dbname=d", true},
         {"Password: hunter2", "Password: [REDACTED]", true},
-        {"pwd = 'abc'; SELECT 1", "pwd = [REDACTED]; SELECT 1", true},
+        {"pwd = 'abc'; SELECT 1", "pwd = '[REDACTED]'; SELECT 1", true},
         // Quoted values go whole, spaces, other quotes, doubled quotes and escapes included.
         {"UPDATE u SET password = 'correct horse battery' WHERE id = 1",
-         "UPDATE u SET password = [REDACTED] WHERE id = 1", true},
-        {"password='it''s \"a\" secret' AND x = 1", "password=[REDACTED] AND x = 1", true},
-        {R"(password='a\'b c' AND x = 1)", "password=[REDACTED] AND x = 1", true},
-        {R"(password='ends in \' AND x = 1)", "password=[REDACTED] AND x = 1", true},
-        {"password='never closed AND x = 1", "password=[REDACTED]", true},
-        {"secret: 'two words here'", "secret: [REDACTED]", true},
+         "UPDATE u SET password = '[REDACTED]' WHERE id = 1", true},
+        {"password='it''s \"a\" secret' AND x = 1", "password='[REDACTED]' AND x = 1", true},
+        {R"(password='a\'b c' AND x = 1)", "password='[REDACTED]' AND x = 1", true},
+        {R"(password='ends in \' AND x = 1)", "password='[REDACTED]' AND x = 1", true},
+        {"password='never closed AND x = 1", "password='[REDACTED]", true},
+        {"secret: 'two words here'", "secret: '[REDACTED]'", true},
         // Forms with no "=" after the keyword.
-        {"ALTER ROLE r PASSWORD 'pw with spaces'", "ALTER ROLE r PASSWORD [REDACTED]", true},
+        {"ALTER ROLE r PASSWORD 'pw with spaces'", "ALTER ROLE r PASSWORD '[REDACTED]'", true},
         {"CREATE ROLE r WITH LOGIN ENCRYPTED PASSWORD 'pw' VALID UNTIL 'infinity'",
-         "CREATE ROLE r WITH LOGIN ENCRYPTED PASSWORD [REDACTED] VALID UNTIL 'infinity'", true},
-        {"CREATE USER u IDENTIFIED BY 'pw'", "CREATE USER u IDENTIFIED BY [REDACTED]", true},
+         "CREATE ROLE r WITH LOGIN ENCRYPTED PASSWORD '[REDACTED]' VALID UNTIL 'infinity'", true},
+        {"CREATE USER u IDENTIFIED BY 'pw'", "CREATE USER u IDENTIFIED BY '[REDACTED]'", true},
         {"ALTER USER 'u'@'%' IDENTIFIED WITH mysql_native_password BY 'p w'",
-         "ALTER USER 'u'@'%' IDENTIFIED WITH mysql_native_password BY [REDACTED]", true},
+         "ALTER USER 'u'@'%' IDENTIFIED WITH mysql_native_password BY '[REDACTED]'", true},
         {"SET PASSWORD FOR 'u'@'localhost' = 'pw'",
-         "SET PASSWORD FOR 'u'@'localhost' = [REDACTED]", true},
-        {"SET PASSWORD = PASSWORD('pw')", "SET PASSWORD = [REDACTED]", true},
+         "SET PASSWORD FOR 'u'@'localhost' = '[REDACTED]'", true},
+        {"SET PASSWORD = PASSWORD('pw')", "SET PASSWORD = PASSWORD('[REDACTED]')", true},
+        {"SET PASSWORD = PASSWORD(\"pw\")", "SET PASSWORD = PASSWORD(\"[REDACTED]\")", true},
+        {"password = md5(x)", "password = [REDACTED]", true},
         {"SELECT password FROM users", "SELECT password FROM users", false},
         // The history's own update text and document JSON quote the key.
         {R"(UPDATE "public"."users" SET "password" = 'it''s new' WHERE "id" = '7')",
-         R"(UPDATE "public"."users" SET "password" = [REDACTED] WHERE "id" = '7')", true},
+         R"(UPDATE "public"."users" SET "password" = '[REDACTED]' WHERE "id" = '7')", true},
         {R"({"user": "bob", "password": "p \"w\" d", "n": 1})",
-         R"({"user": "bob", "password": [REDACTED], "n": 1})", true},
+         R"({"user": "bob", "password": "[REDACTED]", "n": 1})", true},
         {R"(UPDATE "my users" SET "credentials" = 'a b' WHERE "id" = '1')",
          R"(UPDATE "my users" SET "credentials" = '[REDACTED]' WHERE "id" = '1')", true},
         {"api_key=abcdefghijklmnop1234", "api_key=[REDACTED]", true},
         {"api-key: short", "api-key: short", false},
-        {"token = 'abc.def.ghi.jkl.mno'", "token = [REDACTED]", true},
+        {"token = 'abc.def.ghi.jkl.mno'", "token = '[REDACTED]'", true},
         {"secret=abc", "secret=abc", false},
         {"Authorization: Bearer abc.DEF-123_x", "Authorization: Bearer [REDACTED]", true},
         {"key AKIAIOSFODNN7EXAMPLE here", "key [REDACTED_AWS_KEY] here", true},
@@ -62,6 +67,7 @@ TEST(QuerySanitizerTest, RedactsStatements)
         {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
          "aws_secret_access_key = [REDACTED]", true},
         {"aws_access_key_id=ABCDEFGHIJKLMNOPQRST", "aws_access_key_id=[REDACTED]", true},
+        {"aws_access_key_id = \"ABCDEFGHIJKLMNOPQRST\"", "aws_access_key_id = \"[REDACTED]\"", true},
         {"card 4111 1111 1111 1111 or 4111-1111-1111-1111 or 4111111111111111",
          "card [REDACTED_CC] or [REDACTED_CC] or [REDACTED_CC]", true},
         {"ssn 123-45-6789, id 123456789", "ssn [REDACTED_SSN], id [REDACTED_SSN]", true},
@@ -127,6 +133,40 @@ TEST(QuerySanitizerTest, LongValuesAreRedactedWhole)
         EXPECT_FALSE(result.sanitizedQuery.contains(u"pw"));
         EXPECT_LT(result.sanitizedQuery.size(), 100);
     }
+}
+
+TEST(QuerySanitizerTest, ThreadsRedactAtOnceWithTheSameResults)
+{
+    const std::vector<QString> queries{
+        QStringLiteral("UPDATE u SET password = 'pw' WHERE id = 1"),
+        QStringLiteral("INSERT INTO users (name, token) VALUES ('a', 'k')"),
+        QStringLiteral("SELECT * FROM cards WHERE n = '4111 1111 1111 1111'"),
+        QStringLiteral("SELECT 1"),
+    };
+    // Each thread's texts, and table names: the first of them may be the one to compile.
+    std::vector<std::vector<QString>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto &texts : seen) {
+        threads.emplace_back([&queries, &texts] {
+            for (int round = 0; round < 100; ++round) {
+                for (const QString &query : queries) {
+                    texts.push_back(QuerySanitizer::sanitize(query).sanitizedQuery + u'|' +
+                                    QuerySanitizer::extractTableName(query).value_or(QStringLiteral("-")));
+                }
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (const auto &texts : seen) {
+        ASSERT_EQ(texts.size(), 100 * queries.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const QString &query = queries[i % queries.size()];
+            ASSERT_EQ(texts[i], QuerySanitizer::sanitize(query).sanitizedQuery + u'|' +
+                                    QuerySanitizer::extractTableName(query).value_or(QStringLiteral("-")));
+        }
+    }
+    EXPECT_EQ(seen[0][0], QStringLiteral("UPDATE u SET password = '[REDACTED]' WHERE id = 1|u"));
 }
 
 TEST(QuerySanitizerTest, ClassifiesByFirstKeyword)

@@ -12,7 +12,7 @@ namespace {
 
 using Change = TableChangeDetector::ChangeResult;
 
-QueryResult page(QList<RawQueryRow> rows, qint64 totalCount = -1)
+QueryResult page(RawQueryRows rows, qint64 totalCount = -1)
 {
     QueryResult result;
     QSet<QString> names;

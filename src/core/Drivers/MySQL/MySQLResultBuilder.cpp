@@ -2,6 +2,8 @@
 
 #include "Drivers/MySQL/MySQLValues.h"
 
+#include <vector>
+
 namespace vorn::MySQLResultBuilder {
 
 namespace {
@@ -19,64 +21,63 @@ int firstField(const MYSQL_FIELD *fields, unsigned count, const QString &name)
 
 QueryResult build(MYSQL_RES *result)
 {
-    QueryResult built;
     if (!result || mysql_num_rows(result) == 0)
-        return built;
+        return {};
     const unsigned count = mysql_num_fields(result);
     const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    QList<QueryColumnInfo> columns;
+    columns.reserve(count);
     auto keys = std::make_shared<QueryRowKeys>();
-    // Result column to key position; -1 for a repeated name, whose first column holds the key.
-    QList<qsizetype> positions(count, -1);
-    built.columns.reserve(count);
+    QList<QueryResultStore::Labels> labels;
+    // Result column to store column; -1 for a repeated name, whose first column holds the key.
+    std::vector<qsizetype> positions(count, -1);
     for (unsigned i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
-        built.columns.append({name, MySQLValues::typeName(fields[i].type), std::nullopt, qint64(i)});
-        if (firstField(fields, i, name) < 0)
+        columns.append({name, MySQLValues::typeName(fields[i].type), std::nullopt, qint64(i)});
+        if (firstField(fields, i, name) < 0) {
             positions[i] = keys->add(name);
+            labels.append(MySQLValues::labels(fields[i]));
+        }
     }
-    const std::shared_ptr<const QueryRowKeys> shared = std::move(keys);
-    const auto rows = qsizetype(mysql_num_rows(result));
-    built.rows.reserve(rows);
-    built.rawRows.reserve(rows);
+    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
+    store->reserve(qsizetype(mysql_num_rows(result)));
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long *lengths = mysql_fetch_lengths(result);
-        QueryRow cells(shared);
-        RawQueryRow raw(shared);
-        for (unsigned i = 0; i < count; ++i) {
-            if (positions[i] < 0)
-                continue;
-            QueryRowInfo cell = MySQLValues::decode(fields[i], row[i], lengths[i]);
-            raw.setAt(positions[i], cell.value);
-            cells.setAt(positions[i], std::move(cell));
-        }
-        built.rows.append(std::move(cells));
-        built.rawRows.append(std::move(raw));
+        store->appendRow();
+        for (unsigned i = 0; i < count; ++i)
+            if (positions[i] >= 0)
+                MySQLValues::decodeInto(*store, positions[i], fields[i], row[i], lengths[i]);
     }
-    built.totalCount = built.rows.size();
-    return built;
+    return QueryResult::fromStore(std::move(columns), std::move(store));
 }
 
 QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table)
 {
-    QueryResult built;
-    built.columns = columns;
-    if (!result)
-        return built;
+    if (!result) {
+        QueryResult empty;
+        empty.columns = columns;
+        return empty;
+    }
     const unsigned count = mysql_num_fields(result);
     const MYSQL_FIELD *fields = mysql_fetch_fields(result);
     auto keys = std::make_shared<QueryRowKeys>();
-    QList<qsizetype> positions;
-    QList<int> sources;
-    positions.reserve(columns.size());
-    sources.reserve(columns.size());
+    QList<QueryResultStore::Labels> labels;
+    std::vector<qsizetype> positions;
+    std::vector<int> sources;
+    positions.reserve(size_t(columns.size()));
+    sources.reserve(size_t(columns.size()));
     for (const QueryColumnInfo &column : columns) {
-        positions.append(keys->add(column.name));
-        sources.append(firstField(fields, count, column.name));
+        const int source = firstField(fields, count, column.name);
+        positions.push_back(keys->add(column.name));
+        sources.push_back(source);
+        // A column the result lacks keeps its catalog type; its cells stay unset.
+        labels.append(source >= 0 ? MySQLValues::labels(fields[source])
+                                  : QueryResultStore::Labels{column.dataType, std::nullopt});
     }
-    const std::shared_ptr<const QueryRowKeys> shared = std::move(keys);
+    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
 
     // The key's cells, where each comes straight from that column of the table.
-    QList<int> keySources;
+    std::vector<int> keySources;
     if (key.kind == TableKey::Kind::primaryKey || key.kind == TableKey::Kind::uniqueKey) {
         const QByteArray tableName = table.toUtf8();
         for (const QString &column : key.columns) {
@@ -90,36 +91,28 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
                 keySources.clear();
                 break;
             }
-            keySources.append(found);
+            keySources.push_back(found);
         }
-        if (!keySources.isEmpty())
-            built.rowKeyColumns = key.columns;
     }
 
     const auto rows = qsizetype(mysql_num_rows(result));
-    built.rows.reserve(rows);
-    built.rawRows.reserve(rows);
-    built.rowKeyValues.reserve(rows * keySources.size());
+    store->reserve(rows);
+    QList<DatabaseValue> keyValues;
+    keyValues.reserve(rows * qsizetype(keySources.size()));
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long *lengths = mysql_fetch_lengths(result);
-        QueryRow cells(shared);
-        RawQueryRow raw(shared);
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const int source = sources[c];
-            if (source < 0) {
-                cells.setAt(positions[c], QueryRowInfo{std::nullopt, columns[c].dataType, std::nullopt, std::nullopt});
-                continue;
-            }
-            QueryRowInfo cell = MySQLValues::decode(fields[source], row[source], lengths[source]);
-            raw.setAt(positions[c], cell.value);
-            cells.setAt(positions[c], std::move(cell));
-        }
-        for (const int source : std::as_const(keySources))
-            built.rowKeyValues.append(*MySQLValues::decode(fields[source], row[source], lengths[source]).value);
-        built.rows.append(std::move(cells));
-        built.rawRows.append(std::move(raw));
+        store->appendRow();
+        for (size_t c = 0; c < positions.size(); ++c)
+            if (const int source = sources[c]; source >= 0)
+                MySQLValues::decodeInto(*store, positions[c], fields[source], row[source], lengths[source]);
+        for (const int source : keySources)
+            keyValues.append(MySQLValues::decode(fields[source], row[source], lengths[source]));
     }
-    built.totalCount = built.rows.size();
+    QueryResult built = QueryResult::fromStore(columns, std::move(store));
+    if (!keySources.empty()) {
+        built.rowKeyColumns = key.columns;
+        built.rowKeyValues = std::move(keyValues);
+    }
     return built;
 }
 

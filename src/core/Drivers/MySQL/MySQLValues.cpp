@@ -48,18 +48,37 @@ bool holdsBytes(const MYSQL_FIELD &field)
     }
 }
 
-QueryRowInfo decode(const MYSQL_FIELD &field, const char *bytes, unsigned long length)
+QueryResultStore::Labels labels(const MYSQL_FIELD &field)
 {
-    static const QString nilType = QStringLiteral("nil");
-    static const QString stringType = QStringLiteral("string");
-    static const QString textFormat = QStringLiteral("text");
-    static const QString binaryType = QStringLiteral("binary");
-    static const QString bytesFormat = QStringLiteral("bytes");
+    static const QueryResultStore::Labels text{QStringLiteral("string"), QStringLiteral("text")};
+    static const QueryResultStore::Labels binary{QStringLiteral("binary"), QStringLiteral("bytes")};
+    return holdsBytes(field) ? binary : text;
+}
+
+QueryResultStore::Labels nullLabels()
+{
+    static const QueryResultStore::Labels nil{QStringLiteral("nil"), std::nullopt};
+    return nil;
+}
+
+void decodeInto(QueryResultStore &store, qsizetype column, const MYSQL_FIELD &field, const char *bytes,
+                unsigned long length)
+{
     if (!bytes)
-        return {DatabaseValue::null(), nilType, std::nullopt, std::nullopt};
+        store.setMissing(column);
+    else if (holdsBytes(field))
+        store.setData(column, bytes, qsizetype(length));
+    else
+        store.setText(column, bytes, qsizetype(length));
+}
+
+DatabaseValue decode(const MYSQL_FIELD &field, const char *bytes, unsigned long length)
+{
+    if (!bytes)
+        return DatabaseValue::null();
     if (holdsBytes(field))
-        return {DatabaseValue::ofData(QByteArray(bytes, qsizetype(length))), binaryType, bytesFormat, std::nullopt};
-    return {DatabaseValue::ofString(QString::fromUtf8(bytes, qsizetype(length))), stringType, textFormat, std::nullopt};
+        return DatabaseValue::ofData(QByteArray(bytes, qsizetype(length)));
+    return DatabaseValue::ofString(QString::fromUtf8(bytes, qsizetype(length)));
 }
 
 MySQLBindValue convertToMySQLBindable(const DatabaseValue &value)

@@ -88,9 +88,17 @@ PostgreSQLConnection::PostgreSQLConnection(PGconn *connection) : connection_(con
     readable_->setEnabled(false);
     writable_->setEnabled(false);
     // Notices are shown nowhere (libpq would print them to stderr); one tells that a running
-    // statement has answered.
+    // statement has answered. Between statements libpq hands on as a notice the fatal error a
+    // server sends just before it closes the session.
     PQsetNoticeReceiver(
-        connection_, [](void *self, const PGresult *) { static_cast<PostgreSQLConnection *>(self)->noticed_ = true; },
+        connection_,
+        [](void *self, const PGresult *notice) {
+            auto *connection = static_cast<PostgreSQLConnection *>(self);
+            connection->noticed_ = true;
+            const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                connection->closing_ = true;
+        },
         this);
 }
 
@@ -159,6 +167,21 @@ bool PostgreSQLConnection::isOpen() const
 bool PostgreSQLConnection::isIdle() const
 {
     return isOpen() && !busy_ && PQtransactionStatus(connection_) == PQTRANS_IDLE;
+}
+
+bool PostgreSQLConnection::survivedIdle()
+{
+    // The closing error and the end of stream may arrive apart: read until nothing waits.
+    for (int reads = 0; isOpen() && !closing_ && reads < 16; ++reads) {
+        pollfd socket{PQsocket(connection_), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0)
+            break;
+        if (PQconsumeInput(connection_) == 0)
+            return false;
+        while (PGnotify *notification = PQnotifies(connection_))
+            PQfreemem(notification);
+    }
+    return isOpen() && !closing_;
 }
 
 QCoro::Task<bool> PostgreSQLConnection::waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)

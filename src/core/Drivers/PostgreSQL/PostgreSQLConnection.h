@@ -44,6 +44,11 @@ public:
 
     // Still usable: open, and not inside a transaction block or a statement.
     bool isIdle() const;
+    // For a connection that sat idle: reads what the server sent meanwhile, without waiting and
+    // without sending anything, and tells whether the connection is still open. A server that
+    // closed it (a restart, an idle timeout, an administrator) left its fatal error or an end of
+    // stream on the socket, which this notices.
+    bool survivedIdle();
     bool isOpen() const;
     PGconn *handle() const { return connection_; }
 
@@ -59,6 +64,8 @@ private:
     std::unique_ptr<QSocketNotifier> writable_;
     bool busy_ = false;
     bool noticed_ = false;
+    // The server said it ends the session.
+    bool closing_ = false;
 };
 
 } // namespace vorn

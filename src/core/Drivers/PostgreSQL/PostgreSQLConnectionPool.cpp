@@ -43,7 +43,9 @@ QCoro::Task<PostgreSQLPooledConnection> PostgreSQLConnectionPool::acquire(std::c
         while (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
-            if (connection->isIdle())
+            // One the server closed while it sat here is dropped before anything is sent on it,
+            // and a new one opened in its place below.
+            if (connection->isIdle() && connection->survivedIdle())
                 co_return PostgreSQLPooledConnection(weak_from_this(), std::move(connection));
             --open_;
         }

@@ -22,7 +22,8 @@ public:
                              PostgreSQLConnection::Options options = {});
     ~PostgreSQLConnectionPool();
 
-    // A free connection, a new one, or the next one released, within `bound`. Throws
+    // A free connection (one the server closed while it sat idle is replaced by a new one), a
+    // new one, or the next one released, within `bound`. Throws
     // PostgreSQLClientError when opening fails, and DatabaseError connectionFailed "Unable to
     // reach the database server" when the bound passes first.
     QCoro::Task<PostgreSQLPooledConnection> acquire(std::chrono::milliseconds bound);

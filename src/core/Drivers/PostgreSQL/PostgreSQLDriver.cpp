@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <future>
 
 namespace vorn {
 
@@ -100,13 +99,7 @@ PostgreSQLDriver::~PostgreSQLDriver()
         dropPool();
         return;
     }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    actor_.executor().post([this, &done] {
-        dropPool();
-        done.set_value();
-    });
-    finished.wait();
+    actor_.stop([this] { dropPool(); });
 }
 
 void PostgreSQLDriver::dropPool()
@@ -119,6 +112,7 @@ void PostgreSQLDriver::dropPool()
     // Another database, or none: no description read before holds.
     databaseSchema_.removeAll();
     rowKeys_.removeAll();
+    pageOrders_.removeAll();
 }
 
 DatabaseError PostgreSQLDriver::mapClientError(const PostgreSQLClientError &error, std::optional<QString> query)
@@ -404,6 +398,8 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
         }
         return tables;
     };
+    // The information schema never shows materialized views: they join the listing on the
+    // same terms, owned by one of the user's roles or with some privilege on them.
     const auto informationSchema = co_await poolQuery(
         "SELECT c.oid::bigint AS oid, t.table_name, t.table_schema,\n"
         "       CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type\n"
@@ -412,7 +408,15 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
         "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name\n"
         "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW')\n"
         "  AND c.relkind IN ('r', 'p', 'v', 'm')\n"
-        "ORDER BY t.table_name",
+        "UNION ALL\n"
+        "SELECT c.oid::bigint, c.relname, n.nspname, 'view'\n"
+        "FROM pg_catalog.pg_class c\n"
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace\n"
+        "WHERE n.nspname = $1 AND c.relkind = 'm'\n"
+        "  AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')\n"
+        "       OR pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')\n"
+        "       OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))\n"
+        "ORDER BY table_name",
         {utf8(schema)});
     auto tables = listing(informationSchema.get());
     if (!tables.isEmpty())
@@ -595,6 +599,7 @@ void PostgreSQLDriver::clearSchemaCacheEntry(const QString &table, const QString
     const SchemaKey key{schema, table};
     databaseSchema_.remove(key);
     rowKeys_.remove(key);
+    pageOrders_.remove(key);
 }
 
 QCoro::Task<> PostgreSQLDriver::clearSchemaCache(QString table, std::optional<QString> schema)
@@ -646,10 +651,23 @@ QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::rowKeyIfKnown(QString table, QSt
 
 QCoro::Task<std::optional<QStringList>> PostgreSQLDriver::getPrimaryKeyColumns(QString table, QString schema)
 {
-    const PostgreSQLRowKey key = co_await rowKeyIfKnown(table, schema);
-    if (!key.hasPrimaryKey)
+    const SchemaKey key{schema, table};
+    auto columns = pageOrders_.get(key);
+    if (!columns) {
+        try {
+            const auto result = co_await poolQuery(PostgreSQLSchemaReader::primaryKeyOrderStatement, {utf8(table), utf8(schema)});
+            columns.emplace();
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                columns->append(requiredText(result.get(), row, 0));
+            pageOrders_.set(key, *columns);
+        } catch (...) {
+            // A table whose key cannot be read pages in the server's order.
+            co_return std::nullopt;
+        }
+    }
+    if (columns->isEmpty())
         co_return std::nullopt;
-    co_return key.keys.first();
+    co_return std::move(*columns);
 }
 
 QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional<QString> schema)
@@ -670,11 +688,16 @@ QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional
 
 // --- pages and row writes ---
 
-QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key)
+QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit)
 {
-    const QStringList statements = splitSQLStatements(query);
+    QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
         co_return QueryResult{};
+    // One plain query is paged like the table itself; anything else runs as written.
+    if (statements.size() == 1 && limit > 0) {
+        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip))
+            statements.first() = *bounded;
+    }
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     QString current = statements.first();
@@ -718,7 +741,8 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
             if (raw != request.filter.constEnd()) {
                 const auto text = raw->stringValue();
                 if (text && !text->trimmed().isEmpty())
-                    co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName));
+                    co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName), request.skip,
+                                                    request.limit);
             }
             const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
             const QString orderBy =

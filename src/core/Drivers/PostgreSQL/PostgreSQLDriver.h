@@ -100,10 +100,11 @@ private:
     QCoro::Task<PostgreSQLRowKey> getRowKey(QString table, QString schema);
     // As getRowKey, but an empty key when the lookup fails.
     QCoro::Task<PostgreSQLRowKey> rowKeyIfKnown(QString table, QString schema);
-    // The primary key's columns in key order; none without one, and when the lookup fails.
+    // The primary key's columns in column-number order, the page order; none without one, and
+    // when the lookup fails.
     QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
     // The first statement's rows, with their exact keys by `key`.
-    QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key);
+    QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit);
     // Runs a single-row write and fails unless it changed exactly one row.
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.
@@ -125,6 +126,8 @@ private:
     std::optional<PostgreSQLClientConfiguration> clientConfiguration_;
     SchemaCache<> databaseSchema_{100};
     SchemaCache<PostgreSQLRowKey> rowKeys_{100};
+    // Primary-key columns by column number; empty for a table without a primary key.
+    SchemaCache<QStringList> pageOrders_{100};
 };
 
 } // namespace vorn

@@ -37,41 +37,35 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
         built.columns.append(QueryColumnInfo{name, PostgreSQLTypeNames::sqlName(type), format, c});
     }
 
-    // Every row shares one set of keys: the kept columns' names.
+    // One store for the rows and the raw rows, keyed by the kept columns' names.
     auto keys = std::make_shared<QueryRowKeys>();
+    QList<QueryResultStore::Labels> labels;
     std::vector<qsizetype> positions(size_t(columnCount), -1);
     for (int c = 0; c < columnCount; ++c) {
-        if (columns[size_t(c)].keeps)
-            positions[size_t(c)] = keys->add(columns[size_t(c)].name);
+        if (!columns[size_t(c)].keeps)
+            continue;
+        positions[size_t(c)] = keys->add(columns[size_t(c)].name);
+        labels.append({columns[size_t(c)].cellLabel, columns[size_t(c)].format});
     }
-    std::shared_ptr<const QueryRowKeys> sharedKeys = std::move(keys);
-
-    built.rows.reserve(rowCount);
-    built.rawRows.reserve(rowCount);
+    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels),
+                                                    QueryResultStore::Labels{nilLabel, std::nullopt});
+    const PostgreSQLLocalZone zone;
+    std::string scratch;
+    store->reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
-        QueryRow row(sharedKeys);
-        RawQueryRow raw(sharedKeys);
+        store->appendRow();
         for (int c = 0; c < columnCount; ++c) {
-            const Column &column = columns[size_t(c)];
             const qsizetype position = positions[size_t(c)];
             if (position < 0)
                 continue;
-            if (PQgetisnull(result, r, c)) {
-                row.setAt(position, QueryRowInfo{.value = std::nullopt, .dataType = nilLabel});
-                raw.setAt(position, std::nullopt);
-                continue;
-            }
-            DatabaseValue value = PostgreSQLValueDecoder::decodeText(column.type, PQgetvalue(result, r, c),
-                                                                     PQgetlength(result, r, c));
-            raw.setAt(position, value);
-            row.setAt(position, QueryRowInfo{.value = std::move(value), .dataType = column.cellLabel,
-                                             .format = column.format});
+            if (PQgetisnull(result, r, c))
+                store->setMissing(position);
+            else
+                PostgreSQLValueDecoder::decodeInto(*store, position, columns[size_t(c)].type, PQgetvalue(result, r, c),
+                                                   PQgetlength(result, r, c), zone, scratch);
         }
-        built.rows.append(std::move(row));
-        built.rawRows.append(std::move(raw));
     }
-    built.totalCount = rowCount;
-    return built;
+    return QueryResult::fromStore(std::move(built.columns), std::move(store));
 }
 
 void PostgreSQLResultBuilder::addRowKeys(QueryResult &built, const PGresult *result, const PostgreSQLRowKey &key)

@@ -42,6 +42,10 @@ public:
                                       const std::optional<QStringList> &primaryKey);
     static Statement selectPage(const QString &quotedTable, const DatabaseValue::Object &filter, const QString &orderBy,
                                 qint64 limit, qint64 skip);
+    // A page query's one statement with the page's bounds, when it is a plain query (it starts,
+    // after comments and opening parentheses, with SELECT, WITH, VALUES or TABLE); none otherwise,
+    // and the statement then runs as written (inside the page's read-only transaction).
+    static std::optional<QString> boundedPageQuery(const QString &statement, qint64 limit, qint64 skip);
 
     // Every key column name `id` holds passes the column-name check (throws its
     // configurationError otherwise).

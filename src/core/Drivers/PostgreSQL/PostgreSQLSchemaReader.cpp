@@ -195,13 +195,8 @@ const QByteArray PostgreSQLSchemaReader::indexesStatement = R"SQL(SELECT
     indisunique as is_unique,
     indisprimary as is_primary,
     pg_get_indexdef(indexrelid) as index_definition,
-    replace(
-        regexp_replace(
-            regexp_replace(
-                regexp_replace(pg_get_indexdef(indexrelid), ' WHERE .+|INCLUDE .+', ''),
-                ' WITH .+', ''),
-            '.*\((.*)\)', '\1'),
-        ' ', '') AS column_name,
+    ARRAY(SELECT pg_get_indexdef(i.indexrelid, k, true)
+          FROM generate_series(1, i.indnkeyatts) AS k ORDER BY k)::text AS column_name,
     CASE
         WHEN position(' WHERE ' in pg_get_indexdef(indexrelid)) > 0
         THEN regexp_replace(pg_get_indexdef(indexrelid), '.+WHERE ', '')
@@ -251,7 +246,9 @@ QList<DatabaseIndexInfo> PostgreSQLSchemaReader::readIndexes(const PGresult *res
         index.isUnique = boolean(result, row, 2);
         index.isPrimaryKey = boolean(result, row, 3);
         index.definition = text(result, row, 4);
-        index.columns = splitList(text(result, row, 5));
+        // Each key as the server writes it: a column name, or an expression such as
+        // lower(name::text) whose commas and parentheses are its own.
+        index.columns = textArray(text(result, row, 5));
         const QString condition = text(result, row, 6);
         if (!condition.isEmpty())
             index.condition = condition;
@@ -299,6 +296,15 @@ PostgreSQLRowKey PostgreSQLSchemaReader::readRowKey(const PGresult *result)
     }
     return key;
 }
+
+const QByteArray PostgreSQLSchemaReader::primaryKeyOrderStatement = R"SQL(SELECT a.attname
+FROM pg_index i
+JOIN pg_class c ON c.oid = i.indrelid
+JOIN pg_namespace n ON n.oid = c.relnamespace
+CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord)
+JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+WHERE c.relname = $1 AND n.nspname = $2 AND i.indisprimary AND k.ord <= i.indnkeyatts
+ORDER BY a.attnum)SQL";
 
 const QByteArray PostgreSQLSchemaReader::columnTypeStatement = R"SQL(SELECT format_type(a.atttypid, a.atttypmod), t.typname
 FROM pg_attribute a

@@ -30,6 +30,10 @@ public:
     static const QByteArray rowKeyStatement;
     static PostgreSQLRowKey readRowKey(const PGresult *result);
 
+    // The primary key's columns, one row each, in column-number order (not the key's own order),
+    // so pages are ordered by the lowest-numbered key column first; no rows without one.
+    static const QByteArray primaryKeyOrderStatement;
+
     // One row: the column's type in format_type form and its bare name, or none.
     static const QByteArray columnTypeStatement;
 

@@ -3,9 +3,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLTypeNames.h"
 #include "Drivers/PostgreSQL/PostgresTimeOfDayValue.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 
 #include <charconv>
 #include <cmath>
@@ -79,25 +76,59 @@ int number(std::string_view view, size_t from, size_t count)
     return value;
 }
 
-// "+01", "-08", "+0530", or "Z" at offset zero.
-QString offsetText(int seconds)
+// Writes `value` as exactly `width` digits (0 <= value < 10^width) and returns the end.
+char *putDigits(char *at, int value, int width)
 {
-    if (seconds == 0)
-        return QStringLiteral("Z");
-    const QChar sign = seconds < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+// "+01", "-08", "+0530", or "Z" at offset zero.
+char *putOffset(char *at, int seconds)
+{
+    if (seconds == 0) {
+        *at++ = 'Z';
+        return at;
+    }
+    *at++ = seconds < 0 ? '-' : '+';
     const int minutes = std::abs(seconds) / 60;
-    QString result = sign + QStringLiteral("%1").arg(minutes / 60, 2, 10, QLatin1Char('0'));
+    at = putDigits(at, minutes / 60 % 100, 2);
     if (minutes % 60)
-        result += QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    return result;
+        at = putDigits(at, minutes % 60, 2);
+    return at;
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = int(year - era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
 // The server writes timestamptz in its session zone ("2024-03-01 13:05:09.5+00", "+05:30");
 // the grid shows it in the user's zone, without fraction.
-std::optional<QString> localTimestamp(std::string_view view)
+bool localTimestamp(std::string_view view, const PostgreSQLLocalZone &zone, std::string &out)
 {
     if (!hasPlainTimestampPrefix(view))
-        return std::nullopt;
+        return false;
     size_t at = 19;
     if (at < view.size() && view[at] == '.') {
         ++at;
@@ -105,34 +136,53 @@ std::optional<QString> localTimestamp(std::string_view view)
             ++at;
     }
     if (at + 3 > view.size() || (view[at] != '+' && view[at] != '-') || !isDigit(view[at + 1]) || !isDigit(view[at + 2]))
-        return std::nullopt;
+        return false;
     const int sign = view[at] == '-' ? -1 : 1;
     int offset = number(view, at + 1, 2) * 3600;
     at += 3;
     for (int part = 0; part < 2 && at < view.size(); ++part) {
         if (at + 3 > view.size() || view[at] != ':' || !isDigit(view[at + 1]) || !isDigit(view[at + 2]))
-            return std::nullopt;
+            return false;
         offset += number(view, at + 1, 2) * (part == 0 ? 60 : 1);
         at += 3;
     }
     if (at != view.size())
-        return std::nullopt;
-    const QDate date(number(view, 0, 4), number(view, 5, 2), number(view, 8, 2));
-    const QTime time(number(view, 11, 2), number(view, 14, 2), number(view, 17, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    const qint64 epoch = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch() - sign * offset;
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(epoch, Qt::LocalTime);
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + offsetText(local.offsetFromUtc());
+        return false;
+    const int year = number(view, 0, 4), month = number(view, 5, 2), day = number(view, 8, 2);
+    const int hour = number(view, 11, 2), minute = number(view, 14, 2), second = number(view, 17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59)
+        return false;
+    const qint64 epoch = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - sign * offset;
+    const auto local = zone.toLocal(epoch);
+    if (!local)
+        return false;
+    // Year 0 and before have no four-digit form: the server's text stands.
+    if (local->year < 1 || local->year > 99999)
+        return false;
+    char text[32];
+    char *end = putDigits(text, local->year, local->year > 9999 ? 5 : 4);
+    *end++ = '-';
+    end = putDigits(end, local->month, 2);
+    *end++ = '-';
+    end = putDigits(end, local->day, 2);
+    *end++ = ' ';
+    end = putDigits(end, local->hour, 2);
+    *end++ = ':';
+    end = putDigits(end, local->minute, 2);
+    *end++ = ':';
+    end = putDigits(end, local->second, 2);
+    end = putOffset(end, local->offsetSeconds);
+    out.assign(text, size_t(end - text));    return true;
 }
 
 // "{1,2,3}" as "[1, 2, 3]"; none for NULL elements or nested arrays.
-std::optional<QString> integerArray(std::string_view view)
+bool integerArray(std::string_view view, std::string &result)
 {
     if (view.size() < 2 || view.front() != '{' || view.back() != '}')
-        return std::nullopt;
+        return false;
     const std::string_view inner = view.substr(1, view.size() - 2);
-    QString result = QStringLiteral("[");
+    result += '[';
     size_t start = 0;
     bool first = true;
     while (start <= inner.size() && !inner.empty()) {
@@ -141,60 +191,140 @@ std::optional<QString> integerArray(std::string_view view)
             end = inner.size();
         const std::string_view element = inner.substr(start, end - start);
         if (!integer<qint32>(element.data(), int(element.size())))
-            return std::nullopt;
+            return false;
         if (!first)
-            result += QStringLiteral(", ");
-        result += QLatin1String(element.data(), qsizetype(element.size()));
+            result += ", ";
+        result += element;
         first = false;
         start = end + 1;
     }
-    return result + QLatin1Char(']');
-}
-
-// "[1,10)" as "1..<10"; none for empty ranges and missing bounds.
-std::optional<QString> halfOpenRange(std::string_view view)
-{
-    if (view.size() < 5 || view.front() != '[' || view.back() != ')')
-        return std::nullopt;
-    const size_t comma = view.find(',');
-    if (comma == std::string_view::npos || comma == 1 || comma == view.size() - 2)
-        return std::nullopt;
-    const auto lower = view.substr(1, comma - 1);
-    const auto upper = view.substr(comma + 1, view.size() - comma - 2);
-    return QLatin1String(lower.data(), qsizetype(lower.size())) + QStringLiteral("..<") +
-           QLatin1String(upper.data(), qsizetype(upper.size()));
+    result += ']';
+    return true;
 }
 
 // lc_monetary=C writes "$1,234.56" and "-$0.05"; shown as plain decimal text "1234.56",
 // "-0.05", "1.5", "1".
-std::optional<QString> money(std::string_view view)
+bool money(std::string_view view, std::string &digits)
 {
-    QString digits;
-    digits.reserve(qsizetype(view.size()));
     for (char c : view) {
-        if (isDigit(c) || c == '.' || (c == '-' && digits.isEmpty()))
-            digits += QLatin1Char(c);
+        if (isDigit(c) || c == '.' || (c == '-' && digits.empty()))
+            digits += c;
         else if (c != '$' && c != ',')
-            return std::nullopt;
+            return false;
     }
-    if (digits.isEmpty() || digits == QLatin1String("-"))
-        return std::nullopt;
-    if (digits.contains(QLatin1Char('.'))) {
-        while (digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        if (digits.endsWith(QLatin1Char('.')))
-            digits.chop(1);
+    if (digits.empty() || digits == "-")
+        return false;
+    if (digits.find('.') != std::string::npos) {
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.')
+            digits.pop_back();
     }
-    if (digits == QLatin1String("-0"))
-        digits = QStringLiteral("0");
-    return digits;
+    if (digits == "-0")
+        digits = "0";
+    return true;
 }
 
-std::optional<QByteArray> hexBytes(std::string_view view)
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "\\x0aff" as its bytes, read as QByteArray::fromHex does (other characters skipped, an odd
+// digit count taken as a leading zero).
+bool hexBytes(std::string_view view, std::string &out)
 {
     if (!view.starts_with("\\x"))
-        return std::nullopt;
-    return QByteArray::fromHex(QByteArray::fromRawData(view.data() + 2, qsizetype(view.size() - 2)));
+        return false;
+    const std::string_view digits = view.substr(2);
+    out.resize(digits.size() / 2 + 1);
+    // From the end, as fromHex reads.
+    size_t at = out.size();
+    bool odd = false;
+    for (size_t i = digits.size(); i-- > 0;) {
+        const int value = hexDigit(digits[i]);
+        if (value < 0)
+            continue;
+        if (odd) {
+            out[at] = char(uchar(out[at]) | uchar(value << 4));
+            odd = false;
+        } else {
+            out[--at] = char(value);
+            odd = true;
+        }
+    }
+    out.erase(0, at);
+    return true;
+}
+
+// What a type with a reading of its own reads as: a value, or display text (or, for bytea, the
+// bytes) written into `bytes`. Neither where the server's text is shown as it is.
+struct Reading {
+    std::optional<DatabaseValue> value;
+    enum class Bytes { none, text, data } bytes = Bytes::none;
+};
+
+Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone, std::string &out)
+{
+    const std::string_view view(bytes, size_t(length));
+    out.clear();
+    const auto text = [](bool read) { return Reading{std::nullopt, read ? Reading::Bytes::text : Reading::Bytes::none}; };
+    switch (type) {
+    case 16:
+        if (view == "t" || view == "f")
+            return {DatabaseValue::ofBool(view == "t")};
+        break;
+    case 21:
+        if (auto value = integer<qint16>(bytes, length))
+            return {DatabaseValue::ofInt(*value)};
+        break;
+    case 23:
+        if (auto value = integer<qint32>(bytes, length))
+            return {DatabaseValue::ofInt64(*value)};
+        break;
+    case 20:
+        if (auto value = integer<qint64>(bytes, length))
+            return {DatabaseValue::ofInt64(*value)};
+        break;
+    case 700:
+    case 701:
+        if (auto value = floating(bytes, length, type == 700))
+            return {DatabaseValue::ofDouble(*value)};
+        break;
+    case 1007:
+        return text(integerArray(view, out));
+    case 1114:
+        if (!hasPlainTimestampPrefix(view))
+            break;
+        out.assign(bytes, 19);
+        return text(true);
+    case 1184:
+        return text(localTimestamp(view, zone, out));
+    case 1083:
+        if (auto value = PostgresTimeOfDayValue::fromServerText(QString::fromUtf8(bytes, length)))
+            return {DatabaseValue::ofString(value->description())};
+        break;
+    case 17:
+        if (hexBytes(view, out))
+            return Reading{std::nullopt, Reading::Bytes::data};
+        break;
+    case 790:
+        if (money(view, out))
+            return text(true);
+        break;
+    default:
+        break;
+    }
+    // Text types, json, jsonb, uuid, date, numeric, the arrays of text, every range ("[1,10)",
+    // the literal the server takes back), and whatever the cases above did not expect: the
+    // server's own text.
+    return {};
 }
 
 } // namespace
@@ -231,63 +361,35 @@ QString PostgreSQLValueDecoder::cellLabel(Oid type)
 
 DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length)
 {
-    const std::string_view view(bytes, size_t(length));
-    switch (type) {
-    case 16:
-        if (view == "t" || view == "f")
-            return DatabaseValue::ofBool(view == "t");
-        break;
-    case 21:
-        if (auto value = integer<qint16>(bytes, length))
-            return DatabaseValue::ofInt(*value);
-        break;
-    case 23:
-        if (auto value = integer<qint32>(bytes, length))
-            return DatabaseValue::ofInt64(*value);
-        break;
-    case 20:
-        if (auto value = integer<qint64>(bytes, length))
-            return DatabaseValue::ofInt64(*value);
-        break;
-    case 700:
-    case 701:
-        if (auto value = floating(bytes, length, type == 700))
-            return DatabaseValue::ofDouble(*value);
-        break;
-    case 1007:
-        if (auto value = integerArray(view))
-            return DatabaseValue::ofString(*value);
-        break;
-    case 3904:
-        if (auto value = halfOpenRange(view))
-            return DatabaseValue::ofString(*value);
-        break;
-    case 1114:
-        if (hasPlainTimestampPrefix(view))
-            return DatabaseValue::ofString(QString::fromLatin1(bytes, 19));
-        break;
-    case 1184:
-        if (auto value = localTimestamp(view))
-            return DatabaseValue::ofString(*value);
-        break;
-    case 1083:
-        if (auto value = PostgresTimeOfDayValue::fromServerText(text(bytes, length)))
-            return DatabaseValue::ofString(value->description());
-        break;
-    case 17:
-        if (auto value = hexBytes(view))
-            return DatabaseValue::ofData(*value);
-        break;
-    case 790:
-        if (auto value = money(view))
-            return DatabaseValue::ofString(*value);
-        break;
-    default:
-        break;
+    return decodeText(type, bytes, length, PostgreSQLLocalZone());
+}
+
+DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone)
+{
+    std::string scratch;
+    Reading reading = readAsType(type, bytes, length, zone, scratch);
+    if (reading.value)
+        return std::move(*reading.value);
+    switch (reading.bytes) {
+    case Reading::Bytes::text: return DatabaseValue::ofString(QString::fromUtf8(scratch.data(), qsizetype(scratch.size())));
+    case Reading::Bytes::data: return DatabaseValue::ofData(QByteArray(scratch.data(), qsizetype(scratch.size())));
+    case Reading::Bytes::none: break;
     }
-    // Text types, json, jsonb, uuid, date, numeric, the arrays of text, int8range, numrange, and
-    // whatever the cases above did not expect: the server's own text.
     return DatabaseValue::ofString(text(bytes, length));
+}
+
+void PostgreSQLValueDecoder::decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *bytes,
+                                        int length, const PostgreSQLLocalZone &zone, std::string &scratch)
+{
+    Reading reading = readAsType(type, bytes, length, zone, scratch);
+    if (reading.value)
+        return store.setValue(column, std::move(*reading.value));
+    switch (reading.bytes) {
+    case Reading::Bytes::text: return store.setText(column, scratch.data(), qsizetype(scratch.size()));
+    case Reading::Bytes::data: return store.setData(column, scratch.data(), qsizetype(scratch.size()));
+    case Reading::Bytes::none: break;
+    }
+    store.setText(column, bytes, length);
 }
 
 QueryRowInfo PostgreSQLValueDecoder::decode(Oid type, const char *bytes, int length, bool isNull)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Database/DatabaseValue.h"
+#include "Database/QueryResultStore.h"
 #include "Database/QueryRowInfo.h"
+#include "Drivers/PostgreSQL/PostgreSQLLocalZone.h"
 
 #include <QString>
 
 #include <libpq-fe.h>
+
+#include <string>
 
 namespace vorn {
 
@@ -17,6 +21,13 @@ class PostgreSQLValueDecoder {
 public:
     // The dataType of a non-NULL cell of this type.
     static QString cellLabel(Oid type);
+    // timestamptz in `zone`; a result reads the zone once for all its cells.
+    static DatabaseValue decodeText(Oid type, const char *text, int length, const PostgreSQLLocalZone &zone);
+    // The cell into the last row of `store`: the server's text as it came, or the value read;
+    // `scratch` is room for display texts, kept by the caller from cell to cell.
+    static void decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *text, int length,
+                           const PostgreSQLLocalZone &zone, std::string &scratch);
+    // The same in the zone as it is now.
     static DatabaseValue decodeText(Oid type, const char *text, int length);
     // A whole cell; SQL NULL gives no value, dataType "nil" and no format.
     static QueryRowInfo decode(Oid type, const char *text, int length, bool isNull);

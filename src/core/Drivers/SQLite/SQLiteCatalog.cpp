@@ -30,9 +30,11 @@ QList<CollectionHandle> SQLiteCatalog::listCollections(SQLiteConnection &connect
 {
     QList<CollectionHandle> collections;
     try {
+        // "_" is a LIKE wildcard: escaped, only SQLite's own sqlite_ names are left out, not a
+        // user's sqlitedata.
         SQLiteStatement statement = connection.prepare(QByteArrayLiteral(
             "    SELECT name, type FROM sqlite_master \n    WHERE type IN ('table', 'view') \n    AND name NOT LIKE "
-            "'sqlite_%'\n    ORDER BY name"));
+            "'sqlite\\_%' ESCAPE '\\'\n    ORDER BY name"));
         while (statement.step()) {
             auto name = statement.text(0);
             auto type = statement.text(1);

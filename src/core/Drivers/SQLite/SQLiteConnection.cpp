@@ -12,7 +12,9 @@ std::unique_ptr<SQLiteConnection> SQLiteConnection::open(const QString &path)
 {
     sqlite3 *database = nullptr;
     // No SQLITE_OPEN_CREATE: a mistyped or moved path must not become a new empty database.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    // No mutex: the connection belongs to its driver's actor and is used on that thread alone,
+    // and a lock around every column read costs a fifth of reading a page.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &database, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = database ? QString::fromUtf8(sqlite3_errmsg(database))

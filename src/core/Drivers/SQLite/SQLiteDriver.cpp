@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include <future>
 
 namespace vorn {
 
@@ -53,13 +52,7 @@ SQLiteDriver::~SQLiteDriver()
         connection_.reset();
         return;
     }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    actor_.executor().post([this, &done] {
-        connection_.reset();
-        done.set_value();
-    });
-    finished.wait();
+    actor_.stop([this] { connection_.reset(); });
 }
 
 QString SQLiteDriver::generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName)

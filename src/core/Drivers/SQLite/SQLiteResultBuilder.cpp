@@ -1,6 +1,9 @@
 #include "Drivers/SQLite/SQLiteResultBuilder.h"
 
 #include "Drivers/SQLite/SQLiteStatement.h"
+#include "Drivers/SQLite/SQLiteValueConverter.h"
+
+#include <vector>
 
 namespace vorn {
 
@@ -16,43 +19,39 @@ QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const Declared
     const int count = statement.columnCount();
     const QHash<QString, QString> types = declaredTypes ? declaredTypes() : QHash<QString, QString>();
     const QString text = QStringLiteral("TEXT");
-    QList<QString> names;
-    QList<QString> columnTypes;
-    names.reserve(count - first);
-    columnTypes.reserve(count - first);
-    result.columns.reserve(count - first);
-    for (int i = first; i < count; ++i) {
-        names.append(statement.columnName(i));
-        columnTypes.append(types.value(names.last(), text));
-        result.columns.append(QueryColumnInfo{names.last(), columnTypes.last(), std::nullopt, i - first});
-    }
-    if (rowKeys)
-        result.rowKeyColumns = rowKeys->names;
-
+    QList<QueryColumnInfo> columns;
+    columns.reserve(count - first);
     // One set of keys for every row; a repeated name keeps its last cell, as a map would.
     auto keys = std::make_shared<QueryRowKeys>();
-    QList<qsizetype> positions;
-    positions.reserve(count - first);
-    for (const QString &name : names)
-        positions.append(keys->add(name));
-    const std::shared_ptr<const QueryRowKeys> sharedKeys = std::move(keys);
+    std::vector<qsizetype> positions;
+    positions.reserve(size_t(count - first));
+    for (int i = first; i < count; ++i) {
+        const QString name = statement.columnName(i);
+        columns.append(QueryColumnInfo{name, types.value(name, text), std::nullopt, i - first});
+        positions.push_back(keys->add(name));
+    }
+    QList<QueryResultStore::Labels> labels(keys->size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        labels[positions[size_t(i)]] = {columns.at(i).dataType, std::nullopt};
+    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), QueryResultStore::Labels{});
 
+    QStringList keyColumns;
+    QList<DatabaseValue> keyValues;
+    if (rowKeys)
+        keyColumns = rowKeys->names;
+    sqlite3_stmt *handle = statement.handle();
     do {
         if (rowKeys) {
             for (const int column : rowKeys->columns)
-                result.rowKeyValues.append(statement.value(column));
+                keyValues.append(statement.value(column));
         }
-        QueryRow row(sharedKeys);
-        RawQueryRow raw(sharedKeys);
-        for (int i = first; i < count; ++i) {
-            DatabaseValue value = statement.value(i);
-            raw.setAt(positions[i - first], value);
-            row.setAt(positions[i - first], QueryRowInfo{std::move(value), columnTypes[i - first], std::nullopt, std::nullopt});
-        }
-        result.rows.append(std::move(row));
-        result.rawRows.append(std::move(raw));
+        store->appendRow();
+        for (int i = first; i < count; ++i)
+            SQLiteValueConverter::cellInto(*store, positions[size_t(i - first)], handle, i);
     } while (statement.step());
-    result.totalCount = result.rows.size();
+    result = QueryResult::fromStore(std::move(columns), std::move(store));
+    result.rowKeyColumns = std::move(keyColumns);
+    result.rowKeyValues = std::move(keyValues);
     return result;
 }
 

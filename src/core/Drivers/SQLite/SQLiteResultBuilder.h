@@ -14,7 +14,7 @@ namespace vorn {
 class SQLiteStatement;
 
 // Reads every row of a statement into one QueryResult, decoding each cell once straight from
-// the statement and sharing it between the row and the raw row.
+// the statement into the result's store, which its rows and raw rows share.
 class SQLiteResultBuilder {
 public:
     // Declared types by column name, asked for only when the statement returns a row.

@@ -73,4 +73,22 @@ DatabaseValue SQLiteValueConverter::cell(sqlite3_stmt *statement, int column)
     }
 }
 
+void SQLiteValueConverter::cellInto(QueryResultStore &store, qsizetype position, sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return store.setInteger(position, sqlite3_column_int64(statement, column), DatabaseValue::Kind::Int);
+    case SQLITE_FLOAT: return store.setDouble(position, sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return store.setText(position, text, sqlite3_column_bytes(statement, column));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return store.setData(position, data, sqlite3_column_bytes(statement, column));
+    }
+    default: return store.setNull(position);
+    }
+}
+
 } // namespace vorn

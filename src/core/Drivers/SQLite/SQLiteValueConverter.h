@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/DatabaseValue.h"
+#include "Database/QueryResultStore.h"
 
 struct sqlite3_stmt;
 
@@ -20,6 +21,8 @@ public:
 
     // The cell of the current row at the 0-based column.
     static DatabaseValue cell(sqlite3_stmt *statement, int column);
+    // The same cell into the last row of `store`, its text and bytes copied once.
+    static void cellInto(QueryResultStore &store, qsizetype position, sqlite3_stmt *statement, int column);
 
     // The ISO 8601 text a date binds as: 2024-05-01T13:45:00Z.
     static QString dateText(DatabaseDate date);

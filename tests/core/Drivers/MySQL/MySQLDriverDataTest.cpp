@@ -91,7 +91,7 @@ TEST_F(MySQLDriverDataTest, EachTypeIsWrittenAndReadBackExactly)
     EXPECT_EQ(my::cell(rows, 0, "size"), "medium");
     EXPECT_EQ(my::cell(rows, 0, "flags"), "a,c");
     EXPECT_EQ(my::cell(rows, 0, "label"), "żółw 🐢");
-    EXPECT_EQ(my::cell(rows, 0, "n"), "<null>");
+    EXPECT_EQ(my::cell(rows, 0, "n"), "<none>");
     EXPECT_EQ(rows.value(0, "n")->dataType, "nil");
     EXPECT_EQ(rows.value(0, "amount")->dataType, "string");
     EXPECT_EQ(rows.value(0, "amount")->format, "text");
@@ -167,12 +167,13 @@ TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
     ASSERT_EQ(sorted.rows.size(), 3);
     EXPECT_EQ(my::cell(sorted, 0, "Name"), "Spellbound");
 
-    // A raw page keeps the table's columns: missing ones have no value, extra ones are dropped.
+    // A raw page keeps the table's columns: missing ones have no cell, extra ones are dropped.
     const QueryResult projected = raw("Genre", "SELECT 1 AS x, Name FROM Genre ORDER BY GenreId LIMIT 2");
     ASSERT_EQ(projected.rows.size(), 2);
     EXPECT_EQ(my::cell(projected, 0, "Name"), "Rock");
-    EXPECT_EQ(my::cell(projected, 0, "GenreId"), "<none>");
-    EXPECT_EQ(projected.value(0, "GenreId")->dataType, "int");
+    EXPECT_FALSE(projected.value(0, "GenreId"));
+    EXPECT_FALSE(projected.rawValue(0, "GenreId"));
+    EXPECT_EQ(projected.columns.at(0).dataType, "int");
     EXPECT_FALSE(projected.value(0, "x"));
     EXPECT_TRUE(projected.rowKeyColumns.isEmpty());
 }

@@ -84,10 +84,10 @@ inline void ensureChinook()
     run(QStringLiteral("CREATE DATABASE vorn_chinook_loaded"));
 }
 
-// A cell's text (its bytes as Latin-1 for data), "<null>" for SQL NULL, "<none>" without a cell.
+// A cell's text (its bytes as Latin-1 for data); "<none>" without a value (SQL NULL among them).
 inline QString cell(const QueryResult &result, qsizetype row, const QString &column)
 {
-    const QueryRowInfo *info = result.value(row, column);
+    const std::optional<QueryRowInfo> info = result.value(row, column);
     if (!info || !info->value)
         return QStringLiteral("<none>");
     if (info->value->isNull())

@@ -63,17 +63,17 @@ TEST_F(PostgreSQLCatalogTest, ListsTablesViewsThenRoutinesOfAQuotedSchema)
 {
     const auto collections = test::wait(driver_->listCollections(QStringLiteral("o'brien")));
     EXPECT_EQ(describe(collections),
-              (QStringList{"table t1 o'brien", "table t2 o'brien", "table t3 o'brien", "table t4 o'brien",
+              (QStringList{"view mv o'brien", "table t1 o'brien", "table t2 o'brien", "table t3 o'brien", "table t4 o'brien",
                            "table t5 o'brien", "view v1 o'brien", "view v2 o'brien",
                            "function add(integer, integer) o'brien", "function add(numeric, numeric) o'brien",
                            "function refresh_stats() o'brien", "procedure tidy(IN a integer) o'brien"}));
-    const auto *add = dynamic_cast<const PostgreSQLCollectionWrapper *>(collections[7].get());
+    const auto *add = dynamic_cast<const PostgreSQLCollectionWrapper *>(collections[8].get());
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->id(), QStringLiteral("func_") + add->oid());
-    EXPECT_NE(collections[7]->id(), collections[8]->id());
-    EXPECT_EQ(collections[0]->id(), QStringLiteral("t1"));
+    EXPECT_NE(collections[8]->id(), collections[9]->id());
+    EXPECT_EQ(collections[1]->id(), QStringLiteral("t1"));
 
-    const auto *tidy = dynamic_cast<const PostgreSQLCollectionWrapper *>(collections[10].get());
+    const auto *tidy = dynamic_cast<const PostgreSQLCollectionWrapper *>(collections[11].get());
     const QString definition = test::wait(driver_->getFunctionDefinition(tidy->oid()));
     EXPECT_TRUE(definition.startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE \"o'brien\".tidy(")))
         << definition.toStdString();
@@ -91,12 +91,19 @@ TEST_F(PostgreSQLCatalogTest, AUserWithoutPrivilegesSeesTheCatalogsList)
     test::wait(limited.connect(pg::uri(QStringLiteral("vorn_catalog"), QStringLiteral("vorn_limited"), QStringLiteral("limited"))));
     const auto mine = describe(test::wait(limited.listCollections(QStringLiteral("o'brien"))));
     EXPECT_EQ(mine.mid(0, 1), QStringList{"table t3 o'brien"});
-    EXPECT_EQ(mine.size(), 5); // t3 and the four routines
+    EXPECT_EQ(mine.size(), 5); // t3 and the four routines, not the materialized view it has no right on
+
+    // A materialized view the user may read is listed beside the tables it may read.
+    auto admin = pg::connect(QStringLiteral("vorn_catalog"));
+    pg::exec(admin.get(), QStringLiteral("GRANT SELECT ON \"o'brien\".mv TO vorn_limited"));
+    const auto granted = describe(test::wait(limited.listCollections(QStringLiteral("o'brien"))));
+    pg::exec(admin.get(), QStringLiteral("REVOKE SELECT ON \"o'brien\".mv FROM vorn_limited"));
+    EXPECT_EQ(granted.mid(0, 2), (QStringList{"view mv o'brien", "table t3 o'brien"}));
+    EXPECT_EQ(granted.size(), 6);
 
     // No privilege on any relation of "parts": the catalog listing, materialized views as views.
     const auto seen = describe(test::wait(limited.listCollections(QStringLiteral("parts"))));
     EXPECT_EQ(seen, (QStringList{"table measure parts", "table measure_2024 parts"}));
-    auto admin = pg::connect(QStringLiteral("vorn_catalog"));
     pg::exec(admin.get(), QStringLiteral("REVOKE SELECT ON \"o'brien\".t3 FROM vorn_limited"));
     const auto all = describe(test::wait(limited.listCollections(QStringLiteral("o'brien"))));
     pg::exec(admin.get(), QStringLiteral("GRANT SELECT ON \"o'brien\".t3 TO vorn_limited"));

@@ -320,6 +320,40 @@ TEST_F(PostgreSQLDriverTest, PoolOfFiveQueuesTheSixthWithinTheBound)
     EXPECT_EQ(count[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(5));
 }
 
+TEST_F(PostgreSQLDriverTest, AConnectionTheServerClosedWhileIdleIsReplacedAndNothingIsSentTwice)
+{
+    PostgreSQLDriver driver;
+    test::wait(driver.connect(pg::uri()));
+    const auto backend = [&driver] {
+        return test::wait(driver.executeRawQuery(QStringLiteral("SELECT pg_backend_pid() AS pid"), std::nullopt))[0]
+            .rawValue(0, QStringLiteral("pid"))
+            .value_or(DatabaseValue())
+            .description();
+    };
+    const QString first = backend();
+    ASSERT_EQ(backend(), first) << "one pooled connection serves one caller after another";
+
+    // Ended by the server while it sits in the pool (as a restart or an idle timeout would).
+    auto admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    pg::exec(admin.get(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(first));
+    for (int i = 0; i < 100 && pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1")
+                                                         .arg(first)) != QStringLiteral("0");
+         ++i)
+        test::wait(sleepFor(20ms));
+    QString second;
+    EXPECT_NO_THROW(second = backend()) << "the user's next query finds a fresh connection";
+    EXPECT_NE(second, first);
+
+    // A statement the server drops its connection under fails, and is not sent again.
+    pg::exec(admin.get(), QStringLiteral("DROP SEQUENCE IF EXISTS vorn_sent_once; CREATE SEQUENCE vorn_sent_once"));
+    auto error = errorOf(driver.executeRawQuery(
+        QStringLiteral("SELECT nextval('vorn_sent_once'), pg_terminate_backend(pg_backend_pid())"), std::nullopt));
+    EXPECT_EQ(error.code(), Code::connectionFailed);
+    EXPECT_EQ(error.message(), QStringLiteral("Server closed the connection"));
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT last_value FROM vorn_sent_once")), QStringLiteral("1"));
+    EXPECT_NE(backend(), second);
+}
+
 TEST_F(PostgreSQLDriverTest, AStatementStoppedByTheBoundIsCancelledOnTheServer)
 {
     PostgreSQLDriver driver({.poolTimeout = 1000ms});
@@ -371,8 +405,8 @@ TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
     EXPECT_EQ(dup.columns[1].index, 1);
     EXPECT_EQ(dup.rows[0].size(), 2);
     EXPECT_EQ(dup.rawValue(0, QStringLiteral("a")), DatabaseValue::ofInt64(1));
-    const auto *null = dup.value(0, QStringLiteral("n"));
-    ASSERT_NE(null, nullptr);
+    const auto null = dup.value(0, QStringLiteral("n"));
+    ASSERT_TRUE(null.has_value());
     EXPECT_FALSE(null->value.has_value());
     EXPECT_EQ(null->dataType, QStringLiteral("nil"));
     EXPECT_FALSE(null->format.has_value());

@@ -206,6 +206,19 @@ TEST_F(PostgreSQLTableDataTest, WritesChangeExactlyTheRowTheKeyNames)
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(b, ',' ORDER BY b) FROM no_key")), QStringLiteral("x,y"));
 }
 
+TEST_F(PostgreSQLTableDataTest, PagesFollowTheKeyColumnsInTableOrder)
+{
+    // Key declared as (b, a), a included column first in the table: pages go by a, then b.
+    const QString table = freshTable(QStringLiteral("declared_backwards"),
+                                     QStringLiteral("c int, a int, b int, PRIMARY KEY (b, a) INCLUDE (c)"));
+    value(QStringLiteral("INSERT INTO declared_backwards VALUES (1, 2, 1), (2, 1, 2), (3, 1, 1), (4, 2, 0)"));
+    const auto page = test::wait(driver_->findDocuments({.collection = table, .limit = 300}));
+    QStringList order;
+    for (int row = 0; row < int(page.rows.size()); ++row)
+        order << page.rawValue(row, QStringLiteral("c")).value_or(DatabaseValue()).description();
+    EXPECT_EQ(order, (QStringList{"3", "2", "4", "1"}));
+}
+
 TEST_F(PostgreSQLTableDataTest, PagesAndReadOnlyPageQueries)
 {
     const auto page4 = test::wait(driver_->findDocuments({.collection = QStringLiteral("thousand"), .skip = 900, .limit = 300}));
@@ -219,22 +232,34 @@ TEST_F(PostgreSQLTableDataTest, PagesAndReadOnlyPageQueries)
         {.collection = QStringLiteral("thousand"), .filter = {{QStringLiteral("v"), text(QStringLiteral("row 7"))}}, .limit = 10}));
     EXPECT_EQ(filtered.totalCount, 1);
 
-    const auto raw = [&](const QString &query) {
+    const auto raw = [&](const QString &query, qint64 skip = 300) {
         return driver_->findDocuments({.collection = QStringLiteral("thousand"),
-                                       .filter = {{QStringLiteral("rawQuery"), text(query)}}, .skip = 300, .limit = 300});
+                                       .filter = {{QStringLiteral("rawQuery"), text(query)}}, .skip = skip, .limit = 300});
     };
+    // One plain query is paged with the page's bounds, comments and a closing semicolon included.
+    for (const QString &query : {QStringLiteral("SELECT * FROM thousand ORDER BY id"),
+                                QStringLiteral("-- mine\n/* a /* nested */ note */ (SELECT id FROM thousand ORDER BY id); -- done"),
+                                QStringLiteral("WITH t AS (SELECT id FROM thousand) SELECT id FROM t ORDER BY id")}) {
+        const auto page2 = test::wait(raw(query));
+        ASSERT_EQ(page2.rows.size(), 300) << query.toStdString();
+        EXPECT_EQ(page2.rawValue(0, QStringLiteral("id")), DatabaseValue::ofInt64(301)) << query.toStdString();
+        const auto last = test::wait(raw(query, 900));
+        ASSERT_EQ(last.rows.size(), 100) << query.toStdString();
+        EXPECT_EQ(last.rawValue(99, QStringLiteral("id")), DatabaseValue::ofInt64(1000)) << query.toStdString();
+    }
     const auto two = test::wait(raw(QStringLiteral("SELECT 1 AS a; SELECT 2 AS b")));
     EXPECT_EQ(two.rawValue(0, QStringLiteral("a")), DatabaseValue::ofInt64(1));
     EXPECT_EQ(test::wait(raw(QStringLiteral("  \n"))).totalCount, 300);
     for (const QString &query : {QStringLiteral("DELETE FROM thousand"), QStringLiteral("SET TRANSACTION READ WRITE; DELETE FROM thousand"),
-                                QStringLiteral("COMMIT; DELETE FROM thousand"), QStringLiteral("SELECT 1; ROLLBACK; DELETE FROM thousand")}) {
+                                QStringLiteral("COMMIT; DELETE FROM thousand"), QStringLiteral("SELECT 1; ROLLBACK; DELETE FROM thousand"),
+                                QStringLiteral("WITH gone AS (DELETE FROM thousand RETURNING id) SELECT id FROM gone")}) {
         const auto error = errorOf(raw(query));
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("Failed to find documents: "))) << error.message().toStdString();
     }
     EXPECT_TRUE(errorOf(raw(QStringLiteral("DELETE FROM thousand"))).message().contains(QStringLiteral("read-only transaction")));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM thousand")), QStringLiteral("1000"));
     // The pool still serves after the refused texts.
-    EXPECT_EQ(test::wait(raw(QStringLiteral("SELECT count(*) AS n FROM thousand"))).rawValue(0, QStringLiteral("n")),
+    EXPECT_EQ(test::wait(raw(QStringLiteral("SELECT count(*) AS n FROM thousand"), 0)).rawValue(0, QStringLiteral("n")),
               DatabaseValue::ofInt64(1000));
 }
 

@@ -32,6 +32,7 @@ protected:
                 CREATE INDEX child_partial ON child (pa) WHERE pa > 0;
                 CREATE INDEX child_incl ON child (pb) INCLUDE (pa, amount);
                 CREATE INDEX child_expr ON child (lower(name));
+                CREATE INDEX child_keys ON child (coalesce(pa, pb), "name", (amount * 2));
                 CREATE INDEX child_hash ON child USING hash (name);
                 CREATE INDEX child_bloomless ON child USING gin (tags);
                 COMMENT ON INDEX child_hash IS 'by name';
@@ -111,9 +112,10 @@ TEST_F(PostgreSQLTableSchemaTest, IndexesReportPredicatesIncludesAndMethods)
                      QStringLiteral(" comment=") + index.comment.value_or(QStringLiteral("-")));
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), (QStringList{
                          "child_bloomless gin tags u=0 p=0 where=- include=- comment=-",
-                         "child_expr btree name)::text) u=0 p=0 where=- include=- comment=-",
+                         "child_expr btree lower(name::text) u=0 p=0 where=- include=- comment=-",
                          "child_hash hash name u=0 p=0 where=- include=- comment=by name",
                          "child_incl btree pb u=0 p=0 where=- include=pa|amount comment=-",
+                         "child_keys btree COALESCE(pa, pb)|name|(amount * 2::numeric) u=0 p=0 where=- include=- comment=-",
                          "child_partial btree pa u=0 p=0 where=(pa > 0) include=- comment=-",
                          "child_pkey btree id u=1 p=1 where=- include=- comment=-",
                      }).join(QLatin1Char('\n')).toStdString());

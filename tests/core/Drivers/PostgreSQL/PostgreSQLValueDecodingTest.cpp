@@ -73,8 +73,8 @@ protected:
         for (size_t i = 0; i < cases.size(); ++i) {
             const auto &c = cases[i];
             SCOPED_TRACE(c.literal);
-            const QueryRowInfo *cell = result.value(0, QString::fromUtf8(c.column));
-            ASSERT_NE(cell, nullptr);
+            const auto cell = result.value(0, QString::fromUtf8(c.column));
+            ASSERT_TRUE(cell.has_value());
             EXPECT_EQ(cell->value, c.value) << (cell->value ? cell->value->description().toStdString() : "absent");
             EXPECT_EQ(cell->dataType, QString::fromUtf8(c.cellType));
             EXPECT_EQ(result.columns[qsizetype(i)].dataType, QString::fromUtf8(c.columnType));
@@ -109,7 +109,10 @@ TEST_F(PostgreSQLValueDecodingTest, EveryTypeOfTheTable)
         {"ta", "ARRAY['a','b','c','d']::text[]", text("{a,b,c,d}"), "TEXT[]", "TEXT[]"},
         {"ia", "ARRAY[1,2,3]::int4[]", text("[1, 2, 3]"), "INTEGER[]", "INTEGER[]"},
         {"iae", "'{}'::int4[]", text("[]"), "INTEGER[]", "INTEGER[]"},
-        {"r4", "int4range(1,10)", text("1..<10"), "INT4RANGE", "INT4RANGE"},
+        {"r4", "int4range(1,10)", text("[1,10)"), "INT4RANGE", "INT4RANGE"},
+        {"r4c", "'(1,10]'::int4range", text("[2,11)"), "INT4RANGE", "INT4RANGE"},
+        {"r4u", "'[1,)'::int4range", text("[1,)"), "INT4RANGE", "INT4RANGE"},
+        {"r4e", "'empty'::int4range", text("empty"), "INT4RANGE", "INT4RANGE"},
         {"r8", "int8range(1,10)", text("[1,10)"), "INT8RANGE", "INT8RANGE"},
         {"rn", "numrange(1.5,2.5)", text("[1.5,2.5)"), "NUMRANGE", "NUMRANGE"},
         {"ts", "'2024-03-01 14:05:09.75'::timestamp", text("2024-03-01 14:05:09"), "TIMESTAMP", "TIMESTAMP"},
@@ -120,6 +123,7 @@ TEST_F(PostgreSQLValueDecodingTest, EveryTypeOfTheTable)
         {"j", "'{\"a\": 1}'::json", text("{\"a\": 1}"), "JSON", "JSON"},
         {"jb", "'{\"a\":1}'::jsonb", text("{\"a\": 1}"), "JSONB", "JSONB"},
         {"by", "'\\x0102ff'::bytea", DatabaseValue::ofData(QByteArray("\x01\x02\xff", 3)), "bytea", "BYTEA"},
+        {"bye", "''::bytea", DatabaseValue::ofData(QByteArray()), "bytea", "BYTEA"},
         {"n", "12345678901234567.89::numeric", text("12345678901234567.89"), "numeric", "NUMERIC"},
         {"m1", "1234.56::money", text("1234.56"), "money", "MONEY"},
         {"m2", "1.50::money", text("1.5"), "money", "MONEY"},

@@ -20,6 +20,8 @@ const char *fixture =
     "CREATE TABLE kv(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
     "CREATE VIEW child_view AS SELECT id FROM child;"
     "CREATE TABLE seq(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+    "CREATE TABLE sqlitedata(x);"
+    "CREATE VIEW \"SQLite view\" AS SELECT 1;"
     "INSERT INTO seq DEFAULT VALUES;";
 
 class SQLiteDriverCatalogTest : public ::testing::Test {
@@ -39,7 +41,9 @@ TEST_F(SQLiteDriverCatalogTest, ListsTablesAndViewsWithoutSQLitesOwn)
         listed.append(c->name() + u':' + c->type());
         EXPECT_FALSE(c->schema().has_value());
     }
-    EXPECT_EQ(listed, (QStringList{"child:table", "child_view:view", "kv:table", "parent:table", "seq:table"}));
+    // sqlite_sequence is SQLite's own; sqlitedata and "SQLite view" are the user's.
+    EXPECT_EQ(listed, (QStringList{"SQLite view:view", "child:table", "child_view:view", "kv:table", "parent:table",
+                                   "seq:table", "sqlitedata:table"}));
 }
 
 TEST_F(SQLiteDriverCatalogTest, DescribesCompositeKeysAndDefaults)
@@ -106,8 +110,8 @@ TEST_F(SQLiteDriverCatalogTest, PromptsDescribeTheFile)
                     .hasMatch());
 
     const QString command = wait(driver_.buildAICommandPromptSystemPrompt(QStringLiteral("ignored")));
-    EXPECT_TRUE(command.contains(u"<available_tables>\n- child (table)\n- child_view (view)\n- kv (table)\n"
-                                 u"- parent (table)\n- seq (table)\n</available_tables>\n"));
+    EXPECT_TRUE(command.contains(u"<available_tables>\n- SQLite view (view)\n- child (table)\n- child_view (view)\n"
+                                 u"- kv (table)\n- parent (table)\n- seq (table)\n- sqlitedata (table)\n</available_tables>\n"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\nCurrent date: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
                     .match(command)
                     .hasMatch());

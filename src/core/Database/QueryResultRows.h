@@ -1,0 +1,308 @@
+#pragma once
+
+#include "Database/QueryResultStore.h"
+#include "Database/QueryRowMap.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace vorn {
+
+namespace detail {
+// How a store's cell reads as a row's cell type.
+template <typename T>
+struct StoreCell;
+template <>
+struct StoreCell<QueryRowInfo> {
+    static QueryRowInfo read(const QueryResultStore &store, qsizetype row, qsizetype column)
+    {
+        return store.cell(row, column);
+    }
+};
+template <>
+struct StoreCell<std::optional<DatabaseValue>> {
+    static std::optional<DatabaseValue> read(const QueryResultStore &store, qsizetype row, qsizetype column)
+    {
+        if (store.state(row, column) != QueryResultStore::State::present)
+            return std::nullopt;
+        return store.value(row, column);
+    }
+};
+} // namespace detail
+
+// A result row: a map from key to cell. A row of a driver's result reads its cells from the
+// result's store when asked (nothing per row is kept); a row made by hand, or changed, keeps
+// its own cells (a QueryRowMap). Cells are handed out by value. The interface follows QHash's
+// where the two meet.
+template <typename T>
+class ResultRow {
+public:
+    ResultRow() = default;
+    explicit ResultRow(std::shared_ptr<const QueryRowKeys> keys) : own_(std::move(keys)) {}
+    ResultRow(std::initializer_list<std::pair<QString, T>> entries) : own_(entries) {}
+    ResultRow(QueryRowMap<T> cells) : own_(std::move(cells)) {}
+    // Row `row` of `store`.
+    ResultRow(std::shared_ptr<const QueryResultStore> store, qsizetype row) : store_(std::move(store)), row_(row) {}
+
+    // ---- Changing (a store row first takes its own copy of its cells) ----
+
+    void reserve(qsizetype count) { own().reserve(count); }
+    void insert(const QString &key, T value) { own().insert(key, std::move(value)); }
+    void setAt(qsizetype position, T value) { own().setAt(position, std::move(value)); }
+    bool remove(QStringView key) { return own().remove(key); }
+    T &operator[](const QString &key) { return own()[key]; }
+
+    // ---- Reading ----
+
+    qsizetype size() const
+    {
+        if (!store_)
+            return own_.size();
+        qsizetype present = 0;
+        for (qsizetype c = 0; c < store_->columnCount(); ++c)
+            present += store_->state(row_, c) != QueryResultStore::State::absent;
+        return present;
+    }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool contains(QStringView key) const { return store_ ? storeColumn(key) >= 0 : own_.contains(key); }
+    // The cell, or none.
+    std::optional<T> cell(QStringView key) const
+    {
+        if (!store_) {
+            const T *found = own_.cell(key);
+            return found ? std::optional<T>(*found) : std::nullopt;
+        }
+        const qsizetype column = storeColumn(key);
+        if (column < 0)
+            return std::nullopt;
+        return detail::StoreCell<T>::read(*store_, row_, column);
+    }
+    // The cell, or `fallback`.
+    T value(QStringView key, const T &fallback = T()) const
+    {
+        auto found = cell(key);
+        return found ? std::move(*found) : fallback;
+    }
+
+    class const_iterator : public RowCellIteratorTypes<T> {
+    public:
+        const_iterator() = default;
+        const QString &key() const { return row_->store_ ? row_->store_->keys()->at(position_) : own_.key(); }
+        // Valid until the iterator moves on.
+        const T &value() const
+        {
+            if (!row_->store_)
+                return own_.value();
+            if (!current_)
+                current_.emplace(detail::StoreCell<T>::read(*row_->store_, row_->row_, position_));
+            return *current_;
+        }
+        const T &operator*() const { return value(); }
+        const T *operator->() const { return &value(); }
+        const_iterator &operator++()
+        {
+            if (row_->store_) {
+                ++position_;
+                current_.reset();
+                skipAbsent();
+            } else {
+                ++own_;
+            }
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const
+        {
+            return row_ && row_->store_ ? position_ == other.position_ : own_ == other.own_;
+        }
+
+    private:
+        friend class ResultRow;
+        const_iterator(const ResultRow *row, qsizetype position, typename QueryRowMap<T>::const_iterator own)
+            : row_(row), own_(own), position_(position)
+        {
+            if (row_->store_)
+                skipAbsent();
+        }
+        void skipAbsent()
+        {
+            while (position_ < row_->store_->columnCount() &&
+                   row_->store_->state(row_->row_, position_) == QueryResultStore::State::absent)
+                ++position_;
+        }
+        const ResultRow *row_ = nullptr;
+        typename QueryRowMap<T>::const_iterator own_;
+        qsizetype position_ = 0;
+        mutable std::optional<T> current_;
+    };
+
+    using key_iterator = RowKeyIterator<const_iterator>;
+
+    const_iterator begin() const { return const_iterator(this, 0, own_.begin()); }
+    const_iterator end() const
+    {
+        return const_iterator(this, store_ ? store_->columnCount() : 0, own_.end());
+    }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+    key_iterator keyBegin() const { return key_iterator(begin()); }
+    key_iterator keyEnd() const { return key_iterator(end()); }
+    const_iterator find(QStringView key) const { return constFind(key); }
+    const_iterator constFind(QStringView key) const
+    {
+        if (!store_)
+            return const_iterator(this, 0, own_.constFind(key));
+        const qsizetype column = storeColumn(key);
+        return column < 0 ? end() : const_iterator(this, column, own_.end());
+    }
+    QList<QString> keys() const { return QList<QString>(keyBegin(), keyEnd()); }
+
+    // Same entries, whatever the key order, sharing or storage.
+    friend bool operator==(const ResultRow &a, const ResultRow &b) { return sameEntries(a, b); }
+
+private:
+    // The store column of a present cell, or -1.
+    qsizetype storeColumn(QStringView key) const
+    {
+        const qsizetype column = store_->keys()->indexOf(key);
+        if (column < 0 || store_->state(row_, column) == QueryResultStore::State::absent)
+            return -1;
+        return column;
+    }
+    QueryRowMap<T> &own()
+    {
+        if (store_) {
+            QueryRowMap<T> cells(store_->keys());
+            for (qsizetype c = 0; c < store_->columnCount(); ++c) {
+                if (store_->state(row_, c) != QueryResultStore::State::absent)
+                    cells.setAt(c, detail::StoreCell<T>::read(*store_, row_, c));
+            }
+            own_ = std::move(cells);
+            store_.reset();
+        }
+        return own_;
+    }
+
+    std::shared_ptr<const QueryResultStore> store_;
+    qsizetype row_ = 0;
+    QueryRowMap<T> own_;
+};
+
+// The rows of a result. A driver's result reads every row from its store and keeps nothing
+// per row; appending, removing or reaching a row through a non-const accessor first turns the
+// list into rows of its own (each still reading from the store until it is changed). The const
+// accessors hand rows out by value.
+template <typename Row>
+class ResultRows {
+public:
+    ResultRows() = default;
+    explicit ResultRows(std::shared_ptr<const QueryResultStore> store) : store_(std::move(store)) {}
+    ResultRows(QList<Row> rows) : rows_(std::move(rows)) {}
+    ResultRows(std::initializer_list<Row> rows) : rows_(rows) {}
+
+    qsizetype size() const { return store_ ? store_->rowCount() : rows_.size(); }
+    qsizetype count() const { return size(); }
+    qsizetype length() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return isEmpty(); }
+
+    Row at(qsizetype index) const { return store_ ? Row(store_, index) : rows_.at(index); }
+    Row operator[](qsizetype index) const { return at(index); }
+    Row first() const { return at(0); }
+    Row last() const { return at(size() - 1); }
+    Row front() const { return first(); }
+    Row back() const { return last(); }
+    // For changing a row in place: the list takes rows of its own first.
+    Row &operator[](qsizetype index) { return own()[index]; }
+    Row &first() { return own().first(); }
+    Row &last() { return own().last(); }
+    Row &front() { return first(); }
+    Row &back() { return last(); }
+
+    void reserve(qsizetype count) { own().reserve(count); }
+    void append(Row row) { own().append(std::move(row)); }
+    void push_back(Row row) { append(std::move(row)); }
+    void removeAt(qsizetype index) { own().removeAt(index); }
+    void clear()
+    {
+        store_.reset();
+        rows_.clear();
+    }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Row;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = Row;
+
+        const_iterator() = default;
+        const_iterator(const ResultRows *rows, qsizetype index) : rows_(rows), index_(index) {}
+        Row operator*() const { return rows_->at(index_); }
+        const_iterator &operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        const_iterator &operator+=(difference_type n)
+        {
+            index_ += n;
+            return *this;
+        }
+        const_iterator operator+(difference_type n) const { return const_iterator(rows_, index_ + n); }
+        difference_type operator-(const const_iterator &other) const { return index_ - other.index_; }
+        bool operator==(const const_iterator &other) const { return index_ == other.index_; }
+
+    private:
+        const ResultRows *rows_ = nullptr;
+        qsizetype index_ = 0;
+    };
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+
+private:
+    QList<Row> &own()
+    {
+        if (store_) {
+            QList<Row> rows;
+            rows.reserve(store_->rowCount());
+            for (qsizetype i = 0; i < store_->rowCount(); ++i)
+                rows.append(Row(store_, i));
+            rows_ = std::move(rows);
+            store_.reset();
+        }
+        return rows_;
+    }
+
+    std::shared_ptr<const QueryResultStore> store_;
+    QList<Row> rows_;
+};
+
+} // namespace vorn

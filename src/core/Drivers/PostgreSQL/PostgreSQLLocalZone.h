@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vorn {
+
+// The user's time zone, read once when made (so a result follows a change of the system's zone)
+// and then applied to every cell without asking the system again: reading the zone per cell
+// re-reads the zone file.
+class PostgreSQLLocalZone {
+public:
+    struct LocalTime {
+        int year, month, day, hour, minute, second;
+        int offsetSeconds;
+    };
+
+    PostgreSQLLocalZone();
+
+    // Seconds since 1970-01-01 UTC as the wall clock and offset of this zone; none when the C
+    // library cannot represent the instant.
+    std::optional<LocalTime> toLocal(qint64 epochSeconds) const;
+};
+
+} // namespace vorn

@@ -1,0 +1,333 @@
+#include "Core/AppDelegate.h"
+
+#include "BuildConfiguration.h"
+#include "Concurrency/TaskHandle.h"
+#include "Core/KeyDownMonitor.h"
+#include "Core/Windows/WindowController.h"
+#include "Core/Windows/WindowTabGroup.h"
+#include "Models/StoreSchema.h"
+#include "Platform/AnalyticsClient.h"
+#include "Platform/CrashReporter.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/AnalyticsService.h"
+#include "Services/ConnectionService.h"
+#include "Services/UpdaterManager.h"
+#include "Shared/Keymap.h"
+#include "Shared/Palette.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Windows/AboutWindowController.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+
+namespace vorn {
+
+namespace {
+AppDelegate *currentDelegate = nullptr;
+
+// "true" and "false" as QSettings reads Booleans back from its file; anything else is absent.
+std::optional<bool> storedBool(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString() == u"true")
+            return true;
+        if (value.toString() == u"false")
+            return false;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+AppDelegate::AppDelegate() : AppDelegate(Options()) {}
+
+AppDelegate::AppDelegate(Options options) : options_(std::move(options))
+{
+    // The store comes before everything else; a failure stops here, with nothing made.
+    sharedModelContainer_ = StoreSchema::makeContainer(options_.storePath);
+    connectionService_ = std::make_unique<ConnectionService>(ConnectionService::Dependencies{
+        .instance = {.modelContainer = sharedModelContainer_.get()}, .windowShell = &WindowController::shell()});
+    ConnectionService::setShared(connectionService_.get());
+    WindowController::setModelContainer(sharedModelContainer_.get());
+    if (!options_.applyAppearance)
+        options_.applyAppearance = [](std::optional<bool> dark) {
+            Palette::shared().setApplicationAppearance(dark);
+            QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
+        };
+    if (!options_.startUpdater) {
+        options_.startUpdater = [this] {
+            auto *updater = UpdaterManager::shared().updaterController();
+            if (!updater)
+                return;
+            connect(updater, &Updater::updateReady, this, &AppDelegate::offerUpdate);
+            connect(updater, &Updater::updateNotFound, this, [this] {
+                if (std::exchange(userAskedForUpdate_, false))
+                    QMessageBox::information(nullptr, QStringLiteral("Check for Updates"),
+                                             QStringLiteral("Vorn is up to date."));
+            });
+            connect(updater, &Updater::updateCheckFailed, this, [this](const QString &message) {
+                qCWarning(lcUpdater).noquote() << message;
+                if (std::exchange(userAskedForUpdate_, false))
+                    QMessageBox::warning(nullptr, QStringLiteral("Check for Updates"), message);
+            });
+        };
+    }
+    if (!options_.analyticsClient)
+        options_.analyticsClient = &AnalyticsClient::shared();
+    if (!options_.setupSuperProperties)
+        options_.setupSuperProperties = [] { AnalyticsService::shared()->setupSuperPropertiesIfNeeded(); };
+    if (!options_.crashReporter)
+        options_.crashReporter = &CrashReporter::shared();
+    currentDelegate = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+    // Windows still open go before the store they read.
+    for (auto *window : WindowTabGroup::frontToBackWindows()) {
+        if (auto *group = window->group())
+            group->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowController::windowControllers().clear();
+    WindowController::windowTabManagers().clear();
+    if (ConnectionService::shared() == connectionService_.get())
+        ConnectionService::setShared(nullptr);
+    WindowController::setModelContainer(nullptr);
+    if (currentDelegate == this)
+        currentDelegate = nullptr;
+}
+
+AppDelegate *AppDelegate::current()
+{
+    return currentDelegate;
+}
+
+void AppDelegate::step(const char *name)
+{
+    if (options_.onLaunchStep)
+        options_.onLaunchStep(QString::fromLatin1(name));
+}
+
+std::optional<bool> AppDelegate::userPreferredAppearance()
+{
+    const QVariant stored = QSettings().value(QStringLiteral("appearance"));
+    bool ok = false;
+    const int value = stored.typeId() == QMetaType::QString ? stored.toString().toInt(&ok)
+        : stored.canConvert<int>() && stored.typeId() != QMetaType::Bool ? (ok = true, stored.toInt())
+                                                                         : 0;
+    if (!ok)
+        return std::nullopt;
+    if (value == 1)
+        return false;
+    if (value == 2)
+        return true;
+    return std::nullopt;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    step("appearance");
+    options_.applyAppearance(userPreferredAppearance());
+
+    step("updater");
+    options_.startUpdater();
+
+    QSettings settings;
+    const bool optOut = storedBool(settings.value(QStringLiteral("sendAnalytics"))) == false;
+    step(optOut ? "analytics opted out" : "analytics");
+    options_.analyticsClient->setup({.projectKey = QString::fromUtf8(BuildConfiguration::analyticsProjectKey),
+                                     .host = QString::fromUtf8(BuildConfiguration::analyticsHost),
+                                     .optOut = optOut});
+    QTimer::singleShot(0, this, [this] {
+        step("super properties");
+        options_.setupSuperProperties();
+    });
+
+    if (storedBool(settings.value(QStringLiteral("reportCrashes"))) != false) {
+        step("crash reporting");
+        options_.crashReporter->start({.dsn = QString::fromUtf8(BuildConfiguration::crashReportingDSN),
+                                       .sendDefaultPersonalInformation = false,
+                                       .reportUncaughtExceptions = true,
+                                       .debug = false});
+    }
+
+    step("menu");
+    WindowTabGroup::setMenuBuilder(&AppDelegate::buildMenuBar);
+
+    step("window shortcuts");
+    windowShortcutMonitor_ = std::make_unique<KeyDownMonitor>(
+        [this](const QKeyEvent &event, QObject *) { return handleWindowShortcut(event); });
+
+    step("key window observer");
+    keyWindowObserver_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (auto *window = WindowTabGroup::keyWindow())
+                lastUserActiveWindow_ = window;
+        });
+    });
+
+    step("appearance observer");
+    // Standard widgets follow every change of the effective appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [](const NotificationCenter::Notification &) {
+                                                 QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
+                                             });
+    if (options_.makeMenuBarController) {
+        step("menu bar controller");
+        options_.makeMenuBarController();
+    }
+
+    step("first window");
+    auto first = std::make_shared<WindowController>(TabType::home(), nullptr);
+    first->showWindow();
+    lastUserActiveWindow_ = first->loadedWindow();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    windowShortcutMonitor_.reset();
+    if (keyWindowObserver_)
+        disconnect(keyWindowObserver_);
+    keyWindowObserver_ = {};
+}
+
+bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
+{
+    for (int n = 0; n < 9; ++n) {
+        if (Keymap::matches(&event, KeyCommand(int(KeyCommand::selectWindow1) + n)))
+            return WindowController::activateWindow(n);
+    }
+    return false;
+}
+
+void AppDelegate::openURLs(const QStringList &urls)
+{
+    bringAppToFront();
+    for (const QString &url : urls)
+        handleURLCallback(url);
+}
+
+void AppDelegate::bringAppToFront()
+{
+    TitlebarTabsVenturaTerminalWindow *chosen = WindowTabGroup::keyWindow();
+    if (!chosen && lastUserActiveWindow_ && lastUserActiveWindow_->isWindowVisible())
+        chosen = lastUserActiveWindow_;
+    if (!chosen) {
+        for (auto *window : WindowTabGroup::frontToBackWindows()) {
+            if (window->isWindowVisible()) {
+                chosen = window;
+                break;
+            }
+        }
+    }
+    if (chosen)
+        chosen->makeKeyAndOrderFront();
+}
+
+void AppDelegate::handleURLCallback(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !url.hasQuery())
+        return;
+    // Items are read by hand: "code=" has an empty value, a bare "code" has none.
+    std::optional<QString> code;
+    std::optional<QString> state;
+    bool sawItem = false;
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString &item : query.split(QLatin1Char('&'))) {
+        if (item.isEmpty())
+            continue;
+        sawItem = true;
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
+        if (equals < 0) {
+            if (name == u"code" && !code)
+                return; // the first "code" item has no value
+            continue;
+        }
+        const QString value = QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
+        if (name == u"code" && !code)
+            code = value;
+        else if (name == u"state" && !state)
+            state = value;
+    }
+    if (!sawItem || !code)
+        return;
+    QVariantMap userInfo{{QStringLiteral("code"), *code}};
+    if (state)
+        userInfo.insert(QStringLiteral("state"), *state);
+    const QStringView name =
+        url.host() == u"auth" ? NotificationNames::workOSAuthCallback : NotificationNames::convexOAuthCallback;
+    NotificationCenter::shared().post(name, nullptr, userInfo);
+}
+
+void AppDelegate::toggleSidebar()
+{
+    if (auto *controller = WindowController::getController(WindowTabGroup::keyWindow()))
+        controller->toggleSidebarNatively();
+}
+
+void AppDelegate::toggleRightSidebar()
+{
+    NotificationCenter::shared().post(NotificationNames::toggleRightSidebar);
+}
+
+void AppDelegate::showAboutPanel()
+{
+    auto *about = new AboutWindowController;
+    about->showCentered();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    QTimer::singleShot(0, this, [this] {
+        userAskedForUpdate_ = true;
+        UpdaterManager::shared().checkForUpdates();
+    });
+}
+
+void AppDelegate::offerUpdate(const UpdateOffer &offer)
+{
+    userAskedForUpdate_ = false;
+    const QString version = offer.item.shortVersionString.isEmpty() ? offer.item.version : offer.item.shortVersionString;
+    WindowTabGroup *parent = nullptr;
+    if (auto *window = WindowTabGroup::keyWindow())
+        parent = window->group();
+    const auto answer = QMessageBox::question(
+        parent, QStringLiteral("Update Available"),
+        QStringLiteral("Vorn %1 is available and its signature has been checked. Open the update now?").arg(version));
+    if (answer == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(offer.packagePath));
+}
+
+void AppDelegate::buildMenuBar(WindowTabGroup *group)
+{
+    // Each item calls the delegate of the running application, if there still is one.
+    const auto addAction = [group](QMenu *menu, const QString &title, void (AppDelegate::*action)()) {
+        menu->addAction(title, group, [action] {
+            if (auto *delegate = AppDelegate::current())
+                (delegate->*action)();
+        });
+    };
+    auto *bar = group->menuBar();
+    auto *application = bar->addMenu(QStringLiteral("Vorn"));
+    addAction(application, QStringLiteral("About Vorn"), &AppDelegate::showAboutPanel);
+    addAction(application, QStringLiteral("Check for Updates…"), &AppDelegate::checkForUpdates);
+    application->addSeparator();
+    application->addAction(QStringLiteral("Quit Vorn"), Keymap::sequence(KeyCommand::quit), qApp, &QApplication::closeAllWindows);
+    auto *view = bar->addMenu(QStringLiteral("View"));
+    addAction(view, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar);
+    addAction(view, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar);
+}
+
+} // namespace vorn

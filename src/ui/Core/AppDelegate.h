@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+
+namespace vorn {
+
+class AnalyticsClient;
+class ConnectionService;
+class CrashReporter;
+class KeyDownMonitor;
+class ModelContainer;
+class TitlebarTabsVenturaTerminalWindow;
+class WindowTabGroup;
+struct UpdateOffer;
+
+// The application's delegate: owns the one store and the connection service, runs the launch
+// sequence, serves the application menu, routes the URLs the program is handed and removes its
+// monitors at the end. Main thread only.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // The launch steps' outside pieces; each has the program's own by default.
+    struct Options {
+        // The store file; ModelContainer::defaultStorePath() when empty.
+        QString storePath;
+        std::function<void(std::optional<bool> dark)> applyAppearance;
+        std::function<void()> startUpdater;
+        AnalyticsClient *analyticsClient = nullptr;
+        std::function<void()> setupSuperProperties;
+        CrashReporter *crashReporter = nullptr;
+        std::function<void()> makeMenuBarController;
+        // Called at each launch step with its name, in order (for diagnostics and tests).
+        std::function<void(const QString &step)> onLaunchStep;
+    };
+
+    // Creates the store first; throws StoreError ("Could not create ModelContainer: ...")
+    // when it cannot, before anything else exists.
+    AppDelegate();
+    explicit AppDelegate(Options options);
+    ~AppDelegate() override;
+
+    // The delegate of the running application; null before one exists.
+    static AppDelegate *current();
+
+    ModelContainer &sharedModelContainer() const { return *sharedModelContainer_; }
+    ConnectionService &connectionService() const { return *connectionService_; }
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // URLs handed to the program: brings it forward, then handles each in order.
+    void openURLs(const QStringList &urls);
+
+    // Light (false), dark (true), or none to follow the desktop, from "appearance".
+    static std::optional<bool> userPreferredAppearance();
+    // Exactly Ctrl+Alt with 1 to 9 focuses that managed window; false passes the key on.
+    bool handleWindowShortcut(const QKeyEvent &event);
+    void handleURLCallback(const QString &url);
+    void bringAppToFront();
+    TitlebarTabsVenturaTerminalWindow *lastUserActiveWindow() const { return lastUserActiveWindow_; }
+
+    // Menu actions.
+    void toggleSidebar();
+    void toggleRightSidebar();
+    void showAboutPanel();
+    void checkForUpdates();
+    // The menu bar every group gets.
+    static void buildMenuBar(WindowTabGroup *group);
+
+private:
+    void step(const char *name);
+    void offerUpdate(const UpdateOffer &offer);
+
+    Options options_;
+    std::unique_ptr<ModelContainer> sharedModelContainer_;
+    std::unique_ptr<ConnectionService> connectionService_;
+    std::unique_ptr<KeyDownMonitor> windowShortcutMonitor_;
+    QMetaObject::Connection keyWindowObserver_;
+    QPointer<TitlebarTabsVenturaTerminalWindow> lastUserActiveWindow_;
+    bool userAskedForUpdate_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,129 @@
+#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+
+#include "Core/Windows/WindowTabGroup.h"
+#include "Shared/Keymap.h"
+#include "Shared/WindowEnvironment.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace vorn {
+
+namespace {
+int lastWindowNumber = 0;
+} // namespace
+
+TitlebarTabsVenturaTerminalWindow::TitlebarTabsVenturaTerminalWindow(QWidget *parent)
+    : QWidget(parent), windowNumber_(++lastWindowNumber)
+{
+    setObjectName(QStringLiteral("_VornWindow"));
+    WindowEnvironment::markAsWindow(this);
+    qApp->installEventFilter(this);
+}
+
+TitlebarTabsVenturaTerminalWindow::~TitlebarTabsVenturaTerminalWindow() = default;
+
+TitlebarTabsVenturaTerminalWindow *TitlebarTabsVenturaTerminalWindow::of(const QWidget *widget)
+{
+    for (auto *w = const_cast<QWidget *>(widget); w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<TitlebarTabsVenturaTerminalWindow *>(w))
+            return window;
+    }
+    return nullptr;
+}
+
+void TitlebarTabsVenturaTerminalWindow::setTitle(const QString &title)
+{
+    if (title_ == title)
+        return;
+    title_ = title;
+    Q_EMIT titleChanged(title_);
+}
+
+WindowTabGroup *TitlebarTabsVenturaTerminalWindow::group() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *group = qobject_cast<WindowTabGroup *>(w))
+            return group;
+    }
+    return nullptr;
+}
+
+bool TitlebarTabsVenturaTerminalWindow::isWindowVisible() const
+{
+    const auto *owner = group();
+    return owner && owner->isVisible() && owner->currentWindow() == this;
+}
+
+bool TitlebarTabsVenturaTerminalWindow::isKeyWindow() const
+{
+    return WindowTabGroup::keyWindow() == this;
+}
+
+bool TitlebarTabsVenturaTerminalWindow::isMiniaturized() const
+{
+    const auto *owner = group();
+    return owner && owner->isMinimized();
+}
+
+void TitlebarTabsVenturaTerminalWindow::makeKeyAndOrderFront()
+{
+    WindowTabGroup *owner = group();
+    if (!owner) {
+        owner = new WindowTabGroup;
+        owner->insertWindow(this);
+        owner->applyFrame(frame_);
+    }
+    owner->setCurrentWindow(this);
+    if (owner->isMinimized())
+        owner->showNormal();
+    else
+        owner->show();
+    owner->raise();
+    owner->activateWindow();
+    WindowTabGroup::orderFront(this);
+}
+
+void TitlebarTabsVenturaTerminalWindow::performClose()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    qApp->removeEventFilter(this);
+    if (delegate_)
+        delegate_->windowWillClose(this);
+    if (auto *owner = group())
+        owner->removeWindow(this);
+    else
+        deleteLater();
+}
+
+bool TitlebarTabsVenturaTerminalWindow::isInside(const QObject *object) const
+{
+    const auto *widget = qobject_cast<const QWidget *>(object);
+    if (!widget)
+        return false;
+    if (widget == this || isAncestorOf(widget))
+        return true;
+    // With nothing focused the group itself receives the keys of its current page.
+    const auto *owner = group();
+    return owner && widget == owner && owner->currentWindow() == this;
+}
+
+bool TitlebarTabsVenturaTerminalWindow::shouldCloseConnectionForCommandW(const QKeyEvent &event) const
+{
+    if (!Keymap::matches(&event, KeyCommand::closeWindowOrConnection))
+        return false;
+    return closeConnectionIfDocumentTabsEmpty && closeConnectionIfDocumentTabsEmpty();
+}
+
+bool TitlebarTabsVenturaTerminalWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && isKeyWindow() && isInside(watched)) {
+        if (shouldCloseConnectionForCommandW(static_cast<QKeyEvent &>(*event)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vorn

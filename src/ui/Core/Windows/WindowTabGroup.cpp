@@ -1,0 +1,195 @@
+#include "Core/Windows/WindowTabGroup.h"
+
+#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace vorn {
+
+namespace {
+WindowTabGroup::MenuBuilder menuBuilder = nullptr;
+// The platform's window list: front to back, and in creation order.
+QList<QPointer<TitlebarTabsVenturaTerminalWindow>> &frontToBack()
+{
+    static QList<QPointer<TitlebarTabsVenturaTerminalWindow>> list;
+    return list;
+}
+QList<QPointer<WindowTabGroup>> &groupsFrontToBack()
+{
+    static QList<QPointer<WindowTabGroup>> list;
+    return list;
+}
+void prune()
+{
+    frontToBack().removeIf([](const auto &window) { return window.isNull() || !window->group(); });
+    groupsFrontToBack().removeIf([](const auto &group) { return group.isNull(); });
+}
+} // namespace
+
+void WindowTabGroup::setMenuBuilder(MenuBuilder builder)
+{
+    menuBuilder = builder;
+}
+
+WindowTabGroup::WindowTabGroup(QWidget *parent) : QMainWindow(parent), stack_(new QStackedWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(800, 600);
+    setCentralWidget(stack_);
+    if (menuBuilder)
+        menuBuilder(this);
+    connect(stack_, &QStackedWidget::currentChanged, this, [this] {
+        updateTitle();
+        if (auto *window = currentWindow(); window && isVisible())
+            orderFront(window);
+    });
+}
+
+WindowTabGroup::~WindowTabGroup()
+{
+    groupsFrontToBack().removeAll(this);
+}
+
+QList<TitlebarTabsVenturaTerminalWindow *> WindowTabGroup::frontToBackWindows()
+{
+    prune();
+    QList<TitlebarTabsVenturaTerminalWindow *> list;
+    for (const auto &window : std::as_const(frontToBack()))
+        list.push_back(window.data());
+    return list;
+}
+
+QList<TitlebarTabsVenturaTerminalWindow *> WindowTabGroup::allWindows()
+{
+    auto list = frontToBackWindows();
+    std::sort(list.begin(), list.end(), [](auto *a, auto *b) { return a->windowNumber() < b->windowNumber(); });
+    return list;
+}
+
+TitlebarTabsVenturaTerminalWindow *WindowTabGroup::keyWindow()
+{
+    prune();
+    for (const auto &group : std::as_const(groupsFrontToBack())) {
+        if (group->isVisible() && !group->isMinimized())
+            return group->currentWindow();
+    }
+    return nullptr;
+}
+
+void WindowTabGroup::orderFront(TitlebarTabsVenturaTerminalWindow *window)
+{
+    if (!window || !window->group())
+        return;
+    frontToBack().removeAll(window);
+    frontToBack().prepend(window);
+    groupsFrontToBack().removeAll(window->group());
+    groupsFrontToBack().prepend(window->group());
+    if (window->delegate())
+        window->delegate()->windowDidBecomeMain(window);
+}
+
+QList<TitlebarTabsVenturaTerminalWindow *> WindowTabGroup::windows() const
+{
+    QList<TitlebarTabsVenturaTerminalWindow *> list;
+    for (int i = 0; i < stack_->count(); ++i)
+        list.push_back(static_cast<TitlebarTabsVenturaTerminalWindow *>(stack_->widget(i)));
+    return list;
+}
+
+TitlebarTabsVenturaTerminalWindow *WindowTabGroup::currentWindow() const
+{
+    return static_cast<TitlebarTabsVenturaTerminalWindow *>(stack_->currentWidget());
+}
+
+void WindowTabGroup::insertWindow(TitlebarTabsVenturaTerminalWindow *window, TitlebarTabsVenturaTerminalWindow *after)
+{
+    const int index = after ? stack_->indexOf(after) : -1;
+    stack_->insertWidget(index < 0 ? stack_->count() : index + 1, window);
+    connect(window, &TitlebarTabsVenturaTerminalWindow::titleChanged, this, &WindowTabGroup::updateTitle,
+            Qt::UniqueConnection);
+    // Behind the others until it is made key.
+    if (!frontToBack().contains(window))
+        frontToBack().append(window);
+    if (!groupsFrontToBack().contains(this))
+        groupsFrontToBack().append(this);
+    updateTitle();
+}
+
+void WindowTabGroup::setCurrentWindow(TitlebarTabsVenturaTerminalWindow *window)
+{
+    if (stack_->indexOf(window) >= 0)
+        stack_->setCurrentWidget(window);
+}
+
+void WindowTabGroup::removeWindow(TitlebarTabsVenturaTerminalWindow *window)
+{
+    if (stack_->indexOf(window) < 0)
+        return;
+    stack_->removeWidget(window);
+    frontToBack().removeAll(window);
+    window->hide();
+    window->setParent(nullptr);
+    window->deleteLater();
+    if (stack_->count() == 0 && !closingAll_)
+        close();
+    else
+        updateTitle();
+}
+
+void WindowTabGroup::applyFrame(const QRect &frame)
+{
+    if (!frame.isValid())
+        return;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        resize(frame.size());
+    else
+        setGeometry(frame);
+}
+
+void WindowTabGroup::closeEvent(QCloseEvent *event)
+{
+    closingAll_ = true;
+    for (auto *window : windows())
+        window->performClose();
+    closingAll_ = false;
+    event->accept();
+    groupsFrontToBack().removeAll(this);
+}
+
+void WindowTabGroup::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && currentWindow())
+        orderFront(currentWindow());
+    QMainWindow::changeEvent(event);
+}
+
+void WindowTabGroup::updateTitle()
+{
+    if (auto *window = currentWindow())
+        setWindowTitle(window->title());
+}
+
+void WindowTabGroup::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    frameChanged();
+}
+
+void WindowTabGroup::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    frameChanged();
+}
+
+void WindowTabGroup::frameChanged()
+{
+    if (!isVisible())
+        return;
+    if (auto *window = currentWindow(); window && window->delegate())
+        window->delegate()->windowDidResize(window);
+}
+
+} // namespace vorn

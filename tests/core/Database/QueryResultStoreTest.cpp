@@ -1,0 +1,134 @@
+#include "Database/QueryResult.h"
+
+#include "ValuePrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using Kind = DatabaseValue::Kind;
+
+// Columns a, b, c; the second label set is what cells without a value carry.
+std::shared_ptr<QueryResultStore> makeStore()
+{
+    auto keys = std::make_shared<const QueryRowKeys>(QList<QString>{"a", "b", "c"});
+    return std::make_shared<QueryResultStore>(
+        keys, QList<QueryResultStore::Labels>{{"int4", "text"}, {"TEXT", "text"}, {"bytea", std::nullopt}},
+        QueryResultStore::Labels{"nil", std::nullopt});
+}
+
+TEST(QueryResultStoreTest, EveryCaseReadsBackAsItWasStored)
+{
+    const std::string longText(100'000, 'x'); // past the shared blocks: a block of its own
+    const std::string invalid = "ok\xff";     // replaced when read, as QString::fromUtf8 does
+    struct Case {
+        const char *name;
+        std::function<void(QueryResultStore &)> write;
+        DatabaseValue expected;
+    };
+    const std::vector<Case> cases{
+        {"int", [](auto &s) { s.setInteger(0, -7, Kind::Int); }, DatabaseValue::ofInt(-7)},
+        {"int64", [](auto &s) { s.setInteger(0, INT64_MIN, Kind::Int64); }, DatabaseValue::ofInt64(INT64_MIN)},
+        {"double", [](auto &s) { s.setDouble(0, -0.1); }, DatabaseValue::ofDouble(-0.1)},
+        {"bool", [](auto &s) { s.setBool(0, true); }, DatabaseValue::ofBool(true)},
+        {"null", [](auto &s) { s.setNull(0); }, DatabaseValue::null()},
+        {"text", [](auto &s) { s.setText(0, "grüße", qsizetype(std::strlen("grüße"))); },
+         DatabaseValue::ofString(QStringLiteral("grüße"))},
+        {"empty text", [](auto &s) { s.setText(0, "", 0); }, DatabaseValue::ofString(QString())},
+        {"decimal text", [](auto &s) { s.setText(0, "1.10", 4, Kind::DecimalString); },
+         DatabaseValue::ofDecimalString("1.10")},
+        {"object id text", [](auto &s) { s.setText(0, "65a", 3, Kind::ObjectID); }, DatabaseValue::ofObjectID("65a")},
+        {"long text", [&](auto &s) { s.setText(0, longText.data(), qsizetype(longText.size())); },
+         DatabaseValue::ofString(QString::fromStdString(longText))},
+        {"invalid UTF-8", [&](auto &s) { s.setText(0, invalid.data(), qsizetype(invalid.size())); },
+         DatabaseValue::ofString(QString::fromUtf8(invalid.data(), qsizetype(invalid.size())))},
+        {"bytes", [](auto &s) { s.setData(0, "\0\1\2", 3); }, DatabaseValue::ofData(QByteArray("\0\1\2", 3))},
+        {"whole value", [](auto &s) { s.setValue(0, DatabaseValue::ofArray({DatabaseValue::ofInt(1)})); },
+         DatabaseValue::ofArray({DatabaseValue::ofInt(1)})},
+    };
+    auto store = makeStore();
+    for (const Case &c : cases) {
+        store->appendRow();
+        c.write(*store);
+    }
+    const QueryResult result = QueryResult::fromStore({}, store);
+    ASSERT_EQ(result.rows.size(), qsizetype(cases.size()));
+    EXPECT_EQ(result.totalCount, qint64(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const qsizetype row = qsizetype(i);
+        EXPECT_EQ(result.rawValue(row, "a"), cases[i].expected);
+        EXPECT_EQ(result.rawValue(row, "a")->kind(), cases[i].expected.kind());
+        const auto cell = result.value(row, "a");
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_EQ(cell->value, cases[i].expected);
+        EXPECT_EQ(cell->dataType, QStringLiteral("int4"));
+        EXPECT_EQ(cell->format, QStringLiteral("text"));
+        EXPECT_FALSE(cell->metadata.has_value());
+        // Cells never set are not in the row at all.
+        EXPECT_FALSE(result.rows[row].contains(u"b"));
+        EXPECT_EQ(result.rows[row].size(), 1);
+    }
+}
+
+TEST(QueryResultStoreTest, AbsentMissingAndNullCellsStayApartInBothRowLists)
+{
+    auto store = makeStore();
+    store->appendRow();
+    store->setMissing(0);
+    store->setNull(1);
+    const QueryResult result = QueryResult::fromStore({}, store);
+
+    const QueryRow row = result.rows[0];
+    const RawQueryRow raw = result.rawRows[0];
+    EXPECT_EQ(row.keys(), (QList<QString>{"a", "b"}));
+    EXPECT_EQ(raw.keys(), (QList<QString>{"a", "b"}));
+    // Missing: a key with no value, labelled as cells without a value are.
+    EXPECT_TRUE(raw.contains(u"a"));
+    EXPECT_EQ(raw.cell(u"a"), std::make_optional(std::optional<DatabaseValue>()));
+    EXPECT_FALSE(row.value(u"a").value.has_value());
+    EXPECT_EQ(row.value(u"a").dataType, QStringLiteral("nil"));
+    EXPECT_FALSE(row.value(u"a").format.has_value());
+    // Null is a value, with the column's labels.
+    EXPECT_EQ(result.rawValue(0, "b"), DatabaseValue::null());
+    EXPECT_EQ(row.value(u"b").dataType, QStringLiteral("TEXT"));
+    // Absent: no key.
+    EXPECT_FALSE(raw.cell(u"c").has_value());
+    EXPECT_FALSE(result.value(0, "c").has_value());
+    EXPECT_EQ(result.recordID(0), std::nullopt);
+}
+
+TEST(QueryResultStoreTest, ChangingACopyLeavesTheStoreAndOtherCopiesAsTheyWere)
+{
+    auto store = makeStore();
+    for (int i = 0; i < 3; ++i) {
+        store->appendRow();
+        store->setInteger(0, i, Kind::Int64);
+        store->setText(1, "x", 1);
+    }
+    const QueryResult original = QueryResult::fromStore({{.name = "a"}}, store);
+    QueryResult copy = original;
+    copy.rawRows[1].insert("b", DatabaseValue::ofString("changed"));
+    copy.rawRows.removeAt(0);
+    copy.rows.append(QueryRow{{"a", QueryRowInfo{.value = DatabaseValue::ofInt(9), .dataType = "int4"}}});
+
+    EXPECT_EQ(copy.rawRows.size(), 2);
+    EXPECT_EQ(copy.rawRows[0].value(u"b"), DatabaseValue::ofString("changed"));
+    EXPECT_EQ(copy.rawRows[1].value(u"a"), DatabaseValue::ofInt64(2));
+    EXPECT_EQ(copy.rows.size(), 4);
+    EXPECT_EQ(copy.value(3, "a")->value, DatabaseValue::ofInt(9));
+
+    EXPECT_EQ(original.rawRows.size(), 3);
+    EXPECT_EQ(original.rawValue(1, "b"), DatabaseValue::ofString("x"));
+    EXPECT_EQ(original.rawValue(0, "a"), DatabaseValue::ofInt64(0));
+    EXPECT_EQ(original.rows.size(), 3);
+    EXPECT_EQ(original.recordID(2), (DatabaseRecordID{"a", DatabaseValue::ofInt64(2)}));
+    // A store row equals the same cells held by hand.
+    EXPECT_EQ(original.rawRows[2], (RawQueryRow{{"a", DatabaseValue::ofInt64(2)}, {"b", DatabaseValue::ofString("x")}}));
+}
+
+} // namespace
+} // namespace vorn
