@@ -183,7 +183,7 @@ QCoro::Task<> MySQLConnection::closeStatement(MYSQL_STMT *statement)
                    [&](int event) { return mysql_stmt_close_cont(&failed, statement, event); });
 }
 
-QCoro::Task<bool> MySQLConnection::returnsRows(QByteArray sql)
+QCoro::Task<MYSQL_STMT *> MySQLConnection::prepare(const QByteArray &sql)
 {
     if (broken_)
         throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
@@ -195,6 +195,12 @@ QCoro::Task<bool> MySQLConnection::returnsRows(QByteArray sql)
                    [&](int event) { return mysql_stmt_prepare_cont(&error, statement, event); });
     if (error)
         failStatement(statement);
+    co_return statement;
+}
+
+QCoro::Task<bool> MySQLConnection::returnsRows(QByteArray sql)
+{
+    MYSQL_STMT *statement = co_await prepare(sql);
     const bool rows = mysql_stmt_field_count(statement) > 0;
     co_await closeStatement(statement);
     co_return rows;
@@ -202,16 +208,8 @@ QCoro::Task<bool> MySQLConnection::returnsRows(QByteArray sql)
 
 QCoro::Task<MySQLTable> MySQLConnection::execute(QByteArray sql, QList<DatabaseValue> binds)
 {
-    if (broken_)
-        throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
-    MYSQL_STMT *statement = mysql_stmt_init(mysql_);
-    if (!statement)
-        fail();
+    MYSQL_STMT *statement = co_await prepare(sql);
     int error = 0;
-    co_await drive([&] { return mysql_stmt_prepare_start(&error, statement, sql.constData(), sql.size()); },
-                   [&](int event) { return mysql_stmt_prepare_cont(&error, statement, event); });
-    if (error)
-        failStatement(statement);
 
     std::vector<MySQLBindValue> values;
     values.reserve(binds.size());

@@ -89,6 +89,7 @@ private:
     QCoro::Task<int> waitFor(int status);
     [[noreturn]] void fail();
     [[noreturn]] void failStatement(MYSQL_STMT *statement);
+    QCoro::Task<MYSQL_STMT *> prepare(const QByteArray &sql);
     QCoro::Task<> closeStatement(MYSQL_STMT *statement);
 
     MYSQL *mysql_;

@@ -1,5 +1,7 @@
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
 
+#include "Drivers/Helpers/SQLFilterText.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -9,44 +11,11 @@ namespace {
 
 const QString rawQueryKey = QStringLiteral("rawQuery");
 
-QString escaped(QString text)
+QString escaped(const QString &value)
 {
+    QString text = value;
     text.replace(u'\\', QLatin1String("\\\\"));
     return text.replace(u'\'', QLatin1String("''"));
-}
-
-bool isNullTest(FilterOperator op)
-{
-    return op == FilterOperator::isNull || op == FilterOperator::isNotNull;
-}
-
-QString conditionText(const FilterCondition &condition)
-{
-    const QString field = quoteIdentifier(condition.field);
-    const QString &value = condition.value;
-    switch (condition.filterOperator) {
-    case FilterOperator::equals: return field + QStringLiteral(" = ") + literal(value);
-    case FilterOperator::notEquals: return field + QStringLiteral(" != ") + literal(value);
-    case FilterOperator::greaterThan: return field + QStringLiteral(" > ") + literal(value);
-    case FilterOperator::greaterThanOrEquals: return field + QStringLiteral(" >= ") + literal(value);
-    case FilterOperator::lessThan: return field + QStringLiteral(" < ") + literal(value);
-    case FilterOperator::lessThanOrEquals: return field + QStringLiteral(" <= ") + literal(value);
-    case FilterOperator::like: return field + QStringLiteral(" LIKE ") + literal(value);
-    case FilterOperator::notLike: return field + QStringLiteral(" NOT LIKE ") + literal(value);
-    case FilterOperator::startsWith: return field + QStringLiteral(" LIKE '") + escaped(value) + QStringLiteral("%'");
-    case FilterOperator::endsWith: return field + QStringLiteral(" LIKE '%") + escaped(value) + u'\'';
-    case FilterOperator::ilike:
-        return QStringLiteral("LOWER(") + field + QStringLiteral(") LIKE LOWER(") + literal(value) + u')';
-    case FilterOperator::isIn: {
-        QStringList items;
-        for (const QString &piece : value.split(u',', Qt::SkipEmptyParts))
-            items.append(literal(piece.trimmed()));
-        return field + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + u')';
-    }
-    case FilterOperator::isNull: return field + QStringLiteral(" IS NULL");
-    case FilterOperator::isNotNull: return field + QStringLiteral(" IS NOT NULL");
-    }
-    return field + QStringLiteral(" IS NOT NULL");
 }
 
 QString shortestDouble(double value)
@@ -72,18 +41,7 @@ QString literal(const QString &text)
 
 QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName)
 {
-    QString sql;
-    for (const FilterCondition &condition : conditions) {
-        if (condition.field.isEmpty() || (!isNullTest(condition.filterOperator) && condition.value.trimmed().isEmpty()))
-            continue;
-        if (sql.isEmpty())
-            sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName) + QStringLiteral(" WHERE ");
-        else
-            // A later "where" would write a second WHERE: it joins as AND.
-            sql += condition.conjunction == FilterConjunction::orClause ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
-        sql += conditionText(condition);
-    }
-    return sql;
+    return generateSQLFilterQuery(conditions, tableName, {quoteIdentifier, escaped});
 }
 
 QString buildWhereClause(const DatabaseValue::Object &filter)
@@ -122,13 +80,7 @@ QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<boo
 
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
 {
-    const auto entry = filter.constFind(rawQueryKey);
-    if (entry == filter.constEnd())
-        return std::nullopt;
-    auto text = entry->stringValue();
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    return text;
+    return rawPageQuery(filter);
 }
 
 } // namespace vorn::MySQLFilterBuilder

@@ -1,7 +1,8 @@
 #pragma once
 
-// The MariaDB servers scripts/test starts, reached with the `mariadb` client for set-up and
-// read-back: these helpers prepare and check what the driver's tests read, they do not test it.
+// The MariaDB servers scripts/test starts, reached on sessions of their own through the plain
+// blocking client for set-up and read-back: these helpers prepare and check what the driver's
+// tests read, they do not test it.
 
 #include "Database/QueryResult.h"
 #include "support/SampleData.h"
@@ -9,9 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <mysql.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -36,28 +38,52 @@ inline QString uri(const QString &database, const QString &query = QString(), co
     return text;
 }
 
-// Runs SQL through the `mariadb` client and returns its tab-separated output, one line a row.
+// Runs SQL (any number of statements) on a session of its own, through the blocking client
+// library (no child process: the suite also runs under ThreadSanitizer, which cannot fork), and
+// returns the rows of every result as the `mariadb` client prints them in batch mode: cells
+// tab-separated, NULL as NULL, one line a row.
 inline QString run(const QString &sql, const QString &database = QString(), const QString &port = env("VORN_TEST_MYSQL_PORT"))
 {
-    QProcess client;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), env("VORN_TEST_MYSQL_PASSWORD"));
-    client.setProcessEnvironment(environment);
-    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"),
-                          QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=") + port,
-                          QStringLiteral("--user=") + env("VORN_TEST_MYSQL_USER"), QStringLiteral("--batch"),
-                          QStringLiteral("--skip-column-names"), QStringLiteral("--default-character-set=utf8mb4")};
-    if (!database.isEmpty())
-        arguments << database;
-    client.start(QStringLiteral("mariadb"), arguments);
-    client.write(sql.toUtf8());
-    client.closeWriteChannel();
-    if (!client.waitForFinished(120000) || client.exitCode() != 0)
-        throw std::runtime_error("mariadb client failed: " + client.readAllStandardError().toStdString());
-    QString output = QString::fromUtf8(client.readAllStandardOutput());
-    if (output.endsWith(u'\n'))
-        output.chop(1);
-    return output;
+    MYSQL *mysql = mysql_init(nullptr);
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray schema = database.toUtf8();
+    const auto failed = [mysql](const char *what) {
+        const std::string message = std::string(what) + ": " + mysql_error(mysql);
+        mysql_close(mysql);
+        return std::runtime_error(message);
+    };
+    if (!mysql_real_connect(mysql, "127.0.0.1", env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
+                            env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(),
+                            database.isEmpty() ? nullptr : schema.constData(), port.toUInt(), nullptr,
+                            CLIENT_MULTI_STATEMENTS))
+        throw failed("set-up connection failed");
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysql, text.constData(), text.size()) != 0)
+        throw failed("set-up SQL failed");
+    QStringList lines;
+    int next = 0;
+    do {
+        if (MYSQL_RES *result = mysql_store_result(mysql)) {
+            const unsigned fields = mysql_num_fields(result);
+            while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                const unsigned long *lengths = mysql_fetch_lengths(result);
+                QStringList cells;
+                for (unsigned c = 0; c < fields; ++c)
+                    cells << (row[c] ? QString::fromUtf8(row[c], qsizetype(lengths[c])) : QStringLiteral("NULL"));
+                lines << cells.join(u'\t');
+            }
+            mysql_free_result(result);
+        } else if (mysql_field_count(mysql) != 0) {
+            throw failed("set-up SQL failed");
+        }
+        next = mysql_next_result(mysql);
+    } while (next == 0);
+    if (next > 0)
+        throw failed("set-up SQL failed");
+    mysql_close(mysql);
+    return lines.join(u'\n');
 }
 
 // A fresh database of the test's own (tests run as parallel processes).
