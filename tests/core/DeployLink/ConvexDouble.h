@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorosignal.h>
+
+#include "DeployLink/ClientError.h"
+
+#include <ostream>
+
+namespace vorn::DeployLink {
+inline void PrintTo(const ClientError &error, std::ostream *out) { *out << error.debugDescription(); }
+} // namespace vorn::DeployLink
+
+namespace vorn::test {
+
+// The deployment double that scripts/test starts (tests/peers/convex): deployment n (1 dev,
+// 2 prod, 3 preview) answers on 127.0.0.n. Tests run in parallel against it, so each names
+// its own counters, flags and client identifiers.
+struct ConvexDouble {
+    static QString url(int deployment = 1)
+    {
+        return QStringLiteral("https://127.0.0.%1:%2").arg(deployment).arg(serverAddress("VORN_TEST_CONVEX_PORT"));
+    }
+    static QString adminKey() { return serverAddress("VORN_TEST_CONVEX_ADMIN_KEY"); }
+    static QString unique(const char *prefix) { return prefix + QUuid::createUuid().toString(QUuid::Id128); }
+
+    // Trusts the double's test CA process-wide, as a deployment's public certificate is trusted.
+    static void trustCA()
+    {
+        QFile file(serverAddress("VORN_TEST_CONVEX_CA"));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        auto configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+
+    // POSTs to a test hook of the double and gives its JSON reply.
+    static nlohmann::json hook(const QString &path, const nlohmann::json &body = nlohmann::json::object(), int deployment = 1)
+    {
+        return wait([](QString url, QByteArray bytes) -> QCoro::Task<nlohmann::json> {
+            QNetworkAccessManager manager;
+            QNetworkRequest request{QUrl(url)};
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            std::unique_ptr<QNetworkReply> reply(manager.post(request, bytes));
+            co_await qCoro(reply.get(), &QNetworkReply::finished);
+            co_return nlohmann::json::parse(reply->readAll().toStdString());
+        }(url(deployment) + path, QByteArray::fromStdString(body.dump())));
+    }
+};
+
+} // namespace vorn::test
+
+#define VORN_REQUIRE_CONVEX()                                                                                         \
+    VORN_REQUIRE_SERVER("VORN_TEST_CONVEX_PORT");                                                                      \
+    ::vorn::test::ConvexDouble::trustCA()

@@ -1,0 +1,543 @@
+// A loopback double of Convex deployments: the WebSocket sync protocol, the "_system/frontend"
+// functions over in-memory tables, the test-function endpoint and the HTTP query and mutation
+// endpoints. One deployment per address (127.0.0.1 dev, .2 prod, .3 preview), all on one port,
+// HTTPS/WSS with the certificate given. Values are in Convex's JSON encoding.
+//
+//   node server.cjs --port P --cert C --key K --admin-key KEY
+//
+// Test hooks (plain POST, JSON bodies, same origin):
+//   /_test/stats[?client=C]   {connections, connects, queries, authenticated, testFunctionBodies},
+//                             of the sockets whose Convex-Client header is C when given
+//   /_test/drop               {client?}: closes the sockets of this deployment (of that client)
+//   /_test/reply-next         {name, kind: "garbage" | "malformed" | "delay", ms?}: the next
+//                             reply to a mutation whose args.name is `name` is replaced by a
+//                             non-JSON frame, broken or held back
+//   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
+//                             run_test_function whose body contains `match`
+//   /_test/reset              fresh tables and counters
+"use strict";
+const https = require("https");
+const fs = require("fs");
+const vm = require("vm");
+const crypto = require("crypto");
+const { WebSocketServer } = require("ws");
+const { convexToJson, jsonToConvex } = require("convex/values");
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+const adminKey = options["admin-key"];
+const port = Number(options.port);
+const tls = { cert: fs.readFileSync(options.cert), key: fs.readFileSync(options.key) };
+
+// ---- values and ids ----
+
+const u64 = (n) => {
+  const b = Buffer.alloc(8);
+  b.writeBigUInt64LE(BigInt(n));
+  return b.toString("base64");
+};
+let idCounter = 0;
+function newId(tableNumber) {
+  // "j" and 31 characters, as a deployment's ids look.
+  const body = crypto.createHash("sha256").update(`${tableNumber}:${++idCounter}:${Math.random()}`).digest("hex");
+  return "j" + body.slice(0, 31);
+}
+
+// ---- a deployment ----
+
+class Deployment {
+  constructor(name) {
+    this.name = name;
+    this.reset();
+  }
+  reset() {
+    this.ts = 1n;
+    this.connections = new Set();
+    this.connects = 0;
+    this.authenticated = 0;
+    this.testFunctionBodies = [];
+    this.nextReply = null;
+    this.nextTestFunctionReply = null;
+    this.flags = new Map();
+    this.counters = new Map();
+    this.clients = new Map(); // Convex-Client header -> sockets opened
+    this.tables = new Map();
+    this.tableNumbers = 10001;
+    let t = 1700000000000;
+    const seed = (table, docs) => {
+      const entry = this.table(table);
+      for (const d of docs) {
+        const id = newId(entry.number);
+        entry.docs.set(id, { _id: id, _creationTime: t++, ...d });
+      }
+    };
+    seed("messages", [
+      { author: "ada", body: "hello", likes: 3n },
+      { author: "bob", body: "hi", likes: 1n },
+      { author: "ada", body: "again", likes: 9007199254740993n },
+    ]);
+    seed("customers", [{ name: "Ada" }, { name: "Bob" }]);
+    const [ada, bob] = [...this.table("customers").docs.keys()];
+    seed("orders", [
+      { customerId: ada, amount: 10.5 },
+      { customerId: bob, amount: 4 },
+      { customerId: ada, amount: 2 },
+    ]);
+  }
+  table(name) {
+    if (!this.tables.has(name)) this.tables.set(name, { number: this.tableNumbers++, docs: new Map() });
+    return this.tables.get(name);
+  }
+  findDoc(id) {
+    for (const [name, t] of this.tables) if (t.docs.has(id)) return { name, table: t, doc: t.docs.get(id) };
+    return null;
+  }
+}
+
+const deployments = {
+  "127.0.0.1": new Deployment("dev"),
+  "127.0.0.2": new Deployment("prod"),
+  "127.0.0.3": new Deployment("preview"),
+};
+
+class AppError extends Error {
+  constructor(data) {
+    super("ConvexError");
+    this.data = data;
+  }
+}
+
+// ---- functions ----
+
+function canonical(path) {
+  let [module, fn] = path.includes(":") ? [path.slice(0, path.lastIndexOf(":")), path.slice(path.lastIndexOf(":") + 1)] : [path, "default"];
+  if (module.endsWith(".js")) module = module.slice(0, -3);
+  return `${module}:${fn}`;
+}
+
+function compare(a, b) {
+  if (typeof a === "bigint" || typeof b === "bigint") {
+    a = typeof a === "bigint" ? Number(a) : a;
+    b = typeof b === "bigint" ? Number(b) : b;
+  }
+  if (a === b) return 0;
+  if (a === undefined) return -1;
+  if (b === undefined) return 1;
+  return a < b ? -1 : 1;
+}
+
+function matchesClause(doc, clause) {
+  if (clause.enabled === false) return true;
+  const c = compare(doc[clause.field], clause.value);
+  switch (clause.op) {
+    case "eq": return c === 0;
+    case "neq": return c !== 0;
+    case "gt": return c > 0;
+    case "gte": return c >= 0;
+    case "lt": return c < 0;
+    case "lte": return c <= 0;
+    case "isType": return true;
+    default: return true;
+  }
+}
+
+function requireAdmin(identity) {
+  if (!identity.admin) throw new Error("Uncaught Error: System functions require an admin key");
+}
+
+function queries(dep) {
+  return {
+    "test:echo": (args) => args,
+    "test:counter": (args) => dep.counters.get(args.name) ?? 0n,
+    "test:appError": (args) => { throw new AppError(args.data ?? { code: 7, detail: "bad" }); },
+    "test:plainError": () => { throw new Error("Uncaught Error: boom"); },
+    "test:flaky": (args) => { if (!dep.flags.get(args.name)) throw new Error("Uncaught Error: not yet"); return "ready"; },
+    "test:whoami": (args, identity) => (identity.admin ? "admin" : identity.user ? `user ${identity.user}` : "anonymous"),
+    "messages:list": () => [...dep.table("messages").docs.values()],
+    "_system/frontend/getVersion": () => "1.99.0",
+    "_system/frontend/getTableMapping": () => {
+      const out = {};
+      for (const [name, t] of dep.tables) out[String(t.number)] = name;
+      return out;
+    },
+    "_system/frontend/getSchemas": () => ({
+      active: JSON.stringify({ tables: [...dep.tables.keys()].map((tableName) => ({ tableName, documentType: { type: "any" }, indexes: [] })) }),
+    }),
+    "_system/frontend/indexes": (args) => (dep.tables.has(args.tableName)
+      ? [{ name: "by_creation_time", fields: ["_creationTime"] }, { name: "by_id", fields: ["_id"] }]
+      : []),
+    "_system/frontend/components:list": () => [{ id: null, path: "", state: "active" }],
+    "_system/frontend/paginatedTableDocuments": (args) => {
+      const t = dep.tables.get(args.table);
+      let filter = { clauses: [] };
+      if (typeof args.filters === "string" && args.filters !== "") {
+        try { filter = JSON.parse(Buffer.from(args.filters, "base64").toString("utf8")); } catch { throw new Error("Uncaught Error: Invalid filters"); }
+      }
+      let docs = t ? [...t.docs.values()] : [];
+      docs = docs.filter((d) => (filter.clauses ?? []).every((c) => matchesClause(d, c)));
+      docs.sort((a, b) => compare(a._creationTime, b._creationTime));
+      if (filter.order === "desc") docs.reverse();
+      const start = args.paginationOpts?.cursor ? Number(Buffer.from(args.paginationOpts.cursor, "base64").toString()) : 0;
+      const n = Number(args.paginationOpts?.numItems ?? 100);
+      const page = docs.slice(start, start + n);
+      const end = start + page.length;
+      return { page, isDone: end >= docs.length, continueCursor: Buffer.from(String(end)).toString("base64"), totalCount: BigInt(docs.length) };
+    },
+    "_system/frontend/listById": (args) => args.ids.map((id) => dep.findDoc(id)?.doc ?? null),
+  };
+}
+
+function mutations(dep) {
+  return {
+    "test:bump": (args) => {
+      dep.counters.set(args.name, (dep.counters.get(args.name) ?? 0n) + BigInt(args.by ?? 1n));
+      return dep.counters.get(args.name);
+    },
+    "test:setFlag": (args) => { dep.flags.set(args.name, args.value !== false); return null; },
+    "test:appError": (args) => { throw new AppError(args.data ?? { code: 7 }); },
+    "messages:send": (args) => {
+      const t = dep.table("messages");
+      const id = newId(t.number);
+      t.docs.set(id, { _id: id, _creationTime: Date.now(), ...args });
+      return id;
+    },
+    "messages:patch": (args) => {
+      const found = dep.findDoc(args.id);
+      if (!found) throw new Error("Uncaught Error: no such document");
+      Object.assign(found.doc, args.fields);
+      return null;
+    },
+    "_system/frontend/addDocument": (args) => {
+      const t = dep.table(args.table);
+      for (const d of args.documents) {
+        const id = newId(t.number);
+        t.docs.set(id, { _id: id, _creationTime: Date.now(), ...d });
+      }
+      return { success: true };
+    },
+    "_system/frontend/patchDocumentsFields": (args) => {
+      for (const id of args.ids) {
+        const found = dep.findDoc(id);
+        if (!found || found.name !== args.table) throw new Error(`Uncaught Error: Document ${id} not found`);
+        for (const [k, v] of Object.entries(args.fields)) {
+          if (v === undefined || v === null) delete found.doc[k];
+          else found.doc[k] = v;
+        }
+      }
+      return { success: true };
+    },
+    "_system/frontend/deleteDocuments": (args) => {
+      for (const { id, tableName } of args.toDelete) dep.table(tableName).docs.delete(id);
+      return { success: true };
+    },
+  };
+}
+
+const actions = (dep) => ({ "test:shout": (args) => String(args.text ?? "").toUpperCase() });
+
+// Runs a function; gives {value} or {error, data?} in Convex JSON.
+function run(dep, kind, path, argsJson, identity) {
+  const fns = kind === "query" ? queries(dep) : kind === "mutation" ? mutations(dep) : actions(dep);
+  const name = canonical(path);
+  const fn = fns[name] ?? fns[name.replace(/:default$/, "")];
+  try {
+    if (!fn) throw new Error(`Could not find public function for '${name}'. Did you forget to run \`npx convex dev\`?`);
+    if (name.startsWith("_system/")) requireAdmin(identity);
+    const args = jsonToConvex(argsJson ?? {});
+    return { value: convexToJson(fn(args, identity) ?? null) };
+  } catch (e) {
+    if (e instanceof AppError) return { error: "Uncaught ConvexError: " + JSON.stringify(convexToJson(e.data)), data: convexToJson(e.data) };
+    return { error: e.message };
+  }
+}
+
+// ---- sync protocol ----
+
+function send(conn, message) {
+  if (conn.ws.readyState === 1) conn.ws.send(typeof message === "string" ? message : JSON.stringify(message));
+}
+
+function fatal(conn, error) {
+  send(conn, { type: "FatalError", error });
+  conn.ws.close(1011, "FatalError");
+}
+
+function versionOf(conn) {
+  return { querySet: conn.querySet, identity: conn.identity, ts: u64(conn.ts) };
+}
+
+// Re-runs this connection's queries and sends one Transition with the changed results
+// (`force`: these query ids count as changed).
+function transition(conn, force = new Set(), removed = [], startVersion = versionOf(conn)) {
+  const modifications = [];
+  for (const [queryId, q] of conn.queries) {
+    const result = run(conn.dep, "query", q.udfPath, q.args[0], conn.identityInfo);
+    const text = JSON.stringify(result);
+    if (text === q.last && !force.has(queryId)) continue;
+    q.last = text;
+    modifications.push(result.error === undefined
+      ? { type: "QueryUpdated", queryId, value: result.value, logLines: [], journal: null }
+      : { type: "QueryFailed", queryId, errorMessage: result.error, ...(result.data !== undefined ? { errorData: result.data } : {}), logLines: [], journal: null });
+  }
+  for (const queryId of removed) modifications.push({ type: "QueryRemoved", queryId });
+  conn.ts = conn.dep.ts;
+  send(conn, { type: "Transition", startVersion, endVersion: versionOf(conn), modifications });
+}
+
+function onMessage(conn, text) {
+  let m;
+  try { m = JSON.parse(text); } catch { return fatal(conn, "Malformed message"); }
+  const dep = conn.dep;
+  switch (m.type) {
+    case "Connect":
+      conn.connected = true;
+      conn.clientTs = m.clientTs;
+      return;
+    case "Authenticate": {
+      if (m.baseVersion !== conn.identity) return fatal(conn, `Invalid identity base version ${m.baseVersion}, expected ${conn.identity}`);
+      const start = versionOf(conn);
+      if (m.tokenType === "Admin") {
+        if (m.value !== adminKey) {
+          send(conn, { type: "AuthError", error: "The provided admin key was invalid for this instance", baseVersion: m.baseVersion, authUpdateAttempted: true });
+          conn.ws.close(1000, "AuthError");
+          return;
+        }
+        conn.identityInfo = { admin: true };
+        dep.authenticated++;
+      } else if (m.tokenType === "None") {
+        conn.identityInfo = { admin: false };
+      } else if (m.tokenType === "User" && typeof m.value === "string" && m.value.startsWith("user-token:")) {
+        conn.identityInfo = { admin: false, user: m.value.slice("user-token:".length) };
+      } else {
+        send(conn, { type: "AuthError", error: "Could not verify the user token", baseVersion: m.baseVersion, authUpdateAttempted: true });
+        conn.ws.close(1000, "AuthError");
+        return;
+      }
+      conn.identity = m.baseVersion + 1;
+      return transition(conn, new Set(conn.queries.keys()), [], start);
+    }
+    case "ModifyQuerySet": {
+      if (m.baseVersion !== conn.querySet) return fatal(conn, `Invalid query set base version ${m.baseVersion}, expected ${conn.querySet}`);
+      const start = versionOf(conn);
+      const added = new Set();
+      const removed = [];
+      for (const mod of m.modifications) {
+        if (mod.type === "Add") {
+          conn.queries.set(mod.queryId, { udfPath: mod.udfPath, args: mod.args, last: undefined });
+          added.add(mod.queryId);
+        } else if (mod.type === "Remove") {
+          conn.queries.delete(mod.queryId);
+          removed.push(mod.queryId);
+        }
+      }
+      conn.querySet = m.newVersion;
+      return transition(conn, added, removed, start);
+    }
+    case "Mutation":
+    case "Action": {
+      const kind = m.type === "Mutation" ? "mutation" : "action";
+      const result = run(dep, kind, m.udfPath, m.args?.[0], conn.identityInfo);
+      if (kind === "mutation" && result.error === undefined) dep.ts += 1n;
+      let reply = result.error === undefined
+        ? { type: `${m.type}Response`, requestId: m.requestId, success: true, result: result.value, logLines: [], ...(kind === "mutation" ? { ts: u64(dep.ts) } : {}) }
+        : { type: `${m.type}Response`, requestId: m.requestId, success: false, result: result.error, logLines: [], ...(result.data !== undefined ? { errorData: result.data } : {}) };
+      const hook = dep.nextReply && dep.nextReply.name === m.args?.[0]?.name ? dep.nextReply : null;
+      if (hook) dep.nextReply = null;
+      const deliver = () => {
+        if (hook?.kind === "garbage") send(conn, "{not json");
+        else if (hook?.kind === "malformed") send(conn, { type: reply.type, requestId: reply.requestId, success: "yes" });
+        else send(conn, reply);
+        if (kind === "mutation" && result.error === undefined) for (const other of dep.connections) transition(other);
+      };
+      if (hook?.kind === "delay") setTimeout(deliver, hook.ms ?? 500);
+      else deliver();
+      return;
+    }
+    case "Event":
+      return;
+    default:
+      return fatal(conn, `Unknown message type ${m.type}`);
+  }
+}
+
+// ---- HTTP ----
+
+function readBody(req) {
+  return new Promise((resolve) => {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", () => resolve(Buffer.concat(chunks)));
+  });
+}
+
+function reply(res, status, body, contentType = "application/json") {
+  res.writeHead(status, { "Content-Type": contentType });
+  res.end(typeof body === "string" ? body : JSON.stringify(body));
+}
+
+// A small `ctx.db` for test-function source: query(table).withIndex(name, q => ...).filter(q => ...)
+// .order(o).take(n) / first() / collect(), and get(id).
+function makeDb(dep) {
+  const field = (name) => ({ field: name });
+  const q = {
+    field,
+    eq: (a, b) => ({ op: "eq", a, b }), neq: (a, b) => ({ op: "neq", a, b }),
+    gt: (a, b) => ({ op: "gt", a, b }), gte: (a, b) => ({ op: "gte", a, b }),
+    lt: (a, b) => ({ op: "lt", a, b }), lte: (a, b) => ({ op: "lte", a, b }),
+    and: (...xs) => ({ op: "and", xs }), or: (...xs) => ({ op: "or", xs }),
+  };
+  const evaluate = (e, doc) => {
+    if (e && typeof e === "object" && "field" in e) return doc[e.field];
+    if (e && typeof e === "object" && e.op) {
+      if (e.op === "and") return e.xs.every((x) => evaluate(x, doc));
+      if (e.op === "or") return e.xs.some((x) => evaluate(x, doc));
+      const c = compare(evaluate(e.a, doc), evaluate(e.b, doc));
+      return { eq: c === 0, neq: c !== 0, gt: c > 0, gte: c >= 0, lt: c < 0, lte: c <= 0 }[e.op];
+    }
+    return e;
+  };
+  const query = (table) => {
+    let docs = [...dep.table(table).docs.values()].sort((a, b) => compare(a._creationTime, b._creationTime));
+    const range = {
+      eq: (f, v) => { docs = docs.filter((d) => compare(d[f], v) === 0); return range; },
+      gt: (f, v) => { docs = docs.filter((d) => compare(d[f], v) > 0); return range; },
+      gte: (f, v) => { docs = docs.filter((d) => compare(d[f], v) >= 0); return range; },
+      lt: (f, v) => { docs = docs.filter((d) => compare(d[f], v) < 0); return range; },
+      lte: (f, v) => { docs = docs.filter((d) => compare(d[f], v) <= 0); return range; },
+    };
+    const chain = {
+      withIndex: (name, fn) => { if (fn) fn(range); return chain; },
+      filter: (fn) => { const e = fn(q); docs = docs.filter((d) => evaluate(e, d)); return chain; },
+      order: (o) => { if (o === "desc") docs.reverse(); return chain; },
+      take: async (n) => docs.slice(0, n),
+      first: async () => docs[0] ?? null,
+      unique: async () => docs[0] ?? null,
+      collect: async () => docs,
+    };
+    return chain;
+  };
+  return { query, get: async (id) => dep.findDoc(id)?.doc ?? null };
+}
+
+async function runTestFunction(dep, body) {
+  const request = JSON.parse(body.toString("utf8"));
+  if (request.adminKey !== adminKey) return { status: 401, body: { code: "BadAdminKey", message: "The provided admin key was invalid for this instance" } };
+  const source = String(request.bundle?.source ?? "")
+    .replace(/^\s*import[^;\n]*;?\s*$/gm, "")
+    .replace(/export\s+default\s+/, "module.exports.default = ");
+  const module = { exports: {} };
+  const define = (spec) => ({ handler: typeof spec === "function" ? spec : spec.handler });
+  const context = vm.createContext({ module, exports: module.exports, query: define, internalQuery: define, console: { log() {} } });
+  try {
+    vm.runInContext(source, context, { timeout: 2000 });
+    const fn = module.exports.default;
+    if (!fn || typeof fn.handler !== "function") throw new Error("Uncaught Error: testQuery.js has no default export");
+    const args = jsonToConvex(request.args ?? {});
+    const value = await fn.handler({ db: makeDb(dep) }, args);
+    return { status: 200, body: { status: "success", value: convexToJson(value ?? null), logLines: [] } };
+  } catch (e) {
+    // Errors thrown inside the context come from its own realm: not `instanceof Error` here.
+    const message = typeof e?.message === "string" ? e.message : String(e);
+    return { status: 200, body: { status: "error", errorMessage: message.startsWith("Uncaught") ? message : `Uncaught Error: ${message}`, logLines: [] } };
+  }
+}
+
+async function onRequest(req, res) {
+  const dep = deployments[req.socket.localAddress.replace(/^::ffff:/, "")];
+  if (!dep) return reply(res, 404, { code: "NoDeployment" });
+  const url = new URL(req.url, "https://x");
+  const body = await readBody(req);
+  const json = () => (body.length ? JSON.parse(body.toString("utf8")) : {});
+  try {
+    switch (url.pathname) {
+      case "/_test/stats":
+      {
+        const client = url.searchParams.get("client");
+        const mine = [...dep.connections].filter((c) => client === null || c.client === client);
+        return reply(res, 200, {
+          connections: mine.length, connects: client === null ? dep.connects : dep.clients.get(client) ?? 0,
+          queries: mine.reduce((n, c) => n + c.queries.size, 0), lastClient: dep.lastClient,
+          authenticated: dep.authenticated, testFunctionBodies: dep.testFunctionBodies,
+        });
+      }
+      case "/_test/drop": {
+        const client = json().client;
+        for (const c of dep.connections) if (client === undefined || c.client === client) c.ws.terminate();
+        return reply(res, 200, { dropped: true });
+      }
+      case "/_test/reply-next":
+        dep.nextReply = json();
+        return reply(res, 200, {});
+      case "/_test/test-function-reply":
+        dep.nextTestFunctionReply = json();
+        return reply(res, 200, {});
+      case "/_test/reset":
+        for (const c of dep.connections) c.ws.terminate();
+        dep.reset();
+        return reply(res, 200, {});
+      case "/api/run_test_function": {
+        dep.testFunctionBodies.push(body.toString("utf8"));
+        const canned = dep.nextTestFunctionReply && body.toString("utf8").includes(dep.nextTestFunctionReply.match) ? dep.nextTestFunctionReply : null;
+        if (canned) dep.nextTestFunctionReply = null;
+        if (canned) return reply(res, canned.status ?? 200, canned.body ?? "", canned.contentType ?? "application/json");
+        const result = await runTestFunction(dep, body);
+        return reply(res, result.status, result.body);
+      }
+      case "/api/query":
+      case "/api/mutation":
+      case "/api/action": {
+        const request = json();
+        const auth = req.headers.authorization ?? "";
+        const identity = { admin: auth === `Convex ${adminKey}` };
+        if (auth.startsWith("Convex ") && !identity.admin) return reply(res, 401, { code: "BadAdminKey", message: "The provided admin key was invalid for this instance" });
+        const kind = url.pathname.slice(5);
+        const result = run(dep, kind, request.path, request.args?.[0], identity);
+        if (kind === "mutation" && result.error === undefined) {
+          dep.ts += 1n;
+          for (const c of dep.connections) transition(c);
+        }
+        return result.error === undefined
+          ? reply(res, 200, { status: "success", value: result.value, logLines: [] })
+          : reply(res, 560, { status: "error", errorMessage: result.error, ...(result.data !== undefined ? { errorData: result.data } : {}), logLines: [] });
+      }
+      default:
+        return reply(res, 404, { code: "NotFound", message: `No route ${url.pathname}` });
+    }
+  } catch (e) {
+    return reply(res, 400, { code: "BadRequest", message: String(e.message ?? e) });
+  }
+}
+
+// ---- start ----
+
+let listening = 0;
+for (const address of Object.keys(deployments)) {
+  const server = https.createServer(tls, (req, res) => void onRequest(req, res));
+  const wss = new WebSocketServer({ noServer: true });
+  server.on("upgrade", (req, socket, head) => {
+    const dep = deployments[address];
+    if (!/^\/api\/[^/]+\/sync$/.test(new URL(req.url, "https://x").pathname)) {
+      socket.end("HTTP/1.1 400 Bad Request\r\n\r\n");
+      return;
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const client = req.headers["convex-client"] ?? null;
+      dep.lastClient = client;
+      dep.clients.set(client, (dep.clients.get(client) ?? 0) + 1);
+      const conn = { ws, dep, client, querySet: 0, identity: 0, ts: 0n, queries: new Map(), identityInfo: { admin: false } };
+      dep.connections.add(conn);
+      dep.connects++;
+      const ping = setInterval(() => send(conn, { type: "Ping" }), 5000);
+      ws.on("message", (data) => onMessage(conn, data.toString("utf8")));
+      ws.on("close", () => { clearInterval(ping); dep.connections.delete(conn); });
+      ws.on("error", () => {});
+    });
+  });
+  server.on("error", (e) => {
+    process.stderr.write(`convex double: ${address}:${port}: ${e.message}\n`);
+    process.exit(3);
+  });
+  server.listen(port, address, () => {
+    if (++listening === Object.keys(deployments).length) process.stdout.write(`listening ${port}\n`);
+  });
+}
