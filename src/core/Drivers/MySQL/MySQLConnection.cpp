@@ -176,6 +176,37 @@ QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
     co_return MySQLResult(stored);
 }
 
+QCoro::Task<> MySQLConnection::stream(QByteArray sql, std::function<void(MYSQL_RES *)> onFields,
+                                      std::function<void(MYSQL_ROW, const unsigned long *)> onRow)
+{
+    if (broken_)
+        throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
+    int error = 0;
+    co_await drive([&] { return mysql_real_query_start(&error, mysql_, sql.constData(), sql.size()); },
+                   [&](int event) { return mysql_real_query_cont(&error, mysql_, event); });
+    if (error)
+        fail();
+    MySQLResult result(mysql_use_result(mysql_));
+    if (!result) {
+        if (mysql_field_count(mysql_) != 0)
+            fail();
+        onFields(nullptr);
+        co_return;
+    }
+    onFields(result.get());
+    for (;;) {
+        MYSQL_ROW row = nullptr;
+        int status = mysql_fetch_row_start(&row, result.get());
+        while (status)
+            status = mysql_fetch_row_cont(&row, result.get(), co_await waitFor(status));
+        if (!row)
+            break;
+        onRow(row, mysql_fetch_lengths(result.get()));
+    }
+    if (mysql_errno(mysql_))
+        fail();
+}
+
 QCoro::Task<> MySQLConnection::closeStatement(MYSQL_STMT *statement)
 {
     my_bool failed = 0;

@@ -12,6 +12,7 @@
 #include <mysql.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,10 @@ public:
 
     // One statement over the text protocol, all its rows stored.
     QCoro::Task<MySQLResult> query(QByteArray sql);
+    // One statement over the text protocol, its rows handed to `onRow` as they arrive (never
+    // all held at once); `onFields` sees the columns first. Null: no result set.
+    QCoro::Task<> stream(QByteArray sql, std::function<void(MYSQL_RES *)> onFields,
+                         std::function<void(MYSQL_ROW, const unsigned long *)> onRow);
     // One statement prepared, with one bind per "?", in order.
     QCoro::Task<MySQLTable> execute(QByteArray sql, QList<DatabaseValue> binds);
     // Prepares only: whether the statement returns a result set. Sends nothing to run.

@@ -607,8 +607,11 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std:
         results.reserve(statements.size());
         for (const QString &statement : statements) {
             try {
-                const MySQLResult result = co_await connection->query(statement.toUtf8());
-                results.append(MySQLResultBuilder::build(result.get()));
+                MySQLResultBuilder::Statement built;
+                co_await connection->stream(
+                    statement.toUtf8(), [&](MYSQL_RES *result) { built.begin(result); },
+                    [&](MYSQL_ROW row, const unsigned long *lengths) { built.add(row, lengths); });
+                results.append(built.finish());
             } catch (const MySQLClientError &error) {
                 throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.message());
             }

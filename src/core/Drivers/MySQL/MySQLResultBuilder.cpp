@@ -19,36 +19,41 @@ int firstField(const MYSQL_FIELD *fields, unsigned count, const QString &name)
 
 } // namespace
 
-QueryResult build(MYSQL_RES *result)
+void Statement::begin(MYSQL_RES *result)
 {
-    if (!result || mysql_num_rows(result) == 0)
-        return {};
-    const unsigned count = mysql_num_fields(result);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
-    QList<QueryColumnInfo> columns;
-    columns.reserve(count);
+    if (!result)
+        return;
+    count_ = mysql_num_fields(result);
+    fields_ = mysql_fetch_fields(result);
+    columns_.reserve(count_);
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
     // Result column to store column; -1 for a repeated name, whose first column holds the key.
-    std::vector<qsizetype> positions(count, -1);
-    for (unsigned i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
-        columns.append({name, MySQLValues::typeName(fields[i].type), std::nullopt, qint64(i)});
-        if (firstField(fields, i, name) < 0) {
-            positions[i] = keys->add(name);
-            labels.append(MySQLValues::labels(fields[i]));
+    positions_.assign(count_, -1);
+    for (unsigned i = 0; i < count_; ++i) {
+        const QString name = QString::fromUtf8(fields_[i].name, fields_[i].name_length);
+        columns_.append({name, MySQLValues::typeName(fields_[i].type), std::nullopt, qint64(i)});
+        if (firstField(fields_, i, name) < 0) {
+            positions_[i] = keys->add(name);
+            labels.append(MySQLValues::labels(fields_[i]));
         }
     }
-    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
-    store->reserve(qsizetype(mysql_num_rows(result)));
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long *lengths = mysql_fetch_lengths(result);
-        store->appendRow();
-        for (unsigned i = 0; i < count; ++i)
-            if (positions[i] >= 0)
-                MySQLValues::decodeInto(*store, positions[i], fields[i], row[i], lengths[i]);
-    }
-    return QueryResult::fromStore(std::move(columns), std::move(store));
+    store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
+}
+
+void Statement::add(MYSQL_ROW row, const unsigned long *lengths)
+{
+    store_->appendRow();
+    for (unsigned i = 0; i < count_; ++i)
+        if (positions_[i] >= 0)
+            MySQLValues::decodeInto(*store_, positions_[i], fields_[i], row[i], lengths[i]);
+}
+
+QueryResult Statement::finish()
+{
+    if (!store_ || store_->rowCount() == 0)
+        return {};
+    return QueryResult::fromStore(std::move(columns_), std::move(store_));
 }
 
 QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table)

@@ -8,15 +8,31 @@
 
 #include <mysql.h>
 
+#include <memory>
+#include <vector>
+
 namespace vorn {
 
 // Turns stored text-protocol results into QueryResults, decoding each cell once straight from
 // the row and sharing the value between the row and the raw row.
 namespace MySQLResultBuilder {
 
-// A statement's result: the result's columns typed by their protocol names; no columns when it
-// has no row. A repeated name keeps its first column.
-QueryResult build(MYSQL_RES *result);
+// A statement's result, built row by row as the rows arrive: the result's columns typed by their
+// protocol names; no columns when it has no row. A repeated name keeps its first column.
+class Statement {
+public:
+    // Null: a statement without a result set.
+    void begin(MYSQL_RES *result);
+    void add(MYSQL_ROW row, const unsigned long *lengths);
+    QueryResult finish();
+
+private:
+    const MYSQL_FIELD *fields_ = nullptr;
+    unsigned count_ = 0;
+    QList<QueryColumnInfo> columns_;
+    std::vector<qsizetype> positions_;
+    std::shared_ptr<QueryResultStore> store_;
+};
 // A table page: exactly the table's `columns`, each filled from the first result column of its
 // name (a column the result lacks has no value), and the rows' exact keys when the result holds
 // every column of `key` straight from `table`.
