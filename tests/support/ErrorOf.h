@@ -3,6 +3,8 @@
 #include "Database/DatabaseError.h"
 #include "Database/DecodingError.h"
 #include "DeployLink/ClientError.h"
+#include "Drivers/MongoClientError.h"
+#include "Drivers/MongoError.h"
 #include "Platform/HTTPSession.h"
 #include "Services/Bedrock/BedrockGLMError.h"
 #include "support/TestSupport.h"
@@ -21,6 +23,10 @@ template <>
 inline DeployLink::ClientError noError<DeployLink::ClientError>() { return DeployLink::ClientError::InternalError("<no error>"); }
 template <>
 inline DecodingError noError<DecodingError>() { return DecodingError(DecodingError::Kind::dataCorrupted, "<no error>"); }
+template <>
+inline MongoError noError<MongoError>() { return MongoError(MongoError::Kind::invalidWrapper); }
+template <>
+inline MongoClientError noError<MongoClientError>() { return MongoClientError(0, 0, "<no error>"); }
 template <>
 inline BedrockGLMError noError<BedrockGLMError>() { return BedrockGLMError::httpError(0, QStringLiteral("<no error>")); }
 template <>
