@@ -159,7 +159,7 @@ QCoro::Task<std::unique_ptr<MySQLConnection>> MySQLConnection::open(MySQLConnect
     co_return connection;
 }
 
-QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
+QCoro::Task<> MySQLConnection::send(const QByteArray &sql)
 {
     if (broken_)
         throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
@@ -168,6 +168,11 @@ QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
                    [&](int event) { return mysql_real_query_cont(&error, mysql_, event); });
     if (error)
         fail();
+}
+
+QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
+{
+    co_await send(sql);
     MYSQL_RES *stored = nullptr;
     co_await drive([&] { return mysql_store_result_start(&stored, mysql_); },
                    [&](int event) { return mysql_store_result_cont(&stored, mysql_, event); });
@@ -179,13 +184,7 @@ QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
 QCoro::Task<> MySQLConnection::stream(QByteArray sql, std::function<void(MYSQL_RES *)> onFields,
                                       std::function<void(MYSQL_ROW, const unsigned long *)> onRow)
 {
-    if (broken_)
-        throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
-    int error = 0;
-    co_await drive([&] { return mysql_real_query_start(&error, mysql_, sql.constData(), sql.size()); },
-                   [&](int event) { return mysql_real_query_cont(&error, mysql_, event); });
-    if (error)
-        fail();
+    co_await send(sql);
     MySQLResult result(mysql_use_result(mysql_));
     if (!result) {
         if (mysql_field_count(mysql_) != 0)

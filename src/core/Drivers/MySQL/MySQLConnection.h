@@ -94,6 +94,8 @@ private:
     QCoro::Task<int> waitFor(int status);
     [[noreturn]] void fail();
     [[noreturn]] void failStatement(MYSQL_STMT *statement);
+    // Sends one statement over the text protocol; its answer is read next.
+    QCoro::Task<> send(const QByteArray &sql);
     QCoro::Task<MYSQL_STMT *> prepare(const QByteArray &sql);
     QCoro::Task<> closeStatement(MYSQL_STMT *statement);
 
