@@ -100,13 +100,7 @@ QString canonicalUuidText(const QUuid &uuid)
 // The display form of a double: the shortest round-trip text, "inf", "-inf" and "nan".
 QString formatDouble(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    std::string text;
-    appendShortestDouble(text, value);
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return shortestDoubleText(value);
 }
 
 QString formatDate(DatabaseDate date)

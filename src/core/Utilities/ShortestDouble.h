@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -22,6 +24,18 @@ inline void appendShortestDouble(std::string &out, double finiteValue)
     out += text;
     if (!exponentForm && text.find('.') == std::string_view::npos)
         out += ".0";
+}
+
+// The shortest round-trip text of any double: as above, and "inf", "-inf" and "nan".
+inline QString shortestDoubleText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    std::string text;
+    appendShortestDouble(text, value);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace vorn

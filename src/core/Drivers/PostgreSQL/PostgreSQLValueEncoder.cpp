@@ -5,6 +5,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLArrayLiteral.h"
 #include "Drivers/PostgreSQL/PostgreSQLDateText.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
+#include "Utilities/DecimalInteger.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -51,30 +52,6 @@ QString shortest(double value)
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     return DatabaseValue::ofDouble(value).description();
-}
-
-// An optional sign and decimal digits only, within the type's range.
-template <typename T>
-std::optional<T> readInteger(const QString &text)
-{
-    const QByteArray latin = text.toLatin1();
-    if (latin.isEmpty() || text.size() != latin.size())
-        return std::nullopt;
-    const char *begin = latin.constData();
-    const char *end = begin + latin.size();
-    if (*begin == '+')
-        ++begin;
-    if (begin == end || (*begin == '-' && begin + 1 == end))
-        return std::nullopt;
-    for (const char *c = (*begin == '-') ? begin + 1 : begin; c != end; ++c) {
-        if (*c < '0' || *c > '9')
-            return std::nullopt;
-    }
-    T value{};
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
 }
 
 // The whole text as a C-locale floating-point number.
@@ -182,7 +159,7 @@ QByteArray arrayParameter(const QString &text, const char *word, const QString &
 template <typename T>
 std::optional<QString> integerElement(const QString &element)
 {
-    if (const auto value = readInteger<T>(element))
+    if (const auto value = readDecimalInteger<T>(element))
         return QString::number(*value);
     return std::nullopt;
 }
@@ -316,15 +293,15 @@ std::optional<QByteArray> PostgreSQLValueEncoder::encode(const QString &text, co
             return QByteArray(*value ? "true" : "false");
         throw conversionFailure(text, "boolean", columnName);
     case type::int2:
-        if (const auto value = readInteger<qint16>(text))
+        if (const auto value = readDecimalInteger<qint16>(text))
             return bytes(QString::number(*value));
         throw conversionFailure(text, "Int16", columnName);
     case type::int4:
-        if (const auto value = readInteger<qint32>(text))
+        if (const auto value = readDecimalInteger<qint32>(text))
             return bytes(QString::number(*value));
         throw conversionFailure(text, "Int32", columnName);
     case type::int8:
-        if (const auto value = readInteger<qint64>(text))
+        if (const auto value = readDecimalInteger<qint64>(text))
             return bytes(QString::number(*value));
         throw conversionFailure(text, "Int64", columnName);
     case type::float4:

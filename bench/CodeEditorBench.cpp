@@ -1,0 +1,126 @@
+// One keystroke at line 10 of PostgreSQL's information_schema.sql, and "/*" typed at its top
+// and at its first line of code, in the code view: time per edit, next to the same insertion
+// in a plain QPlainTextEdit in the same run.
+#include "CodeEditor/CodeView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace vorn;
+
+namespace {
+
+QString schema()
+{
+    QFile file(QStringLiteral("/usr/share/postgresql/15/information_schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+std::unique_ptr<CodeView> codeView()
+{
+    auto view = std::make_unique<CodeView>(LanguageDefinition::sql(), CodeEditorTypes::LayoutConfiguration::standard(),
+                                           CodeEditorTypes::IndentationConfiguration::standard(), Theme::defaultLight(),
+                                           [](const QString &) {}, [](const std::vector<LocatedMessage> &) {});
+    view->resize(900, 700);
+    view->setText(schema());
+    view->show();
+    QApplication::processEvents();
+    return view;
+}
+
+std::unique_ptr<QPlainTextEdit> plainView()
+{
+    auto view = std::make_unique<QPlainTextEdit>();
+    view->resize(900, 700);
+    view->setPlainText(schema());
+    view->show();
+    QApplication::processEvents();
+    return view;
+}
+
+int firstCodeLine(CodeView &view)
+{
+    const auto &map = view.codeStorageDelegate().lineMap();
+    for (int line = 0; line < map.count(); ++line)
+        if (map.lookup(line)->info && !map.lookup(line)->info->tokens.empty() && map.lookup(line)->info->commentRanges.empty())
+            return line;
+    return 0;
+}
+
+// Inserts `text` at the start of `line` and takes it out again; both are edits.
+void insertAndRemove(benchmark::State &state, QPlainTextEdit &view, int line, const QString &text)
+{
+    if (schema().isEmpty()) {
+        state.SkipWithError("information_schema.sql of postgresql-15 is missing");
+        return;
+    }
+    const int position = view.document()->findBlockByNumber(line).position();
+    for (auto _ : state) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        cursor.insertText(text);
+        cursor.setPosition(position);
+        cursor.setPosition(position + int(text.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["edits"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CodeViewKeystrokeAtLine10(benchmark::State &state)
+{
+    auto view = codeView();
+    insertAndRemove(state, *view, 9, QStringLiteral("x"));
+}
+
+void BM_PlainTextEditKeystrokeAtLine10(benchmark::State &state)
+{
+    auto view = plainView();
+    insertAndRemove(state, *view, 9, QStringLiteral("x"));
+}
+
+void BM_CodeViewCommentOpenAtTop(benchmark::State &state)
+{
+    auto view = codeView();
+    insertAndRemove(state, *view, 0, QStringLiteral("/*"));
+}
+
+void BM_CodeViewCommentOpenAtFirstCodeLine(benchmark::State &state)
+{
+    auto view = codeView();
+    insertAndRemove(state, *view, firstCodeLine(*view), QStringLiteral("/*"));
+}
+
+void BM_PlainTextEditCommentOpenAtTop(benchmark::State &state)
+{
+    auto view = plainView();
+    insertAndRemove(state, *view, 0, QStringLiteral("/*"));
+}
+
+} // namespace
+
+BENCHMARK(BM_CodeViewKeystrokeAtLine10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTextEditKeystrokeAtLine10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeViewCommentOpenAtTop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeViewCommentOpenAtFirstCodeLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTextEditCommentOpenAtTop)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "CodeEditor/CodeEditorTypes.h"
+#include "CodeEditor/CodeStorage.h"
+#include "CodeEditor/GutterView.h"
+#include "CodeEditor/LanguageService.h"
+#include "CodeEditor/MessageViews.h"
+#include "CodeEditor/Theme.h"
+
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+Q_DECLARE_LOGGING_CATEGORY(codeViewLog)
+Q_DECLARE_LOGGING_CATEGORY(codeActionsLog)
+
+// A selection moved and resized for the replacement of `replaced` by text of the given length.
+TextRange adjustSelection(TextRange selection, TextRange replaced, int replacementLength);
+
+// The editor's text view: tokenised, coloured text with a gutter, a band under the caret's
+// line, inline messages at the right end of their lines, and the editing commands. Positions
+// are UTF-16 offsets into text(), which has LF between lines.
+class CodeView : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    struct MessageInfo {
+        QPointer<MessageContainerView> view;
+        QColor colour;
+        int line = 0;
+        std::optional<int> telescope;
+        bool invalidated = false;
+    };
+
+    CodeView(LanguageDefinition language, CodeEditorTypes::LayoutConfiguration viewLayout,
+             CodeEditorTypes::IndentationConfiguration indentation, Theme theme,
+             std::function<void(const QString &)> setText,
+             std::function<void(const std::vector<LocatedMessage> &)> setMessages, QWidget *parent = nullptr);
+    ~CodeView() override;
+
+    CodeStorage &codeStorage() { return *storage_; }
+    const CodeStorage &codeStorage() const { return *storage_; }
+    CodeStorageDelegate &codeStorageDelegate() { return storage_->delegate(); }
+    const CodeStorageDelegate &codeStorageDelegate() const { return storage_->delegate(); }
+    GutterView *gutterView() const { return gutter_; }
+
+    QString text() const { return storage_->string(); }
+    // Replaces the whole text (CR and CRLF as LF) as one undoable edit.
+    void setText(const QString &text);
+
+    const Theme &theme() const { return theme_; }
+    void setTheme(const Theme &theme);
+    const LanguageDefinition &language() const { return language_; }
+    void setLanguage(LanguageDefinition language);
+    const CodeEditorTypes::LayoutConfiguration &viewLayout() const { return viewLayout_; }
+    void setViewLayout(CodeEditorTypes::LayoutConfiguration layout);
+    CodeEditorTypes::IndentationConfiguration indentation;
+
+    // Every selection in text order; ranges given are clamped to the text.
+    std::vector<TextRange> selectedRanges() const;
+    void setSelectedRanges(std::vector<TextRange> ranges);
+    CodeEditorTypes::Position position() const;
+    void setPosition(const CodeEditorTypes::Position &position);
+    double verticalScrollPosition() const;
+    void setVerticalScrollPosition(double y);
+    CodeEditorTypes::SelectionSummary selectionSummary() const;
+
+    QCoro::Task<> startLanguageService();
+    bool isLanguageServiceConnected() const { return diagnostics_.isActive(); }
+
+    // Messages.
+    void update(const std::vector<LocatedMessage> &messages);
+    void retractMessages(std::optional<LineRange> lines);
+    void invalidateMessageViews(const std::optional<std::vector<QUuid>> &ids);
+    void collapseMessageViews();
+    void updateMessageLineHighlights();
+    const std::map<QUuid, MessageInfo> &messageViews() const { return messageViews_; }
+
+    // Editing commands, each one undoable step over every selection.
+    void insertTab();
+    void insertReturn();
+    void reindent();
+    void shiftLeftOrRight(bool doShiftLeft);
+    void duplicate();
+    void comment();
+    void performWordBackwardDelete();
+    void processSelectedRanges(const std::function<TextRange(TextRange)> &f);
+
+    // The current-line band: shown for a single caret, over the caret's line.
+    std::optional<QRectF> currentLineHighlightRect() const;
+    int gutterWidth() const;
+
+signals:
+    void selectionDidChange();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+private:
+    friend class GutterView;
+
+    void tile();
+    void handleCursorChange();
+    void handleTextEdited();
+    void refreshExtraSelections();
+    void updateMessageView(const LineInfo::MessageBundle &bundle, int line);
+    void removeMessageViews(const std::optional<std::vector<QUuid>> &ids);
+    void layoutMessageViews();
+    void layoutMessageView(const QUuid &id);
+    void replace(TextRange range, const QString &text) { storage_->replaceCharacters(range, text); }
+    QString textOf(TextRange range) const { return storage_->string().mid(range.location, range.length); }
+
+    // Command helpers.
+    TextRange insertTab(TextRange range);
+    TextRange reindent(TextRange range);
+    int predictedIndentationAfter(int position) const;
+    int predictedIndentation(int line) const;
+    std::optional<int> currentIndentation(int line) const;
+    bool isCommented(int line) const;
+
+    Theme theme_;
+    LanguageDefinition language_;
+    CodeEditorTypes::LayoutConfiguration viewLayout_;
+    std::function<void(const std::vector<LocatedMessage> &)> setMessages_;
+    CodeStorage *storage_;
+    GutterView *gutter_;
+    std::vector<TextRange> additionalSelections_;
+    bool settingSelection_ = false;
+    std::optional<int> oldLastLineOfInsertionPoint_ = 1;
+    std::vector<LocatedMessage> lastMessages_;
+    std::map<QUuid, MessageInfo> messageViews_;
+    ValueStream<std::vector<LocatedMessage>>::Subscription diagnostics_;
+    ValueStream<LanguageServiceEvent>::Subscription events_;
+};
+
+} // namespace vorn

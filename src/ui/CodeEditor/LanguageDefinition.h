@@ -1,0 +1,141 @@
+#pragma once
+
+#include "CodeEditor/TextRange.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+class LanguageService;
+
+// What a language service knows about an identifier or operator beyond its lexical kind.
+enum class Flavour {
+    typeClass, typeStructure, typeEnumeration, typeProtocol, typeOther,
+    module, parameter, typeParameter, variable, property, enumerationCase,
+    function, method, macro, modifier,
+};
+
+inline bool isTypeFlavour(Flavour flavour) { return flavour <= Flavour::typeOther; }
+
+struct TokenKind {
+    enum Kind {
+        identifier, operator_,
+        roundBracketOpen, roundBracketClose,
+        squareBracketOpen, squareBracketClose,
+        curlyBracketOpen, curlyBracketClose,
+        string, character, number,
+        singleLineComment, nestedCommentOpen, nestedCommentClose,
+        keyword, symbol, regexp,
+    };
+
+    Kind kind = identifier;
+    std::optional<Flavour> flavour; // identifiers and operators only
+
+    TokenKind() = default;
+    TokenKind(Kind k, std::optional<Flavour> f = std::nullopt) : kind(k), flavour(f) {}
+
+    bool isOpening() const
+    {
+        return kind == roundBracketOpen || kind == squareBracketOpen || kind == curlyBracketOpen
+            || kind == nestedCommentOpen;
+    }
+    // The kind that closes an opening kind.
+    std::optional<TokenKind> closing() const
+    {
+        switch (kind) {
+        case roundBracketOpen: return TokenKind(roundBracketClose);
+        case squareBracketOpen: return TokenKind(squareBracketClose);
+        case curlyBracketOpen: return TokenKind(curlyBracketClose);
+        case nestedCommentOpen: return TokenKind(nestedCommentClose);
+        default: return std::nullopt;
+        }
+    }
+    friend bool operator==(const TokenKind &, const TokenKind &) = default;
+};
+
+struct Token {
+    TokenKind kind;
+    TextRange range;
+    friend bool operator==(const Token &, const Token &) = default;
+};
+
+// A language's lexical syntax, and optionally the service that answers semantic questions.
+struct LanguageDefinition {
+    QString name;
+    bool supportsSquareBrackets = false;
+    bool supportsCurlyBrackets = false;
+    bool caseInsensitiveReservedIdentifiers = false;
+    bool indentationSensitiveScoping = false;
+    std::optional<QString> stringRegex;
+    std::optional<QString> characterRegex;
+    std::optional<QString> numberRegex;
+    std::optional<QString> singleLineComment;
+    std::optional<std::pair<QString, QString>> nestedComment;
+    // Whether an opening inside a comment goes one level deeper, or is plain comment text.
+    bool nestedCommentsNest = true;
+    std::optional<QString> identifierRegex;
+    std::optional<QString> operatorRegex;
+    QStringList reservedIdentifiers;
+    QStringList reservedOperators;
+    std::shared_ptr<LanguageService> languageService;
+
+    // The fixed text of a kind: brackets and comment delimiters; none for every other kind.
+    std::optional<QString> lexeme(TokenKind kind) const;
+
+    // Same name and the same service object.
+    friend bool operator==(const LanguageDefinition &a, const LanguageDefinition &b)
+    {
+        return a.name == b.name && a.languageService == b.languageService;
+    }
+
+    static LanguageDefinition none(); // "Text": no tokens at all
+    static LanguageDefinition sql(std::shared_ptr<LanguageService> service = nullptr);
+};
+
+// Splits text into tokens by a language definition. The state is code, or a nested comment at
+// depth n (n >= 1), in which only comment openings and closings are reported.
+class Tokeniser {
+public:
+    struct State {
+        int commentDepth = 0; // 0: code
+        friend bool operator==(State, State) = default;
+    };
+
+    // None when a pattern of the definition does not compile.
+    static std::optional<Tokeniser> make(const LanguageDefinition &definition);
+
+    // Tokens of `text` in order, ranges relative to its start; `state` is updated to the state
+    // at the end of the text.
+    std::vector<Token> tokenise(QStringView text, State &state) const;
+    std::vector<Token> tokenise(QStringView text) const
+    {
+        State state;
+        return tokenise(text, state);
+    }
+
+private:
+    struct Pattern {
+        QRegularExpression expression;
+        TokenKind::Kind kind;
+    };
+    std::vector<Pattern> patterns_;
+    QString lineComment_;
+    QString commentOpen_;
+    QString commentClose_;
+    QStringList reservedIdentifiers_;  // sorted, lower-cased when case-insensitive
+    QStringList reservedOperators_;    // longest first
+    bool caseInsensitive_ = false;
+    bool nests_ = true;
+    bool square_ = false;
+    bool curly_ = false;
+};
+
+} // namespace vorn

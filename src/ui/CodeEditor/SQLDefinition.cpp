@@ -1,0 +1,55 @@
+#include "CodeEditor/LanguageDefinition.h"
+
+namespace vorn {
+
+// SQL as the engines we speak share it: keywords of standard SQL and those common to SQLite,
+// PostgreSQL and MySQL, matched without regard to case; '...' strings with '' doubling;
+// "...", `...` and [...] quoted identifiers; "--" line comments and /* */ block comments, which
+// end at the first "*/" as in SQLite and MySQL (so a "/*" typed before a comment reaches only to
+// its end). Every literal ends at its line, so that only block comments carry state from one
+// line to the next.
+LanguageDefinition LanguageDefinition::sql(std::shared_ptr<LanguageService> service)
+{
+    LanguageDefinition definition;
+    definition.name = QStringLiteral("SQL");
+    definition.supportsSquareBrackets = false; // [...] quotes an identifier
+    definition.supportsCurlyBrackets = false;
+    definition.caseInsensitiveReservedIdentifiers = true;
+    definition.indentationSensitiveScoping = false;
+    const QString notEnd = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
+    definition.stringRegex = QStringLiteral("[eEnNbBxX]?'(?:[^'%1]|'')*'?").arg(notEnd);
+    definition.numberRegex = QStringLiteral(
+        "0[xX][0-9a-fA-F]+|(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?(?![A-Za-z_])");
+    definition.singleLineComment = QStringLiteral("--");
+    definition.nestedComment = std::pair(QStringLiteral("/*"), QStringLiteral("*/"));
+    definition.nestedCommentsNest = false;
+    definition.identifierRegex = QStringLiteral(
+        "[\\p{L}_][\\p{L}\\p{N}_$]*|\"(?:[^\"%1]|\"\")*\"?|`(?:[^`%1]|``)*`?|\\[[^\\]%1]*\\]?").arg(notEnd);
+    // Runs of operator characters, never swallowing a comment lead.
+    definition.operatorRegex = QStringLiteral("(?:[+<>=~!@#%^&|?:]|-(?!-)|/(?!\\*)|\\*(?!/))+");
+    definition.reservedOperators = {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("."),
+                                    QStringLiteral("::"), QStringLiteral("*")};
+    definition.reservedIdentifiers = QStringLiteral(
+        "abort action add after all alter always analyze and any array as asc attach authorization "
+        "autoincrement before begin between bigint binary blob boolean both by cascade case cast char "
+        "character check collate column commit conflict constraint create cross current current_date "
+        "current_time current_timestamp current_user database date datetime day decimal declare default "
+        "deferrable deferred delete desc detach distinct do domain double drop each else end escape "
+        "except exclude exclusive execute exists explain false fetch filter first float following for "
+        "foreign from full function generated glob grant group groups having hour if ignore ilike "
+        "immediate in index indexed initially inner insert instead int integer intersect interval into "
+        "is isnull join json jsonb key language last lateral leading left like limit local localtime "
+        "localtimestamp match materialized minute month natural no not nothing notnull null nulls "
+        "numeric of offset on only or order others outer over partition plan pragma preceding precision "
+        "primary procedure raise range real recursive references regexp reindex release rename replace "
+        "restrict returning returns revoke right role rollback row rows savepoint schema second select "
+        "sequence serial session_user set show similar smallint some table temp temporary text then "
+        "ties time timestamp to trailing transaction trigger true truncate type unbounded union unique "
+        "unknown unsigned update user using uuid vacuum values varchar varying view virtual when where "
+        "window with within without year zone")
+                                          .split(u' ', Qt::SkipEmptyParts);
+    definition.languageService = std::move(service);
+    return definition;
+}
+
+} // namespace vorn
