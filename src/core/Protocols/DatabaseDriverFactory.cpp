@@ -1,6 +1,7 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
 #include "Drivers/MongoDBDriver.h"
+#include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 
@@ -26,7 +27,7 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType
     case DatabaseType::sqlite:
         return std::make_unique<SQLiteDriver>();
     case DatabaseType::mysql:
-        missing("MySQL");
+        return std::make_unique<MySQLDriver>();
     }
     missing("Unknown");
 }

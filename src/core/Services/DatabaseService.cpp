@@ -1,5 +1,6 @@
 #include "Services/DatabaseService.h"
 
+#include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 #include "Models/Connection.h"
@@ -552,8 +553,9 @@ QString DatabaseService::generateFilterQuery(const QList<FilterCondition> &condi
     case DatabaseType::mongodb:
         return {};
     case DatabaseType::mysql:
+        return MySQLDriver::generateFilterQuery(conditions, tableName);
     case DatabaseType::convex:
-        // These engines' filter builders are wired in with their drivers.
+        // This engine's filter builder is wired in with its driver.
         return {};
     }
     return {};

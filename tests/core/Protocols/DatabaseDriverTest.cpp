@@ -101,7 +101,6 @@ TEST(DatabaseDriverFactory, EachEngineWithoutADriverFailsNamingIt)
 {
     const std::vector<std::pair<DatabaseType, QString>> cases{
         {DatabaseType::convex, "Convex driver not yet implemented"},
-        {DatabaseType::mysql, "MySQL driver not yet implemented"},
     };
     for (const auto &[type, sentence] : cases) {
         try {

@@ -7,8 +7,10 @@
 #include "Services/BookmarkManager.h"
 #include "Services/QueryHistoryService.h"
 #include "Services/SidebarItemRegistry.h"
+#include "Services/TableDataController.h"
 
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
+#include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -211,4 +213,54 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedMongoDBConnectionReadsAFilteredPageA
 
     test::wait(connections->removeConnectionInstance(id, false));
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
+}
+
+TEST_F(ConnectionServiceEndToEndTest, ASavedMySQLConnectionOverVerifiedTLSPagesAndEditsChinook)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    namespace my = vorn::test::mysql;
+    my::ensureChinook();
+    // The test CA, found as the system roots are; the certificate names localhost.
+    qputenv("SSL_CERT_FILE", my::env("VORN_TEST_MYSQL_CA").toUtf8());
+    const QString url = QStringLiteral("mysql://%1@localhost:%2/Chinook?ssl-mode=verify-full")
+                            .arg(my::env("VORN_TEST_MYSQL_USER"), my::env("VORN_TEST_MYSQL_PORT"));
+    const auto connection = save(DatabaseType::mysql, url, my::env("VORN_TEST_MYSQL_PASSWORD"));
+
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    test::wait(instance->loadCollectionsForCurrentDatabase());
+    const QStringList tables = names(instance->collections().value(instance->connectedDatabase()->name()));
+    EXPECT_EQ(tables.size(), 11);
+    EXPECT_TRUE(tables.contains("Track"));
+
+    instance->createNewTab(QStringLiteral("Track"));
+    const auto tab = instance->tabs().back();
+    auto controller = std::make_shared<TableDataController>(instance, tab, &center);
+    instance->tableDataControllers()[tab->id()] = controller;
+    controller->prewarmFetch();
+    controller->scheduleLoadDocumentsIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return !controller->hasLoadingTask() && controller->viewState().kind() == TableListViewState::Kind::loaded
+               && controller->cachedSchema();
+    }));
+    const auto &page = *controller->cachedDocuments();
+    ASSERT_EQ(page.rows.size(), 300);
+    qint64 row = -1;
+    for (qsizetype i = 0; i < page.rawRows.size() && row < 0; ++i)
+        if (page.rawValue(i, QStringLiteral("TrackId"))->description() == u"7")
+            row = i;
+    ASSERT_GE(row, 0);
+    const QString before = page.rawValue(row, QStringLiteral("Composer"))->description();
+    controller->modificationTracker().updateCell(row, QStringLiteral("Composer"), QStringLiteral("Composer e2e"), before,
+                                                 QStringLiteral("varchar"));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_EQ(my::run(QStringLiteral("SELECT Composer FROM Track WHERE TrackId = 7"), QStringLiteral("Chinook")), "Composer e2e");
+    EXPECT_EQ(my::run(QStringLiteral("SELECT COUNT(*) FROM Track WHERE Composer = 'Composer e2e'"), QStringLiteral("Chinook")), "1");
+    my::run(QStringLiteral("UPDATE Track SET Composer = '%1' WHERE TrackId = 7").arg(QString(before).replace(u'\'', QLatin1String("''"))),
+            QStringLiteral("Chinook"));
+
+    test::wait(connections->removeConnectionInstance(id, false));
 }

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Executor.h"
 #include "Drivers/PostgreSQL/PostgreSQLClientError.h"
+#include "Drivers/Helpers/SocketWait.h"
 
 #include <QRegularExpression>
 #include <QRunnable>
@@ -19,57 +20,6 @@ namespace vorn {
 namespace {
 
 using Kind = PostgreSQLClientError::Kind;
-
-// Resumes the awaiting coroutine once `notifier` fires or `timeout` passes; resumption is
-// posted to the thread's event loop so that no signal emission is on the stack when the
-// awaiting frame goes on.
-class SocketWait {
-public:
-    SocketWait(QSocketNotifier *notifier, std::optional<std::chrono::milliseconds> timeout)
-        : notifier_(notifier), timeout_(timeout)
-    {
-    }
-    ~SocketWait() { QObject::disconnect(activated_); }
-    SocketWait(const SocketWait &) = delete;
-    SocketWait &operator=(const SocketWait &) = delete;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        handle_ = handle;
-        activated_ = QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { finish(true); });
-        notifier_->setEnabled(true);
-        if (timeout_) {
-            timer_ = std::make_unique<QTimer>();
-            timer_->setSingleShot(true);
-            QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { finish(false); });
-            timer_->start(*timeout_);
-        }
-    }
-    bool await_resume() const noexcept { return ready_; }
-
-private:
-    void finish(bool ready)
-    {
-        if (finished_)
-            return;
-        finished_ = true;
-        ready_ = ready;
-        QObject::disconnect(activated_);
-        notifier_->setEnabled(false);
-        if (timer_)
-            timer_->stop();
-        Executor::current().resume(handle_);
-    }
-
-    QSocketNotifier *notifier_;
-    std::optional<std::chrono::milliseconds> timeout_;
-    std::unique_ptr<QTimer> timer_;
-    QMetaObject::Connection activated_;
-    std::coroutine_handle<> handle_;
-    bool ready_ = false;
-    bool finished_ = false;
-};
 
 std::optional<QString> field(const PGresult *result, int code)
 {
@@ -236,7 +186,7 @@ bool PostgreSQLConnection::survivedIdle()
 
 QCoro::Task<bool> PostgreSQLConnection::waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
 {
-    co_return co_await SocketWait(forWriting ? writable_.get() : readable_.get(), timeout);
+    co_return co_await SocketWait(forWriting ? writable_.get() : readable_.get(), timeout) != SocketWait::timedOut;
 }
 
 QCoro::Task<> PostgreSQLConnection::flush()

@@ -1,6 +1,7 @@
 #include "Drivers/SQLite/SQLiteTableData.h"
 
 #include "Database/DatabaseError.h"
+#include "Drivers/Helpers/SQLFilterText.h"
 #include "Drivers/SQLite/SQLiteConnection.h"
 #include "Drivers/SQLite/SQLiteError.h"
 #include "Drivers/SQLite/SQLiteIdentifier.h"
@@ -174,13 +175,7 @@ QByteArray readingStatement(SQLiteConnection &connection, const QString &text)
 
 std::optional<QString> SQLiteTableData::rawQuery(const DatabaseValue::Object &filter)
 {
-    const auto entry = filter.constFind(rawQueryKey);
-    if (entry == filter.constEnd())
-        return std::nullopt;
-    auto text = entry->stringValue();
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    return text;
+    return rawPageQuery(filter);
 }
 
 SQLiteTableData::Conditions SQLiteTableData::buildWhereClause(const DatabaseValue::Object &filter)

@@ -1,0 +1,146 @@
+// The MySQL driver's executeRawQuery and findDocuments against a plain blocking libmariadb loop
+// (the anchor) over the same statements, on the MariaDB server scripts/test starts (set
+// VORN_TEST_MYSQL_* as it does). Times are interleaved A, B, A, B; peak memory is taken in a
+// fresh process per side.
+
+#include "BenchSupport.h"
+#include "Drivers/MySQL/MySQLDriver.h"
+
+#include "../tests/core/Drivers/MySQL/MySQLTestServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <mysql.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace vorn;
+using vorn::bench::drive;
+namespace my = vorn::test::mysql;
+
+const char *const seriesQuery = "SELECT seq, md5(seq) FROM seq_1_to_1000000";
+const QString benchDatabase = QStringLiteral("vorn_bench");
+
+bool haveServer(benchmark::State &state)
+{
+    if (my::env("VORN_TEST_MYSQL_URI").isEmpty()) {
+        state.SkipWithError("VORN_TEST_MYSQL_URI is not set: start the server as scripts/test does");
+        return false;
+    }
+    return true;
+}
+
+// A table of 1,000,000 rows, made once per server.
+void ensureBigTable()
+{
+    if (my::run("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'vorn_bench' AND table_name = 'big'") == u"1")
+        return;
+    my::run("CREATE DATABASE IF NOT EXISTS vorn_bench");
+    my::run("CREATE TABLE big (id INT PRIMARY KEY, name VARCHAR(40), qty INT, note TEXT);"
+            "INSERT INTO big SELECT seq, md5(seq), seq % 1000, IF(seq % 3 = 0, NULL, CONCAT('note ', seq)) FROM seq_1_to_1000000",
+            benchDatabase);
+}
+
+constexpr double goal = 1.5;
+
+struct Client {
+    MYSQL *mysql = nullptr;
+    explicit Client(const QString &database)
+    {
+        mysql = mysql_init(nullptr);
+        const unsigned protocol = MYSQL_PROTOCOL_TCP;
+        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+        if (!mysql_real_connect(mysql, "127.0.0.1", my::env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
+                                my::env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(), database.toUtf8().constData(),
+                                my::env("VORN_TEST_MYSQL_PORT").toUInt(), nullptr, 0))
+            throw std::runtime_error(mysql_error(mysql));
+    }
+    ~Client() { mysql_close(mysql); }
+
+    // The anchor's work: the stored rows, every cell read once.
+    qint64 readEveryCell(const QByteArray &query) const
+    {
+        mysql_real_query(mysql, query.constData(), query.size());
+        MYSQL_RES *result = mysql_store_result(mysql);
+        const unsigned fields = mysql_num_fields(result);
+        size_t bytes = 0;
+        qint64 rows = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const unsigned long *lengths = mysql_fetch_lengths(result);
+            for (unsigned c = 0; c < fields; ++c) {
+                benchmark::DoNotOptimize(row[c]);
+                bytes += lengths[c];
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+        mysql_free_result(result);
+        return rows;
+    }
+};
+
+qint64 driverRows(MySQLDriver &driver, const char *sql)
+{
+    const auto results = drive(driver.executeRawQuery(QString::fromUtf8(sql), std::nullopt));
+    benchmark::DoNotOptimize(results);
+    return results.first().totalCount;
+}
+
+void BM_MySQLRawQuery_MillionRows(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    MySQLDriver driver;
+    drive(driver.connect(my::uri("vorn_test", "ssl-mode=disable")));
+    const Client client(QStringLiteral("vorn_test"));
+    bench::interleave(state, "executeRawQuery seq_1_to_1000000 (seq, md5(seq))", goal, 3,
+                      [&] { driverRows(driver, seriesQuery); }, [&] { client.readEveryCell(seriesQuery); });
+}
+
+void BM_MySQLRawQuery_MillionRowsPeakMemory(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    bench::compareMemory(state, "executeRawQuery seq_1_to_1000000 (seq, md5(seq))", goal, 3, "mysql_series_driver",
+                         "mysql_series_client");
+}
+
+// Pages of 300 rows of the million-row table: the first, and the 3,000th (deep in the table).
+void BM_MySQLFindDocuments(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    ensureBigTable();
+    const qint64 page = state.range(0);
+    MySQLDriver driver;
+    drive(driver.connect(my::uri(benchDatabase, "ssl-mode=disable")));
+    const Client client(benchDatabase);
+    const QByteArray sql = QStringLiteral("SELECT * FROM `big` LIMIT 300 OFFSET %1").arg((page - 1) * 300).toUtf8();
+    bench::interleave(
+        state, "findDocuments page " + std::to_string(page) + " of 300 rows", goal, page == 1 ? 200 : 5,
+        [&] {
+            benchmark::DoNotOptimize(
+                drive(driver.findDocuments({.collection = QStringLiteral("big"), .skip = (page - 1) * 300, .limit = 300})));
+        },
+        [&] { client.readEveryCell(sql); });
+}
+
+const bool registered = [] {
+    bench::memorySides()["mysql_series_driver"] = [] {
+        MySQLDriver driver;
+        drive(driver.connect(my::uri("vorn_test", "ssl-mode=disable")));
+        driverRows(driver, seriesQuery);
+    };
+    bench::memorySides()["mysql_series_client"] = [] { Client(QStringLiteral("vorn_test")).readEveryCell(seriesQuery); };
+    return true;
+}();
+
+BENCHMARK(BM_MySQLRawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLRawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLFindDocuments)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+VORN_BENCHMARK_MAIN()

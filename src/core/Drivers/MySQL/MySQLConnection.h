@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Database/DatabaseValue.h"
+#include "Drivers/MySQL/MySQLConnectionSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <mysql.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace vorn {
+
+// The MySQL client's failure: the server's or the library's error number and text.
+class MySQLClientError : public std::exception {
+public:
+    MySQLClientError(unsigned code, QString message) : code_(code), message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    unsigned code() const noexcept { return code_; }
+    const QString &message() const noexcept { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    unsigned code_;
+    QString message_;
+    QByteArray utf8_;
+};
+
+struct MySQLResultDeleter {
+    void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
+};
+// A stored text-protocol result; null for a statement without a result set.
+using MySQLResult = std::unique_ptr<MYSQL_RES, MySQLResultDeleter>;
+
+// The rows of a prepared statement, every cell as the server's text (none for NULL).
+struct MySQLTable {
+    QList<QByteArray> names;
+    QList<QList<std::optional<QByteArray>>> rows;
+    qint64 affectedRows = 0;
+
+    int column(QByteArrayView name) const;
+    std::optional<QString> text(qsizetype row, QByteArrayView name) const;
+    std::optional<qint64> integer(qsizetype row, QByteArrayView name) const;
+};
+
+// One non-blocking libmariadb connection. Lives on, and is used only from, the thread that opened
+// it, whose event loop watches its socket; nothing here blocks that thread but the host name's
+// resolution. Throws MySQLClientError.
+class MySQLConnection {
+public:
+    struct TLS {
+        bool verify = false;
+    };
+
+    // `tls` absent: no TLS. `database` empty: none selected.
+    static QCoro::Task<std::unique_ptr<MySQLConnection>> open(MySQLConnectionInfo info, std::optional<TLS> tls,
+                                                              QString database);
+    ~MySQLConnection();
+    MySQLConnection(const MySQLConnection &) = delete;
+    MySQLConnection &operator=(const MySQLConnection &) = delete;
+
+    // One statement over the text protocol, all its rows stored.
+    QCoro::Task<MySQLResult> query(QByteArray sql);
+    // One statement over the text protocol, its rows handed to `onRow` as they arrive (never
+    // all held at once); `onFields` sees the columns first. Null: no result set.
+    QCoro::Task<> stream(QByteArray sql, std::function<void(MYSQL_RES *)> onFields,
+                         std::function<void(MYSQL_ROW, const unsigned long *)> onRow);
+    // One statement prepared, with one bind per "?", in order.
+    QCoro::Task<MySQLTable> execute(QByteArray sql, QList<DatabaseValue> binds);
+    // Prepares only: whether the statement returns a result set. Sends nothing to run.
+    QCoro::Task<bool> returnsRows(QByteArray sql);
+    QCoro::Task<> close();
+
+    // Not ended by the server or the network: the idle socket shows no end and no lost-link
+    // error was seen.
+    bool isOpen() const;
+    bool inTransaction() const;
+    unsigned long threadID() const;
+    MYSQL *handle() const { return mysql_; }
+
+private:
+    explicit MySQLConnection(MYSQL *mysql);
+    // Drives one *_start/*_cont pair until the library has finished.
+    template <typename Start, typename Continue>
+    QCoro::Task<> drive(Start start, Continue next);
+    QCoro::Task<int> waitFor(int status);
+    [[noreturn]] void fail();
+    [[noreturn]] void failStatement(MYSQL_STMT *statement);
+    // Sends one statement over the text protocol; its answer is read next.
+    QCoro::Task<> send(const QByteArray &sql);
+    QCoro::Task<MYSQL_STMT *> prepare(const QByteArray &sql);
+    QCoro::Task<> closeStatement(MYSQL_STMT *statement);
+
+    MYSQL *mysql_;
+    int socket_ = -1;
+    std::unique_ptr<QSocketNotifier> readable_;
+    std::unique_ptr<QSocketNotifier> writable_;
+    bool broken_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,736 @@
+#include "Drivers/MySQL/MySQLDriver.h"
+
+#include "Drivers/MySQL/MySQLCatalog.h"
+#include "Drivers/MySQL/MySQLConnection.h"
+#include "Drivers/MySQL/MySQLFilterBuilder.h"
+#include "Drivers/MySQL/MySQLResultBuilder.h"
+#include "Drivers/MySQL/MySQLSchemaStatements.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <future>
+
+namespace vorn {
+
+Q_LOGGING_CATEGORY(lcMySQL, "mysql-driver")
+
+namespace {
+
+using MySQLFilterBuilder::quoteIdentifier;
+
+DatabaseError clientError(const MySQLClientError &error)
+{
+    return DatabaseError::operationFailed(error.message());
+}
+
+// In a catalog statement's binds, the place of the current database's name.
+const DatabaseValue currentDatabase = DatabaseValue::null();
+
+const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
+
+} // namespace
+
+MySQLDriver::MySQLDriver() : MySQLDriver(Options{}) {}
+
+MySQLDriver::MySQLDriver(Options options) : options_(std::move(options)) {}
+
+MySQLDriver::~MySQLDriver()
+{
+    // The connection's socket notifiers belong to the actor's thread: release it there.
+    if (!connection_)
+        return;
+    if (actor_.isCurrent()) {
+        connection_.reset();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    actor_.executor().post([this, &done] {
+        connection_.reset();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+QString MySQLDriver::generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName)
+{
+    return MySQLFilterBuilder::generateFilterQuery(conditions, tableName);
+}
+
+QStringList MySQLDriver::splitSQLStatements(const QString &text)
+{
+    return splitMySQLStatements(text);
+}
+
+std::optional<QStringList> MySQLDriver::parseEnumValues(const QString &columnType)
+{
+    return MySQLCatalog::parseEnumValues(columnType);
+}
+
+// ---- Connection (actor thread) -------------------------------------------------------------
+
+QCoro::Task<std::unique_ptr<MySQLConnection>> MySQLDriver::connectToMySQL(MySQLConnectionInfo info,
+                                                                          MySQLSSLConfiguration ssl, QString database)
+{
+    if (!ssl.enabled)
+        co_return co_await MySQLConnection::open(info, std::nullopt, database);
+    try {
+        co_return co_await MySQLConnection::open(
+            info, MySQLConnection::TLS{ssl.check != MySQLSSLConfiguration::CertificateCheck::none}, database);
+    } catch (const MySQLClientError &) {
+        if (ssl.required)
+            throw;
+    }
+    qCWarning(lcMySQL).noquote() << "SSL connection failed, trying without SSL";
+    co_return co_await MySQLConnection::open(info, std::nullopt, database);
+}
+
+QCoro::Task<DatabaseHandle> MySQLDriver::establishConnection(QString uri, std::optional<QString> database)
+{
+    const MySQLConnectionInfo info = MySQLConnectionInfo::parse(uri);
+    const MySQLSSLConfiguration ssl = MySQLSSLConfiguration::parse(info.url);
+    const QString where = info.host + u':' + QString::number(info.port);
+    qCInfo(lcMySQL).noquote() << "Connecting to MySQL at" << where
+                              << (ssl.enabled ? QStringLiteral("(SSL: enabled)") : QStringLiteral("(SSL: disabled)"));
+    const QString opening = database.value_or(info.database);
+    std::unique_ptr<MySQLConnection> opened;
+    try {
+        opened = co_await connectToMySQL(info, ssl, opening);
+    } catch (const MySQLClientError &error) {
+        qCCritical(lcMySQL).noquote() << "Failed to connect to MySQL:" << error.message();
+        throw DatabaseError::connectionFailed(QStringLiteral("Failed to connect to MySQL at ") + where
+                                              + QStringLiteral(" - ") + error.message());
+    }
+    connection_ = std::move(opened);
+    if (!opening.isEmpty())
+        currentDatabase_ = opening;
+    qCInfo(lcMySQL).noquote() << "Successfully connected to MySQL database";
+    co_return std::make_shared<PlainDatabaseWrapper>(info.database);
+}
+
+QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::ensureConnected()
+{
+    // A copy: QCoro's return_value moves from any lvalue it is given.
+    if (std::shared_ptr<MySQLConnection> live = connection_; live && live->isOpen())
+        co_return live;
+    co_return co_await replaceConnection();
+}
+
+QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::replaceConnection()
+{
+    if (reconnectTask_.isValid() && !reconnectTask_.isFinished())
+        co_return co_await reconnectTask_.value();
+    if (!connectionUri_)
+        throw DatabaseError::configurationError(QStringLiteral("No connection URI stored for reconnection"));
+    reconnectTask_ = SharedFuture<std::shared_ptr<MySQLConnection>>::start(
+        [this, uri = *connectionUri_]() -> QCoro::Task<std::shared_ptr<MySQLConnection>> {
+            if (auto old = std::move(connection_)) {
+                try {
+                    if (old->isOpen())
+                        co_await old->close();
+                } catch (...) {
+                }
+            }
+            // The database chosen last is chosen again: tables named alone must stay where the
+            // user sees them.
+            co_await establishConnection(uri, currentDatabase_);
+            std::shared_ptr<MySQLConnection> opened = connection_;
+            if (!opened)
+                throw DatabaseError::connectionFailed(QStringLiteral("Failed to reconnect to MySQL database"));
+            co_return opened;
+        });
+    co_return co_await reconnectTask_.value();
+}
+
+QCoro::Task<DatabaseHandle> MySQLDriver::connect(QString uri)
+{
+    co_return co_await actor_.run([this, uri]() -> QCoro::Task<DatabaseHandle> {
+        const auto turn = co_await turns_.acquire();
+        connectionUri_ = uri;
+        if (auto old = std::move(connection_)) {
+            try {
+                co_await old->close();
+            } catch (...) {
+            }
+        }
+        co_return co_await establishConnection(uri, std::nullopt);
+    });
+}
+
+QCoro::Task<> MySQLDriver::disconnect()
+{
+    co_await actor_.run([this]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        if (auto old = std::move(connection_)) {
+            try {
+                co_await old->close();
+                qCInfo(lcMySQL).noquote() << "MySQL connection closed successfully";
+            } catch (const MySQLClientError &error) {
+                qCWarning(lcMySQL).noquote() << "Error closing MySQL connection:" << error.message();
+            }
+        }
+        currentDatabase_.reset();
+        connectionUri_.reset();
+    });
+}
+
+QCoro::Task<> MySQLDriver::reconnect()
+{
+    co_await actor_.run([this]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        if (auto connection = connection_; connection && connection->isOpen()) {
+            try {
+                co_await connection->query("SELECT 1");
+                co_return;
+            } catch (const MySQLClientError &) {
+            }
+        }
+        co_await replaceConnection();
+    });
+}
+
+QCoro::Task<> MySQLDriver::ping(QString uri)
+{
+    co_await actor_.run([uri]() -> QCoro::Task<> {
+        const MySQLConnectionInfo info = MySQLConnectionInfo::parse(uri);
+        const MySQLSSLConfiguration ssl = MySQLSSLConfiguration::parse(info.url);
+        std::optional<MySQLConnection::TLS> tls;
+        if (ssl.enabled)
+            tls = MySQLConnection::TLS{ssl.check != MySQLSSLConfiguration::CertificateCheck::none};
+        try {
+            auto connection = co_await MySQLConnection::open(info, tls, info.database);
+            co_await connection->close();
+        } catch (const MySQLClientError &error) {
+            throw DatabaseError::connectionFailed(QStringLiteral("Ping failed: ") + error.message());
+        }
+    });
+}
+
+// ---- Server catalog --------------------------------------------------------------------------
+
+QCoro::Task<BuildInfo> MySQLDriver::getBuildInfo()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<BuildInfo> {
+        const auto turn = co_await turns_.acquire();
+        auto connection = co_await ensureConnected();
+        try {
+            const MySQLResult result = co_await connection->query("SELECT VERSION() as version");
+            QString version = QStringLiteral("Unknown");
+            if (result) {
+                while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+                    if (row[0]) {
+                        version = QString::fromUtf8(row[0], qsizetype(mysql_fetch_lengths(result.get())[0]));
+                        break;
+                    }
+                }
+            }
+            co_return BuildInfo{version, DatabaseType::mysql};
+        } catch (const MySQLClientError &error) {
+            throw clientError(error);
+        }
+    });
+}
+
+QCoro::Task<> MySQLDriver::switchDatabase(QString name)
+{
+    co_await actor_.run([this, name]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        auto connection = co_await ensureConnected();
+        try {
+            co_await connection->query(("USE " + quoteIdentifier(name)).toUtf8());
+        } catch (const MySQLClientError &error) {
+            throw clientError(error);
+        }
+        currentDatabase_ = name;
+    });
+}
+
+QCoro::Task<QList<DatabaseHandle>> MySQLDriver::databases()
+{
+    auto connection = co_await ensureConnected();
+    QList<DatabaseHandle> list;
+    try {
+        const MySQLResult result = co_await connection->query("SHOW DATABASES");
+        QStringList names;
+        if (result) {
+            const int column = [&] {
+                const MYSQL_FIELD *fields = mysql_fetch_fields(result.get());
+                for (unsigned i = 0; i < mysql_num_fields(result.get()); ++i)
+                    if (QByteArrayView(fields[i].name) == "Database")
+                        return int(i);
+                return -1;
+            }();
+            while (MYSQL_ROW row = mysql_fetch_row(result.get()))
+                if (column >= 0 && row[column])
+                    names.append(QString::fromUtf8(row[column], qsizetype(mysql_fetch_lengths(result.get())[column])));
+        }
+        for (const QString &name : std::as_const(names)) {
+            const MySQLTable count = co_await connection->execute(
+                "SELECT COUNT(*) AS table_count FROM information_schema.tables WHERE table_schema = ?",
+                {DatabaseValue::ofString(name)});
+            list.append(std::make_shared<PlainDatabaseWrapper>(name, std::nullopt, count.integer(0, "table_count")));
+        }
+    } catch (const MySQLClientError &error) {
+        throw clientError(error);
+    }
+    co_return list;
+}
+
+QCoro::Task<QList<DatabaseHandle>> MySQLDriver::listDatabases()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await databases();
+    });
+}
+
+QCoro::Task<QList<DatabaseHandle>> MySQLDriver::getDatabaseMetadata()
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await databases();
+    });
+}
+
+QCoro::Task<> MySQLDriver::createDatabase(QString name, CreateDatabaseOptions options)
+{
+    co_await actor_.run([this, name, options]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::createDatabase(name, options),
+                              QStringLiteral("Failed to create database: "), true);
+    });
+}
+
+// ---- Table catalog ---------------------------------------------------------------------------
+
+QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::withDatabase(QString &database)
+{
+    auto connection = co_await ensureConnected();
+    if (!currentDatabase_)
+        throw DatabaseError::noDatabaseSelected(QStringLiteral("No database selected"));
+    database = *currentDatabase_;
+    co_return connection;
+}
+
+QCoro::Task<MySQLTable> MySQLDriver::catalogRead(QByteArray sql, QList<DatabaseValue> binds)
+{
+    QString database;
+    auto connection = co_await withDatabase(database);
+    for (DatabaseValue &bind : binds)
+        if (bind.isNull())
+            bind = DatabaseValue::ofString(database);
+    try {
+        co_return co_await connection->execute(sql, binds);
+    } catch (const MySQLClientError &error) {
+        throw clientError(error);
+    }
+}
+
+QCoro::Task<QList<CollectionHandle>> MySQLDriver::collections()
+{
+    co_return MySQLCatalog::readTables(co_await catalogRead(MySQLCatalog::tablesStatement, {currentDatabase}));
+}
+
+QCoro::Task<QList<CollectionHandle>> MySQLDriver::listCollections(std::optional<QString>)
+{
+    co_return co_await actor_.run([this]() -> QCoro::Task<QList<CollectionHandle>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await collections();
+    });
+}
+
+QCoro::Task<DatabaseSchemaResult> MySQLDriver::schemaOf(QString table)
+{
+    const MySQLTable rows = co_await catalogRead(
+        MySQLCatalog::schemaStatement,
+        {currentDatabase, DatabaseValue::ofString(table), currentDatabase, DatabaseValue::ofString(table)});
+    co_return MySQLCatalog::readSchema(rows, table, currentDatabase_.value_or(QString()));
+}
+
+QCoro::Task<std::optional<DatabaseSchemaResult>> MySQLDriver::getSchema(QString table, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, table]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await schemaOf(table);
+    });
+}
+
+QCoro::Task<QList<InformationSchema>> MySQLDriver::getInformationSchema()
+{
+    throw DatabaseError::notImplemented(QStringLiteral("MySql driver not yet implemented"));
+    co_return {};
+}
+
+QCoro::Task<QList<DatabaseIndexInfo>> MySQLDriver::getIndexes(QString table, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, table]() -> QCoro::Task<QList<DatabaseIndexInfo>> {
+        const auto turn = co_await turns_.acquire();
+        co_return MySQLCatalog::readIndexes(
+            co_await catalogRead(MySQLCatalog::indexesStatement, {currentDatabase, DatabaseValue::ofString(table)}));
+    });
+}
+
+QCoro::Task<TableKey> MySQLDriver::tableKey(QString table)
+{
+    co_return MySQLCatalog::readTableKey(
+        co_await catalogRead(MySQLCatalog::tableKeyStatement, {currentDatabase, DatabaseValue::ofString(table)}));
+}
+
+QCoro::Task<TableKey> MySQLDriver::getTableKey(QString table, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, table]() -> QCoro::Task<TableKey> {
+        const auto turn = co_await turns_.acquire();
+        co_return co_await tableKey(table);
+    });
+}
+
+QCoro::Task<QString> MySQLDriver::buildSchemaPrompt(QString table)
+{
+    co_return co_await actor_.run([this, table]() -> QCoro::Task<QString> {
+        const auto turn = co_await turns_.acquire();
+        std::optional<DatabaseSchemaResult> schema;
+        try {
+            schema = co_await schemaOf(table);
+        } catch (const std::exception &) {
+        }
+        co_return MySQLCatalog::schemaPrompt(schema, table);
+    });
+}
+
+QCoro::Task<QString> MySQLDriver::buildSystemPrompt(QString table, std::optional<QString>)
+{
+    const QString schema = co_await buildSchemaPrompt(table);
+    co_return MySQLCatalog::systemPrompt(schema, options_.clock());
+}
+
+QCoro::Task<QString> MySQLDriver::buildAICommandPromptSystemPrompt(QString)
+{
+    std::optional<QList<CollectionHandle>> tables;
+    try {
+        tables = co_await listCollections(std::nullopt);
+    } catch (const std::exception &) {
+    }
+    co_return MySQLCatalog::commandPrompt(tables, options_.clock());
+}
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query,
+                                                   QString table)
+{
+    const QByteArray sql = query.toUtf8();
+    // Preparing tells whether the text returns rows without running it: a statement that does
+    // not is refused, as DDL would commit even inside a read-only transaction.
+    if (!co_await connection->returnsRows(sql))
+        throw DatabaseError::operationFailed(pageMustRead);
+    // A transaction the user opened is neither committed nor left changed.
+    const bool userTransaction = connection->inTransaction();
+    co_await connection->query(userTransaction ? QByteArrayLiteral("SAVEPOINT vorn_page")
+                                               : QByteArrayLiteral("START TRANSACTION READ ONLY"));
+    const auto undo = [connection, userTransaction]() -> QCoro::Task<> {
+        if (userTransaction) {
+            co_await connection->query("ROLLBACK TO SAVEPOINT vorn_page");
+            co_await connection->query("RELEASE SAVEPOINT vorn_page");
+        } else {
+            co_await connection->query("ROLLBACK");
+        }
+    };
+    MySQLResult result;
+    std::exception_ptr failure;
+    try {
+        result = co_await connection->query(sql);
+    } catch (const MySQLClientError &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            co_await undo();
+        } catch (const MySQLClientError &) {
+        }
+        std::rethrow_exception(failure);
+    }
+    co_await undo();
+    qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
+    const MySQLTable columns =
+        co_await catalogRead(MySQLCatalog::columnInfoStatement, {currentDatabase, DatabaseValue::ofString(table)});
+    co_return MySQLResultBuilder::buildPage(result.get(), MySQLCatalog::readColumnInfo(columns), co_await tableKey(table),
+                                            table);
+}
+
+QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request)
+{
+    co_return co_await actor_.run([this, request]() -> QCoro::Task<QueryResult> {
+        const auto turn = co_await turns_.acquire();
+        auto connection = co_await ensureConnected();
+        try {
+            if (auto raw = MySQLFilterBuilder::rawQuery(request.filter)) {
+                qCInfo(lcMySQL).noquote() << "Executing MySQL query:" << *raw;
+                co_return co_await readOnlyPage(connection, *raw, request.collection);
+            }
+            const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
+                                + MySQLFilterBuilder::buildWhereClause(request.filter)
+                                + MySQLFilterBuilder::buildOrderClause(request.sortBy, request.ascending)
+                                + QStringLiteral(" LIMIT %1 OFFSET %2").arg(request.limit).arg(request.skip);
+            qCInfo(lcMySQL).noquote() << "Executing MySQL query:" << sql;
+            const MySQLResult result = co_await connection->query(sql.toUtf8());
+            qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
+            const MySQLTable columns = co_await catalogRead(MySQLCatalog::columnInfoStatement,
+                                                            {currentDatabase, DatabaseValue::ofString(request.collection)});
+            // Every column of the table is in the result: its flags name the primary key, and only
+            // a table without one needs the catalog's unique keys.
+            TableKey key = MySQLResultBuilder::primaryKeyOf(result.get(), request.collection);
+            if (key.kind == TableKey::Kind::none)
+                key = co_await tableKey(request.collection);
+            co_return MySQLResultBuilder::buildPage(result.get(), MySQLCatalog::readColumnInfo(columns), key,
+                                                    request.collection);
+        } catch (const MySQLClientError &error) {
+            throw clientError(error);
+        }
+    });
+}
+
+QCoro::Task<> MySQLDriver::createDocument(QString collection, std::optional<QString>, DatabaseValue::Object document)
+{
+    co_await actor_.run([this, collection, document]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        auto connection = co_await ensureConnected();
+        QStringList keys = document.keys();
+        std::sort(keys.begin(), keys.end());
+        QStringList names;
+        QStringList marks;
+        QList<DatabaseValue> binds;
+        for (const QString &key : std::as_const(keys)) {
+            names.append(quoteIdentifier(key));
+            marks.append(QStringLiteral("?"));
+            binds.append(document.value(key));
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(collection) + QStringLiteral(" (")
+                            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                            + marks.join(QStringLiteral(", ")) + u')';
+        try {
+            co_await connection->execute(sql.toUtf8(), binds);
+        } catch (const MySQLClientError &error) {
+            throw clientError(error);
+        }
+    });
+}
+
+QCoro::Task<> MySQLDriver::writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
+                                       QList<DatabaseValue> binds)
+{
+    auto connection = co_await ensureConnected();
+    const TableKey key = co_await tableKey(collection);
+    if (key.kind == TableKey::Kind::none)
+        throw DatabaseError::operationFailed(TableKey::noKeyMessage(collection));
+    // The write names the whole key: every column of it, and nothing else.
+    DatabaseValue::Object values;
+    if (id.value.kind() == DatabaseValue::Kind::Object)
+        values = id.value.asObject();
+    else
+        values.insert(id.columnName, id.value);
+    QStringList given = values.keys();
+    QStringList wanted = key.columns;
+    std::sort(given.begin(), given.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (given != wanted)
+        throw DatabaseError::operationFailed(key.notAddressedMessage(collection));
+    QStringList terms;
+    QStringList described;
+    for (const QString &column : key.columns) {
+        const DatabaseValue &value = values.value(column);
+        if (value.isNull()) {
+            terms.append(quoteIdentifier(column) + QStringLiteral(" IS NULL"));
+        } else {
+            terms.append(quoteIdentifier(column) + QStringLiteral(" = ?"));
+            binds.append(value);
+        }
+        described.append(quoteIdentifier(column) + QStringLiteral(" = ") + value.description());
+    }
+    const QString sql = head + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    MySQLTable written;
+    try {
+        written = co_await connection->execute(sql.toUtf8(), binds);
+    } catch (const MySQLClientError &error) {
+        throw clientError(error);
+    }
+    // The key is unique: a count other than one means the row is gone.
+    if (written.affectedRows != 1)
+        throw DatabaseError::operationFailed(
+            QStringLiteral("No row was %1: no row has %2").arg(verb, described.join(QStringLiteral(" and "))));
+}
+
+QCoro::Task<> MySQLDriver::updateDocument(QString collection, std::optional<QString>, DatabaseRecordID id,
+                                          DatabaseValue::Object data)
+{
+    co_await actor_.run([this, collection, id, data]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await ensureConnected();
+        if (data.isEmpty())
+            throw DatabaseError::operationFailed(QStringLiteral("No changes detected to update"));
+        QStringList keys = data.keys();
+        std::sort(keys.begin(), keys.end());
+        QStringList assignments;
+        QList<DatabaseValue> binds;
+        for (const QString &key : std::as_const(keys)) {
+            assignments.append(quoteIdentifier(key) + QStringLiteral(" = ?"));
+            binds.append(data.value(key));
+        }
+        co_await writeOneRow(collection, QStringLiteral("updated"), id,
+                             QStringLiteral("UPDATE ") + quoteIdentifier(collection) + QStringLiteral(" SET ")
+                                 + assignments.join(QStringLiteral(", ")),
+                             binds);
+    });
+}
+
+QCoro::Task<> MySQLDriver::deleteDocument(QString collection, std::optional<QString>, DatabaseRecordID id)
+{
+    co_await actor_.run([this, collection, id]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await writeOneRow(collection, QStringLiteral("deleted"), id,
+                             QStringLiteral("DELETE FROM ") + quoteIdentifier(collection), {});
+    });
+}
+
+// ---- Statements ------------------------------------------------------------------------------
+
+QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
+        const auto turn = co_await turns_.acquire();
+        auto connection = co_await ensureConnected();
+        const QStringList statements = splitMySQLStatements(query);
+        if (statements.isEmpty())
+            co_return QList<QueryResult>{QueryResult{}};
+        QList<QueryResult> results;
+        results.reserve(statements.size());
+        for (const QString &statement : statements) {
+            try {
+                MySQLResultBuilder::Statement built;
+                co_await connection->stream(
+                    statement.toUtf8(), [&](MYSQL_RES *result) { built.begin(result); },
+                    [&](MYSQL_ROW row, const unsigned long *lengths) { built.add(row, lengths); });
+                results.append(built.finish());
+            } catch (const MySQLClientError &error) {
+                throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.message());
+            }
+        }
+        co_return results;
+    });
+}
+
+// ---- Schema changes --------------------------------------------------------------------------
+
+QCoro::Task<> MySQLDriver::runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery)
+{
+    auto connection = co_await ensureConnected();
+    try {
+        co_await connection->query(sql.toUtf8());
+    } catch (const MySQLClientError &error) {
+        if (!failurePrefix)
+            throw clientError(error);
+        throw DatabaseError::operationFailed(*failurePrefix + error.message(), std::nullopt, std::nullopt, std::nullopt,
+                                             attachQuery ? std::optional(sql) : std::nullopt);
+    }
+}
+
+QCoro::Task<> MySQLDriver::createCollection(QString)
+{
+    throw DatabaseError::notImplemented(QStringLiteral("Support for creating tables not yet implemented"));
+    co_return;
+}
+
+QCoro::Task<> MySQLDriver::renameCollection(std::optional<QString>, QString from, QString to)
+{
+    co_await actor_.run([this, from, to]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::renameTable(from, to), std::nullopt, false);
+    });
+}
+
+QCoro::Task<> MySQLDriver::deleteCollection(QString name, std::optional<QString>)
+{
+    co_await actor_.run([this, name]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::dropTable(name), std::nullopt, false);
+    });
+}
+
+QCoro::Task<> MySQLDriver::addColumn(QString table, std::optional<QString>, DatabaseSchemaInfo column)
+{
+    co_await actor_.run([this, table, column]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::addColumn(table, column),
+                              QStringLiteral("Failed to add column '") + column.columnName + QStringLiteral("': "), true);
+        qCInfo(lcMySQL).noquote() << "Added column" << column.columnName << "to table" << table;
+    });
+}
+
+QCoro::Task<> MySQLDriver::modifyColumn(QString table, std::optional<QString>, QString columnName,
+                                        DatabaseSchemaInfo newColumn)
+{
+    co_await actor_.run([this, table, columnName, newColumn]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        const QString failure = QStringLiteral("Failed to modify column '") + columnName + QStringLiteral("': ");
+        auto connection = co_await ensureConnected();
+        // What the redefinition would drop unless restated.
+        std::optional<MySQLColumnAttributes> current;
+        if (currentDatabase_) {
+            try {
+                const MySQLTable row = co_await connection->execute(
+                    MySQLCatalog::columnAttributesStatement,
+                    {DatabaseValue::ofString(*currentDatabase_), DatabaseValue::ofString(table),
+                     DatabaseValue::ofString(columnName)});
+                if (!row.rows.isEmpty())
+                    current = MySQLColumnAttributes{
+                        row.text(0, "COLUMN_TYPE").value_or(QString()),
+                        row.text(0, "EXTRA").value_or(QString()).contains(QLatin1String("auto_increment"), Qt::CaseInsensitive),
+                        row.text(0, "COLUMN_COMMENT").value_or(QString()), row.text(0, "CHARACTER_SET_NAME"),
+                        row.text(0, "COLLATION_NAME")};
+            } catch (const MySQLClientError &error) {
+                throw DatabaseError::operationFailed(failure + error.message());
+            }
+        }
+        if (columnName != newColumn.columnName) {
+            co_await runStatement(MySQLSchemaStatements::renameColumn(table, columnName, newColumn.columnName), failure,
+                                  false);
+            qCInfo(lcMySQL).noquote() << "Renamed column" << columnName << "to" << newColumn.columnName << "in table"
+                                      << table;
+        }
+        co_await runStatement(MySQLSchemaStatements::modifyColumn(table, newColumn, current), failure, false);
+        qCInfo(lcMySQL).noquote() << "Modified column" << newColumn.columnName << "in table" << table;
+    });
+}
+
+QCoro::Task<> MySQLDriver::dropColumn(QString table, std::optional<QString>, QString columnName)
+{
+    co_await actor_.run([this, table, columnName]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::dropColumn(table, columnName),
+                              QStringLiteral("Failed to drop column '") + columnName + QStringLiteral("': "), true);
+        qCInfo(lcMySQL).noquote() << "Dropped column" << columnName << "from table" << table;
+    });
+}
+
+QCoro::Task<> MySQLDriver::createIndex(QString table, std::optional<QString>, DatabaseIndexInfo index)
+{
+    co_await actor_.run([this, table, index]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::createIndex(table, index),
+                              QStringLiteral("Failed to create index '") + index.name + QStringLiteral("': "), true);
+        qCInfo(lcMySQL).noquote() << "Created index" << index.name << "on table" << table;
+    });
+}
+
+QCoro::Task<> MySQLDriver::dropIndex(QString indexName, QString tableName, std::optional<QString>)
+{
+    co_await actor_.run([this, indexName, tableName]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::dropIndex(indexName, tableName),
+                              QStringLiteral("Failed to drop index '") + indexName + QStringLiteral("': "), true);
+        qCInfo(lcMySQL).noquote() << "Dropped index" << indexName << "from table" << tableName;
+    });
+}
+
+} // namespace vorn

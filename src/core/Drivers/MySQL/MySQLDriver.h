@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/SharedFuture.h"
+#include "Database/FilterCondition.h"
+#include "Drivers/MySQL/MySQLConnectionSettings.h"
+#include "Drivers/MySQL/MySQLOperationQueue.h"
+#include "Protocols/DatabaseDriver.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class MySQLConnection;
+struct MySQLTable;
+
+// The driver of mysql connections: one non-blocking libmariadb connection on the driver's own
+// actor thread, replaced (once for all waiting callers) when it breaks.
+class MySQLDriver final : public DatabaseDriver {
+public:
+    struct Options {
+        // The current time the AI prompts name; tests fix it.
+        std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    MySQLDriver();
+    explicit MySQLDriver(Options options);
+    ~MySQLDriver() override;
+
+    QCoro::Task<DatabaseHandle> connect(QString uri) override;
+    QCoro::Task<> disconnect() override;
+    QCoro::Task<> reconnect() override;
+    QCoro::Task<> ping(QString uri) override;
+    QCoro::Task<BuildInfo> getBuildInfo() override;
+    QCoro::Task<> switchDatabase(QString name) override;
+    QCoro::Task<QList<DatabaseHandle>> listDatabases() override;
+    QCoro::Task<QList<DatabaseHandle>> getDatabaseMetadata() override;
+    QCoro::Task<QList<CollectionHandle>> listCollections(std::optional<QString> schema) override;
+    QCoro::Task<> createDatabase(QString name, CreateDatabaseOptions options) override;
+    QCoro::Task<QueryResult> findDocuments(FindDocumentsRequest request) override;
+    QCoro::Task<> createDocument(QString collection, std::optional<QString> databaseSchema,
+                                 DatabaseValue::Object document) override;
+    QCoro::Task<> updateDocument(QString collection, std::optional<QString> databaseSchema, DatabaseRecordID id,
+                                 DatabaseValue::Object data) override;
+    QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,
+                                 DatabaseRecordID id) override;
+    QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
+    QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
+    QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
+    QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
+    QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override;
+    QCoro::Task<> createCollection(QString name) override;
+    QCoro::Task<> renameCollection(std::optional<QString> databaseSchema, QString from, QString to) override;
+    QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) override;
+    QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema) override;
+    QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text) override;
+    QCoro::Task<> addColumn(QString table, std::optional<QString> schema, DatabaseSchemaInfo column) override;
+    QCoro::Task<> modifyColumn(QString table, std::optional<QString> schema, QString columnName,
+                               DatabaseSchemaInfo newColumn) override;
+    QCoro::Task<> dropColumn(QString table, std::optional<QString> schema, QString columnName) override;
+    QCoro::Task<> createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index) override;
+    QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema) override;
+
+    // The table's schema text for the AI prompts.
+    QCoro::Task<QString> buildSchemaPrompt(QString table);
+
+    // Need no connection: the service calls them on a fresh driver.
+    static QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName);
+    static QStringList splitSQLStatements(const QString &text);
+    static std::optional<QStringList> parseEnumValues(const QString &columnType);
+
+private:
+    // Actor-thread members.
+    QCoro::Task<std::unique_ptr<MySQLConnection>> connectToMySQL(MySQLConnectionInfo info, MySQLSSLConfiguration ssl,
+                                                                 QString database);
+    // Opens `uri` on `database` (the URI's own when absent).
+    QCoro::Task<DatabaseHandle> establishConnection(QString uri, std::optional<QString> database);
+    QCoro::Task<std::shared_ptr<MySQLConnection>> ensureConnected();
+    QCoro::Task<std::shared_ptr<MySQLConnection>> replaceConnection();
+    QCoro::Task<std::shared_ptr<MySQLConnection>> withDatabase(QString &database);
+    QCoro::Task<MySQLTable> catalogRead(QByteArray sql, QList<DatabaseValue> binds);
+    QCoro::Task<QList<DatabaseHandle>> databases();
+    QCoro::Task<QList<CollectionHandle>> collections();
+    QCoro::Task<DatabaseSchemaResult> schemaOf(QString table);
+    QCoro::Task<TableKey> tableKey(QString table);
+    QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table);
+    QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
+                              QList<DatabaseValue> binds);
+    QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);
+
+    Options options_;
+    Actor actor_{QStringLiteral("mysql")};
+    // Actor state.
+    MySQLOperationQueue turns_;
+    std::shared_ptr<MySQLConnection> connection_;
+    std::optional<QString> currentDatabase_;
+    std::optional<QString> connectionUri_;
+    SharedFuture<std::shared_ptr<MySQLConnection>> reconnectTask_;
+};
+
+} // namespace vorn

@@ -1,0 +1,86 @@
+#include "Drivers/MySQL/MySQLFilterBuilder.h"
+
+#include "Drivers/Helpers/SQLFilterText.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace vorn::MySQLFilterBuilder {
+
+namespace {
+
+const QString rawQueryKey = QStringLiteral("rawQuery");
+
+QString escaped(const QString &value)
+{
+    QString text = value;
+    text.replace(u'\\', QLatin1String("\\\\"));
+    return text.replace(u'\'', QLatin1String("''"));
+}
+
+QString shortestDouble(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+QString quoteIdentifier(const QString &name)
+{
+    QString text = name;
+    return u'`' + text.replace(u'`', QLatin1String("``")) + u'`';
+}
+
+QString literal(const QString &text)
+{
+    return u'\'' + escaped(text) + u'\'';
+}
+
+QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName)
+{
+    return generateSQLFilterQuery(conditions, tableName, {quoteIdentifier, escaped});
+}
+
+QString buildWhereClause(const DatabaseValue::Object &filter)
+{
+    using Kind = DatabaseValue::Kind;
+    QStringList conditions;
+    for (auto it = filter.constBegin(); it != filter.constEnd(); ++it) {
+        if (it.key() == rawQueryKey)
+            continue;
+        const QString key = quoteIdentifier(it.key());
+        const DatabaseValue &value = *it;
+        switch (value.kind()) {
+        case Kind::Null: conditions.append(key + QStringLiteral(" IS NULL")); break;
+        case Kind::Bool: conditions.append(key + (value.asBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0"))); break;
+        case Kind::Int:
+        case Kind::Int64: conditions.append(key + QStringLiteral(" = ") + QString::number(value.asInteger())); break;
+        case Kind::Double: conditions.append(key + QStringLiteral(" = ") + shortestDouble(value.asDouble())); break;
+        case Kind::String:
+        case Kind::DecimalString:
+        case Kind::ObjectID: conditions.append(key + QStringLiteral(" = ") + literal(value.asText())); break;
+        default: conditions.append(key + QStringLiteral(" = ") + literal(value.description())); break;
+        }
+    }
+    if (conditions.isEmpty())
+        return {};
+    return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<bool> ascending)
+{
+    if (!sortBy || sortBy->trimmed().isEmpty())
+        return {};
+    return QStringLiteral(" ORDER BY ") + quoteIdentifier(*sortBy)
+           + (ascending.value_or(true) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
+{
+    return rawPageQuery(filter);
+}
+
+} // namespace vorn::MySQLFilterBuilder

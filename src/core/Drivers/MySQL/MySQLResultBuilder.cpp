@@ -1,0 +1,139 @@
+#include "Drivers/MySQL/MySQLResultBuilder.h"
+
+#include "Drivers/MySQL/MySQLValues.h"
+
+#include <vector>
+
+namespace vorn::MySQLResultBuilder {
+
+namespace {
+
+int firstField(const MYSQL_FIELD *fields, unsigned count, const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    for (unsigned i = 0; i < count; ++i)
+        if (QByteArrayView(fields[i].name, fields[i].name_length) == utf8)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+void Statement::begin(MYSQL_RES *result)
+{
+    if (!result)
+        return;
+    count_ = mysql_num_fields(result);
+    fields_ = mysql_fetch_fields(result);
+    columns_.reserve(count_);
+    auto keys = std::make_shared<QueryRowKeys>();
+    QList<QueryResultStore::Labels> labels;
+    // Result column to store column; -1 for a repeated name, whose first column holds the key.
+    positions_.assign(count_, -1);
+    for (unsigned i = 0; i < count_; ++i) {
+        const QString name = QString::fromUtf8(fields_[i].name, fields_[i].name_length);
+        columns_.append({name, MySQLValues::typeName(fields_[i].type), std::nullopt, qint64(i)});
+        if (firstField(fields_, i, name) < 0) {
+            positions_[i] = keys->add(name);
+            labels.append(MySQLValues::labels(fields_[i]));
+        }
+    }
+    store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
+}
+
+void Statement::add(MYSQL_ROW row, const unsigned long *lengths)
+{
+    store_->appendRow();
+    for (unsigned i = 0; i < count_; ++i)
+        if (positions_[i] >= 0)
+            MySQLValues::decodeInto(*store_, positions_[i], fields_[i], row[i], lengths[i]);
+}
+
+QueryResult Statement::finish()
+{
+    if (!store_ || store_->rowCount() == 0)
+        return {};
+    return QueryResult::fromStore(std::move(columns_), std::move(store_));
+}
+
+QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table)
+{
+    if (!result) {
+        QueryResult empty;
+        empty.columns = columns;
+        return empty;
+    }
+    const unsigned count = mysql_num_fields(result);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    auto keys = std::make_shared<QueryRowKeys>();
+    QList<QueryResultStore::Labels> labels;
+    std::vector<qsizetype> positions;
+    std::vector<int> sources;
+    positions.reserve(size_t(columns.size()));
+    sources.reserve(size_t(columns.size()));
+    for (const QueryColumnInfo &column : columns) {
+        const int source = firstField(fields, count, column.name);
+        positions.push_back(keys->add(column.name));
+        sources.push_back(source);
+        // A column the result lacks keeps its catalog type; its cells stay unset.
+        labels.append(source >= 0 ? MySQLValues::labels(fields[source])
+                                  : QueryResultStore::Labels{column.dataType, std::nullopt});
+    }
+    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
+
+    // The key's cells, where each comes straight from that column of the table.
+    std::vector<int> keySources;
+    if (key.kind == TableKey::Kind::primaryKey || key.kind == TableKey::Kind::uniqueKey) {
+        const QByteArray tableName = table.toUtf8();
+        for (const QString &column : key.columns) {
+            const QByteArray name = column.toUtf8();
+            int found = -1;
+            for (unsigned i = 0; i < count && found < 0; ++i)
+                if (QByteArrayView(fields[i].org_table, fields[i].org_table_length) == tableName
+                    && QByteArrayView(fields[i].org_name, fields[i].org_name_length) == name)
+                    found = int(i);
+            if (found < 0) {
+                keySources.clear();
+                break;
+            }
+            keySources.push_back(found);
+        }
+    }
+
+    const auto rows = qsizetype(mysql_num_rows(result));
+    store->reserve(rows);
+    QList<DatabaseValue> keyValues;
+    keyValues.reserve(rows * qsizetype(keySources.size()));
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long *lengths = mysql_fetch_lengths(result);
+        store->appendRow();
+        for (size_t c = 0; c < positions.size(); ++c)
+            if (const int source = sources[c]; source >= 0)
+                MySQLValues::decodeInto(*store, positions[c], fields[source], row[source], lengths[source]);
+        for (const int source : keySources)
+            keyValues.append(MySQLValues::decode(fields[source], row[source], lengths[source]));
+    }
+    QueryResult built = QueryResult::fromStore(columns, std::move(store));
+    if (!keySources.empty()) {
+        built.rowKeyColumns = key.columns;
+        built.rowKeyValues = std::move(keyValues);
+    }
+    return built;
+}
+
+TableKey primaryKeyOf(MYSQL_RES *result, const QString &table)
+{
+    TableKey key;
+    if (!result)
+        return key;
+    const QByteArray tableName = table.toUtf8();
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < mysql_num_fields(result); ++i)
+        if ((fields[i].flags & PRI_KEY_FLAG) && QByteArrayView(fields[i].org_table, fields[i].org_table_length) == tableName)
+            key.columns.append(QString::fromUtf8(fields[i].org_name, fields[i].org_name_length));
+    if (!key.columns.isEmpty())
+        key.kind = TableKey::Kind::primaryKey;
+    return key;
+}
+
+} // namespace vorn::MySQLResultBuilder

@@ -1,0 +1,117 @@
+#include "Drivers/MySQL/MySQLSchemaStatements.h"
+
+#include "Drivers/MySQL/MySQLFilterBuilder.h"
+
+#include <QStringList>
+
+namespace vorn::MySQLSchemaStatements {
+
+namespace {
+
+using MySQLFilterBuilder::quoteIdentifier;
+
+QString typeText(const DatabaseSchemaInfo &column)
+{
+    return column.formatType.isEmpty() ? column.dataType : column.formatType;
+}
+
+QString defaultClause(const DatabaseSchemaInfo &column)
+{
+    if (!column.columnDefault)
+        return {};
+    QString blank = *column.columnDefault;
+    blank.remove(u' ').remove(u'\t');
+    if (blank.isEmpty())
+        return {};
+    return QStringLiteral(" DEFAULT ") + *column.columnDefault;
+}
+
+} // namespace
+
+QString createDatabase(const QString &name, const CreateDatabaseOptions &options)
+{
+    QString sql = QStringLiteral("CREATE DATABASE ") + quoteIdentifier(name);
+    if (options.charset && !options.charset->isEmpty())
+        sql += QStringLiteral(" CHARACTER SET ") + quoteIdentifier(*options.charset);
+    if (options.collation && !options.collation->isEmpty())
+        sql += QStringLiteral(" COLLATE ") + quoteIdentifier(*options.collation);
+    return sql;
+}
+
+QString renameTable(const QString &from, const QString &to)
+{
+    return QStringLiteral("RENAME TABLE ") + quoteIdentifier(from) + QStringLiteral(" TO ") + quoteIdentifier(to);
+}
+
+QString dropTable(const QString &name)
+{
+    return QStringLiteral("DROP TABLE ") + quoteIdentifier(name);
+}
+
+QString addColumn(const QString &table, const DatabaseSchemaInfo &column)
+{
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+           + quoteIdentifier(column.columnName) + u' ' + typeText(column)
+           + (column.isNullable == u"NO" ? QStringLiteral(" NOT NULL") : QString()) + defaultClause(column);
+}
+
+QString renameColumn(const QString &table, const QString &from, const QString &to)
+{
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" RENAME COLUMN ")
+           + quoteIdentifier(from) + QStringLiteral(" TO ") + quoteIdentifier(to);
+}
+
+QString modifyColumn(const QString &table, const DatabaseSchemaInfo &column,
+                     const std::optional<MySQLColumnAttributes> &current)
+{
+    const QString type = typeText(column);
+    const QString lowerType = type.toLower();
+    QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" MODIFY COLUMN ")
+                  + quoteIdentifier(column.columnName) + u' ' + type;
+    // The character set and collation belong to the type: restated while the type stays.
+    if (current && lowerType == current->columnType.toLower() && !lowerType.contains(QLatin1String("character set"))
+        && !lowerType.contains(QLatin1String("collate"))) {
+        if (current->characterSet)
+            sql += QStringLiteral(" CHARACTER SET ") + quoteIdentifier(*current->characterSet);
+        if (current->collation)
+            sql += QStringLiteral(" COLLATE ") + quoteIdentifier(*current->collation);
+    }
+    sql += column.isNullable == u"NO" ? QStringLiteral(" NOT NULL") : QStringLiteral(" NULL");
+    sql += defaultClause(column);
+    if (current && current->autoIncrement && !lowerType.contains(QLatin1String("auto_increment")))
+        sql += QStringLiteral(" AUTO_INCREMENT");
+    const QString comment = column.comment.value_or(current ? current->comment : QString());
+    if (!comment.isEmpty())
+        sql += QStringLiteral(" COMMENT ") + MySQLFilterBuilder::literal(comment);
+    return sql;
+}
+
+QString dropColumn(const QString &table, const QString &column)
+{
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" DROP COLUMN ") + quoteIdentifier(column);
+}
+
+QString createIndex(const QString &table, const DatabaseIndexInfo &index)
+{
+    QStringList columns;
+    for (const QString &column : index.columns)
+        columns.append(quoteIdentifier(column));
+    const QString rest = quoteIdentifier(index.name) + QStringLiteral(" ON ") + quoteIdentifier(table) + QStringLiteral(" (")
+                         + columns.join(QStringLiteral(", ")) + u')';
+    const QString type = rawValue(index.indexType).toUpper();
+    if (type == u"FULLTEXT")
+        return QStringLiteral("CREATE FULLTEXT INDEX ") + rest;
+    if (type == u"SPATIAL")
+        return QStringLiteral("CREATE SPATIAL INDEX ") + rest;
+    QString sql = QStringLiteral("CREATE") + (index.isUnique ? QStringLiteral(" UNIQUE") : QString()) + QStringLiteral(" INDEX ") + rest;
+    if (type != u"BTREE" && type != u"OTHER")
+        sql += QStringLiteral(" USING ") + type;
+    return sql;
+}
+
+QString dropIndex(const QString &index, const QString &table)
+{
+    return QStringLiteral("DROP INDEX ") + quoteIdentifier(index) + QStringLiteral(" ON ") + quoteIdentifier(table);
+}
+
+} // namespace vorn::MySQLSchemaStatements

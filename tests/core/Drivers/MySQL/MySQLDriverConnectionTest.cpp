@@ -1,0 +1,146 @@
+#include "Drivers/MySQL/MySQLDriver.h"
+
+#include "core/Drivers/MySQL/MySQLTestServer.h"
+#include "support/ErrorOf.h"
+#include "support/TestSupport.h"
+
+#include <QThread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+namespace my = vorn::test::mysql;
+
+namespace {
+
+class MySQLDriverConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+        // The test CA, found as the system roots are.
+        qputenv("SSL_CERT_FILE", my::env("VORN_TEST_MYSQL_CA").toUtf8());
+    }
+
+    template <typename T>
+    static std::string failure(QCoro::Task<T> task)
+    {
+        return test::errorOf(std::move(task)).message().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(MySQLDriverConnectionTest, TLSModesAgainstTheTLSAndThePlainServer)
+{
+    const QString port = my::env("VORN_TEST_MYSQL_PORT");
+    const QString plainPort = my::env("VORN_TEST_MYSQL_PLAIN_PORT");
+    {
+        // The certificate names localhost only.
+        MySQLDriver driver;
+        const auto handle = test::wait(driver.connect(my::uri("vorn_test", "ssl-mode=verify-full", "localhost", port)));
+        EXPECT_EQ(handle->name(), "vorn_test");
+        const auto cipher = test::wait(driver.executeRawQuery("SHOW SESSION STATUS LIKE 'Ssl_cipher'", std::nullopt));
+        ASSERT_EQ(cipher.size(), 1);
+        ASSERT_EQ(cipher[0].rows.size(), 1);
+        EXPECT_NE(my::cell(cipher[0], 0, "Value"), "");
+    }
+    {
+        MySQLDriver driver;
+        EXPECT_THAT(failure([&]() -> QCoro::Task<> {
+                        co_await driver.connect(my::uri("vorn_test", "ssl-mode=verify-full", "127.0.0.1", port));
+                    }()),
+                    ::testing::StartsWith("Failed to connect to MySQL at 127.0.0.1:" + port.toStdString() + " - "));
+        // verify-ca is never weaker than verify-full here.
+        EXPECT_THAT(failure([&]() -> QCoro::Task<> {
+                        co_await driver.connect(my::uri("vorn_test", "ssl-mode=verify-ca", "127.0.0.1", port));
+                    }()),
+                    ::testing::StartsWith("Failed to connect to MySQL at"));
+    }
+    {
+        // require to the plain server: one attempt, refused.
+        MySQLDriver driver;
+        EXPECT_THAT(failure([&]() -> QCoro::Task<> {
+                        co_await driver.connect(my::uri("vorn_test", "ssl-mode=require", "127.0.0.1", plainPort));
+                    }()),
+                    ::testing::StartsWith("Failed to connect to MySQL at 127.0.0.1:" + plainPort.toStdString() + " - "));
+    }
+    {
+        // prefer (and a URI without a mode item) fall back to plain; the connection test does not.
+        for (const QString &query : {QStringLiteral("ssl-mode=prefer"), QStringLiteral("charset=utf8mb4"), QString()}) {
+            MySQLDriver driver;
+            EXPECT_EQ(test::wait(driver.connect(my::uri("vorn_test", query, "127.0.0.1", plainPort)))->name(), "vorn_test");
+            const auto cipher = test::wait(driver.executeRawQuery("SHOW SESSION STATUS LIKE 'Ssl_cipher'", std::nullopt));
+            EXPECT_EQ(my::cell(cipher[0], 0, "Value"), "") << query.toStdString();
+            MySQLDriver tester;
+            EXPECT_THAT(failure(tester.ping(my::uri("vorn_test", query, "127.0.0.1", plainPort))),
+                        ::testing::StartsWith("Ping failed: "));
+        }
+        MySQLDriver tester;
+        test::wait(tester.ping(my::uri("vorn_test", "ssl-mode=disable", "127.0.0.1", plainPort)));
+        test::wait(tester.ping(my::uri("vorn_test", "ssl-mode=verify-full", "localhost", port)));
+    }
+}
+
+TEST_F(MySQLDriverConnectionTest, RefusedOpeningsSayWhy)
+{
+    const QString port = my::env("VORN_TEST_MYSQL_PORT");
+    MySQLDriver driver;
+    QString wrong = my::uri("vorn_test");
+    wrong.replace(my::env("VORN_TEST_MYSQL_PASSWORD"), QStringLiteral("not-the-password"));
+    EXPECT_THAT(failure([&]() -> QCoro::Task<> { co_await driver.connect(wrong); }()),
+                ::testing::AllOf(::testing::StartsWith("Failed to connect to MySQL at 127.0.0.1:" + port.toStdString()),
+                                 ::testing::HasSubstr("Access denied")));
+    EXPECT_THAT(failure([&]() -> QCoro::Task<> { co_await driver.connect(my::uri("vorn_no_such_db")); }()),
+                ::testing::HasSubstr("Unknown database"));
+    EXPECT_THAT(failure([&]() -> QCoro::Task<> {
+                    co_await driver.connect(my::uri("vorn_test", QString(), "no-such-host.invalid", port));
+                }()),
+                ::testing::StartsWith("Failed to connect to MySQL at no-such-host.invalid:"));
+    EXPECT_EQ(failure([&]() -> QCoro::Task<> { co_await driver.connect("postgresql://u@h/db"); }()),
+              "Unsupported URL scheme: postgresql");
+    // The failed URI stays for a later retry; after disconnect nothing is left to retry.
+    test::wait(driver.disconnect());
+    test::wait(driver.disconnect());
+    EXPECT_EQ(failure([&]() -> QCoro::Task<> { co_await driver.listDatabases(); }()),
+              "No connection URI stored for reconnection");
+    EXPECT_EQ(failure([&]() -> QCoro::Task<> { co_await driver.getInformationSchema(); }()),
+              "MySql driver not yet implemented");
+}
+
+TEST_F(MySQLDriverConnectionTest, AKilledSessionHitByTwoCallsReconnectsOnceOnTheDatabaseLastChosen)
+{
+    my::run("DROP USER IF EXISTS 'vorn_reconnect'@'%'; CREATE USER 'vorn_reconnect'@'%' IDENTIFIED BY 'pw';"
+            "GRANT ALL PRIVILEGES ON *.* TO 'vorn_reconnect'@'%'; SET GLOBAL userstat = 1; FLUSH USER_STATISTICS;");
+    my::recreate("vorn_reconnect_a", "CREATE TABLE only_in_a (id INT PRIMARY KEY)");
+    my::recreate("vorn_reconnect_b", "CREATE TABLE only_in_b (id INT PRIMARY KEY)");
+    const auto connections = [] {
+        return my::run("SELECT TOTAL_CONNECTIONS FROM information_schema.USER_STATISTICS WHERE USER = 'vorn_reconnect'")
+            .toInt();
+    };
+    MySQLDriver driver;
+    test::wait(driver.connect(QStringLiteral("mysql://vorn_reconnect:pw@127.0.0.1:%1/vorn_reconnect_a?ssl-mode=disable")
+                                  .arg(my::env("VORN_TEST_MYSQL_PORT"))));
+    test::wait(driver.switchDatabase("vorn_reconnect_b"));
+    const int before = connections();
+
+    my::run("SELECT GROUP_CONCAT(CONCAT('KILL CONNECTION ', ID, ';') SEPARATOR ' ') INTO @kill FROM "
+            "information_schema.PROCESSLIST WHERE USER = 'vorn_reconnect'; EXECUTE IMMEDIATE @kill;");
+    ASSERT_TRUE(test::runEventLoopUntil(
+        [] { return my::run("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'vorn_reconnect'") == u"0"; },
+        std::chrono::seconds(10)));
+    QThread::msleep(50);
+
+    auto first = driver.listCollections(std::nullopt);
+    auto second = driver.getBuildInfo();
+    const auto tables = test::wait(std::move(first));
+    EXPECT_FALSE(test::wait(std::move(second)).version.isEmpty());
+    EXPECT_EQ(connections(), before + 1);
+    // The tables of the database chosen last, not of the URI's.
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0]->name(), "only_in_b");
+    const auto current = test::wait(driver.executeRawQuery("SELECT DATABASE() AS db", std::nullopt));
+    EXPECT_EQ(my::cell(current[0], 0, "db"), "vorn_reconnect_b");
+    my::run("SET GLOBAL userstat = 0; DROP USER 'vorn_reconnect'@'%'");
+}

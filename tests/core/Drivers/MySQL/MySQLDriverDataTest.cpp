@@ -1,0 +1,408 @@
+#include "Drivers/MySQL/MySQLDriver.h"
+
+#include "core/Drivers/MySQL/MySQLTestServer.h"
+#include "support/ErrorOf.h"
+#include "support/TestSupport.h"
+
+#include <QTimeZone>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace vorn;
+namespace my = vorn::test::mysql;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+// Each test works in a database of its own on the TLS server, over TLS.
+class MySQLDriverDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+        database = QStringLiteral("vorn_my_") + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).left(40);
+    }
+    void TearDown() override
+    {
+        if (!database.isEmpty() && !::testing::Test::IsSkipped())
+            my::run(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
+    }
+    void open(const QString &sql)
+    {
+        my::recreate(database, sql);
+        test::wait(driver.connect(my::uri(database, "ssl-mode=require")));
+    }
+    QueryResult page(const QString &table, DatabaseValue::Object filter = {}, qint64 skip = 0, qint64 limit = 300)
+    {
+        return test::wait(driver.findDocuments({.collection = table, .filter = std::move(filter), .skip = skip, .limit = limit}));
+    }
+    QueryResult raw(const QString &table, const QString &query)
+    {
+        return page(table, {{"rawQuery", DatabaseValue::ofString(query)}});
+    }
+    QString read(const QString &sql) { return my::run(sql, database); }
+
+    QString database;
+    MySQLDriver driver{{.clock = [] { return QDateTime(QDate(2025, 1, 31), QTime(9, 30), QTimeZone::utc()); }}};
+};
+
+} // namespace
+
+TEST_F(MySQLDriverDataTest, EachTypeIsWrittenAndReadBackExactly)
+{
+    // Dates are written from their UTC fields, whatever the machine's zone.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    open("CREATE TABLE v (id BINARY(16) PRIMARY KEY, big BIGINT UNSIGNED, amount DECIMAL(20,2), at DATETIME(6), "
+         "doc JSON, size ENUM('small','medium','large'), flags SET('a','b','c'), bytes BLOB, label VARCHAR(20), n INT)");
+    QByteArray id(16, '\0');
+    id[3] = char(0xff);
+    id[15] = char(0x80);
+    const QByteArray bytes("\xff\xfe\x00" "abc", 6);
+    const QDateTime at(QDate(2024, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc());
+    test::wait(driver.createDocument("v", std::nullopt,
+                                     {{"id", DatabaseValue::ofData(id)},
+                                      {"big", DatabaseValue::ofDecimalString("18446744073709551615")},
+                                      {"amount", DatabaseValue::ofDecimalString("123456789012345678.10")},
+                                      {"at", DatabaseValue::ofDate(DatabaseDate::fromDateTime(at))},
+                                      {"doc", DatabaseValue::ofString(R"({"a": [1, 2]})")},
+                                      {"size", DatabaseValue::ofString("medium")},
+                                      {"flags", DatabaseValue::ofString("a,c")},
+                                      {"bytes", DatabaseValue::ofData(bytes)},
+                                      {"label", DatabaseValue::ofString("żółw 🐢")},
+                                      {"n", DatabaseValue::null()}}));
+    qputenv("TZ", zone);
+    tzset();
+    EXPECT_EQ(read("SELECT HEX(id), big, amount, at, size, flags, HEX(bytes), label, n IS NULL FROM v"),
+              "000000FF000000000000000000000080\t18446744073709551615\t123456789012345678.10\t2024-01-02 03:04:05.678000\t"
+              "medium\ta,c\tFFFE00616263\tżółw 🐢\t1");
+
+    const QueryResult rows = page("v");
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(my::cell(rows, 0, "big"), "18446744073709551615");
+    EXPECT_EQ(my::cell(rows, 0, "amount"), "123456789012345678.10");
+    EXPECT_EQ(my::cell(rows, 0, "at"), "2024-01-02 03:04:05.678000");
+    EXPECT_EQ(my::cell(rows, 0, "size"), "medium");
+    EXPECT_EQ(my::cell(rows, 0, "flags"), "a,c");
+    EXPECT_EQ(my::cell(rows, 0, "label"), "żółw 🐢");
+    EXPECT_EQ(my::cell(rows, 0, "n"), "<none>");
+    EXPECT_EQ(rows.value(0, "n")->dataType, "nil");
+    EXPECT_EQ(rows.value(0, "amount")->dataType, "string");
+    EXPECT_EQ(rows.value(0, "amount")->format, "text");
+    // Binary strings stay bytes, never text with replacement characters.
+    EXPECT_EQ(rows.value(0, "bytes")->value->asData(), bytes);
+    EXPECT_EQ(rows.value(0, "id")->value->asData(), id);
+    EXPECT_EQ(rows.value(0, "id")->dataType, "binary");
+    EXPECT_EQ(rows.columns.at(1).dataType, "bigint");
+
+    // The binary key addresses its row, and the row is written back whole.
+    const auto key = rows.rowKey(0);
+    ASSERT_TRUE(key);
+    test::wait(driver.updateDocument("v", std::nullopt, *key, {{"label", DatabaseValue::ofString("changed")}}));
+    EXPECT_EQ(read("SELECT label, HEX(bytes) FROM v"), "changed\tFFFE00616263");
+}
+
+TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
+{
+    my::ensureChinook();
+    database.clear();
+    test::wait(driver.connect(my::uri("vorn_test", "ssl-mode=require")));
+    const auto databases = test::wait(driver.listDatabases());
+    const auto chinook = std::find_if(databases.begin(), databases.end(), [](const auto &d) { return d->name() == "Chinook"; });
+    ASSERT_NE(chinook, databases.end());
+    EXPECT_EQ((*chinook)->tableCount(), 11);
+    EXPECT_FALSE((*chinook)->size());
+    EXPECT_EQ(databases.size(), test::wait(driver.getDatabaseMetadata()).size());
+
+    EXPECT_THROW(test::wait(driver.switchDatabase("vorn_no_such_database")), DatabaseError);
+    test::wait(driver.switchDatabase("Chinook"));
+    QStringList tables;
+    for (const auto &table : test::wait(driver.listCollections(std::nullopt))) {
+        tables << table->name();
+        EXPECT_EQ(table->type(), "table");
+    }
+    EXPECT_EQ(tables.size(), 11);
+    EXPECT_TRUE(tables.contains("Track"));
+
+    const auto schema = test::wait(driver.getSchema("Track", std::nullopt));
+    ASSERT_TRUE(schema);
+    EXPECT_EQ(schema->schemaName, "Chinook");
+    ASSERT_EQ(schema->columns.size(), 9);
+    const DatabaseSchemaInfo *album = schema->column("AlbumId");
+    ASSERT_TRUE(album);
+    ASSERT_EQ(album->constraints.size(), 1);
+    EXPECT_EQ(album->constraints[0].referencedTable, "Album");
+    EXPECT_EQ(album->constraints[0].referencedColumns, QStringList{"AlbumId"});
+    EXPECT_EQ(album->constraints[0].onDelete, "no action");
+    EXPECT_EQ(album->foreignKey, album->constraints[0].name);
+    EXPECT_EQ(schema->column("Name")->isNullable, "NO");
+    EXPECT_EQ(schema->column("Composer")->isNullable, "YES");
+
+    const auto indexes = test::wait(driver.getIndexes("Track", std::nullopt));
+    const auto primary = std::find_if(indexes.begin(), indexes.end(), [](const auto &i) { return i.name == "PRIMARY"; });
+    ASSERT_NE(primary, indexes.end());
+    EXPECT_TRUE(primary->isPrimaryKey);
+    EXPECT_TRUE(primary->isUnique);
+    EXPECT_EQ(primary->columns, QStringList{"TrackId"});
+    EXPECT_EQ(primary->indexType, IndexType::btree);
+    EXPECT_EQ(indexes.size(), 4);
+
+    EXPECT_EQ(test::wait(driver.getTableKey("Track", std::nullopt)), (TableKey{TableKey::Kind::primaryKey, {"TrackId"}}));
+    EXPECT_EQ(test::wait(driver.getTableKey("PlaylistTrack", std::nullopt)),
+              (TableKey{TableKey::Kind::primaryKey, {"PlaylistId", "TrackId"}}));
+
+    const QueryResult twelfth = page("Track", {}, 11 * 300, 300);
+    EXPECT_EQ(twelfth.rows.size(), 203);
+    EXPECT_EQ(twelfth.totalCount, 203);
+    EXPECT_EQ(twelfth.columns.size(), 9);
+    EXPECT_EQ(twelfth.rowKeyColumns, QStringList{"TrackId"});
+    const auto sorted = test::wait(driver.findDocuments(
+        {.collection = "Track", .filter = {{"AlbumId", DatabaseValue::ofInt(1)}}, .limit = 3, .sortBy = "Name", .ascending = false}));
+    ASSERT_EQ(sorted.rows.size(), 3);
+    EXPECT_EQ(my::cell(sorted, 0, "Name"), "Spellbound");
+
+    // A raw page keeps the table's columns: missing ones have no cell, extra ones are dropped.
+    const QueryResult projected = raw("Genre", "SELECT 1 AS x, Name FROM Genre ORDER BY GenreId LIMIT 2");
+    ASSERT_EQ(projected.rows.size(), 2);
+    EXPECT_EQ(my::cell(projected, 0, "Name"), "Rock");
+    EXPECT_FALSE(projected.value(0, "GenreId"));
+    EXPECT_FALSE(projected.rawValue(0, "GenreId"));
+    EXPECT_EQ(projected.columns.at(0).dataType, "int");
+    EXPECT_FALSE(projected.value(0, "x"));
+    EXPECT_TRUE(projected.rowKeyColumns.isEmpty());
+}
+
+TEST_F(MySQLDriverDataTest, FiltersRunOnTheServerOnAwkwardNames)
+{
+    open("CREATE TABLE `we``ird` (id INT PRIMARY KEY, `na``me` VARCHAR(20));"
+         "INSERT INTO `we``ird` VALUES (1, 'O''Brien'), (2, 'back\\\\'), (3, 'Obama'), (4, 'x_y'), (5, NULL)");
+    const QString table = QStringLiteral("we`ird");
+    const QString field = QStringLiteral("na`me");
+    const auto ids = [&](FilterOperator op, const QString &value) {
+        const QString sql = MySQLDriver::generateFilterQuery({FilterCondition(FilterConjunction::whereClause, field, op, value)}, table);
+        QStringList found;
+        const QueryResult result = raw(table, sql + " ORDER BY id");
+        for (qsizetype row = 0; row < result.rows.size(); ++row)
+            found << my::cell(result, row, "id");
+        return found.join(u',');
+    };
+    EXPECT_EQ(ids(FilterOperator::equals, "O'Brien"), "1");
+    EXPECT_EQ(ids(FilterOperator::equals, "back\\"), "2");
+    EXPECT_EQ(ids(FilterOperator::startsWith, "O'B"), "1");
+    EXPECT_EQ(ids(FilterOperator::endsWith, "\\"), "2");
+    EXPECT_EQ(ids(FilterOperator::ilike, "o%"), "1,3");
+    EXPECT_EQ(ids(FilterOperator::isIn, "Obama, x_y"), "3,4");
+    EXPECT_EQ(ids(FilterOperator::isNull, ""), "5");
+    EXPECT_EQ(ids(FilterOperator::like, "x_y"), "4");
+    // The page's own filter entries, as literals.
+    const QueryResult byName = page(table, {{field, DatabaseValue::ofString("back\\")}});
+    ASSERT_EQ(byName.rows.size(), 1);
+    EXPECT_EQ(my::cell(byName, 0, "id"), "2");
+}
+
+TEST_F(MySQLDriverDataTest, WritesAddressExactlyOneRowByTheTableKey)
+{
+    open("CREATE TABLE keyed (a INT, b VARCHAR(5), v INT, PRIMARY KEY (a, b));"
+         "CREATE TABLE uniq (code VARCHAR(5) NOT NULL, other INT UNIQUE, v INT, UNIQUE KEY (code));"
+         "CREATE TABLE loose (v INT);"
+         "INSERT INTO keyed VALUES (1, 'x', 10), (1, 'y', 20), (2, 'x', 30);"
+         "INSERT INTO uniq VALUES ('A', 1, 1), ('B', 2, 2); INSERT INTO loose VALUES (1), (1)");
+    EXPECT_EQ(test::wait(driver.getTableKey("uniq", std::nullopt)), (TableKey{TableKey::Kind::uniqueKey, {"code"}}));
+    EXPECT_EQ(test::wait(driver.getTableKey("loose", std::nullopt)).kind, TableKey::Kind::none);
+
+    const QueryResult rows = page("keyed");
+    ASSERT_EQ(rows.rowKeyColumns, (QStringList{"a", "b"}));
+    test::wait(driver.updateDocument("keyed", std::nullopt, *rows.rowKey(1), {{"v", DatabaseValue::ofInt(21)}}));
+    EXPECT_EQ(read("SELECT v FROM keyed ORDER BY a, b"), "10\n21\n30");
+    // An unchanged value still counts its row.
+    test::wait(driver.updateDocument("keyed", std::nullopt, *rows.rowKey(1), {{"v", DatabaseValue::ofInt(21)}}));
+
+    // Part of the key, a row that is gone, a table without a key: refused, nothing changed.
+    EXPECT_EQ(test::errorOf(driver.updateDocument("keyed", std::nullopt, {"a", DatabaseValue::ofInt(1)},
+                                                  {{"v", DatabaseValue::ofInt(0)}}))
+                  .message(),
+              "A row of \"keyed\" must be addressed by its primary key (\"a\", \"b\")");
+    test::wait(driver.deleteDocument("keyed", std::nullopt, *rows.rowKey(2)));
+    EXPECT_THAT(test::errorOf(driver.deleteDocument("keyed", std::nullopt, *rows.rowKey(2))).message().toStdString(),
+                StartsWith("No row was deleted: no row has `a` = 2"));
+    EXPECT_EQ(test::errorOf(driver.deleteDocument("loose", std::nullopt, {"v", DatabaseValue::ofInt(1)})).message(),
+              TableKey::noKeyMessage("loose"));
+    EXPECT_EQ(read("SELECT COUNT(*) FROM keyed; SELECT COUNT(*) FROM loose"), "2\n2");
+    EXPECT_EQ(test::errorOf(driver.updateDocument("keyed", std::nullopt, *rows.rowKey(0), {})).message(),
+              "No changes detected to update");
+
+    // A unique NOT NULL key names its row; the plain value form works for a one-column key.
+    test::wait(driver.updateDocument("uniq", std::nullopt, {"code", DatabaseValue::ofString("B")}, {{"v", DatabaseValue::ofInt(9)}}));
+    EXPECT_EQ(read("SELECT code, v FROM uniq ORDER BY code"), "A\t1\nB\t9");
+
+    // An empty document inserts a row of defaults; a refused value says why and inserts nothing.
+    test::wait(driver.createDocument("loose", std::nullopt, {}));
+    EXPECT_EQ(read("SELECT COUNT(*) FROM loose"), "3");
+    EXPECT_THAT(test::errorOf(driver.createDocument("keyed", std::nullopt,
+                                                    {{"a", DatabaseValue::ofString("not a number")}, {"b", DatabaseValue::ofString("z")}}))
+                    .message()
+                    .toStdString(),
+                HasSubstr("Incorrect integer value"));
+    EXPECT_EQ(read("SELECT COUNT(*) FROM keyed"), "2");
+}
+
+TEST_F(MySQLDriverDataTest, RawPagesOnlyRead)
+{
+    open("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 1), (2, 2)");
+    EXPECT_EQ(raw("t", "SELECT * FROM t WHERE v = 2").rows.size(), 1);
+    for (const char *text : {"DELETE FROM t", "DROP TABLE t", "COMMIT", "UPDATE t SET v = 0"})
+        EXPECT_EQ(test::errorOf(driver.findDocuments({.collection = "t", .filter = {{"rawQuery", DatabaseValue::ofString(text)}}}))
+                      .message(),
+                  "The page query must be a read: it may not change the database")
+            << text;
+    EXPECT_THAT(test::errorOf(driver.findDocuments({.collection = "t", .filter = {{"rawQuery", DatabaseValue::ofString("SELECT 1; DELETE FROM t")}}}))
+                    .message()
+                    .toStdString(),
+                HasSubstr("SQL syntax"));
+    EXPECT_EQ(read("SELECT COUNT(*), SUM(v) FROM t"), "2\t3");
+
+    // A transaction the user opened is neither committed nor ended by a page.
+    test::wait(driver.executeRawQuery("BEGIN; INSERT INTO t VALUES (3, 3)", std::nullopt));
+    EXPECT_EQ(raw("t", "SELECT * FROM t").rows.size(), 3);
+    test::wait(driver.executeRawQuery("ROLLBACK", std::nullopt));
+    EXPECT_EQ(read("SELECT COUNT(*) FROM t"), "2");
+    EXPECT_EQ(page("t").rows.size(), 2);
+}
+
+TEST_F(MySQLDriverDataTest, StatementsGiveOneResultEachAndStopAtTheFirstFailure)
+{
+    open("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 1)");
+    const auto two = test::wait(driver.executeRawQuery("SELECT 1 AS a; SELECT 'it''s; fine' AS b;\n\n", std::nullopt));
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(my::cell(two[0], 0, "a"), "1");
+    EXPECT_EQ(my::cell(two[1], 0, "b"), "it's; fine");
+    EXPECT_EQ(two[0].columns.at(0).dataType, "long");
+
+    const auto mixed = test::wait(driver.executeRawQuery("UPDATE t SET v = 2; SELECT id, NULL AS n, t.id FROM t", std::nullopt));
+    ASSERT_EQ(mixed.size(), 2);
+    EXPECT_TRUE(mixed[0].columns.isEmpty());
+    EXPECT_EQ(mixed[0].totalCount, 0);
+    ASSERT_EQ(mixed[1].columns.size(), 3);
+    EXPECT_EQ(mixed[1].columns[0].dataType, "long");
+    EXPECT_EQ(mixed[1].columns[1].dataType, "null");
+    EXPECT_EQ(mixed[1].value(0, "n")->dataType, "nil");
+
+    EXPECT_EQ(test::wait(driver.executeRawQuery(" ; ; -- nothing", std::nullopt)).size(), 1);
+    const DatabaseError failed =
+        test::errorOf(driver.executeRawQuery("UPDATE t SET v = 3; SELECT * FORM t; UPDATE t SET v = 4", std::nullopt));
+    EXPECT_EQ(failed.code(), DatabaseError::Code::operationFailed);
+    EXPECT_THAT(failed.message().toStdString(), StartsWith("Failed to execute statement: You have an error in your SQL syntax"));
+    EXPECT_EQ(read("SELECT v FROM t"), "3");
+}
+
+TEST_F(MySQLDriverDataTest, SchemaChangesOnTheServer)
+{
+    open("CREATE TABLE t (id INT NOT NULL AUTO_INCREMENT COMMENT 'the id', "
+         "name VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_bin NULL, PRIMARY KEY (id))");
+    DatabaseSchemaInfo column;
+    column.columnName = "qty";
+    column.formatType = "int";
+    column.isNullable = "NO";
+    column.columnDefault = "0";
+    test::wait(driver.addColumn("t", std::nullopt, column));
+
+    // Changing nullability keeps auto-increment and comment; a same-type change keeps the collation.
+    auto schema = *test::wait(driver.getSchema("t", std::nullopt));
+    DatabaseSchemaInfo id = *schema.column("id");
+    id.isNullable = "NO";
+    id.columnDefault.reset();
+    test::wait(driver.modifyColumn("t", std::nullopt, "id", id));
+    DatabaseSchemaInfo name = *schema.column("name");
+    name.isNullable = "NO";
+    name.columnDefault.reset();
+    test::wait(driver.modifyColumn("t", std::nullopt, "name", name));
+    EXPECT_EQ(read("SELECT COLUMN_NAME, EXTRA, COLUMN_COMMENT, IFNULL(COLLATION_NAME, '-'), IS_NULLABLE FROM "
+                   "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't' ORDER BY ORDINAL_POSITION"),
+              "id\tauto_increment\tthe id\t-\tNO\nname\t\t\tlatin1_bin\tNO\nqty\t\t\t-\tNO");
+
+    // A rename whose redefinition fails keeps the new name and names the old one.
+    DatabaseSchemaInfo renamed = column;
+    renamed.columnName = "amount";
+    renamed.formatType = "no_such_type";
+    const DatabaseError failed = test::errorOf(driver.modifyColumn("t", std::nullopt, "qty", renamed));
+    EXPECT_THAT(failed.message().toStdString(), StartsWith("Failed to modify column 'qty': "));
+    EXPECT_FALSE(failed.query());
+    EXPECT_EQ(read("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND COLUMN_NAME = 'amount'"), "1");
+
+    DatabaseIndexInfo index;
+    index.name = "by_name";
+    index.columns = {"name", "amount"};
+    index.isUnique = true;
+    test::wait(driver.createIndex("t", std::nullopt, index));
+    const auto indexes = test::wait(driver.getIndexes("t", std::nullopt));
+    ASSERT_EQ(indexes.size(), 2);
+    EXPECT_EQ(indexes[0].name, "by_name");
+    EXPECT_EQ(indexes[0].columns, (QStringList{"name", "amount"}));
+    EXPECT_TRUE(indexes[0].isUnique);
+    EXPECT_FALSE(indexes[0].isPrimaryKey);
+    EXPECT_TRUE(indexes[1].isPrimaryKey);
+    const DatabaseError duplicate = test::errorOf(driver.createIndex("t", std::nullopt, index));
+    EXPECT_THAT(duplicate.message().toStdString(), StartsWith("Failed to create index 'by_name': Duplicate key name"));
+    EXPECT_EQ(duplicate.query(), "CREATE UNIQUE INDEX `by_name` ON `t` (`name`, `amount`)");
+    test::wait(driver.dropIndex("by_name", "t", std::nullopt));
+    test::wait(driver.dropColumn("t", std::nullopt, "amount"));
+    EXPECT_THAT(test::errorOf(driver.dropColumn("t", std::nullopt, "amount")).message().toStdString(),
+                StartsWith("Failed to drop column 'amount': "));
+
+    // Structure changes commit at once: a failed batch between BEGIN and ROLLBACK keeps the
+    // statements before the failure.
+    EXPECT_THROW(test::wait(driver.executeRawQuery("BEGIN; ALTER TABLE t ADD COLUMN kept INT; ALTER TABLE t ADD COLUMN id INT",
+                                                   std::nullopt)),
+                 DatabaseError);
+    test::wait(driver.executeRawQuery("ROLLBACK", std::nullopt));
+    EXPECT_TRUE(test::wait(driver.getSchema("t", std::nullopt))->column("kept"));
+
+    test::wait(driver.renameCollection(std::nullopt, "t", "t`2"));
+    EXPECT_EQ(read("SHOW TABLES"), "t`2");
+    test::wait(driver.deleteCollection("t`2", std::nullopt));
+    EXPECT_EQ(read("SHOW TABLES"), "");
+    EXPECT_EQ(test::errorOf(driver.createCollection("x")).message(), "Support for creating tables not yet implemented");
+    test::wait(driver.createDatabase(database + "_new", {.charset = "utf8mb4", .collation = "utf8mb4_bin"}));
+    EXPECT_EQ(my::run(QStringLiteral("SELECT DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1_new'; "
+                                     "DROP DATABASE `%1_new`")
+                          .arg(database)),
+              "utf8mb4_bin");
+}
+
+TEST_F(MySQLDriverDataTest, PromptsNameTheTableAndTheTime)
+{
+    open("CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, note VARCHAR(9) DEFAULT 'x', state ENUM('a','b'))");
+    EXPECT_EQ(test::wait(driver.buildSchemaPrompt("orders")),
+              "Table: orders\nSchema: " + database + "\nColumns:\nid: int NOT NULL\nnote: varchar NULL DEFAULT 'x'\nstate: enum NULL DEFAULT NULL");
+    EXPECT_EQ(test::wait(driver.buildSchemaPrompt("missing")), "Table: missing\nSchema: " + database + "\nColumns:\n");
+    EXPECT_EQ(test::wait(driver.getSchema("orders", std::nullopt))->column("state")->enumValues, (QStringList{"a", "b"}));
+
+    const QString system = test::wait(driver.buildSystemPrompt("orders", std::nullopt));
+    EXPECT_TRUE(system.startsWith("You are a MySQL query assistant. Your primary task is to convert natural language user "
+                                  "queries into valid MySQL SQL queries.\n\nCore Responsibilities: \n"));
+    EXPECT_TRUE(system.contains("The current table schema is:\nTable: orders\nSchema: " + database + "\nColumns:\nid: int NOT NULL\n"));
+    EXPECT_TRUE(system.contains("DEFAULT NULL\n\n# Output Format\n"));
+    EXPECT_TRUE(system.endsWith("modifying queries.\n\nCurrent Date: 2025-01-31T09:30:00Z"));
+
+    const QString command = test::wait(driver.buildAICommandPromptSystemPrompt("ignored"));
+    EXPECT_TRUE(command.contains("<available_tables>\n- orders (table)\n</available_tables>\n"));
+    EXPECT_TRUE(command.contains("(e.g., FROM `users`, `users`.`created_at`)"));
+    EXPECT_TRUE(command.endsWith("</examples>\n\nCurrent date: 2025-01-31T09:30:00Z"));
+    test::wait(driver.executeRawQuery("DROP TABLE orders", std::nullopt));
+    EXPECT_TRUE(test::wait(driver.buildAICommandPromptSystemPrompt({})).contains("<available_tables>\n\n</available_tables>"));
+
+    // No current database, and no connection at all.
+    MySQLDriver bare{{.clock = [] { return QDateTime(QDate(2025, 1, 31), QTime(9, 30), QTimeZone::utc()); }}};
+    test::wait(bare.connect(my::uri("", "ssl-mode=require")));
+    EXPECT_EQ(test::errorOf(bare.getSchema("orders", std::nullopt)).message(), "No database selected");
+    EXPECT_EQ(test::wait(bare.buildSchemaPrompt("orders")), "No schema found for orders\n");
+    test::wait(bare.disconnect());
+    EXPECT_TRUE(test::wait(bare.buildAICommandPromptSystemPrompt({}))
+                    .contains("<available_tables>\nNo tables available (connection error)\n</available_tables>"));
+}

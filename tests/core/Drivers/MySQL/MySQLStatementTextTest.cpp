@@ -1,0 +1,250 @@
+#include "Drivers/MySQL/MySQLConnectionSettings.h"
+#include "Drivers/MySQL/MySQLDriver.h"
+#include "Drivers/MySQL/MySQLFilterBuilder.h"
+#include "Drivers/MySQL/MySQLSchemaStatements.h"
+
+#include "support/ErrorOf.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+namespace {
+
+using Check = MySQLSSLConfiguration::CertificateCheck;
+
+struct ModeCase {
+    const char *uri;
+    MySQLSSLConfiguration expected;
+};
+
+} // namespace
+
+TEST(MySQLConnectionSettingsTest, TLSModeOfEachURI)
+{
+    const MySQLSSLConfiguration off{};
+    const MySQLSSLConfiguration prefer{true, false, Check::none};
+    const MySQLSSLConfiguration require{true, true, Check::none};
+    const ModeCase cases[] = {
+        {"mysql://u@h/db", prefer},
+        // A query without a mode item is read as no query: prefer, not off.
+        {"mysql://u@h/db?charset=utf8mb4", prefer},
+        {"mysql://u@h/db?sslmode", off},
+        {"mysql://u@h/db?SSLMODE=REQUIRE", require},
+        {"mysql://u@h/db?ssl-mode=required", require},
+        {"mysql://u@h/db?tls-mode=required", require},
+        {"mysql://u@h/db?tlsmode=true", require},
+        {"mysql://u@h/db?ssl=true", require},
+        {"mysql://u@h/db?tls=required", require},
+        {"mysql://u@h/db?ssl-mode=verify-ca", {true, true, Check::chain}},
+        {"mysql://u@h/db?ssl-mode=verify_ca", {true, true, Check::chain}},
+        {"mysql://u@h/db?ssl-mode=verify-full", {true, true, Check::chainAndHost}},
+        {"mysql://u@h/db?ssl-mode=verify-identity", {true, true, Check::chainAndHost}},
+        {"mysql://u@h/db?ssl-mode=disabled", prefer},
+        {"mysql://u@h/db?ssl-mode=allow", prefer},
+        {"mysql://u@h/db?ssl-mode=disable", off},
+        {"mysql://u@h/db?ssl-mode=false", off},
+        {"mysql://u@h/db?ssl-mode=prefer&sslmode=disable", off},
+    };
+    for (const ModeCase &c : cases) {
+        const auto info = MySQLConnectionInfo::parse(QString::fromUtf8(c.uri));
+        EXPECT_EQ(MySQLSSLConfiguration::parse(info.url), c.expected) << c.uri;
+    }
+}
+
+TEST(MySQLConnectionSettingsTest, URIFieldsAndRefusals)
+{
+    const auto bare = MySQLConnectionInfo::parse("root@localhost:3307/shop");
+    EXPECT_EQ(bare.host, "localhost");
+    EXPECT_EQ(bare.port, 3307);
+    EXPECT_EQ(bare.username, "root");
+    EXPECT_FALSE(bare.password);
+    EXPECT_EQ(bare.database, "shop");
+    EXPECT_EQ(MySQLSSLConfiguration::parse(bare.url), (MySQLSSLConfiguration{true, false, Check::none}));
+
+    const auto plain = MySQLConnectionInfo::parse("mysql://u:p%40ss@db.example");
+    EXPECT_EQ(plain.port, 3306);
+    EXPECT_EQ(plain.database, "");
+    EXPECT_EQ(plain.password, "p@ss");
+
+    const auto socket = MySQLConnectionInfo::parse("mysql+uds://u@localhost/run/mysqld.sock?database=shop");
+    EXPECT_EQ(socket.host, "localhost");
+    EXPECT_EQ(socket.port, 3306);
+
+    const auto refusal = [](const char *uri) {
+        try {
+            MySQLConnectionInfo::parse(QString::fromUtf8(uri));
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.code(), DatabaseError::Code::invalidConnectionString);
+            return error.message().toStdString();
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal("postgresql://u@h/db"), "Unsupported URL scheme: postgresql");
+    EXPECT_EQ(refusal("mysql://h/db"), "Connection URL must include a username");
+    EXPECT_EQ(refusal("mysql://u@h/db?ssl-mode="), "Invalid SSL mode: ");
+    EXPECT_EQ(refusal("mysql://u@h/db?ssl-mode=sometimes"), "Invalid SSL mode: sometimes");
+}
+
+TEST(MySQLConnectionSettingsTest, NumericHostsSendNoServerName)
+{
+    EXPECT_EQ(tlsServerName("localhost"), "localhost");
+    EXPECT_EQ(tlsServerName("db.example.com"), "db.example.com");
+    EXPECT_FALSE(tlsServerName("127.0.0.1"));
+    EXPECT_FALSE(tlsServerName("::1"));
+    EXPECT_TRUE(isIPAddress("fe80::1"));
+    EXPECT_FALSE(isIPAddress("127.0.0"));
+    EXPECT_FALSE(isIPAddress(""));
+}
+
+TEST(MySQLFilterBuilderTest, FilterTexts)
+{
+    using Op = FilterOperator;
+    using J = FilterConjunction;
+    const auto one = [](Op op, QString value, QString field = QStringLiteral("name")) {
+        return MySQLDriver::generateFilterQuery({FilterCondition(J::whereClause, field, op, value)}, "t");
+    };
+    EXPECT_EQ(one(Op::equals, "O'Brien"), "SELECT * FROM `t` WHERE `name` = 'O''Brien'");
+    EXPECT_EQ(one(Op::equals, "ends\\"), "SELECT * FROM `t` WHERE `name` = 'ends\\\\'");
+    EXPECT_EQ(one(Op::startsWith, "O'B"), "SELECT * FROM `t` WHERE `name` LIKE 'O''B%'");
+    EXPECT_EQ(one(Op::endsWith, "x"), "SELECT * FROM `t` WHERE `name` LIKE '%x'");
+    EXPECT_EQ(one(Op::ilike, "Ab%"), "SELECT * FROM `t` WHERE LOWER(`name`) LIKE LOWER('Ab%')");
+    EXPECT_EQ(one(Op::isIn, "a,,b"), "SELECT * FROM `t` WHERE `name` IN ('a', 'b')");
+    EXPECT_EQ(one(Op::isIn, "a, ,b"), "SELECT * FROM `t` WHERE `name` IN ('a', '', 'b')");
+    EXPECT_EQ(one(Op::isNull, ""), "SELECT * FROM `t` WHERE `name` IS NULL");
+    EXPECT_EQ(one(Op::equals, "  "), "");
+    EXPECT_EQ(one(Op::equals, "x", ""), "");
+    EXPECT_EQ(one(Op::notEquals, "1", "we`ird"), "SELECT * FROM `t` WHERE `we``ird` != '1'");
+    EXPECT_EQ(MySQLDriver::generateFilterQuery({FilterCondition(J::orClause, "a", Op::greaterThan, "1"),
+                                                FilterCondition(J::whereClause, "b", Op::lessThanOrEquals, "2"),
+                                                FilterCondition(J::orClause, "c", Op::notLike, "%z")},
+                                               "t"),
+              "SELECT * FROM `t` WHERE `a` > '1' AND `b` <= '2' OR `c` NOT LIKE '%z'");
+}
+
+TEST(MySQLFilterBuilderTest, PageClauses)
+{
+    DatabaseValue::Object filter{{"rawQuery", DatabaseValue::ofString("ignored")},
+                                 {"k", DatabaseValue::null()},
+                                 {"b", DatabaseValue::ofBool(true)},
+                                 {"n", DatabaseValue::ofInt(7)},
+                                 {"d", DatabaseValue::ofDouble(5.0)},
+                                 {"s", DatabaseValue::ofString("O'B\\")}};
+    const QString where = MySQLFilterBuilder::buildWhereClause(filter);
+    EXPECT_TRUE(where.startsWith(" WHERE "));
+    for (const char *term : {"`k` IS NULL", "`b` = 1", "`n` = 7", "`d` = 5.0", "`s` = 'O''B\\\\'"})
+        EXPECT_TRUE(where.contains(QString::fromUtf8(term))) << term << " in " << where.toStdString();
+    EXPECT_FALSE(where.contains("ignored"));
+    EXPECT_EQ(MySQLFilterBuilder::buildWhereClause({{"rawQuery", DatabaseValue::ofString("x")}}), "");
+    EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral("name"), false), " ORDER BY `name` DESC");
+    EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral("name"), std::nullopt), " ORDER BY `name` ASC");
+    EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral(" \n"), true), "");
+    EXPECT_FALSE(MySQLFilterBuilder::rawQuery({{"rawQuery", DatabaseValue::ofString(" \n ")}}));
+}
+
+TEST(MySQLStatementSplitterTest, StatementsOfAScript)
+{
+    const struct {
+        const char *text;
+        QStringList statements;
+    } cases[] = {
+        {"SELECT 1; SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {"SELECT 1;\n\nSELECT 2;\n\n", {"SELECT 1", "SELECT 2"}},
+        {"SELECT ';'", {"SELECT ';'"}},
+        {"SELECT 'it''s; fine'", {"SELECT 'it''s; fine'"}},
+        {"SELECT \"a;b\"", {"SELECT \"a;b\""}},
+        {"SELECT 'a\\'; b'; SELECT 2", {"SELECT 'a\\'; b'", "SELECT 2"}},
+        {"SELECT `we;ird` FROM t", {"SELECT `we;ird` FROM t"}},
+        {"SELECT 1 -- a; comment\n; SELECT 2", {"SELECT 1 -- a; comment", "SELECT 2"}},
+        {"SELECT 1 # it's; here\n", {"SELECT 1 # it's; here"}},
+        {"SELECT /* ; ' */ 1", {"SELECT /* ; ' */ 1"}},
+        {"SELECT 1--2", {"SELECT 1--2"}},
+        {"SELECT 1; -- trailing note", {"SELECT 1"}},
+        {"/* only */ ; ; ", {}},
+        {" ; ;; ", {}},
+        {"/*!40101 SET NAMES utf8 */;", {"/*!40101 SET NAMES utf8 */"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MySQLDriver::splitSQLStatements(QString::fromUtf8(c.text)), c.statements) << c.text;
+}
+
+TEST(MySQLCatalogTextTest, EnumValues)
+{
+    const struct {
+        const char *type;
+        std::optional<QStringList> values;
+    } cases[] = {
+        {"enum('small','medium','large')", QStringList{"small", "medium", "large"}},
+        {"ENUM('x')", QStringList{"x"}},
+        {"enum()", std::nullopt},
+        {"set('a','b')", std::nullopt},
+        {"enum('a,b','c')", QStringList{"a", "b", "c"}},
+        {"enum(' padded ')", QStringList{"padded"}},
+        {"enum(,)", QStringList{}},
+        {"varchar(10)", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MySQLDriver::parseEnumValues(QString::fromUtf8(c.type)), c.values) << c.type;
+}
+
+TEST(MySQLSchemaStatementsTest, StatementTexts)
+{
+    namespace S = MySQLSchemaStatements;
+    DatabaseSchemaInfo column;
+    column.columnName = "n";
+    column.formatType = "varchar(64)";
+    column.isNullable = "NO";
+    column.columnDefault = "'x'";
+    EXPECT_EQ(S::addColumn("t", column), "ALTER TABLE `t` ADD COLUMN `n` varchar(64) NOT NULL DEFAULT 'x'");
+    column.isNullable = "no";
+    column.columnDefault = " \t ";
+    column.formatType.clear();
+    column.dataType = "int";
+    EXPECT_EQ(S::addColumn("t", column), "ALTER TABLE `t` ADD COLUMN `n` int");
+    EXPECT_EQ(S::modifyColumn("t", column, std::nullopt), "ALTER TABLE `t` MODIFY COLUMN `n` int NULL");
+    column.columnDefault = " 5 ";
+    EXPECT_EQ(S::modifyColumn("t", column, std::nullopt), "ALTER TABLE `t` MODIFY COLUMN `n` int NULL DEFAULT  5 ");
+
+    // What the catalog knows and the description leaves out is restated.
+    DatabaseSchemaInfo key;
+    key.columnName = "id";
+    key.formatType = "int(11)";
+    key.isNullable = "NO";
+    EXPECT_EQ(S::modifyColumn("t", key, MySQLColumnAttributes{"int(11)", true, "row's id", std::nullopt, std::nullopt}),
+              "ALTER TABLE `t` MODIFY COLUMN `id` int(11) NOT NULL AUTO_INCREMENT COMMENT 'row''s id'");
+    DatabaseSchemaInfo text;
+    text.columnName = "s";
+    text.formatType = "varchar(10)";
+    text.isNullable = "YES";
+    text.comment = "";
+    EXPECT_EQ(S::modifyColumn("t", text, MySQLColumnAttributes{"varchar(10)", false, "old", "latin1", "latin1_bin"}),
+              "ALTER TABLE `t` MODIFY COLUMN `s` varchar(10) CHARACTER SET `latin1` COLLATE `latin1_bin` NULL");
+    text.formatType = "varchar(20)";
+    EXPECT_EQ(S::modifyColumn("t", text, MySQLColumnAttributes{"varchar(10)", false, "", "latin1", "latin1_bin"}),
+              "ALTER TABLE `t` MODIFY COLUMN `s` varchar(20) NULL");
+
+    EXPECT_EQ(S::renameColumn("t`1", "a", "b"), "ALTER TABLE `t``1` RENAME COLUMN `a` TO `b`");
+    EXPECT_EQ(S::dropColumn("t", "c"), "ALTER TABLE `t` DROP COLUMN `c`");
+    EXPECT_EQ(S::renameTable("a`", "b"), "RENAME TABLE `a``` TO `b`");
+    EXPECT_EQ(S::dropTable("t"), "DROP TABLE `t`");
+    EXPECT_EQ(S::dropIndex("i", "t"), "DROP INDEX `i` ON `t`");
+    EXPECT_EQ(S::createDatabase("d`b", {.charset = "utf8`mb4", .collation = "c"}),
+              "CREATE DATABASE `d``b` CHARACTER SET `utf8``mb4` COLLATE `c`");
+    EXPECT_EQ(S::createDatabase("d", {.charset = "", .collation = "c"}), "CREATE DATABASE `d` COLLATE `c`");
+
+    DatabaseIndexInfo index;
+    index.name = "i";
+    index.columns = {"a", "b"};
+    index.isUnique = true;
+    EXPECT_EQ(S::createIndex("t", index), "CREATE UNIQUE INDEX `i` ON `t` (`a`, `b`)");
+    index.isUnique = false;
+    index.indexType = IndexType::hash;
+    EXPECT_EQ(S::createIndex("t", index), "CREATE INDEX `i` ON `t` (`a`, `b`) USING HASH");
+    index.indexType = IndexType::other;
+    EXPECT_EQ(S::createIndex("t", index), "CREATE INDEX `i` ON `t` (`a`, `b`)");
+    index.indexType = IndexType::fulltext;
+    index.isUnique = true;
+    EXPECT_EQ(S::createIndex("t", index), "CREATE FULLTEXT INDEX `i` ON `t` (`a`, `b`)");
+    index.indexType = IndexType::spatial;
+    EXPECT_EQ(S::createIndex("t", index), "CREATE SPATIAL INDEX `i` ON `t` (`a`, `b`)");
+}
