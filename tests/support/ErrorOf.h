@@ -3,6 +3,7 @@
 #include "Database/DatabaseError.h"
 #include "Database/DecodingError.h"
 #include "DeployLink/ClientError.h"
+#include "Drivers/Convex/ConvexError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ template <>
 inline DeployLink::ClientError noError<DeployLink::ClientError>() { return DeployLink::ClientError::InternalError("<no error>"); }
 template <>
 inline DecodingError noError<DecodingError>() { return DecodingError(DecodingError::Kind::dataCorrupted, "<no error>"); }
+template <>
+inline ConvexError noError<ConvexError>() { return ConvexError::invalidResponse(QStringLiteral("<no error>")); }
 } // namespace detail
 
 // The error (a DatabaseError unless named) a task ends with; a test failure when it succeeds.
