@@ -4,6 +4,10 @@
 #include "Database/DecodingError.h"
 #include "DeployLink/ClientError.h"
 #include "Drivers/Convex/ConvexError.h"
+#include "Drivers/MongoClientError.h"
+#include "Drivers/MongoError.h"
+#include "Platform/HTTPSession.h"
+#include "Services/Bedrock/BedrockGLMError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,14 @@ template <>
 inline DecodingError noError<DecodingError>() { return DecodingError(DecodingError::Kind::dataCorrupted, "<no error>"); }
 template <>
 inline ConvexError noError<ConvexError>() { return ConvexError::invalidResponse(QStringLiteral("<no error>")); }
+template <>
+inline MongoError noError<MongoError>() { return MongoError(MongoError::Kind::invalidWrapper); }
+template <>
+inline MongoClientError noError<MongoClientError>() { return MongoClientError(0, 0, "<no error>"); }
+template <>
+inline BedrockGLMError noError<BedrockGLMError>() { return BedrockGLMError::httpError(0, QStringLiteral("<no error>")); }
+template <>
+inline NetworkError noError<NetworkError>() { return NetworkError(QNetworkReply::NoError, QStringLiteral("<no error>")); }
 } // namespace detail
 
 // The error (a DatabaseError unless named) a task ends with; a test failure when it succeeds.

@@ -112,10 +112,10 @@ public:
 protected:
     // Runs `answer` on the driver's actor after the latency, recording the call.
     template <typename F>
-    QCoro::Task<detail::CallValue<F>> call(const char *name, F answer)
+    QCoro::Task<::vorn::detail::CallValue<F>> call(const char *name, F answer)
     {
         return actor_.run([log = log_, name = QString::fromLatin1(name), latency = latency,
-                           answer = std::move(answer)]() -> QCoro::Task<detail::CallValue<F>> {
+                           answer = std::move(answer)]() -> QCoro::Task<::vorn::detail::CallValue<F>> {
             log->calls.push_back(name);
             log->threads.push_back(QThread::currentThread());
             if (latency.count() > 0)

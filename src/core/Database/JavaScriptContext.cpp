@@ -3,9 +3,9 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include "Database/JavaScriptContext.h"
+#include "Utilities/StrictUTF8.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <memory>
 #include <type_traits>
@@ -73,12 +73,7 @@ std::optional<QString> JavaScriptContext::resourceText(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUTF8(file.readAll());
 }
 
 } // namespace vorn

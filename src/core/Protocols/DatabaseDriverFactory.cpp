@@ -1,5 +1,6 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
+#include "Drivers/MongoDBDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
 
@@ -21,7 +22,7 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType
     case DatabaseType::postgres:
         return std::make_unique<PostgreSQLDriver>();
     case DatabaseType::mongodb:
-        missing("MongoDB");
+        return std::make_unique<MongoDBDriver>();
     case DatabaseType::sqlite:
         return std::make_unique<SQLiteDriver>();
     case DatabaseType::mysql:

@@ -2,10 +2,10 @@
 
 #include "Platform/StrictBase64.h"
 #include "Services/BookmarkError.h"
+#include "Utilities/StrictUTF8.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
@@ -113,10 +113,10 @@ std::optional<QString> BookmarkManager::markedPath(const QString &piece)
     const auto bytes = decodeStrictBase64(piece.toLatin1());
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
+    const std::optional<QString> decoded = strictUTF8(*bytes);
+    if (!decoded)
         return std::nullopt;
+    const QString &text = *decoded;
     if (text.size() < 2 * pathMarker.size() || !text.startsWith(pathMarker) || !text.endsWith(pathMarker))
         return std::nullopt;
     return text.mid(pathMarker.size(), text.size() - 2 * pathMarker.size());

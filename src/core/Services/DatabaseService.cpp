@@ -782,10 +782,10 @@ QCoro::Task<QString> DatabaseService::buildSystemPrompt(QString table, std::opti
     co_return co_await box->buildSystemPrompt(std::move(table), std::move(databaseSchema));
 }
 
-QCoro::Task<QString> DatabaseService::buildAICommandPromptSystemPrompt()
+QCoro::Task<QString> DatabaseService::buildAICommandPromptSystemPrompt(QString text)
 {
     auto box = requireBox(noActiveConnection);
-    co_return co_await box->buildAICommandPromptSystemPrompt(QString());
+    co_return co_await box->buildAICommandPromptSystemPrompt(std::move(text));
 }
 
 // Live updates.

@@ -130,7 +130,8 @@ public:
     // Without a schema argument, currentSchema is used.
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema = std::nullopt);
     QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema);
-    QCoro::Task<QString> buildAICommandPromptSystemPrompt();
+    // The system prompt for writing a query from the user's request `text`.
+    QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text = QString());
 
     // Live updates, for Convex connections only.
     bool supportsRealTime() const;

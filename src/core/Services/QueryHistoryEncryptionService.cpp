@@ -2,10 +2,10 @@
 
 #include "Platform/StrictBase64.h"
 #include "Utilities/KeychainHelper.h"
+#include "Utilities/StrictUTF8.h"
 
 #include <QCryptographicHash>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -169,11 +169,7 @@ std::optional<QString> QueryHistoryEncryptionService::decrypt(const std::optiona
         qCDebug(lcHistoryCrypto) << "Decryption failed: authentication failed";
         return std::nullopt;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(plaintext);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUTF8(plaintext);
 }
 
 } // namespace vorn

@@ -1,7 +1,8 @@
 #include "Utilities/ConnectionURLParser.h"
 
+#include "Utilities/StrictUTF8.h"
+
 #include <QList>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <optional>
@@ -68,11 +69,7 @@ std::optional<QString> decode(QStringView text)
     if (!text.contains(u'%'))
         return text.toString();
     const QByteArray bytes = QByteArray::fromPercentEncoding(text.toLatin1());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
+    return strictUTF8(bytes);
 }
 
 // Splits the authority ("user:password@host:port") into `components`.

@@ -1,6 +1,7 @@
 #include "Protocols/DatabaseDriverBox.h"
 #include "Protocols/DatabaseDriverFactory.h"
 #include "Protocols/DriverExtensions.h"
+#include "Drivers/MongoDBDriver.h"
 #include "support/ReplayDriver.h"
 #include "support/TestSupport.h"
 
@@ -100,7 +101,6 @@ TEST(DatabaseDriverFactory, EachEngineWithoutADriverFailsNamingIt)
 {
     const std::vector<std::pair<DatabaseType, QString>> cases{
         {DatabaseType::convex, "Convex driver not yet implemented"},
-        {DatabaseType::mongodb, "MongoDB driver not yet implemented"},
         {DatabaseType::mysql, "MySQL driver not yet implemented"},
     };
     for (const auto &[type, sentence] : cases) {
@@ -112,6 +112,14 @@ TEST(DatabaseDriverFactory, EachEngineWithoutADriverFailsNamingIt)
             EXPECT_EQ(error.message(), sentence);
         }
     }
+}
+
+TEST(DatabaseDriverFactory, MakesAFreshMongoDBDriver)
+{
+    const auto driver = DatabaseDriverFactory::createDriver(DatabaseType::mongodb);
+    auto *mongo = dynamic_cast<MongoDBDriver *>(driver.get());
+    ASSERT_NE(mongo, nullptr);
+    EXPECT_FALSE(test::wait(mongo->currentDatabaseWrapper()).has_value());
 }
 
 TEST(DatabaseDriverBox, ForwardsResultsAndErrorsUnchangedThroughTheDriversThread)

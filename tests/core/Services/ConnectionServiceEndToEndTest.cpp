@@ -8,6 +8,7 @@
 #include "Services/QueryHistoryService.h"
 #include "Services/SidebarItemRegistry.h"
 
+#include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -163,4 +164,51 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedPostgreSQLConnectionWithItsSecretInT
     test::wait(connections->removeConnectionInstance(id, false));
     test::wait(connections->removeConnectionInstance(refused->id(), false));
     EXPECT_TRUE(connections->connectionInstances().isEmpty());
+}
+
+TEST_F(ConnectionServiceEndToEndTest, ASavedMongoDBConnectionReadsAFilteredPageAndWritesThatPymongoSees)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
+    const QString database = test::uniqueDatabase("e2e_");
+    test::seedChinook(database);
+    QUrl url(test::mongoURI(database));
+    const QString secret = url.password();
+    url.setPassword(QString());
+    const auto connection = save(DatabaseType::mongodb, url.toString(), secret);
+
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    ASSERT_TRUE(instance->connectedDatabase());
+    EXPECT_EQ(instance->connectedDatabase()->name(), database);
+    test::wait(instance->loadCollectionsForCurrentDatabase());
+    const QStringList collections = names(instance->collections().value(database));
+    EXPECT_EQ(collections.size(), 11);
+    EXPECT_TRUE(collections.contains("Track") && collections.contains("Genre"));
+
+    const auto service = instance->databaseService();
+    const auto tracks = test::wait(service->findDocuments("Track", std::nullopt, R"({"Milliseconds": {"$gt": 300000}})", 300, 300,
+                                                          std::nullopt, std::nullopt));
+    EXPECT_EQ(tracks.totalCount, 300);
+    const auto jazz = test::wait(service->findDocuments("Genre", std::nullopt, R"({"Name": "Jazz"})", 0, 300, std::nullopt, std::nullopt));
+    const auto opera = test::wait(service->findDocuments("Genre", std::nullopt, R"({"Name": "Opera"})", 0, 300, std::nullopt, std::nullopt));
+    ASSERT_EQ(jazz.rows.size(), 1);
+    ASSERT_EQ(opera.rows.size(), 1);
+    const auto jazzID = jazz.recordID(0);
+    const auto operaID = opera.recordID(0);
+    ASSERT_TRUE(jazzID && operaID);
+
+    test::wait(service->updateDocument("Genre", std::nullopt, *jazzID,
+                                       {{"GenreId", 2}, {"Name", QStringLiteral("Jazz & Blues")}}));
+    test::wait(service->deleteDocument("Genre", std::nullopt, *operaID));
+    EXPECT_EQ(test::pymongo(database, "print(db.Genre.find_one({'GenreId': 2})['Name'], db.Genre.find_one({'Name': 'Opera'}), "
+                                      "len(list(db.Genre.find())))"),
+              "Jazz & Blues None 24");
+    // The number keeps its stored 32-bit kind.
+    EXPECT_TRUE(test::pymongo(database, "dump(db.Genre.find_one({'GenreId': 2}))")
+                    .endsWith(R"("GenreId": {"$numberInt": "2"}, "Name": "Jazz & Blues"})"));
+
+    test::wait(connections->removeConnectionInstance(id, false));
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
 }

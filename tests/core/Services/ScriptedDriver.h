@@ -46,6 +46,8 @@ struct DriverScript {
     std::optional<QString> collectionsError;
     std::optional<QString> writeError;
     QList<QueryResult> rawResults;
+    // What getSchema describes every table as; none when unset.
+    std::optional<DatabaseSchemaResult> schema;
 
     std::mutex mutex;
     QStringList uris;
@@ -185,7 +187,7 @@ public:
     }
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString, std::optional<QString>) override
     {
-        co_return co_await call("getSchema", [] { return std::optional<DatabaseSchemaResult>(); });
+        co_return co_await call("getSchema", [schema = script_->schema] { return schema; });
     }
     QCoro::Task<> clearSchemaCache(QString, std::optional<QString>) override { co_await call("clearSchemaCache", [] {}); }
     QCoro::Task<> clearSubscriptionCache(QString table) override

@@ -3,27 +3,17 @@
 #include "Drivers/Convex/ConvexError.h"
 #include "Drivers/Convex/ConvexSettings.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "Platform/HTTPSession.h"
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorosignal.h>
 
 namespace vorn {
 
-namespace {
-constexpr int requestTimeoutMs = 60'000;
-}
-
-ConvexClient::ConvexClient(QString accessToken, QString deploymentUrl, QNetworkAccessManager *urlSession, QString apiBaseURL)
+ConvexClient::ConvexClient(QString accessToken, QString deploymentUrl, HTTPSession *urlSession, QString apiBaseURL)
     : accessToken_(std::move(accessToken)), deploymentUrl_(std::move(deploymentUrl)),
       apiBaseURL_(apiBaseURL.isEmpty() ? ConvexSettings::managementAPIBaseURL() : std::move(apiBaseURL)),
-      urlSession_(urlSession)
+      urlSession_(urlSession ? urlSession : &HTTPSession::shared())
 {
-    if (!urlSession_) {
-        ownSession_ = std::make_unique<QNetworkAccessManager>();
-        urlSession_ = ownSession_.get();
-    }
 }
 
 QCoro::Task<std::vector<ConvexDeployment>> ConvexClient::listDeployments(qint64 projectId)
@@ -37,24 +27,26 @@ QCoro::Task<std::vector<ConvexDeployment>> ConvexClient::listDeployments(qint64 
 
 QCoro::Task<ConvexResponse> ConvexClient::executeAPIRequest(QString endpoint, QByteArray method, std::optional<QByteArray> body)
 {
-    QNetworkRequest request{QUrl(apiBaseURL_ + endpoint)};
-    request.setTransferTimeout(requestTimeoutMs);
-    request.setRawHeader("Authorization", "Bearer " + accessToken_.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("User-Agent", "Vorn");
-    co_return co_await performRequest(std::move(request), std::move(method), body.value_or(QByteArray()));
+    HTTPRequest request{.request = QNetworkRequest(QUrl(apiBaseURL_ + endpoint)),
+                        .method = std::move(method),
+                        .body = body.value_or(QByteArray()),
+                        .timeout = std::chrono::seconds(60)};
+    request.request.setRawHeader("Authorization", "Bearer " + accessToken_.toUtf8());
+    request.request.setRawHeader("Content-Type", "application/json");
+    request.request.setRawHeader("User-Agent", "Vorn");
+    co_return co_await performRequest(std::move(request));
 }
 
-QCoro::Task<ConvexResponse> ConvexClient::performRequest(QNetworkRequest request, QByteArray method, QByteArray body)
+QCoro::Task<ConvexResponse> ConvexClient::performRequest(HTTPRequest request)
 {
-    std::unique_ptr<QNetworkReply> reply(urlSession_->sendCustomRequest(request, method, body));
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
-        throw ConvexError::networkError(reply->errorString());
-    const QByteArray data = reply->readAll();
-    const int status = statusAttribute.toInt();
+    HTTPResponse response;
+    try {
+        response = co_await urlSession_->data(std::move(request));
+    } catch (const NetworkError &error) {
+        throw ConvexError::networkError(QString::fromStdString(error.what()));
+    }
+    const QByteArray &data = response.body;
+    const int status = response.statusCode;
     if (status == 401)
         throw ConvexError::authenticationFailed(QStringLiteral("Invalid or expired access token"));
     if (status == 403)

@@ -4,7 +4,6 @@
 #include "Drivers/Convex/ConvexResponse.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,17 +11,17 @@
 #include <optional>
 #include <vector>
 
-class QNetworkRequest;
-
 namespace vorn {
+
+class HTTPSession;
+struct HTTPRequest;
 
 // The small client of the Convex management API, which lists a project's deployments.
 // Distinct from the deployment client DeployLink::ConvexClient.
 class ConvexClient {
 public:
-    // A null session means a fresh network manager of the client's own.
-    ConvexClient(QString accessToken, QString deploymentUrl, QNetworkAccessManager *urlSession = nullptr,
-                 QString apiBaseURL = {});
+    // A null session means the shared one; an empty base URL the setting's.
+    ConvexClient(QString accessToken, QString deploymentUrl, HTTPSession *urlSession = nullptr, QString apiBaseURL = {});
 
     const QString &accessToken() const noexcept { return accessToken_; }
     const QString &deploymentUrl() const noexcept { return deploymentUrl_; }
@@ -34,14 +33,13 @@ public:
                                                   std::optional<QByteArray> body = std::nullopt);
 
 private:
-    QCoro::Task<ConvexResponse> performRequest(QNetworkRequest request, QByteArray method, QByteArray body);
+    QCoro::Task<ConvexResponse> performRequest(HTTPRequest request);
     static std::optional<QString> parseErrorMessage(const QByteArray &body);
 
     QString accessToken_;
     QString deploymentUrl_;
     QString apiBaseURL_;
-    QNetworkAccessManager *urlSession_;
-    std::unique_ptr<QNetworkAccessManager> ownSession_;
+    HTTPSession *urlSession_;
 };
 
 } // namespace vorn

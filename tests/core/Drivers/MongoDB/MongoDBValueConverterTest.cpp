@@ -1,0 +1,131 @@
+#include "Drivers/MongoDBValueConverter.h"
+
+#include "Drivers/MongoError.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+BSONDocumentPointer fromJSON(const char *json)
+{
+    bson_error_t error;
+    bson_t *document = bson_new_from_json(reinterpret_cast<const uint8_t *>(json), -1, &error);
+    EXPECT_NE(document, nullptr) << error.message;
+    return BSONDocumentPointer(document ? document : bson_new());
+}
+
+std::string canonical(const bson_t &document)
+{
+    char *json = bson_as_canonical_extended_json(&document, nullptr);
+    std::string text(json);
+    bson_free(json);
+    return text;
+}
+
+TEST(MongoDBValueConverterTest, ReadsEveryBSONKind)
+{
+    const auto document = fromJSON(R"({
+      "oid": {"$oid": "65a4f1c2b3d4e5f60718293a"}, "s": "t", "l": {"$numberLong": "9"}, "i": {"$numberInt": "7"},
+      "d": {"$numberDouble": "0.5"}, "b": false, "when": {"$date": {"$numberLong": "1500"}},
+      "dec": {"$numberDecimal": "1.10"}, "nil": null,
+      "list": [1, {"$binary": {"base64": "AQ==", "subType": "00"}}, "x"],
+      "obj": {"k": "v"}, "badObj": {"k": "v", "ts": {"$timestamp": {"t": 1, "i": 1}}},
+      "bin": {"$binary": {"base64": "AQ==", "subType": "00"}}, "ts": {"$timestamp": {"t": 1, "i": 1}},
+      "re": {"$regularExpression": {"pattern": "a", "options": ""}}, "code": {"$code": "x"}, "min": {"$minKey": 1}
+    })");
+    const RawQueryRow row = MongoDBValueConverter::convertRawDocument(*document);
+    const struct {
+        const char *key;
+        std::optional<DatabaseValue> value;
+        const char *type;
+    } expected[] = {
+        {"oid", DatabaseValue::ofObjectID("65a4f1c2b3d4e5f60718293a"), "ObjectId"},
+        {"s", DatabaseValue::ofString("t"), "String"},
+        {"l", DatabaseValue::ofInt(9), "Number"},
+        {"i", DatabaseValue::ofInt(7), "Number"},
+        {"d", DatabaseValue::ofDouble(0.5), "Double"},
+        {"b", DatabaseValue::ofBool(false), "Boolean"},
+        {"when", DatabaseValue::ofDate(DatabaseDate::fromUnixSeconds(1.5)), "Date"},
+        {"dec", DatabaseValue::ofDecimalString("1.10"), "Unknown"},
+        {"nil", DatabaseValue::null(), "Null"},
+        {"list", DatabaseValue::ofArray({DatabaseValue::ofInt(1), DatabaseValue::ofString("x")}), "Array"},
+        {"obj", DatabaseValue::ofObject({{"k", DatabaseValue::ofString("v")}}), "Object"},
+        {"badObj", std::nullopt, "Object"},
+        {"bin", std::nullopt, "Unknown"},
+        {"ts", std::nullopt, "Unknown"},
+        {"re", std::nullopt, "Unknown"},
+        {"code", std::nullopt, "Unknown"},
+        {"min", std::nullopt, "Unknown"},
+    };
+    EXPECT_EQ(row.size(), std::size(expected));
+    for (const auto &want : expected) {
+        SCOPED_TRACE(want.key);
+        const auto cell = row.cell(QString::fromUtf8(want.key));
+        ASSERT_TRUE(cell) << "a key without a value is still present";
+        EXPECT_EQ(*cell, want.value);
+        bson_iter_t it;
+        ASSERT_TRUE(bson_iter_init_find(&it, document.get(), want.key));
+        EXPECT_EQ(MongoDBValueConverter::getTypeDescription(&it), QString::fromUtf8(want.type));
+    }
+    EXPECT_EQ(MongoDBValueConverter::databaseValue(nullptr), DatabaseValue::null());
+    EXPECT_EQ(MongoDBValueConverter::getTypeDescription(nullptr), u"Unknown");
+}
+
+TEST(MongoDBValueConverterTest, WritesEveryValueKindAndRefusesFalseTexts)
+{
+    BSONDocumentPointer document(bson_new());
+    MongoDBValueConverter::appendDocument(
+        document.get(),
+        {{"_id", DatabaseValue::ofObjectID("65a4f1c2b3d4e5f60718293a")},
+         {"b", DatabaseValue::ofBool(true)},
+         {"i", DatabaseValue::ofInt(1)},
+         {"j", DatabaseValue::ofInt64(2)},
+         {"d", DatabaseValue::ofDouble(0.25)},
+         {"s", DatabaseValue::ofString("é")},
+         {"t", DatabaseValue::ofDate(DatabaseDate::fromUnixSeconds(2))},
+         {"data", DatabaseValue::ofData("\x01")},
+         {"u", DatabaseValue::ofUuid(QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")))},
+         {"dec", DatabaseValue::ofDecimalString("-0.50")},
+         {"arr", DatabaseValue::ofArray({DatabaseValue::null(), DatabaseValue::ofString("x")})},
+         {"obj", DatabaseValue::ofObject({{"z", DatabaseValue::ofInt(1)}, {"a", DatabaseValue::ofBool(false)}})},
+         {"n", DatabaseValue::null()}});
+    EXPECT_EQ(canonical(*document),
+              R"({ "_id" : { "$oid" : "65a4f1c2b3d4e5f60718293a" }, "arr" : [ null, "x" ], "b" : true, )"
+              R"("d" : { "$numberDouble" : "0.25" }, "data" : { "$binary" : { "base64" : "AQ==", "subType" : "00" } }, )"
+              R"("dec" : { "$numberDecimal" : "-0.50" }, "i" : { "$numberLong" : "1" }, "j" : { "$numberLong" : "2" }, )"
+              R"("n" : null, "obj" : { "a" : false, "z" : { "$numberLong" : "1" } }, "s" : "é", )"
+              R"("t" : { "$date" : { "$numberLong" : "2000" } }, )"
+              R"("u" : { "$binary" : { "base64" : "D4+tW9nLRp+hZXCGdyiVDg==", "subType" : "04" } } })");
+
+    for (const DatabaseValue &bad : {DatabaseValue::ofObjectID("abc"), DatabaseValue::ofObjectID("65a4f1c2b3d4e5f60718293z"),
+                                     DatabaseValue::ofDecimalString("1.2.3")}) {
+        BSONDocumentPointer target(bson_new());
+        EXPECT_THROW(MongoDBValueConverter::appendPrimitive(target.get(), "k", bad), MongoError);
+        EXPECT_TRUE(bson_empty(target.get()));
+    }
+}
+
+TEST(MongoDBValueConverterTest, ASaveKeepsStoredKindsWhereTheValueFits)
+{
+    const auto stored = fromJSON(R"({"_id": 1, "i32": {"$numberInt": "1"}, "big": {"$numberInt": "1"},
+      "d": {"$numberDouble": "1.5"}, "l": {"$numberLong": "5"}, "dec": {"$numberDecimal": "1.0"},
+      "bin": {"$binary": {"base64": "AQ==", "subType": "80"}}, "frac": {"$numberInt": "3"}, "dropped": "x"})");
+    const DatabaseValue::Object data{
+        {"_id", DatabaseValue::ofInt(1)},
+        {"i32", DatabaseValue::ofInt(2)},
+        {"big", DatabaseValue::ofInt(5000000000)},
+        {"d", DatabaseValue::ofInt(3)},
+        {"l", DatabaseValue::ofDouble(6.0)},
+        {"dec", DatabaseValue::ofDouble(2.5)},
+        {"bin", DatabaseValue::ofData("\x02")},
+        {"frac", DatabaseValue::ofDouble(3.5)},
+    };
+    EXPECT_EQ(canonical(*MongoDBValueConverter::mergeDocument(*stored, data)),
+              R"({ "_id" : { "$numberInt" : "1" }, "i32" : { "$numberInt" : "2" }, "big" : { "$numberLong" : "5000000000" }, )"
+              R"("d" : { "$numberDouble" : "3.0" }, "l" : { "$numberLong" : "6" }, "dec" : { "$numberDecimal" : "2.5" }, )"
+              R"("bin" : { "$binary" : { "base64" : "Ag==", "subType" : "80" } }, "frac" : { "$numberDouble" : "3.5" } })");
+}
+
+} // namespace
+} // namespace vorn
