@@ -4,6 +4,7 @@
 #include "Drivers/Convex/ConvexDatabaseWrapper.h"
 #include "Drivers/Convex/ConvexToken.h"
 #include "Protocols/DatabaseDriver.h"
+#include "Protocols/DriverExtensions.h"
 
 #include <chrono>
 #include <memory>
@@ -18,7 +19,7 @@ class ConvexClient;
 
 // One Convex project: its deployments are the databases, the selected deployment's tables the
 // collections. All state lives on the driver's actor.
-class ConvexDriver final : public DatabaseDriver {
+class ConvexDriver final : public DatabaseDriver, public ConvexDeploymentProvider {
 public:
     ConvexDriver();
     ~ConvexDriver() override;
@@ -35,9 +36,9 @@ public:
     QCoro::Task<std::optional<QString>> getCurrentDeploymentUrl() override;
     QCoro::Task<QList<DatabaseHandle>> listDatabases() override;
     QCoro::Task<QList<DatabaseHandle>> getDatabaseMetadata() override;
-    QCoro::Task<QList<DatabaseHandle>> refreshDeploymentsFromAPI();
+    QCoro::Task<QList<DatabaseHandle>> refreshDeploymentsFromAPI() override;
     // The token rebuilt from the held deploy key, project and deployments; absent without them.
-    QCoro::Task<std::optional<QString>> buildUpdatedEmbeddedToken();
+    QCoro::Task<std::optional<QString>> buildUpdatedEmbeddedToken() override;
 
     // Not built yet for Convex: they fail with "Convex driver not yet implemented".
     QCoro::Task<QList<CollectionHandle>> listCollections(std::optional<QString> schema) override;
