@@ -3,6 +3,7 @@
 #include "Database/ConstraintType.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -36,3 +37,6 @@ struct ConstraintInfo {
 };
 
 } // namespace vorn
+
+// Travels in notification payloads (foreign-key navigation).
+Q_DECLARE_METATYPE(vorn::ConstraintInfo)

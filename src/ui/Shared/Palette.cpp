@@ -89,6 +89,14 @@ QColor Palette::color(NamedColor name, bool dark)
     return fromSRGB(dark ? value.dark : value.light);
 }
 
+QColor Palette::resolved(const DynamicColor &color, bool dark)
+{
+    const SRGBColor value = color.resolved(dark);
+    QColor resolved = QColor::fromRgb(value.rgb);
+    resolved.setAlphaF(static_cast<float>(value.alpha));
+    return resolved;
+}
+
 QColor Palette::withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));

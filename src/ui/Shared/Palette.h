@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPalette>
 
+#include "Utilities/AppearanceColors.h"
+
 #include <optional>
 
 class QWidget;
@@ -50,6 +52,8 @@ public:
 
     // `color` with its alpha multiplied by `opacity` (the "black 30%" of the Parts).
     static QColor withOpacity(QColor color, double opacity);
+    // A colour of the core's per-appearance table, resolved for an appearance.
+    static QColor resolved(const DynamicColor &color, bool dark);
     // Fixed colours: white and black at an opacity.
     static QColor white(double opacity = 1.0) { return withOpacity(Qt::white, opacity); }
     static QColor black(double opacity = 1.0) { return withOpacity(Qt::black, opacity); }

@@ -44,7 +44,9 @@ protected:
     QString key = ConvexDouble::unique("b");
     nlohmann::json queryCount(int deployment = 1)
     {
-        return ConvexDouble::hook("/_test/stats?client=" + ConvexClient::clientIdentifier, {}, deployment)["queries"];
+        // Every ConvexClient sends one client header, and other tests run at once: count the
+        // queries of this test's own name only.
+        return ConvexDouble::hook("/_test/stats?client=" + ConvexClient::clientIdentifier + "&name=" + key, {}, deployment)["queries"];
     }
 };
 

@@ -13,6 +13,10 @@ if (!url) {
   console.log("VORN_TEST_CONVEX_URL is not set; run under scripts/test");
   process.exit(process.env.VORN_TEST_REQUIRE_SERVERS ? 1 : 0);
 }
+// Other tests use these deployments at the same time: this run counts under a name of its own and
+// drops only the official client's sockets.
+const counter = `official-${process.pid}-${Date.now()}`;
+const officialClientHeader = `npm-${require("convex").version}`;
 const hook = async (path, body) => (await fetch(url + path, { method: "POST", body: JSON.stringify(body ?? {}) })).json();
 const within = (ms, promise, what) => Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`timed out: ${what}`)), ms))]);
 const quiet = { log() {}, warn() {}, error() {}, logVerbose() {} };
@@ -31,7 +35,8 @@ async function main() {
 
   assert.strictEqual(await within(5000, client.query("_system/frontend/getVersion", {}), "getVersion"), "1.99.0");
   const mapping = await client.query("_system/frontend/getTableMapping", {});
-  assert.deepStrictEqual(Object.values(mapping).sort(), ["customers", "messages", "orders"]);
+  // Tests running at once may add tables of their own: the seeded ones must all be there.
+  for (const table of ["customers", "messages", "orders"]) assert.ok(Object.values(mapping).includes(table), table);
   const page = await client.query("_system/frontend/paginatedTableDocuments", {
     table: "messages", filters: Buffer.from(JSON.stringify({ clauses: [], order: "asc" })).toString("base64"),
     paginationOpts: { cursor: null, numItems: 2 },
@@ -69,8 +74,8 @@ async function main() {
   assert.strictEqual(second.isDone, true);
 
   // A subscription sees each mutation's result.
-  const seen = nextValue(client, "test:counter", { name: "official" }, (v) => v === 5n);
-  assert.strictEqual(await client.mutation("test:bump", { name: "official", by: 5n }), 5n);
+  const seen = nextValue(client, "test:counter", { name: counter }, (v) => v === 5n);
+  assert.strictEqual(await client.mutation("test:bump", { name: counter, by: 5n }), 5n);
   await within(5000, seen, "subscription after mutation");
 
   // An application error keeps its data; a plain error its message.
@@ -78,11 +83,11 @@ async function main() {
   await assert.rejects(client.query("test:plainError", {}), /boom/);
 
   // A dropped socket: the client reconnects, re-authenticates and resubscribes.
-  const after = nextValue(client, "test:counter", { name: "official" }, (v) => v === 6n);
-  await within(2000, nextValue(client, "test:counter", { name: "official" }, () => true), "subscribed");
-  await hook("/_test/drop");
+  const after = nextValue(client, "test:counter", { name: counter }, (v) => v === 6n);
+  await within(2000, nextValue(client, "test:counter", { name: counter }, () => true), "subscribed");
+  await hook("/_test/drop", { client: officialClientHeader });
   await new Promise((r) => setTimeout(r, 200));
-  await within(10000, client.mutation("test:bump", { name: "official", by: 1n }), "mutation after drop");
+  await within(10000, client.mutation("test:bump", { name: counter, by: 1n }), "mutation after drop");
   await within(10000, after, "subscription after drop");
   assert.strictEqual(await client.query("test:whoami", {}), "admin");
   await client.close();
@@ -97,7 +102,7 @@ async function main() {
   const http = new ConvexHttpClient(url, { skipConvexDeploymentUrlCheck: true, logger: quiet });
   http.setAdminAuth(key);
   assert.strictEqual(await http.query("_system/frontend/getVersion", {}), "1.99.0");
-  assert.strictEqual(await http.mutation("test:bump", { name: "official", by: 2n }), 8n);
+  assert.strictEqual(await http.mutation("test:bump", { name: counter, by: 2n }), 8n);
   await assert.rejects(http.query("test:appError", {}), (e) => e.data?.code === 7);
   const badHttp = new ConvexHttpClient(url, { skipConvexDeploymentUrlCheck: true, logger: quiet });
   badHttp.setAdminAuth("dev:wrong|key");

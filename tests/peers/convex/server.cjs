@@ -6,8 +6,11 @@
 //   node server.cjs --port P --cert C --key K --admin-key KEY
 //
 // Test hooks (plain POST, JSON bodies, same origin):
-//   /_test/stats[?client=C]   {connections, connects, queries, authenticated, testFunctionBodies},
-//                             of the sockets whose Convex-Client header is C when given
+//   /_test/stats[?client=C][&name=N]
+//                             {connections, connects, queries, authenticated, testFunctionBodies},
+//                             of the sockets whose Convex-Client header is C when given; with N,
+//                             queries counts only those whose arguments' "name" is N, so tests
+//                             running at once with one client header count their own
 //   /_test/drop               {client?}: closes the sockets of this deployment (of that client)
 //   /_test/reply-next         {name, kind: "garbage" | "malformed" | "delay", ms?}: the next
 //                             reply to a mutation whose args.name is `name` is replaced by a
@@ -459,10 +462,12 @@ async function onRequest(req, res) {
       case "/_test/stats":
       {
         const client = url.searchParams.get("client");
+        const name = url.searchParams.get("name");
         const mine = [...dep.connections].filter((c) => client === null || c.client === client);
+        const counted = (q) => name === null || (Array.isArray(q.args) && q.args[0]?.name === name);
         return reply(res, 200, {
           connections: mine.length, connects: client === null ? dep.connects : dep.clients.get(client) ?? 0,
-          queries: mine.reduce((n, c) => n + c.queries.size, 0), lastClient: dep.lastClient,
+          queries: mine.reduce((n, c) => n + [...c.queries.values()].filter(counted).length, 0), lastClient: dep.lastClient,
           authenticated: dep.authenticated, testFunctionBodies: dep.testFunctionBodies,
         });
       }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Database/QueryResult.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vorn {
+
+// The seven texts the grid copies its selected rows as. Rows are read in place from the page.
+namespace TableCopyFormats {
+
+struct Selection {
+    const QueryResult *result = nullptr;
+    // Rows of the page, in ascending index order.
+    QList<qsizetype> rows;
+    // The result's column names in result order.
+    QStringList columnNames;
+};
+
+// The selected rows of `result` (indexes in any order; those past its rows are skipped).
+Selection selection(const QueryResult &result, QList<int> rowIndexes);
+
+QString plainText(const Selection &selection);
+// None when a value has no JSON form (a NaN or infinite number).
+std::optional<QString> json(const Selection &selection);
+QString html(const Selection &selection);
+QString markdown(const Selection &selection);
+QString csv(const Selection &selection, bool withHeader);
+QString insertStatements(const Selection &selection, const QString &tableName);
+
+// The cell texts of the text formats: "NULL" for a missing cell, an absent value or null.
+QString formatValue(const std::optional<DatabaseValue> &value);
+QString formatValueForSQL(const std::optional<DatabaseValue> &value);
+QString escapeHTML(QString text);
+QString escapeCSV(const QString &text);
+QString escapeSQL(QString text);
+// A double-quoted SQL identifier, embedded double quotes doubled.
+QString quoteIdentifier(QString name);
+// The %.16g form of a double.
+QString formatDouble(double value);
+
+} // namespace TableCopyFormats
+
+} // namespace vorn
