@@ -4,6 +4,7 @@
 #include "Drivers/Convex/ConvexSettings.h"
 
 #include "Platform/HTTPSession.h"
+#include "Utilities/StrictUTF8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,7 +57,7 @@ QCoro::Task<ConvexResponse> ConvexClient::performRequest(HTTPRequest request)
     if (status >= 400) {
         const QString message = parseErrorMessage(data).value_or(QStringLiteral("HTTP %1").arg(status));
         throw ConvexError::apiError(
-            message + QStringLiteral(". Response: ") + decodeStrictUtf8(data).value_or(QStringLiteral("Unable to decode response")),
+            message + QStringLiteral(". Response: ") + strictUTF8(data).value_or(QStringLiteral("Unable to decode response")),
             status);
     }
     co_return ConvexResponse(data);

@@ -1,8 +1,7 @@
 #include "Drivers/Convex/ConvexResponse.h"
 
 #include "Drivers/Convex/ConvexError.h"
-
-#include <QStringDecoder>
+#include "Utilities/StrictUTF8.h"
 
 namespace vorn {
 
@@ -14,7 +13,6 @@ std::optional<QString> stringMember(const nlohmann::json &object, const char *ke
         return std::nullopt;
     return QString::fromStdString(found->get<std::string>());
 }
-
 } // namespace
 
 ConvexResponse::ConvexResponse(QByteArray data) : rawData(std::move(data))
@@ -27,7 +25,7 @@ ConvexResponse::ConvexResponse(QByteArray data) : rawData(std::move(data))
     } catch (const nlohmann::json::parse_error &failure) {
         throw ConvexError::invalidResponse(QStringLiteral("Failed to parse JSON: ") + QString::fromUtf8(failure.what()) +
                                            QStringLiteral(". Response: ") +
-                                           decodeStrictUtf8(rawData).value_or(QStringLiteral("Unable to decode response as UTF-8")));
+                                           strictUTF8(rawData).value_or(QStringLiteral("Unable to decode response as UTF-8")));
     }
     if (parsed.is_object()) {
         status = stringMember(parsed, "status");
@@ -43,15 +41,6 @@ ConvexResponse::ConvexResponse(QByteArray data) : rawData(std::move(data))
         return;
     }
     value = std::move(parsed);
-}
-
-std::optional<QString> decodeStrictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace vorn

@@ -20,7 +20,4 @@ struct ConvexResponse {
     QByteArray rawData;
 };
 
-// The bytes as UTF-8, or nothing when they are not valid UTF-8.
-std::optional<QString> decodeStrictUtf8(const QByteArray &bytes);
-
 } // namespace vorn

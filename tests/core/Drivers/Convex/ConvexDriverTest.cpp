@@ -13,12 +13,6 @@ using vorn::test::errorOf;
 using vorn::test::wait;
 
 namespace {
-qint64 uniqueProjectId()
-{
-    static qint64 next = 0;
-    return (QDateTime::currentMSecsSinceEpoch() % 1'000'000'000) * 1000 + 500 + ++next;
-}
-
 EmbeddedDeployment embedded(const char *name, const char *type, int address)
 {
     return {QString::fromUtf8(name), QString::fromUtf8(type), 7, QStringLiteral("127.0.0.%1").arg(address)};
@@ -107,7 +101,7 @@ TEST_F(ConvexDriverTest, TargetsChooseTheirDeploymentAndAnUnknownOneFails)
 
 TEST_F(ConvexDriverTest, DeploymentsFromTheAPIAreNamedByTheirLabels)
 {
-    const qint64 projectId = uniqueProjectId();
+    const qint64 projectId = ConvexDouble::uniqueProjectId();
     ConvexDriver driver;
     const auto selected = wait(driver.connect(token({.projectId = projectId})));
     EXPECT_EQ(selected->name(), QStringLiteral("Development (Cloud)"));
@@ -149,7 +143,7 @@ TEST_F(ConvexDriverTest, ConnectFailures)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const qint64 projectId = uniqueProjectId();
+        const qint64 projectId = ConvexDouble::uniqueProjectId();
         if (c.apiReply) {
             const bool status = c.apiReply->size() == 3 && std::isdigit(static_cast<unsigned char>(c.apiReply->front()));
             ConvexDouble::hook(QStringLiteral("/_test/api-reply"),

@@ -11,13 +11,6 @@ using vorn::test::errorOf;
 using vorn::test::wait;
 
 namespace {
-// Each test lists its own project id, so that canned replies and records stay its own.
-qint64 uniqueProjectId()
-{
-    static qint64 next = 0;
-    return (QDateTime::currentMSecsSinceEpoch() % 1'000'000'000) * 1000 + ++next;
-}
-
 ConvexClient client(QString token = ConvexDouble::adminKey())
 {
     return ConvexClient(std::move(token), QString(), nullptr, ConvexDouble::url());
@@ -36,7 +29,7 @@ void cannedReply(qint64 projectId, int status, const std::string &body)
 TEST(ConvexManagementAPI, ListsDeploymentsWithBearerTokenInReplyOrder)
 {
     VORN_REQUIRE_CONVEX();
-    const qint64 projectId = uniqueProjectId();
+    const qint64 projectId = ConvexDouble::uniqueProjectId();
     auto api = client();
     const auto deployments = wait(api.listDeployments(projectId));
     ASSERT_EQ(deployments.size(), 3u);
@@ -90,7 +83,7 @@ TEST(ConvexManagementAPI, StatusAndEnvelopeFailures)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         SCOPED_TRACE(c.body);
-        const qint64 projectId = uniqueProjectId();
+        const qint64 projectId = ConvexDouble::uniqueProjectId();
         cannedReply(projectId, c.status, c.body);
         auto api = client();
         const auto error = errorOf<ConvexError>(api.listDeployments(projectId));
@@ -111,7 +104,7 @@ TEST(ConvexManagementAPI, BodiesThatDoNotDecode)
 {
     VORN_REQUIRE_CONVEX();
     {
-        const qint64 projectId = uniqueProjectId();
+        const qint64 projectId = ConvexDouble::uniqueProjectId();
         cannedReply(projectId, 200, "{not json");
         auto api = client();
         const auto error = errorOf<ConvexError>(api.listDeployments(projectId));
@@ -121,14 +114,14 @@ TEST(ConvexManagementAPI, BodiesThatDoNotDecode)
     }
     {
         // A deployment without "createTime" fails the whole listing with the decoder's error.
-        const qint64 projectId = uniqueProjectId();
+        const qint64 projectId = ConvexDouble::uniqueProjectId();
         cannedReply(projectId, 200, R"([{"name":"a","createTime":1,"deploymentType":"dev","projectId":1},{"name":"b","deploymentType":"prod","projectId":1}])");
         auto api = client();
         EXPECT_THROW(wait(api.listDeployments(projectId)), nlohmann::json::exception);
     }
     {
         auto api = client(QStringLiteral("wrong"));
-        const auto error = errorOf<ConvexError>(api.listDeployments(uniqueProjectId()));
+        const auto error = errorOf<ConvexError>(api.listDeployments(ConvexDouble::uniqueProjectId()));
         EXPECT_EQ(error.kind(), ConvexError::Kind::authenticationFailed);
         EXPECT_EQ(error.errorDescription(), QStringLiteral("Authentication failed: Invalid or expired access token"));
     }
