@@ -3,6 +3,7 @@
 #include "Database/DatabaseError.h"
 #include "Database/DecodingError.h"
 #include "DeployLink/ClientError.h"
+#include "Drivers/Convex/ConvexError.h"
 #include "Drivers/MongoClientError.h"
 #include "Drivers/MongoError.h"
 #include "Platform/HTTPSession.h"
@@ -23,6 +24,8 @@ template <>
 inline DeployLink::ClientError noError<DeployLink::ClientError>() { return DeployLink::ClientError::InternalError("<no error>"); }
 template <>
 inline DecodingError noError<DecodingError>() { return DecodingError(DecodingError::Kind::dataCorrupted, "<no error>"); }
+template <>
+inline ConvexError noError<ConvexError>() { return ConvexError::invalidResponse(QStringLiteral("<no error>")); }
 template <>
 inline MongoError noError<MongoError>() { return MongoError(MongoError::Kind::invalidWrapper); }
 template <>

@@ -1,5 +1,6 @@
 #include "Services/DatabaseService.h"
 
+#include "Drivers/Convex/ConvexFilterPayload.h"
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/SQLite/SQLiteDriver.h"
@@ -552,11 +553,13 @@ QString DatabaseService::generateFilterQuery(const QList<FilterCondition> &condi
         return SQLiteDriver::generateFilterQuery(conditions, tableName);
     case DatabaseType::mongodb:
         return {};
+    case DatabaseType::convex: {
+        // Sorted keys, slashes unescaped, UTF-8; no payload gives the empty text.
+        const auto payload = generateFilterPayload(conditions);
+        return payload ? QString::fromStdString(payload->dump()) : QString();
+    }
     case DatabaseType::mysql:
         return MySQLDriver::generateFilterQuery(conditions, tableName);
-    case DatabaseType::convex:
-        // This engine's filter builder is wired in with its driver.
-        return {};
     }
     return {};
 }

@@ -32,6 +32,8 @@ struct ConvexDouble {
     }
     static QString adminKey() { return serverAddress("VORN_TEST_CONVEX_ADMIN_KEY"); }
     static QString unique(const char *prefix) { return prefix + QUuid::createUuid().toString(QUuid::Id128); }
+    // A management-API project id of the test's own, so that canned replies and records stay its own.
+    static qint64 uniqueProjectId() { return QUuid::createUuid().data1 & 0x7fffffff; }
 
     // Trusts the double's test CA process-wide, as a deployment's public certificate is trusted.
     static void trustCA()

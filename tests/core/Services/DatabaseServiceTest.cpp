@@ -253,6 +253,12 @@ TEST_F(DatabaseServiceTest, FilterTextIsTheEnginesOwnAndEmptyWithoutAConnectionO
     EXPECT_FALSE(service->generateFilterQuery(conditions, "t", QStringLiteral("public")).isEmpty());
     EXPECT_EQ(service->generateFilterQuery(conditions, "t", QStringLiteral("public")),
               PostgreSQLDriver::generateFilterQuery(conditions, "t", QStringLiteral("public")));
+    test::wait(service->setActiveConnection(uriConnection(DatabaseType::convex, "key|m=e30=")));
+    EXPECT_EQ(service->generateFilterQuery({FilterCondition(FilterConjunction::whereClause, QStringLiteral("a/b"),
+                                                            FilterOperator::startsWith, QStringLiteral("x/ü"))},
+                                           "t"),
+              QStringLiteral(R"({"clauses":[{"enabled":true,"field":"a/b","id":"filter_0","op":"eq","value":"x/ü"}]})"));
+    EXPECT_TRUE(service->generateFilterQuery({}, "t").isEmpty());
 }
 
 TEST_F(DatabaseServiceTest, AConvexTargetTravelsInTheURIAndIsNeverSwitchedTo)

@@ -18,6 +18,11 @@
 //   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
 //                             run_test_function whose body contains `match`
 //   /_test/reset              fresh tables and counters
+//   /_test/api-reply          {projectId, status, body | bodyBase64, contentType?}: the reply to the next
+//                             management-API listing of that project
+// The management API (any address): GET /v1/projects/{id}/list_deployments with
+// "Bearer <admin key>" lists the three deployments under that project id; requests are recorded
+// per project id in /_test/api-requests {projectId}.
 "use strict";
 const https = require("https");
 const fs = require("fs");
@@ -452,6 +457,7 @@ async function onRequest(req, res) {
   const body = await readBody(req);
   const json = () => (body.length ? JSON.parse(body.toString("utf8")) : {});
   try {
+    if (onManagementRequest(req, res, url, body) !== false) return;
     switch (url.pathname) {
       case "/_test/stats":
       {
@@ -511,6 +517,43 @@ async function onRequest(req, res) {
   } catch (e) {
     return reply(res, 400, { code: "BadRequest", message: String(e.message ?? e) });
   }
+}
+
+// ---- the management API ----
+
+const apiReplies = new Map();
+const apiRequests = new Map();
+const seedDeployments = [
+  { name: "127.0.0.1", createTime: 1700000000000, deploymentType: "dev" },
+  { name: "127.0.0.3", createTime: 1700000000001, deploymentType: "preview", previewIdentifier: "feature-x" },
+  { name: "127.0.0.2", createTime: 1700000000002, deploymentType: "prod" },
+];
+
+function onManagementRequest(req, res, url, body) {
+  if (url.pathname === "/_test/api-reply") {
+    const canned = JSON.parse(body.toString("utf8"));
+    apiReplies.set(String(canned.projectId), canned);
+    return reply(res, 200, {});
+  }
+  if (url.pathname === "/_test/api-requests") {
+    const projectId = String(JSON.parse(body.toString("utf8")).projectId);
+    return reply(res, 200, { requests: apiRequests.get(projectId) ?? [] });
+  }
+  const match = /^\/v1\/projects\/(-?\d+)\/list_deployments$/.exec(url.pathname);
+  if (!match) return false;
+  const projectId = match[1];
+  if (!apiRequests.has(projectId)) apiRequests.set(projectId, []);
+  apiRequests.get(projectId).push({ method: req.method, authorization: req.headers.authorization ?? null,
+    userAgent: req.headers["user-agent"] ?? null, contentType: req.headers["content-type"] ?? null });
+  const canned = apiReplies.get(projectId);
+  if (canned) {
+    apiReplies.delete(projectId);
+    res.writeHead(canned.status ?? 200, { "Content-Type": canned.contentType ?? "application/json" });
+    return res.end(canned.bodyBase64 !== undefined ? Buffer.from(canned.bodyBase64, "base64") : canned.body ?? "");
+  }
+  if (req.method !== "GET") return reply(res, 405, { message: "Method not allowed" });
+  if (req.headers.authorization !== `Bearer ${adminKey}`) return reply(res, 401, { message: "Unauthorized" });
+  return reply(res, 200, seedDeployments.map((d) => ({ ...d, projectId: Number(projectId) })));
 }
 
 // ---- start ----

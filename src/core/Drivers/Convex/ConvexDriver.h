@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Drivers/Convex/ConvexDatabaseWrapper.h"
+#include "Drivers/Convex/ConvexToken.h"
+#include "Protocols/DatabaseDriver.h"
+#include "Protocols/DriverExtensions.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+namespace DeployLink {
+class ConvexClient;
+}
+
+// One Convex project: its deployments are the databases, the selected deployment's tables the
+// collections. All state lives on the driver's actor.
+class ConvexDriver final : public DatabaseDriver, public ConvexDeploymentProvider {
+public:
+    ConvexDriver();
+    ~ConvexDriver() override;
+
+    // How long connect and switch wait for the deployment to confirm the deploy key.
+    static constexpr std::chrono::milliseconds authConfirmationBound{15'000};
+
+    QCoro::Task<DatabaseHandle> connect(QString uri) override;
+    QCoro::Task<> disconnect() override;
+    QCoro::Task<> reconnect() override;
+    QCoro::Task<> ping(QString uri) override;
+    QCoro::Task<BuildInfo> getBuildInfo() override;
+    QCoro::Task<> switchDatabase(QString name) override;
+    QCoro::Task<std::optional<QString>> getCurrentDeploymentUrl() override;
+    QCoro::Task<QList<DatabaseHandle>> listDatabases() override;
+    QCoro::Task<QList<DatabaseHandle>> getDatabaseMetadata() override;
+    QCoro::Task<QList<DatabaseHandle>> refreshDeploymentsFromAPI() override;
+    // The token rebuilt from the held deploy key, project and deployments; absent without them.
+    QCoro::Task<std::optional<QString>> buildUpdatedEmbeddedToken() override;
+
+    // Not built yet for Convex: they fail with "Convex driver not yet implemented".
+    QCoro::Task<QList<CollectionHandle>> listCollections(std::optional<QString> schema) override;
+    QCoro::Task<QueryResult> findDocuments(FindDocumentsRequest request) override;
+    QCoro::Task<> createDocument(QString collection, std::optional<QString> databaseSchema, DatabaseValue::Object document) override;
+    QCoro::Task<> updateDocument(QString collection, std::optional<QString> databaseSchema, DatabaseRecordID id,
+                                 DatabaseValue::Object data) override;
+    QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema, DatabaseRecordID id) override;
+    QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
+    QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
+    QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
+    QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
+    QCoro::Task<> createCollection(QString name) override;
+    QCoro::Task<> renameCollection(std::optional<QString> databaseSchema, QString from, QString to) override;
+    QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) override;
+    QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema) override;
+    QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text) override;
+
+private:
+    using Deployments = std::vector<std::shared_ptr<const ConvexDatabaseWrapper>>;
+
+    QCoro::Task<DatabaseHandle> connectOnActor(QString uri);
+    QCoro::Task<> fetchDeployments(qint64 projectId, std::optional<std::vector<EmbeddedDeployment>> embedded);
+    QCoro::Task<Deployments> listDeploymentsFromAPI(qint64 projectId);
+    // Authenticates a new bridge client and confirms the key with one bounded query.
+    QCoro::Task<std::shared_ptr<DeployLink::ConvexClient>> authenticatedClient(QString deploymentUrl, QString deployKey);
+    void resetState();
+    std::optional<QString> embeddedToken() const;
+
+    Actor actor_{QStringLiteral("convex")};
+    std::optional<QString> accessToken_;
+    std::optional<QString> projectName_;
+    std::optional<QString> teamName_;
+    std::optional<qint64> projectId_;
+    Deployments deployments_;
+    std::shared_ptr<const ConvexDatabaseWrapper> selectedDeployment_;
+    bool isConnected_ = false;
+    std::shared_ptr<DeployLink::ConvexClient> deployLinkClient_;
+};
+
+} // namespace vorn
