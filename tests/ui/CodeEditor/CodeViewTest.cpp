@@ -495,8 +495,9 @@ TEST(CodeViewTest, ScrollPositionAndLongLines)
     editor.view->setVerticalScrollPosition(std::nan(""));
     EXPECT_EQ(editor.view->verticalScrollBar()->value(), 0);
 
-    // A 1 MB line with NUL, a lone surrogate and a line separator in it is kept as it is.
-    QString odd(1 << 20, u'x');
+    // A 256 KB line with NUL, a lone surrogate and a line separator in it is kept as it is. (Qt's
+    // text layout takes over a minute to lay out one 1 MB line, so the test stays below that.)
+    QString odd(1 << 18, u'x');
     odd[10] = QChar(0);
     odd[20] = QChar(0xDC00);
     odd[30] = QChar(0x2028);

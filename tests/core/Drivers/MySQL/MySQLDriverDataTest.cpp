@@ -118,7 +118,14 @@ TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
     ASSERT_NE(chinook, databases.end());
     EXPECT_EQ((*chinook)->tableCount(), 11);
     EXPECT_FALSE((*chinook)->size());
-    EXPECT_EQ(databases.size(), test::wait(driver.getDatabaseMetadata()).size());
+    // Other tests create databases meanwhile: the metadata names at least every database listed.
+    QStringList listed, described;
+    for (const auto &d : databases)
+        listed << d->name();
+    for (const auto &d : test::wait(driver.getDatabaseMetadata()))
+        described << d->name();
+    for (const QString &name : std::as_const(listed))
+        EXPECT_TRUE(described.contains(name)) << name.toStdString();
 
     EXPECT_THROW(test::wait(driver.switchDatabase("vorn_no_such_database")), DatabaseError);
     test::wait(driver.switchDatabase("Chinook"));
