@@ -1,6 +1,7 @@
 // One keystroke at line 10 of PostgreSQL's information_schema.sql, and "/*" typed at its top
 // and at its first line of code, in the code view: time per edit, next to the same insertion
 // in a plain QPlainTextEdit in the same run.
+#include "WidgetBenchSupport.h"
 #include "CodeEditor/CodeView.h"
 
 #include <QApplication>
@@ -114,13 +115,4 @@ BENCHMARK(BM_CodeViewCommentOpenAtTop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeViewCommentOpenAtFirstCodeLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTextEditCommentOpenAtTop)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VORN_WIDGET_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 // The grid installing a page and scrolling through one, each beside a plain QTableView over a
 // QStandardItemModel of the same texts, drawn offscreen in the same run.
+#include "WidgetBenchSupport.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 
 #include <QApplication>
@@ -133,13 +134,4 @@ BENCHMARK(BM_PlainTableViewScroll10000Rows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VORN_WIDGET_BENCHMARK_MAIN()
