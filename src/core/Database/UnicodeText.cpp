@@ -52,4 +52,29 @@ bool codePointLess(QStringView a, QStringView b) noexcept
                                         });
 }
 
+namespace {
+
+// Decomposed, without combining marks, case-folded: the form both sides are compared in.
+QString searchKey(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const auto category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining && category != QChar::Mark_Enclosing)
+            key.append(c);
+    }
+    return key.toCaseFolded();
+}
+
+} // namespace
+
+bool localizedStandardContains(const QString &text, const QString &query)
+{
+    if (query.isEmpty())
+        return false;
+    return searchKey(text).contains(searchKey(query));
+}
+
 } // namespace vorn::UnicodeText
