@@ -214,6 +214,8 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> Service::MetadataProvider::fetc
 Service::SQLAutocompleteLanguageService(std::shared_ptr<ConnectionInstance> connection)
     : metadataProvider_(std::move(connection))
 {
+    triggerCharacters.send(completionTriggerCharacters());
+    extraActions.send({});
 }
 
 Service::~SQLAutocompleteLanguageService() = default;
@@ -277,19 +279,27 @@ QCoro::Task<std::vector<std::vector<Token>>> Service::tokens(LineRange lines)
     co_return std::vector<std::vector<Token>>(std::max(0, lines.count()));
 }
 
-QCoro::Task<std::optional<QString>> Service::info(int)
+QCoro::Task<std::optional<InfoAnswer>> Service::info(int)
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::vector<Completion>> Service::completions(int position, CompletionTrigger, QString)
+QCoro::Task<CompletionList> Service::completions(int position, CompletionTrigger, QString)
 {
     const std::vector<Item> items = co_await completionItems(position);
-    std::vector<Completion> answer;
-    answer.reserve(items.size());
-    for (const Item &item : items)
-        answer.push_back({item.id, item.label, item.insertText, item.sortText});
-    co_return answer;
+    CompletionList list;
+    list.items.reserve(items.size());
+    for (const Item &item : items) {
+        CompletionItem entry;
+        entry.id = item.id;
+        entry.isSelected = item.isSelected;
+        entry.sortText = item.sortText;
+        entry.filterText = item.filterText;
+        entry.insertText = item.insertText;
+        entry.insertRange = item.insertRange;
+        list.items.push_back(std::move(entry));
+    }
+    co_return list;
 }
 
 QCoro::Task<std::vector<Service::Item>> Service::completionItems(int location)

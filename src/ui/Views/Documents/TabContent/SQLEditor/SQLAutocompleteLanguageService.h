@@ -30,18 +30,11 @@ class ConnectionInstance;
 // its context and the catalog on the main thread and scores on a thread of its own; every read
 // and write of its state holds one mutex, never across a wait. Catalog answers are cached for the
 // service's life (failed fetches are not, so the next request asks again).
-class SQLAutocompleteLanguageService final : public LanguageService,
+class SQLAutocompleteLanguageService final : public DisplayInfoLanguageService,
                                              public std::enable_shared_from_this<SQLAutocompleteLanguageService> {
 public:
-    // The kinds of the completion panel's rows, in its order.
-    enum class Kind { keyword, function, table, column, info };
-
-    struct DisplayInfo {
-        QString label;
-        std::optional<QString> detail;
-        Kind kind = Kind::keyword;
-        friend bool operator==(const DisplayInfo &, const DisplayInfo &) = default;
-    };
+    using Kind = CompletionDisplayInfo::Kind;
+    using DisplayInfo = CompletionDisplayInfo;
 
     struct SQLToken {
         QString rawText;
@@ -156,8 +149,8 @@ public:
     ~SQLAutocompleteLanguageService() override;
 
     // The editor's calls.
-    void updateDocumentTextImmediately(const QString &text);
-    std::optional<DisplayInfo> displayInfo(int id) const;
+    void updateDocumentTextImmediately(const QString &text) override;
+    std::optional<DisplayInfo> displayInfo(int id) const override;
     bool isOpen() const;
     // The answer at a caret location (UTF-16 units of the document text).
     QCoro::Task<std::vector<Item>> completionItems(int location);
@@ -167,8 +160,8 @@ public:
     QCoro::Task<> stop() override;
     QCoro::Task<> documentDidChange(DocumentChange change) override;
     QCoro::Task<std::vector<std::vector<Token>>> tokens(LineRange lines) override;
-    QCoro::Task<std::vector<Completion>> completions(int position, CompletionTrigger trigger, QString character) override;
-    QCoro::Task<std::optional<QString>> info(int position) override;
+    QCoro::Task<CompletionList> completions(int position, CompletionTrigger trigger, QString character) override;
+    QCoro::Task<std::optional<InfoAnswer>> info(int position) override;
 
     QString documentText() const;
     // Runs `body` on the state with the mutex held.

@@ -679,6 +679,8 @@ void SQLEditorView::configureSQLLanguageServiceIfNeeded()
 {
     if (databaseType() == DatabaseType::convex) {
         sqlLanguageService_.reset();
+        if (editor_->language().name != LanguageDefinition::javascript().name)
+            editor_->setLanguage(LanguageDefinition::javascript());
         return;
     }
     if (sqlLanguageService_)
