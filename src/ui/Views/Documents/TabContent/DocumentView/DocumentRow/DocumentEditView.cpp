@@ -32,7 +32,7 @@ DocumentEditView::DocumentEditView(const QString &editingJSON, std::function<voi
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    editor_ = new CodeView(LanguageDefinition::none(), CodeEditorTypes::LayoutConfiguration{.wrapText = true, .dynamicHeight = true},
+    editor_ = new CodeView(LanguageDefinition::mongodb(), CodeEditorTypes::LayoutConfiguration{.wrapText = true, .dynamicHeight = true},
                            CodeEditorTypes::IndentationConfiguration{}, currentTheme(),
                            [set = std::move(setEditingJSON)](const QString &text) {
                                if (set)
