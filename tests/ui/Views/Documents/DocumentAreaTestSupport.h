@@ -8,7 +8,11 @@
 
 #include "support/TestSupport.h"
 
+#include "Shared/Palette.h"
+
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -84,6 +88,21 @@ public:
 inline void settle(int ms = 30)
 {
     QTest::qWait(ms);
+}
+
+// With VORN_DOCUMENT_SCREENSHOTS set, saves `widget` there as <name>-<light|dark>.png.
+inline void screenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VORN_DOCUMENT_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    settle(50);
+    QPixmap shot(widget->size());
+    shot.fill(Palette::shared().color(NamedColor::windowBackground));
+    QPainter painter(&shot);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    shot.save(folder + QLatin1Char('/') + name + QString::fromUtf8(Palette::shared().isDarkMode() ? "-dark.png" : "-light.png"));
 }
 
 } // namespace vorn::test

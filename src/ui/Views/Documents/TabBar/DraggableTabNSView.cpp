@@ -81,6 +81,23 @@ void DraggableTabNSView::setAlpha(double alpha)
         parentWidget()->update();
 }
 
+void DraggableTabNSView::moveTo(const QRect &frame, bool animated)
+{
+    if (frameAnimation_) {
+        frameAnimation_->stop();
+        delete frameAnimation_.data();
+    }
+    if (!animated) {
+        setGeometry(frame);
+        return;
+    }
+    frameAnimation_ = new QPropertyAnimation(this, "geometry", this);
+    frameAnimation_->setDuration(250);
+    frameAnimation_->setEasingCurve(QEasingCurve::OutQuad);
+    frameAnimation_->setEndValue(frame);
+    frameAnimation_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void DraggableTabNSView::updateStoredFrame()
 {
     if (frames_ && window())

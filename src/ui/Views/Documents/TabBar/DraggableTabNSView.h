@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
@@ -73,6 +74,8 @@ public:
     void setAlpha(double alpha);
     double alpha() const { return alpha_; }
     void updateStoredFrame();
+    // Moves the view to `frame`, over 0.25 s or at once; a move at once ends a running one.
+    void moveTo(const QRect &frame, bool animated);
 
     bool isDragging() const { return isDragging_; }
     bool hasBeenPulledOut() const { return hasBeenPulledOut_; }
@@ -116,6 +119,7 @@ private:
     std::optional<int> currentDraggedIndex_;
     std::optional<int> currentInsertionIndex_;
     QPointer<TabDragSnapshot> dragWindow_;
+    QPointer<QPropertyAnimation> frameAnimation_;
     QTimer autoScrollTimer_;
     int autoScrollDirection_ = 0;
     double lastStripX_ = 0;

@@ -405,20 +405,9 @@ void TabBarView::layoutTabs(bool animated)
         if (shouldCollapseTab(i)) {
             view->setAlpha(0);
         } else {
-            if (draggedIndex_ && i == *draggedIndex_) {
-                view->setGeometry(frame);
-                view->setAlpha(0);
-            } else if (animated) {
-                auto *animation = new QPropertyAnimation(view, "geometry", view);
-                animation->setDuration(250);
-                animation->setEasingCurve(QEasingCurve::OutQuad);
-                animation->setEndValue(frame);
-                animation->start(QAbstractAnimation::DeleteWhenStopped);
-                view->setAlpha(1);
-            } else {
-                view->setGeometry(frame);
-                view->setAlpha(1);
-            }
+            const bool dragged = draggedIndex_ && i == *draggedIndex_;
+            view->moveTo(frame, animated && !dragged);
+            view->setAlpha(dragged ? 0 : 1);
             x += i == last ? tabWidth : slotWidth;
         }
         x += gapAfter(i);

@@ -31,7 +31,9 @@ public:
     {
         if (script_->fail)
             throw DatabaseError::connectionFailed(QStringLiteral("server went away"));
-        co_return script_->databases;
+        // A copy: co_return of a member would move it out.
+        QList<DatabaseHandle> databases = script_->databases;
+        co_return databases;
     }
 
 private:
@@ -182,6 +184,26 @@ TEST(DatabaseSelectorModalTest, ListsThePostgreSQLServersDatabasesWithTheirTable
     EXPECT_EQ(picked, chinook);
     delete modal;
     wait(service->disconnect());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatabaseSelectorModalLooks, BothAppearances)
+{
+    auto script = std::make_shared<DatabaseListDriver::Script>();
+    script->databases = {database("production", QStringLiteral("1.2 GB"), 48), database("staging", QStringLiteral("310 MB"), 46),
+                         database("analytics", std::nullopt, 12), database("vorn_chinook", QStringLiteral("8 MB"), 11)};
+    auto service = scriptedService(script);
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        DatabaseSelectorModal modal(service, DatabaseType::postgres, {}, {});
+        modal.show();
+        ASSERT_TRUE(pumpUntil([&] { return modal.content() == Content::rows; }));
+        screenshot(&modal, QStringLiteral("database-selector"));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 } // namespace

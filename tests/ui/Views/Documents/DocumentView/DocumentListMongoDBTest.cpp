@@ -8,6 +8,8 @@
 
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 
+#include "CodeEditor/CodeView.h"
+#include "CodeEditor/LanguageDefinition.h"
 #include "Drivers/MongoDocumentEdit.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
@@ -339,6 +341,44 @@ db.kinds.insert_one({"b": True, "_id": 7, "A": "upper", "a": {"x": 1, "y": [1, 2
     EXPECT_EQ(row->pendingAction(), DocumentAction::delete_);
     row->handleCancel();
     EXPECT_EQ(row->pendingAction(), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// Three fixture documents in both appearances: one at rest with an open sub-document, one being
+// edited, one marked for deletion (saved as shots with VORN_DOCUMENT_SCREENSHOTS).
+TEST_F(DocumentListMongoDBTest, CardsInBothAppearances)
+{
+    pymongo(database, R"(
+import datetime, uuid
+from bson import Binary, Decimal128, Int64, ObjectId
+db.looks.insert_many([
+  {"_id": ObjectId("65a1b2c3d4e5f60718293a4b"), "name": "Ada", "age": 36, "score": Decimal128("98.50"),
+   "joined": datetime.datetime(2024, 1, 15, 10, 30), "tags": ["math", "engines"],
+   "address": {"city": "London", "zip": Int64(10115)}, "active": True, "avatar": Binary(b"\x89PNG", 0)},
+  {"_id": "user-2", "name": "Grace", "uuid": Binary(uuid.UUID("12345678-1234-5678-1234-567812345678").bytes, 4), "note": None},
+  {"_id": 3, "name": "Linus", "ratio": 0.25},
+])
+)");
+    auto tab = openTab(QStringLiteral("looks"));
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        show(tab);
+        ASSERT_EQ(documents->viewState().result().rows.size(), 3);
+        DocumentRowView *ada = card(cardWithText(QStringLiteral("Ada")));
+        for (auto *view : ada->keyValueList()->findChildren<ExpandableValueView *>())
+            if (!view->isExpanded())
+                view->toggle();
+        card(cardWithText(QStringLiteral("Grace")))->togglePendingAction(DocumentAction::update);
+        card(cardWithText(QStringLiteral("Linus")))->togglePendingAction(DocumentAction::delete_);
+        settle(100);
+        EXPECT_EQ(card(cardWithText(QStringLiteral("Grace")))->editView()->editor()->language(), LanguageDefinition::mongodb());
+        screenshot(list.get(), QStringLiteral("document-list"));
+        list.reset();
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 } // namespace

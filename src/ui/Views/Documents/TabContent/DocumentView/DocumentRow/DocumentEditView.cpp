@@ -45,7 +45,7 @@ DocumentEditView::DocumentEditView(const QString &editingJSON, std::function<voi
     // The editor grows with its text instead of scrolling inside the card.
     const auto fit = [this] {
         const double lines = editor_->document()->documentLayout()->documentSize().height();
-        const int height = int(std::ceil(lines * editor_->fontMetrics().lineSpacing())) + 2 * int(editor_->document()->documentMargin()) + 8;
+        const int height = int(std::ceil((lines + 1) * editor_->fontMetrics().lineSpacing())) + 2 * int(editor_->document()->documentMargin()) + 2 * editor_->frameWidth();
         editor_->setFixedHeight(std::max(height, 40));
     };
     connect(editor_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
