@@ -1,5 +1,7 @@
 #include "Views/Documents/TabContentView.h"
 
+#include "Views/Documents/DocumentLabel.h"
+
 #include "Views/Documents/TabContent/DocumentView/DocumentList.h"
 #include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 // SQLEditorView.h reads its prompt through a QPointer and needs the whole type.
@@ -27,12 +29,8 @@ QWidget *placeholder(const QString &text)
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("placeholder:") + text);
     auto *layout = new QVBoxLayout(view);
-    auto *label = new QLabel(text);
-    label->setFont(TextStyles::systemFont(18, QFont::Medium));
+    QLabel *label = makeLabel(text, TextStyles::systemFont(18, QFont::Medium), NamedColor::secondaryLabel);
     label->setAlignment(Qt::AlignCenter);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    label->setPalette(p);
     layout->addWidget(label, 0, Qt::AlignCenter);
     return view;
 }

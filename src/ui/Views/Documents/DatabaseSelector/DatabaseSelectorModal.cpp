@@ -1,6 +1,7 @@
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorModal.h"
 
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorRow.h"
+#include "Views/Documents/DocumentLabel.h"
 
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
@@ -31,14 +32,10 @@ namespace vorn {
 
 namespace {
 
-// A label in the kit's fonts and a palette colour.
 QLabel *label(const QString &text, const QFont &font, NamedColor colour, double opacity = 1.0, QWidget *parent = nullptr)
 {
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Palette::withOpacity(Palette::shared().color(colour), opacity));
-    l->setPalette(p);
+    QLabel *l = makeLabel(text, font, colour, opacity);
+    l->setParent(parent);
     return l;
 }
 

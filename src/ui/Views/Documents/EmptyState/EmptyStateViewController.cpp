@@ -1,5 +1,6 @@
 #include "Views/Documents/EmptyState/EmptyStateViewController.h"
 
+#include "Views/Documents/DocumentLabel.h"
 #include "Views/Documents/EmptyState/ClickableRowView.h"
 #include "Views/Documents/PageKeyScope.h"
 
@@ -58,16 +59,6 @@ protected:
 private:
     double borderWidth_;
 };
-
-QLabel *textLabel(const QString &text, const QFont &font, NamedColor colour)
-{
-    auto *label = new QLabel(text);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::shared().color(colour));
-    label->setPalette(p);
-    return label;
-}
 
 bool isRoutine(const QString &type)
 {
@@ -134,7 +125,7 @@ void EmptyStateViewController::setupRecentArea()
     recentHeader_ = new QWidget;
     auto *header = new QHBoxLayout(recentHeader_);
     header->setContentsMargins(16, 14, 16, 10);
-    header->addWidget(textLabel(QStringLiteral("Recent Files"), TextStyles::systemFont(15, QFont::DemiBold), NamedColor::label));
+    header->addWidget(makeLabel(QStringLiteral("Recent Files"), TextStyles::systemFont(15, QFont::DemiBold), NamedColor::label));
     recentList_ = new QWidget;
     recentStackView_ = new QVBoxLayout(recentList_);
     recentStackView_->setContentsMargins(0, 0, 0, 0);
@@ -147,7 +138,7 @@ void EmptyStateViewController::setupDropdownArea()
     auto *box = new QVBoxLayout(dropdownContainer_);
     box->setContentsMargins(8, 18, 2, 8);
     box->setSpacing(8);
-    auto *title = textLabel(QStringLiteral("Top matches"), TextStyles::font(TextStyle::callout), NamedColor::secondaryLabel);
+    auto *title = makeLabel(QStringLiteral("Top matches"), TextStyles::font(TextStyle::callout), NamedColor::secondaryLabel);
     title->setContentsMargins(8, 0, 0, 0);
     box->addWidget(title);
     dropdownScrollView_ = new QScrollArea;

@@ -1,5 +1,6 @@
 #include "Views/Documents/TabContent/DocumentView/DocumentList.h"
 
+#include "Views/Documents/DocumentLabel.h"
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentRowView.h"
 
 #include "Shared/ButtonStyles.h"
@@ -30,13 +31,9 @@ constexpr int cardBatch = 12;
 
 QLabel *centredLabel(const QString &text, const QFont &font, NamedColor colour)
 {
-    auto *label = new QLabel(text);
-    label->setFont(font);
+    QLabel *label = makeLabel(text, font, colour);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::shared().color(colour));
-    label->setPalette(p);
     return label;
 }
 
