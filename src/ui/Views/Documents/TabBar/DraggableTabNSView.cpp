@@ -159,11 +159,14 @@ void DraggableTabNSView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    // What the callbacks do may remove this tab's view.
+    QPointer<DraggableTabNSView> self(this);
     if (isDragging_)
         endDrag(event->globalPosition());
     else if (mouseDownLocation_ && onSelect)
         onSelect();
-    mouseDownLocation_.reset();
+    if (self)
+        mouseDownLocation_.reset();
 }
 
 void DraggableTabNSView::beginDrag(const QPointF &global)
