@@ -257,7 +257,7 @@ void SidebarResizeHandleView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     isDragging_ = true;
-    lastX_ = event->scenePosition().x();
+    lastX_ = event->globalPosition().x();
     update();
 }
 
@@ -265,7 +265,7 @@ void SidebarResizeHandleView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!isDragging_)
         return;
-    const double x = event->scenePosition().x();
+    const double x = event->globalPosition().x();
     const double delta = x - lastX_;
     lastX_ = x;
     if (onDrag)

@@ -323,14 +323,14 @@ void FilterBuilderDragDivider::paintEvent(QPaintEvent *)
 void FilterBuilderDragDivider::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        lastX_ = event->scenePosition().x();
+        lastX_ = event->globalPosition().x();
 }
 
 void FilterBuilderDragDivider::mouseMoveEvent(QMouseEvent *event)
 {
     if (!lastX_)
         return;
-    const double x = event->scenePosition().x();
+    const double x = event->globalPosition().x();
     const double distance = x - *lastX_;
     lastX_ = x;
     if (distance != 0 && onDrag)
