@@ -329,7 +329,8 @@ RowDetailSidebarViewController::Converted RowDetailSidebarViewController::conver
     }
     case TypeFamily::floating: {
         bool ok = false;
-        const double number = QLocale::c().toDouble(trimmed, &ok);
+        // QString's own reading is locale-free and takes no group separators.
+        const double number = trimmed.toDouble(&ok);
         if (!ok || !std::isfinite(number))
             return QStringLiteral("\"%1\" is not a number for %2").arg(text, columnName);
         return QVariant(number);
@@ -388,6 +389,7 @@ void RowDetailSidebarViewController::rebuildFields(const DatabaseTab::RowData &r
                 guard->editedValues_.insert(name, value);
         });
         fieldsLayout_->addWidget(field);
+        field->show();
     }
 }
 
@@ -402,6 +404,7 @@ void RowDetailSidebarViewController::rebuildActionsSection()
         delete item;
     }
     messageLabel_ = nullptr;
+    currentButtons_.clear();
     auto *section = new QWidget;
     auto *stack = new QVBoxLayout(section);
     stack->setContentsMargins(12, 0, 12, 0);
@@ -411,15 +414,18 @@ void RowDetailSidebarViewController::rebuildActionsSection()
             guard->toggleActions();
     }));
     outer->addWidget(section);
+    section->show();
     if (!isActionsExpanded_)
         return;
     using Style = SidebarActionButton::Style;
     const auto add = [&](const QString &title, std::optional<Symbol> image, Style style, bool enabled,
                          void (RowDetailSidebarViewController::*action)()) {
-        stack->addWidget(new SidebarActionButton(title, image, style, enabled, [guard = QPointer(this), action] {
+        auto *button = new SidebarActionButton(title, image, style, enabled, [guard = QPointer(this), action] {
             if (guard)
                 (guard.data()->*action)();
-        }));
+        });
+        stack->addWidget(button);
+        currentButtons_ << button;
     };
     if (isEditing_) {
         add(isSaving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Changes"), std::nullopt, Style::primary, !isSaving_,
@@ -458,8 +464,8 @@ QList<RowDetailFieldRowView *> RowDetailSidebarViewController::fieldRows() const
 QList<SidebarActionButton *> RowDetailSidebarViewController::actionButtons() const
 {
     QList<SidebarActionButton *> buttons;
-    for (auto *button : actionsContainerView_->findChildren<SidebarActionButton *>())
-        if (!button->isHidden() || button->isVisibleTo(actionsContainerView_))
+    for (const auto &button : currentButtons_)
+        if (button)
             buttons << button;
     return buttons;
 }
@@ -467,7 +473,7 @@ QList<SidebarActionButton *> RowDetailSidebarViewController::actionButtons() con
 SidebarActionButton *RowDetailSidebarViewController::actionButton(const QString &title) const
 {
     for (auto *button : actionButtons())
-        if (button->text() == title && button->parent() && !button->parentWidget()->isHidden())
+        if (button->text() == title)
             return button;
     return nullptr;
 }

@@ -122,6 +122,7 @@ private:
     QWidget *actionsContainerView_;
     QWidget *emptyStateStackView_;
     QLabel *messageLabel_ = nullptr;
+    QList<QPointer<SidebarActionButton>> currentButtons_;
 
     QPointer<DatabaseTab> observedTab_;
     QList<QMetaObject::Connection> tabConnections_;
