@@ -79,7 +79,10 @@ struct SidebarWindow {
         ASSERT_TRUE(row);
         ASSERT_TRUE(row->isEditing());
         row->valueView()->selectAll();
-        QTest::keyClicks(row->valueView(), text);
+        if (text.isEmpty())
+            QTest::keyClick(row->valueView(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(row->valueView(), text);
     }
     void press(const QString &title)
     {
