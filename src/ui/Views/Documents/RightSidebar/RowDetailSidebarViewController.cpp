@@ -120,6 +120,8 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(std::shared_ptr<C
     new QVBoxLayout(actionsContainerView_);
     actionsContainerView_->layout()->setContentsMargins(0, 0, 0, 0);
     scrollView_->setWidget(document);
+    // The scroll area fills its document with the window colour; the sidebar shows what is behind it.
+    document->setAutoFillBackground(false);
     container->addWidget(scrollView_, 1);
     connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateHeaderDividerVisibility(); });
 

@@ -48,6 +48,8 @@ FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent)
     scrollView_->viewport()->setAutoFillBackground(false);
     scrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scrollView_->setWidget(documentView_);
+    // The scroll area fills its document with the window colour; the bar shows what is behind it.
+    documentView_->setAutoFillBackground(false);
 
     auto *content = new QHBoxLayout(contentStack_);
     content->setContentsMargins(0, 0, 0, 0);
