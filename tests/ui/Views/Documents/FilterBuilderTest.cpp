@@ -357,13 +357,7 @@ TEST(FilterBuilderPostgreSQLTest, ABlankNullTestFiltersOnTheServer)
                                          "INSERT INTO %1 SELECT g, CASE WHEN g % 3 = 0 THEN NULL ELSE 'n' || g END FROM generate_series(1, 30) g;")
                               .arg(table));
     NotificationCenter center;
-    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
-                                                   ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                           .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                           .notificationCenter = &center};
-    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-    test::wait(instance->connect());
+    auto instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
     ASSERT_TRUE(instance->isReady());
     std::shared_ptr<DatabaseTab> tab;
     auto controller = openTableTab(instance, center, table, tab);

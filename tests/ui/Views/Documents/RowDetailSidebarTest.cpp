@@ -329,13 +329,7 @@ protected:
                                   "INSERT INTO side_keyed VALUES (1, 'one', 123456789012345678.25, false, 1.5), (2, 'two', 1, true, 2.5);"
                                   "CREATE TABLE side_loose(id integer, title text);"
                                   "INSERT INTO side_loose VALUES (1, 'a'), (1, 'b');"));
-        auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
-                                                       ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        test::wait(instance->connect());
+        instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
         ASSERT_TRUE(instance->isReady());
     }
     void TearDown() override

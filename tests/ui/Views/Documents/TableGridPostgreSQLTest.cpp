@@ -31,13 +31,7 @@ protected:
                                   " doc jsonb, pay numeric(20,2));"
                                   "INSERT INTO grid_people VALUES (1, 'sad', 7, '{\"b\": 1, \"a\": [true]}', 123456789012345678.25),"
                                   " (2, NULL, NULL, NULL, NULL);"));
-        auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
-                                                       ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        test::wait(instance->connect());
+        instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
         ASSERT_TRUE(instance->isReady());
         controller = openTableTab(instance, center, sql("grid_people"), tab);
         ASSERT_TRUE(controller->cachedSchema());

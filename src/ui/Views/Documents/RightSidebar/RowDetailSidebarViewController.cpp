@@ -573,26 +573,34 @@ void RowDetailSidebarViewController::saveChanges()
     saveError_.reset();
     reloadContent(true);
     const auto service = instance_->databaseService();
-    detach([self = QPointer(this), service, tab, id = std::get<DatabaseRecordID>(address), changes]() -> QCoro::Task<> {
+    const DatabaseRecordID id = std::get<DatabaseRecordID>(address);
+    startWrite([service, tab, id, changes]() { return service->updateDocument(tab->name(), tab->databaseSchema(), id, changes); },
+               [this](const std::optional<QString> &failure) {
+                   isSaving_ = false;
+                   if (failure) {
+                       saveError_ = failure;
+                   } else {
+                       isEditing_ = false;
+                       editedValues_.clear();
+                   }
+                   reloadContent(true);
+               });
+}
+
+void RowDetailSidebarViewController::startWrite(std::function<QCoro::Task<>()> write,
+                                                std::function<void(const std::optional<QString> &)> finish)
+{
+    // The tab of this moment: a selection that moves meanwhile does not redirect the refresh.
+    detach([self = QPointer(this), tab = selectedTab(), write = std::move(write), finish = std::move(finish)]() -> QCoro::Task<> {
         std::optional<QString> failure;
         try {
-            co_await service->updateDocument(tab->name(), tab->databaseSchema(), id, changes);
+            co_await write();
         } catch (...) {
             failure = localizedDescription(std::current_exception());
         }
-        if (failure || self) {
-            if (self) {
-                self->isSaving_ = false;
-                if (failure) {
-                    self->saveError_ = failure;
-                } else {
-                    self->isEditing_ = false;
-                    self->editedValues_.clear();
-                }
-                self->reloadContent(true);
-            }
-        }
-        if (!failure)
+        if (self)
+            finish(failure);
+        if (!failure && tab)
             NotificationCenter::shared().post(NotificationNames::tableRefresh, nullptr,
                                               {{QStringLiteral("tableName"), tab->name()}, {QStringLiteral("tabID"), tab->id()}});
     });
@@ -630,32 +638,23 @@ void RowDetailSidebarViewController::executeDelete()
     deleteError_.reset();
     reloadContent(true);
     const auto service = instance_->databaseService();
-    detach([self = QPointer(this), service, tab, id = std::get<DatabaseRecordID>(address)]() -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            co_await service->deleteDocument(tab->name(), tab->databaseSchema(), id);
-        } catch (...) {
-            failure = localizedDescription(std::current_exception());
-        }
-        if (self) {
-            self->isDeleting_ = false;
-            if (failure) {
-                self->deleteError_ = failure;
-                self->reloadContent(true);
-            } else {
-                self->isConfirmingDelete_ = false;
-                if (const auto selected = self->selectedTab()) {
-                    selected->setSelectedRowIndex(std::nullopt);
-                    selected->setSelectedRowData(std::nullopt);
-                    selected->setSelectedRawRowData(std::nullopt);
-                }
-                self->reloadContent(false);
-            }
-        }
-        if (!failure)
-            NotificationCenter::shared().post(NotificationNames::tableRefresh, nullptr,
-                                              {{QStringLiteral("tableName"), tab->name()}, {QStringLiteral("tabID"), tab->id()}});
-    });
+    const DatabaseRecordID id = std::get<DatabaseRecordID>(address);
+    startWrite([service, tab, id]() { return service->deleteDocument(tab->name(), tab->databaseSchema(), id); },
+               [this](const std::optional<QString> &failure) {
+                   isDeleting_ = false;
+                   if (failure) {
+                       deleteError_ = failure;
+                       reloadContent(true);
+                       return;
+                   }
+                   isConfirmingDelete_ = false;
+                   if (const auto selected = selectedTab()) {
+                       selected->setSelectedRowIndex(std::nullopt);
+                       selected->setSelectedRowData(std::nullopt);
+                       selected->setSelectedRawRowData(std::nullopt);
+                   }
+                   reloadContent(false);
+               });
 }
 
 void RowDetailSidebarViewController::copyRowAsJSON()

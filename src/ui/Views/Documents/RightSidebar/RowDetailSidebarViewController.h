@@ -6,6 +6,8 @@
 #include "Database/QueryRowInfo.h"
 #include "Models/DatabaseTab.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -104,6 +106,9 @@ private:
     void rebuildFields(const DatabaseTab::RowData &row);
     void rebuildActionsSection();
     void updateHeaderDividerVisibility();
+    // Runs one write of the row; `finish` gets its failure (none on success) while the sidebar
+    // lives, and a success posts `tableRefresh` for the tab.
+    void startWrite(std::function<QCoro::Task<>()> write, std::function<void(const std::optional<QString> &)> finish);
     // The row's write address, or the message that refuses the write.
     std::variant<DatabaseRecordID, QString> selectedRowRecordID() const;
 

@@ -337,7 +337,7 @@ void FilterBuilderAppKitView::addFilterRow()
     reportHeightIfNeeded(true);
 }
 
-void FilterBuilderAppKitView::clearFilters()
+void FilterBuilderAppKitView::resetToFreshCondition()
 {
     conditions_ = {freshCondition(FilterConjunction::whereClause)};
     syncRows(true);
@@ -346,6 +346,11 @@ void FilterBuilderAppKitView::clearFilters()
         callbacks_.onConditionsChange(conditions_);
     if (callbacks_.onApplyFilter)
         callbacks_.onApplyFilter(QString());
+}
+
+void FilterBuilderAppKitView::clearFilters()
+{
+    resetToFreshCondition();
     if (callbacks_.onLayoutInvalidated)
         callbacks_.onLayoutInvalidated();
     reportHeightIfNeeded(true);
@@ -366,13 +371,7 @@ void FilterBuilderAppKitView::deleteRow(int index)
         reportHeightIfNeeded(true);
         return;
     }
-    conditions_ = {freshCondition(FilterConjunction::whereClause)};
-    syncRows(true);
-    updateActions();
-    if (callbacks_.onConditionsChange)
-        callbacks_.onConditionsChange(conditions_);
-    if (callbacks_.onApplyFilter)
-        callbacks_.onApplyFilter(QString());
+    resetToFreshCondition();
     closeBuilder(true);
 }
 

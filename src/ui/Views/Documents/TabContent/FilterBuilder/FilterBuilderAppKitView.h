@@ -95,6 +95,8 @@ private:
     void updateCondition(int index, const std::function<void(FilterCondition &)> &mutate);
     void updateConditionValue(int index, const QString &value);
     FilterCondition freshCondition(FilterConjunction conjunction) const;
+    // One fresh row and no filter, as Clear filters and deleting the only row leave the bar.
+    void resetToFreshCondition();
     void layoutContent();
     static double loadPersistedValueFieldWidth();
 
