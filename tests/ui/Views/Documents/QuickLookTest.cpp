@@ -3,7 +3,11 @@
 #include "Views/Documents/TabContent/QuickLook/QuickLookPopoverController.h"
 #include "Views/Documents/TabContent/QuickLook/QuickLookViewController.h"
 
+#include "Shared/Palette.h"
+
 #include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScrollBar>
 
 using namespace vorn;
@@ -48,6 +52,11 @@ TEST(QuickLookEditorTest, SaveFollowsRealTextChangesOnly)
     type(editor.textView(), QStringLiteral("!"));
     EXPECT_TRUE(editor.buttonState().isSaveEnabled());
     EXPECT_TRUE(editor.saveButton()->isEnabled());
+    // Undo takes back the typing, not the colouring.
+    editor.textView()->undo();
+    EXPECT_EQ(editor.textView()->toPlainText(), "hello");
+    EXPECT_FALSE(editor.buttonState().isSaveEnabled());
+    type(editor.textView(), QStringLiteral("!"));
     QTest::keyClick(editor.textView(), Qt::Key_Backspace);
     EXPECT_FALSE(editor.buttonState().isSaveEnabled());
     // Ctrl+Return saves only while Save is on; Escape dismisses without saving.
@@ -66,6 +75,12 @@ TEST(QuickLookEditorTest, SaveFollowsRealTextChangesOnly)
     document.show();
     EXPECT_EQ(document.displayedInitialContent(), "{\n  \"a\" : [\n    1.10\n  ],\n  \"b\" : 12345678901234567890\n}");
     EXPECT_FALSE(document.buttonState().isSaveEnabled());
+    // Coloured as JSON: the first key is a key string in the theme's light or dark colour.
+    const QTextBlock second = document.textView()->document()->findBlockByNumber(1);
+    const auto formats = second.layout()->formats();
+    ASSERT_FALSE(formats.isEmpty());
+    EXPECT_EQ(formats.first().start, 2);
+    EXPECT_EQ(formats.first().format.foreground().color(), QuickLookJSON::keyStringColour(Palette::shared().isDarkMode()));
     QTest::keyClick(document.textView(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(json.saved.isEmpty());
     // An edit saves what was typed, minified, tokens and order as shown.
@@ -236,6 +251,31 @@ TEST_F(QuickLookGridTest, CtrlReturnOpensOnePopoverUnderTheCellAndSavesAnEdit)
     EXPECT_EQ(change->originalValue, original);
     EXPECT_FALSE(QuickLookPopoverController::shared().popover());
     EXPECT_TRUE(grid->coordinator->cellState(1, name).isModified);
+}
+
+TEST_F(QuickLookGridTest, TheGripResizesThePopoverAndTheSizeSurvivesARestart)
+{
+    grid->click(0, name);
+    grid->key(Qt::Key_Return, Qt::ControlModifier);
+    QuickLookPopover *popover = shownPopover();
+    ASSERT_TRUE(popover);
+    const QSize before = popover->size();
+    QuickLookResizeHandleView *grip = popover->content()->resizeHandle();
+    const QPointF start = grip->mapToGlobal(QPointF(grip->rect().center()));
+    grip->beginDrag(start);
+    grip->dragTo(start + QPointF(40, 30));
+    grip->endDrag();
+    EXPECT_EQ(popover->size(), before + QSize(40, 30));
+    // The popover stays under its cell while it grows.
+    EXPECT_GE(popover->geometry().top(), grid->table()->viewport()->mapToGlobal(
+                                             grid->table()->visualRect(grid->coordinator->index(0, name)).bottomLeft()).y());
+    QuickLookPopoverController::shared().closePopover();
+    QuickLookViewController::lastUsedContentSize().reset();
+    grid->click(1, name);
+    grid->key(Qt::Key_Return, Qt::ControlModifier);
+    popover = shownPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->size(), before + QSize(40, 30));
 }
 
 TEST_F(QuickLookGridTest, SaveDecisionTable)

@@ -4,7 +4,7 @@
 #include "Database/UnicodeText.h"
 
 #include <QTextBoundaryFinder>
-#include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -532,31 +532,31 @@ QColor valueStringColour(bool dark)
     return dark ? QColor::fromRgbF(0.37f, 0.74f, 0.50f) : QColor::fromRgbF(0.17f, 0.56f, 0.35f);
 }
 
-void applyJSONSyntaxHighlighting(QTextDocument *document, const QString &text, const Theme &theme, const QColor &keyString,
-                                 const QColor &valueString)
+Highlighter::Highlighter(QTextDocument *document) : QSyntaxHighlighter(document) {}
+
+void Highlighter::apply(const QString &text, bool asJSON, const Theme &theme, const QColor &keyString, const QColor &valueString)
 {
-    if (text.isEmpty())
-        return;
     const auto &colours = theme.colours();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const TokenSpan &token : tokenSpans(text)) {
-        QColor colour;
-        switch (token.kind) {
-        case TokenKind::keyString: colour = keyString; break;
-        case TokenKind::valueString: colour = valueString; break;
-        case TokenKind::number: colour = colours.number; break;
-        case TokenKind::literal: colour = colours.keyword; break;
-        case TokenKind::colon: colour = colours.operator_; break;
-        case TokenKind::symbol: colour = colours.symbol; break;
-        }
-        cursor.setPosition(token.start);
-        cursor.setPosition(token.start + token.length, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        format.setForeground(colour);
-        cursor.mergeCharFormat(format);
+    const QColor byKind[6] = {keyString, valueString, colours.number, colours.keyword, colours.operator_, colours.symbol};
+    for (int kind = 0; kind < 6; ++kind)
+        formats_[kind].setForeground(byKind[kind]);
+    spans_ = asJSON && !text.isEmpty() ? tokenSpans(text) : QList<TokenSpan>();
+    rehighlight();
+}
+
+void Highlighter::highlightBlock(const QString &text)
+{
+    const int start = currentBlock().position();
+    const int end = start + int(text.size());
+    // The first span that ends inside or after this block.
+    auto span = std::lower_bound(spans_.cbegin(), spans_.cend(), start,
+                                 [](const TokenSpan &token, int position) { return token.start + token.length <= position; });
+    for (; span != spans_.cend() && span->start < end; ++span) {
+        const int from = std::max(span->start, start);
+        const int to = std::min(span->start + span->length, end);
+        if (to > from)
+            setFormat(from - start, to - from, formats_[int(span->kind)]);
     }
-    cursor.endEditBlock();
 }
 
 } // namespace vorn::QuickLookJSON

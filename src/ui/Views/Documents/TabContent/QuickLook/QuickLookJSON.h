@@ -3,10 +3,11 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 
 #include <optional>
 
-class QTextDocument;
 
 namespace vorn {
 
@@ -40,10 +41,23 @@ QList<TokenSpan> tokenSpans(const QString &text);
 QColor keyStringColour(bool dark);
 QColor valueStringColour(bool dark);
 
-// Colours `document` (which holds `text`) by the spans, in one edit block, over the base colour
-// already set.
-void applyJSONSyntaxHighlighting(QTextDocument *document, const QString &text, const Theme &theme, const QColor &keyString,
-                                 const QColor &valueString);
+// Colours a document by the spans of its whole text. Colours are layout formats, so they take no
+// part in the text's undo history and only the blocks whose colours changed are laid out again.
+class Highlighter final : public QSyntaxHighlighter {
+public:
+    explicit Highlighter(QTextDocument *document);
+
+    // Scans `text` (the document's whole text) again, or clears the colours when it is not JSON.
+    void apply(const QString &text, bool asJSON, const Theme &theme, const QColor &keyString, const QColor &valueString);
+    const QList<TokenSpan> &spans() const { return spans_; }
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    QList<TokenSpan> spans_;
+    QTextCharFormat formats_[6];
+};
 
 } // namespace QuickLookJSON
 

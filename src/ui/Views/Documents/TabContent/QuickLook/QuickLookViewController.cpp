@@ -129,6 +129,17 @@ QuickLookViewController::QuickLookViewController(const QString &content, Options
     textView_->document()->setDocumentMargin(8);
     textView_->setFont(TextStyles::systemFont(13));
     textView_->setPlainText(displayedInitialContent_);
+    // Lines 17 points high; new lines take the format of the line they split. Set before any
+    // edit, so that undo never reaches it.
+    {
+        QTextCursor all(textView_->document());
+        all.select(QTextCursor::Document);
+        QTextBlockFormat line;
+        line.setLineHeight(17, QTextBlockFormat::FixedHeight);
+        all.mergeBlockFormat(line);
+        textView_->document()->clearUndoRedoStacks();
+    }
+    highlighter_ = new QuickLookJSON::Highlighter(textView_->document());
     textView_->setReadOnly(callbacks_.isReadOnly);
     textView_->setTextInteractionFlags(callbacks_.isReadOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                                              : Qt::TextEditorInteraction);
@@ -299,33 +310,18 @@ const Theme &QuickLookViewController::editorTheme(bool dark)
 
 void QuickLookViewController::applyEditorAttributesAndHighlighting()
 {
-    if (!textView_)
+    if (!textView_ || !highlighter_)
         return;
-    applyingAttributes_ = true;
     const bool dark = Palette::shared().isDarkMode();
     const Theme &theme = editorTheme(dark);
-    QTextDocument *document = textView_->document();
-    QTextCharFormat base;
-    base.setFont(textView_->font());
-    base.setForeground(theme.colours().text);
-    QTextBlockFormat line;
-    line.setLineHeight(17, QTextBlockFormat::FixedHeight);
-    const QString text = textView_->toPlainText();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    if (!text.isEmpty()) {
-        cursor.select(QTextCursor::Document);
-        cursor.setCharFormat(base);
-        cursor.mergeBlockFormat(line);
-    }
-    cursor.endEditBlock();
-    if (!text.isEmpty() && QuickLookJSON::shouldHighlightAsJSON(text))
-        QuickLookJSON::applyJSONSyntaxHighlighting(document, text, theme, QuickLookJSON::keyStringColour(dark),
-                                                   QuickLookJSON::valueStringColour(dark));
-    textView_->setCurrentCharFormat(base);
     QPalette palette = textView_->palette();
     palette.setColor(QPalette::Text, theme.colours().text);
     textView_->setPalette(palette);
+    const QString text = textView_->toPlainText();
+    // Re-colouring marks the document changed; that is no edit of the text.
+    applyingAttributes_ = true;
+    highlighter_->apply(text, QuickLookJSON::shouldHighlightAsJSON(text), theme, QuickLookJSON::keyStringColour(dark),
+                        QuickLookJSON::valueStringColour(dark));
     applyingAttributes_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/Documents/TabContent/QuickLook/QuickLookEditorViews.h"
+#include "Views/Documents/TabContent/QuickLook/QuickLookJSON.h"
 #include "Views/Documents/TabContent/QuickLook/QuickLookResizeHandleView.h"
 
 #include <QAbstractButton>
@@ -100,6 +101,7 @@ public:
     const QString &displayedInitialContent() const { return displayedInitialContent_; }
     QuickLookButtonState &buttonState() { return buttonState_; }
     QuickLookGripAwareTextView *textView() const { return textView_; }
+    const QuickLookJSON::Highlighter *highlighter() const { return highlighter_; }
     QuickLookResizeHandleView *resizeHandle() const { return resizeHandle_; }
     QuickLookEditorContainerView *editorBox() const { return editorBox_; }
     QuickLookButton *saveButton() const { return saveButton_; }
@@ -159,6 +161,7 @@ private:
     QPointer<QuickLookButton> cancelButton_;
     QPointer<QuickLookButton> saveButton_;
     QPointer<QuickLookResizeHandleView> resizeHandle_;
+    QuickLookJSON::Highlighter *highlighter_ = nullptr;
     bool applyingAttributes_ = false;
     bool hasAppeared_ = false;
 };
