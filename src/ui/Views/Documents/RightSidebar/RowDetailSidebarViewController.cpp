@@ -98,7 +98,6 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(std::shared_ptr<C
     header->addWidget(headerLabel_);
     header->addStretch(1);
     headerDivider_->setParent(headerContainer_);
-    headerDivider_->setStyleSheet(QStringLiteral("background: %1;").arg(colourCSS(NamedColor::separator)));
     headerDivider_->hide();
     container->addWidget(headerContainer_);
 
@@ -128,15 +127,13 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(std::shared_ptr<C
     auto *empty = new QVBoxLayout(emptyStateStackView_);
     empty->setSpacing(12);
     empty->addStretch(1);
-    auto *icon = new QLabel;
-    icon->setPixmap(Symbol("rectangle.and.text.magnifyingglass").pixmap(QSize(28, 28), Palette::shared().color(NamedColor::tertiaryLabel),
-                                                                       devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    empty->addWidget(icon);
-    auto *emptyText = label(QStringLiteral("Select a row to view details"), 12, QFont::Normal, NamedColor::secondaryLabel);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
-    empty->addWidget(emptyText);
+    emptyIcon_ = new QLabel;
+    emptyIcon_->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptyIcon_);
+    emptyText_ = label(QStringLiteral("Select a row to view details"), 12, QFont::Normal, NamedColor::secondaryLabel);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    empty->addWidget(emptyText_);
     empty->addStretch(1);
     emptyStateStackView_->setContentsMargins(16, 0, 16, 0);
     container->addWidget(emptyStateStackView_, 1);
@@ -159,8 +156,22 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(std::shared_ptr<C
     });
     observeSelectedTab();
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
-        QTimer::singleShot(0, this, [this] { reloadContent(true); });
+        QTimer::singleShot(0, this, [this] {
+            updateBackgroundColor();
+            reloadContent(true);
+        });
     });
+    updateBackgroundColor();
+}
+
+void RowDetailSidebarViewController::updateBackgroundColor()
+{
+    // The sidebar has no fill of its own: what lies behind it shows in both appearances.
+    headerDivider_->setStyleSheet(QStringLiteral("background: %1;").arg(colourCSS(NamedColor::separator)));
+    headerLabel_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourCSS(NamedColor::secondaryLabel)));
+    emptyText_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourCSS(NamedColor::secondaryLabel)));
+    emptyIcon_->setPixmap(Symbol("rectangle.and.text.magnifyingglass")
+                              .pixmap(QSize(28, 28), Palette::shared().color(NamedColor::tertiaryLabel), devicePixelRatioF()));
 }
 
 RowDetailSidebarViewController::~RowDetailSidebarViewController()

@@ -103,6 +103,7 @@ private:
     void observeSelectedTab();
     void scheduleSelectionReload();
     void resetTransientState();
+    void updateBackgroundColor();
     void rebuildFields(const DatabaseTab::RowData &row);
     void rebuildActionsSection();
     void updateHeaderDividerVisibility();
@@ -127,6 +128,8 @@ private:
     QWidget *actionsContainerView_;
     QWidget *emptyStateStackView_;
     QLabel *messageLabel_ = nullptr;
+    QLabel *emptyIcon_ = nullptr;
+    QLabel *emptyText_ = nullptr;
     QList<QPointer<SidebarActionButton>> currentButtons_;
 
     QPointer<DatabaseTab> observedTab_;

@@ -17,8 +17,8 @@ namespace {
 constexpr double cornerRadius = 10;
 }
 
-QuickLookPopover::QuickLookPopover(QuickLookViewController *content, QRect anchorOnScreen)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), content_(content),
+QuickLookPopover::QuickLookPopover(QuickLookViewController *content, QRect anchorOnScreen, QWidget *owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), content_(content),
       anchor_(anchorOnScreen)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -87,7 +87,7 @@ void QuickLookPopoverController::showQuickLook(const QString &text, const QStrin
                .onSave = std::move(onSave),
                .onDismiss = [] { QuickLookPopoverController::shared().closePopover(); },
                .isReadOnly = isReadOnly});
-    auto *popover = new QuickLookPopover(content, anchor);
+    auto *popover = new QuickLookPopover(content, anchor, view->window());
     *holder = popover;
     popover->place();
     popover->show();

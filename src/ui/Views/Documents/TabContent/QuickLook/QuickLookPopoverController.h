@@ -16,7 +16,9 @@ namespace vorn {
 class QuickLookPopover final : public QWidget {
     Q_OBJECT
 public:
-    QuickLookPopover(QuickLookViewController *content, QRect anchorOnScreen);
+    // `owner`: the anchor's window, the popup's transient parent (Wayland places popups only
+    // relative to one).
+    QuickLookPopover(QuickLookViewController *content, QRect anchorOnScreen, QWidget *owner);
 
     QuickLookViewController *content() const { return content_; }
     // Places the window for the content's current size and keeps the side it opened on.
