@@ -5,14 +5,13 @@
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 
-#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "ui/Views/Documents/PostgreSQLTables.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 
 using namespace vorn;
 using namespace vorn::test;
-namespace pg = vorn::test::postgres;
 
 namespace {
 
@@ -351,13 +350,13 @@ TEST(FilterBuilderChinookTest, TheBarsConditionsFilterTheTrackTable)
 TEST(FilterBuilderPostgreSQLTest, ABlankNullTestFiltersOnTheServer)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
-    const QString table = QStringLiteral("filter%1_people").arg(QCoreApplication::applicationPid());
-    auto admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
-    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1(id integer PRIMARY KEY, nick text);"
-                                         "INSERT INTO %1 SELECT g, CASE WHEN g % 3 = 0 THEN NULL ELSE 'n' || g END FROM generate_series(1, 30) g;")
-                              .arg(table));
+    PostgreSQLTables tables(QStringLiteral("filter"));
+    tables.create("DROP TABLE IF EXISTS filter_people;",
+                  "CREATE TABLE filter_people(id integer PRIMARY KEY, nick text);"
+                  "INSERT INTO filter_people SELECT g, CASE WHEN g % 3 = 0 THEN NULL ELSE 'n' || g END FROM generate_series(1, 30) g;");
+    const QString table = tables.sql("filter_people");
     NotificationCenter center;
-    auto instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
+    auto instance = tables.connect(center);
     ASSERT_TRUE(instance->isReady());
     std::shared_ptr<DatabaseTab> tab;
     auto controller = openTableTab(instance, center, table, tab);
@@ -371,10 +370,9 @@ TEST(FilterBuilderPostgreSQLTest, ABlankNullTestFiltersOnTheServer)
         EXPECT_FALSE(host.applied.first().isEmpty());
         const auto page = controller->currentQueryResult();
         ASSERT_TRUE(page);
-        EXPECT_EQ(page->totalCount, pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM %1 WHERE nick IS NULL").arg(table)).toLongLong());
+        EXPECT_EQ(page->totalCount, tables.query("SELECT count(*) FROM filter_people WHERE nick IS NULL").toLongLong());
     }
     test::wait(instance->disconnect());
-    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
 }
 
 } // namespace

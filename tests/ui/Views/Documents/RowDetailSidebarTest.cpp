@@ -6,7 +6,7 @@
 #include "Models/AppViewModel.h"
 #include "Utilities/NotificationNames.h"
 
-#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "ui/Views/Documents/PostgreSQLTables.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,7 +17,6 @@
 
 using namespace vorn;
 using namespace vorn::test;
-namespace pg = vorn::test::postgres;
 
 namespace {
 
@@ -322,14 +321,12 @@ protected:
     void SetUp() override
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
-        suffix = QString::number(QCoreApplication::applicationPid());
-        admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
-        pg::exec(admin.get(), sql("DROP TABLE IF EXISTS side_keyed, side_loose;"
-                                  "CREATE TABLE side_keyed(id integer PRIMARY KEY, title text NOT NULL, pay numeric(20,2), ok boolean, score double precision);"
-                                  "INSERT INTO side_keyed VALUES (1, 'one', 123456789012345678.25, false, 1.5), (2, 'two', 1, true, 2.5);"
-                                  "CREATE TABLE side_loose(id integer, title text);"
-                                  "INSERT INTO side_loose VALUES (1, 'a'), (1, 'b');"));
-        instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
+        tables.create("DROP TABLE IF EXISTS side_keyed, side_loose;",
+                      "CREATE TABLE side_keyed(id integer PRIMARY KEY, title text NOT NULL, pay numeric(20,2), ok boolean, score double precision);"
+                      "INSERT INTO side_keyed VALUES (1, 'one', 123456789012345678.25, false, 1.5), (2, 'two', 1, true, 2.5);"
+                      "CREATE TABLE side_loose(id integer, title text);"
+                      "INSERT INTO side_loose VALUES (1, 'a'), (1, 'b');");
+        instance = tables.connect(center);
         ASSERT_TRUE(instance->isReady());
     }
     void TearDown() override
@@ -337,10 +334,8 @@ protected:
         window.reset();
         if (instance)
             test::wait(instance->disconnect());
-        if (admin)
-            pg::exec(admin.get(), sql("DROP TABLE IF EXISTS side_keyed, side_loose;"));
     }
-    QString sql(QString text) const { return text.replace(QStringLiteral("side_"), QStringLiteral("side%1_").arg(suffix)); }
+    QString sql(const QString &text) const { return tables.sql(text); }
     void open(const char *table)
     {
         controller = openTableTab(instance, center, sql(QString::fromUtf8(table)), tab);
@@ -354,10 +349,9 @@ protected:
                 return int(r);
         return -1;
     }
-    QString query(const QString &text) { return pg::exec(admin.get(), sql(text)); }
+    QString query(const QString &text) { return tables.query(text); }
 
-    QString suffix;
-    pg::Connection admin;
+    PostgreSQLTables tables{QStringLiteral("side")};
     NotificationCenter center;
     std::shared_ptr<ConnectionInstance> instance;
     std::shared_ptr<DatabaseTab> tab;

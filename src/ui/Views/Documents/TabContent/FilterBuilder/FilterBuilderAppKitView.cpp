@@ -255,10 +255,20 @@ void FilterBuilderAppKitView::showBuilder()
     if (showFilterBuilder_)
         return;
     showFilterBuilder_ = true;
+    prepareOpenedRows();
+    announceStateChange();
+}
+
+void FilterBuilderAppKitView::prepareOpenedRows()
+{
     syncInitialFieldIfNeeded();
     syncRows(rowViews_.size() != conditions_.size());
     updateActions();
     focusFirstRowAfterDelay();
+}
+
+void FilterBuilderAppKitView::announceStateChange()
+{
     if (callbacks_.onLayoutInvalidated)
         callbacks_.onLayoutInvalidated();
     reportHeightIfNeeded(true);
@@ -273,16 +283,9 @@ void FilterBuilderAppKitView::handleToggleFilterBuilder(const QVariantMap &userI
         tab.toUuid() != *tabID_)
         return;
     showFilterBuilder_ = !showFilterBuilder_;
-    if (showFilterBuilder_) {
-        syncInitialFieldIfNeeded();
-        syncRows(rowViews_.size() != conditions_.size());
-        updateActions();
-        focusFirstRowAfterDelay();
-    }
-    if (callbacks_.onLayoutInvalidated)
-        callbacks_.onLayoutInvalidated();
-    reportHeightIfNeeded(true);
-    layoutContent();
+    if (showFilterBuilder_)
+        prepareOpenedRows();
+    announceStateChange();
 }
 
 void FilterBuilderAppKitView::closeBuilder(bool postCloseNotification)
@@ -290,10 +293,7 @@ void FilterBuilderAppKitView::closeBuilder(bool postCloseNotification)
     if (!showFilterBuilder_)
         return;
     showFilterBuilder_ = false;
-    if (callbacks_.onLayoutInvalidated)
-        callbacks_.onLayoutInvalidated();
-    reportHeightIfNeeded(true);
-    layoutContent();
+    announceStateChange();
     if (postCloseNotification && hostingWindow() && tabID_)
         NotificationCenter::shared().post(NotificationNames::filterBuilderDidClose, hostingWindow(),
                                           {{QStringLiteral("tabID"), *tabID_}});
@@ -328,6 +328,11 @@ void FilterBuilderAppKitView::addFilterRow()
     if (conditions_.size() >= maximumConditions)
         return;
     conditions_ << freshCondition(FilterConjunction::andClause);
+    rowsChanged();
+}
+
+void FilterBuilderAppKitView::rowsChanged()
+{
     syncRows(true);
     updateActions();
     if (callbacks_.onConditionsChange)
@@ -362,13 +367,7 @@ void FilterBuilderAppKitView::deleteRow(int index)
         return;
     if (conditions_.size() > 1) {
         conditions_.removeAt(index);
-        syncRows(true);
-        updateActions();
-        if (callbacks_.onConditionsChange)
-            callbacks_.onConditionsChange(conditions_);
-        if (callbacks_.onLayoutInvalidated)
-            callbacks_.onLayoutInvalidated();
-        reportHeightIfNeeded(true);
+        rowsChanged();
         return;
     }
     resetToFreshCondition();

@@ -91,12 +91,18 @@ private:
     void reportHeightIfNeeded(bool force);
     void focusFirstRowAfterDelay();
     void closeBuilder(bool postCloseNotification);
+    // What opening shows: the first field filled, the rows, the actions, the focus soon.
+    void prepareOpenedRows();
+    // After opening or closing: the host lays out again for the new height.
+    void announceStateChange();
     void handleToggleFilterBuilder(const QVariantMap &userInfo, const void *object);
     void updateCondition(int index, const std::function<void(FilterCondition &)> &mutate);
     void updateConditionValue(int index, const QString &value);
     FilterCondition freshCondition(FilterConjunction conjunction) const;
     // One fresh row and no filter, as Clear filters and deleting the only row leave the bar.
     void resetToFreshCondition();
+    // After a row was added or removed: new rows, the host told, the new height reported.
+    void rowsChanged();
     void layoutContent();
     static double loadPersistedValueFieldWidth();
 

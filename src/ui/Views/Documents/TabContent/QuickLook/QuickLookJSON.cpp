@@ -85,78 +85,72 @@ private:
         return node;
     }
 
-    Node *parseObject(int depth)
+    // "{" or "[" here: items separated by commas up to `close`, white space around each.
+    template <typename Item>
+    bool parseSequence(char16_t close, Item item)
     {
-        Node *node = make();
-        node->kind = Node::Kind::object;
         ++pos_;
         skipSpace();
-        if (!atEnd() && peek() == u'}') {
+        if (!atEnd() && peek() == QChar(close)) {
             ++pos_;
-            return node;
+            return true;
         }
         while (true) {
             skipSpace();
-            if (atEnd() || peek() != u'"')
-                return nullptr;
-            const qsizetype start = pos_;
-            QString key;
-            if (!parseString(&key))
-                return nullptr;
-            const QString rawKey = text_.mid(start, pos_ - start);
-            skipSpace();
-            if (atEnd() || peek() != u':')
-                return nullptr;
-            ++pos_;
-            skipSpace();
-            Node *value = parseValue(depth + 1);
-            if (!value)
-                return nullptr;
-            node->members.append({rawKey, key, value});
+            if (!item())
+                return false;
             skipSpace();
             if (atEnd())
-                return nullptr;
+                return false;
             if (peek() == u',') {
                 ++pos_;
                 continue;
             }
-            if (peek() == u'}') {
+            if (peek() == QChar(close)) {
                 ++pos_;
-                return node;
+                return true;
             }
-            return nullptr;
+            return false;
         }
+    }
+
+    Node *parseObject(int depth)
+    {
+        Node *node = make();
+        node->kind = Node::Kind::object;
+        const bool parsed = parseSequence(u'}', [&] {
+            if (atEnd() || peek() != u'"')
+                return false;
+            const qsizetype start = pos_;
+            QString key;
+            if (!parseString(&key))
+                return false;
+            const QString rawKey = text_.mid(start, pos_ - start);
+            skipSpace();
+            if (atEnd() || peek() != u':')
+                return false;
+            ++pos_;
+            skipSpace();
+            Node *value = parseValue(depth + 1);
+            if (!value)
+                return false;
+            node->members.append({rawKey, key, value});
+            return true;
+        });
+        return parsed ? node : nullptr;
     }
 
     Node *parseArray(int depth)
     {
         Node *node = make();
         node->kind = Node::Kind::array;
-        ++pos_;
-        skipSpace();
-        if (!atEnd() && peek() == u']') {
-            ++pos_;
-            return node;
-        }
-        while (true) {
-            skipSpace();
+        const bool parsed = parseSequence(u']', [&] {
             Node *value = parseValue(depth + 1);
-            if (!value)
-                return nullptr;
-            node->elements.append(value);
-            skipSpace();
-            if (atEnd())
-                return nullptr;
-            if (peek() == u',') {
-                ++pos_;
-                continue;
-            }
-            if (peek() == u']') {
-                ++pos_;
-                return node;
-            }
-            return nullptr;
-        }
+            if (value)
+                node->elements.append(value);
+            return value != nullptr;
+        });
+        return parsed ? node : nullptr;
     }
 
     static int hexValue(QChar c)
@@ -463,20 +457,11 @@ bool shouldHighlightAsJSON(const QString &text)
     return trimmed.startsWith(u'{') || trimmed.startsWith(u'[');
 }
 
-QString prettyJSON(const QString &text)
-{
-    if (!looksLikeJSON(text))
-        return text;
-    Parser parser(text);
-    const Node *root = parser.parseDocument();
-    if (!root)
-        return text;
-    QString out;
-    writePretty(out, *root, 0);
-    return out;
-}
+namespace {
 
-QString compactJSON(const QString &text)
+// The text written again by `write` from its parse; the text itself when it is not JSON.
+template <typename Write>
+QString rewritten(const QString &text, Write write)
 {
     if (!looksLikeJSON(text))
         return text;
@@ -486,8 +471,20 @@ QString compactJSON(const QString &text)
         return text;
     QString out;
     out.reserve(text.size());
-    writeCompact(out, *root);
+    write(out, *root);
     return out;
+}
+
+} // namespace
+
+QString prettyJSON(const QString &text)
+{
+    return rewritten(text, [](QString &out, const Node &root) { writePretty(out, root, 0); });
+}
+
+QString compactJSON(const QString &text)
+{
+    return rewritten(text, [](QString &out, const Node &root) { writeCompact(out, root); });
 }
 
 QList<TokenSpan> tokenSpans(const QString &text)
