@@ -282,9 +282,6 @@ QCoro::Task<QList<DatabaseHandle>> ConvexDriver::listDatabases()
 
 QCoro::Task<QList<DatabaseHandle>> ConvexDriver::getDatabaseMetadata() { co_return co_await listDatabases(); }
 
-QCoro::Task<> ConvexDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID) { notYetBuilt(); co_return; }
 QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
 QCoro::Task<QString> ConvexDriver::buildSystemPrompt(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
 QCoro::Task<QString> ConvexDriver::buildAICommandPromptSystemPrompt(QString) { notYetBuilt(); co_return {}; }
