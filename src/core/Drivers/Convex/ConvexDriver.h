@@ -89,6 +89,9 @@ public:
     // A page of documents typed by the table's cached schema (without one, as they come).
     QueryResult processConvexDocuments(const std::vector<const DeployLink::ConvexValue::Object *> &documents, qint64 totalCount,
                                        const QString &table, const std::optional<QString> &databaseSchema) const;
+    // The same with the table's object of the schema ("documentType" and its "value"), or none.
+    static QueryResult processConvexDocuments(const std::vector<const DeployLink::ConvexValue::Object *> &documents,
+                                              qint64 totalCount, const std::optional<nlohmann::json> &tableSchema);
     // ---- writes (ConvexWrites.cpp) ----
     // How a number goes out: as the field's schema types it, else by the value's own rule.
     enum class NumberEncoding { byValue, int64, float64 };
