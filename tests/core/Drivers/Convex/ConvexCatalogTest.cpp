@@ -137,3 +137,17 @@ TEST_F(ConvexCatalogTest, Failures)
     EXPECT_EQ(errorOf(driver.getIndexes(QStringLiteral("t"), QStringLiteral("nowhere"))).message(), unknown.message());
     EXPECT_EQ(wait(driver.getSchema(QStringLiteral("t"), QStringLiteral("nowhere"))), std::nullopt);
 }
+
+TEST_F(ConvexCatalogTest, AFailedComponentFetchIsTriedAgainOnTheNextNeed)
+{
+    // Deployment 4 of the double is this test's alone.
+    ConvexDouble::hook(QStringLiteral("/_test/fail-components"), {{"fail", true}}, 4);
+    const QString flaky = encodeEmbeddedToken(ConvexDouble::adminKey(),
+                                               {.projectId = 7, .deployments = std::vector{EmbeddedDeployment{
+                                                                    QStringLiteral("flaky"), QStringLiteral("dev"), 7, QStringLiteral("127.0.0.4")}}});
+    wait(driver.connect(flaky));
+    EXPECT_EQ(wait(driver.getInformationSchema()), QList<InformationSchema>{InformationSchema{QStringLiteral("app")}});
+    EXPECT_EQ(errorOf(driver.listCollections(QStringLiteral("chat"))).message(), QStringLiteral("Component 'chat' not found"));
+    ConvexDouble::hook(QStringLiteral("/_test/fail-components"), {{"fail", false}}, 4);
+    EXPECT_EQ(names(wait(driver.listCollections(QStringLiteral("chat")))), (QStringList{"messages", "users"}));
+}
