@@ -20,7 +20,7 @@ const QString notConnected = QStringLiteral("Not connected to Convex or no mobil
 
 TEST_F(ConvexCatalogTest, ComponentsTablesColumnsAndIndexes)
 {
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     const auto components = wait(driver.getInformationSchema());
     ASSERT_FALSE(components.isEmpty());
     EXPECT_EQ(components.front().name, QStringLiteral("app"));
@@ -87,7 +87,7 @@ TEST_F(ConvexCatalogTest, ComponentsTablesColumnsAndIndexes)
 TEST_F(ConvexCatalogTest, ASecondListingWithinTheCacheLifetimeSendsOnlyTheMapping)
 {
     const auto component = addComponent("cache", nlohmann::json::object(), {{"b", {{"count", 1}}}, {"A", {{"count", 1}}}, {"_hidden", {{"count", 1}}}});
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     EXPECT_EQ(names(wait(driver.listCollections(component.path))), (QStringList{"A", "b"}));
     EXPECT_EQ(names(wait(driver.listCollections(component.path))), (QStringList{"A", "b"}));
     const std::string mapping = "_system/frontend/getTableMapping", schemas = "_system/frontend/getSchemas";
@@ -128,7 +128,7 @@ TEST_F(ConvexCatalogTest, Failures)
     }
 
     const auto empty = addComponent("empty");
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     EXPECT_EQ(errorOf(driver.listCollections(empty.path)).message(), QStringLiteral("Empty response from _system/frontend/getTableMapping"));
     // A component the deployment does not report must not address the root's tables.
     const auto unknown = errorOf(driver.listCollections(QStringLiteral("nowhere")));
