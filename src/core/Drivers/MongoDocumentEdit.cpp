@@ -1,5 +1,6 @@
 #include "Drivers/MongoDocumentEdit.h"
 
+#include "Database/DatabaseError.h"
 #include "Database/ExtendedJSONDecoder.h"
 #include "Database/MongoDocumentFormatter.h"
 #include "Drivers/MongoDBValueConverter.h"
@@ -19,6 +20,19 @@ BSONDocumentPointer parsed(const QString &json)
         // The card reports every unreadable text alike; the parser's own error is dropped.
         throw MongoError::invalidData();
     }
+}
+
+// Whether `document` holds under `key` exactly the value `value` points at, kind and bytes.
+bool sameValue(const bson_iter_t *value, const bson_t &document, const char *key)
+{
+    bson_iter_t stored;
+    if (!bson_iter_init_find(&stored, &document, key))
+        return false;
+    BSONDocumentPointer a(bson_new());
+    BSONDocumentPointer b(bson_new());
+    bson_append_value(a.get(), "v", 1, bson_iter_value(const_cast<bson_iter_t *>(value)));
+    bson_append_value(b.get(), "v", 1, bson_iter_value(&stored));
+    return bson_equal(a.get(), b.get());
 }
 
 } // namespace
@@ -72,9 +86,14 @@ QueryRow MongoDocumentEdit::documentRow(const QString &json)
     return documentRow(*document.get());
 }
 
-DatabaseValue::Object MongoDocumentEdit::updateData(const QString &json)
+DatabaseValue::Object MongoDocumentEdit::updateData(const QString &json, const QString &original)
 {
     const BSONDocumentPointer document = parsed(json);
+    std::optional<BSONDocumentPointer> before;
+    try {
+        before.emplace(ExtendedJSONDecoder::documentFromJSON(original));
+    } catch (...) {
+    }
     DatabaseValue::Object data;
     bson_iter_t it;
     if (bson_iter_init(&it, document.get())) {
@@ -82,8 +101,12 @@ DatabaseValue::Object MongoDocumentEdit::updateData(const QString &json)
             const QString key = QString::fromUtf8(bson_iter_key(&it), bson_iter_key_len(&it));
             if (key == u"_id")
                 continue;
-            if (auto value = MongoDBValueConverter::databaseValue(&it))
+            if (auto value = MongoDBValueConverter::databaseValue(&it)) {
                 data.insert(key, std::move(*value));
+                continue;
+            }
+            if (!before || !sameValue(&it, *before->get(), bson_iter_key(&it)))
+                throw DatabaseError::operationFailed(QStringLiteral("Unsupported value for field '") + key + u'\'');
         }
     }
     return data;

@@ -29,11 +29,12 @@ public:
     // is not a document.
     static QueryRow documentRow(const QString &json);
 
-    // The changes a save hands the service: every top-level field but "_id" as a DatabaseValue
-    // (the identity stays as stored). Fields of kinds no DatabaseValue holds are left out, so
-    // the driver keeps their stored values. Throws MongoError::invalidData for text that is not
-    // a document.
-    static DatabaseValue::Object updateData(const QString &json);
+    // The changes a save hands the service: every top-level field of `json` but "_id" as a
+    // DatabaseValue (the identity stays as stored). A field of a kind no DatabaseValue holds is
+    // left out when it is as in `original` (the driver keeps its stored value); changed or new,
+    // it fails the save with "Unsupported value for field '<key>'" rather than being dropped.
+    // Throws MongoError::invalidData for text that is not a document.
+    static DatabaseValue::Object updateData(const QString &json, const QString &original);
 
     // The Extended JSON filter {"_id": id} that finds the document with that identity.
     static QString identityFilter(const DatabaseValue &id);

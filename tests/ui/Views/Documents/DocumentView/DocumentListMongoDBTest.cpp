@@ -188,6 +188,35 @@ db.odd.insert_one({"_id": 1, "who": "one"})
               R"([{"_id": {"$regularExpression": {"pattern": "^a", "options": ""}}, "who": "regex id"}, {"_id": {"$numberInt": "1"}, "who": "one"}])");
 }
 
+TEST_F(DocumentListMongoDBTest, ValuesNoEngineNeutralValueHoldsAreKeptAsStoredAndNeverDroppedWhenEdited)
+{
+    pymongo(database, R"(
+from bson import Binary
+db.bins.insert_one({"_id": 5, "blob": Binary(b"\x01\x02", 0), "name": "x"})
+)");
+    auto tab = openTab(QStringLiteral("bins"));
+    show(tab);
+    DocumentRowView *row = card(0);
+    ASSERT_NE(row, nullptr);
+    // Another field edited: the binary value stays as stored.
+    row->togglePendingAction(DocumentAction::update);
+    row->setEditingJSON(QString(row->editingJSON()).replace(QStringLiteral("\"x\""), QStringLiteral("\"y\"")));
+    wait(row->handleSave());
+    EXPECT_FALSE(row->errorMessage()) << row->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(read(QStringLiteral("bins")),
+              R"([{"_id": {"$numberInt": "5"}, "blob": {"$binary": {"base64": "AQI=", "subType": "00"}}, "name": "y"}])");
+
+    // A field changed to such a value fails the save instead of vanishing.
+    row->togglePendingAction(DocumentAction::update);
+    row->setEditingJSON(QString(row->editingJSON()).replace(QStringLiteral("\"y\""),
+                                                   QStringLiteral(R"({"$binary": {"base64": "Aw==", "subType": "00"}})")));
+    wait(row->handleSave());
+    EXPECT_EQ(row->errorMessage(), u"Failed to save document: Unsupported value for field 'name'");
+    EXPECT_EQ(row->pendingAction(), DocumentAction::update);
+    EXPECT_EQ(read(QStringLiteral("bins")),
+              R"([{"_id": {"$numberInt": "5"}, "blob": {"$binary": {"base64": "AQI=", "subType": "00"}}, "name": "y"}])");
+}
+
 TEST_F(DocumentListMongoDBTest, PagesFiltersTheCacheAndAFailedLoad)
 {
     pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");

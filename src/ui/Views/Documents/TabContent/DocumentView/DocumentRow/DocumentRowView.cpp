@@ -157,7 +157,7 @@ QCoro::Task<> DocumentRowView::handleSave()
         const DatabaseRecordID id = identity();
         const QString collection = collectionName();
         QVariantMap data;
-        const DatabaseValue::Object changes = MongoDocumentEdit::updateData(editingJSON_);
+        const DatabaseValue::Object changes = MongoDocumentEdit::updateData(editingJSON_, getDocumentJSON());
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
             data.insert(it.key(), QVariant::fromValue(it.value()));
         const QString text = editingJSON_;
