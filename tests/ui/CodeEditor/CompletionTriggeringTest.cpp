@@ -1,3 +1,4 @@
+#include "CodeEditor/CodeEditorViewController.h"
 #include "CodeEditor/CodeView.h"
 
 #include "CodeEditorTestSupport.h"
@@ -335,4 +336,32 @@ TEST(CompletionTriggeringTest, InfoPopoverShowsTheAnswerUnderItsAnchor)
     EXPECT_EQ(editor.view->infoPopover()->width(), 500);
     EXPECT_EQ(editor.view->infoPopover()->pos().x(), int(editor.view->firstRectForCharacterRange({0, 6}).left()));
     editor.view->infoPopover()->close();
+}
+
+TEST(CompletionTriggeringTest, TheControllersActionsRunTheCommands)
+{
+    auto service = std::make_shared<test::ScriptedCompletionService>();
+    service->answer = [service](const test::ScriptedCompletionService::Request &) {
+        CompletionList list;
+        list.items.push_back(test::rankedItem(*service, 1, 0, "users", Kind::table));
+        return list;
+    };
+    service->infoAnswer = InfoAnswer{[] { return new QLabel("users"); }, std::nullopt};
+    CodeEditorViewController controller(LanguageDefinition::sql(service), Theme::defaultLight(),
+                                        LayoutConfiguration::standard(), IndentationConfiguration::standard());
+    controller.view()->resize(600, 300);
+    controller.view()->show();
+    test::VirtualClock clock;
+    controller.codeView()->setCompletionClock(clock);
+    controller.setText("SELECT * FROM us");
+    controller.setSelections({{16, 0}});
+    ASSERT_TRUE(controller.currentActions().completions && controller.currentActions().info);
+    controller.currentActions().completions();
+    clock.advance(16ms);
+    EXPECT_TRUE(controller.codeView()->completionPanel()->isVisible());
+    controller.currentActions().completions(); // toggles
+    EXPECT_FALSE(controller.codeView()->completionPanel()->isVisible());
+    controller.currentActions().info();
+    ASSERT_NE(controller.codeView()->infoPopover(), nullptr);
+    controller.codeView()->infoPopover()->close();
 }
