@@ -95,16 +95,27 @@ void CodeEditorViewController::loadView()
 
     Actions actions;
     actions.language.name = initialLanguage_.name;
+    QPointer<CodeView> weakView(codeView);
+    actions.info = [weakView] {
+        if (weakView)
+            weakView->infoAction();
+    };
+    actions.completions = [weakView] {
+        if (weakView)
+            weakView->completionAction();
+    };
     setCurrentActions(actions);
     if (auto service = codeView->codeStorageDelegate().languageService())
         setExtraActions(service->extraActions.current().value_or(std::vector<ExtraAction>{}));
     subscribeToExtraActions(initialLanguage_);
 
     scrollView->installEventFilter(this);
-    connect(codeView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (observingScroll_)
-            reportScroll();
-    });
+    // The visible text moves with either scroll bar.
+    for (QScrollBar *bar : {codeView->verticalScrollBar(), codeView->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (observingScroll_)
+                reportScroll();
+        });
     codeView->installEventFilter(this);
 }
 
