@@ -4,6 +4,7 @@
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentKeyValueList.h"
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/HoverActionButtons.h"
 
+#include "Shared/Alert.h"
 #include "Shared/Palette.h"
 
 #include "Concurrency/Sleep.h"
@@ -213,13 +214,7 @@ QCoro::Task<> DocumentRowView::handleDelete()
 void DocumentRowView::showError(const QString &message)
 {
     errorMessage_ = message;
-    auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("An unknown error occurred") : message,
-                                  QMessageBox::NoButton, this);
-    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    errorAlert_ = alert;
-    alert->open();
+    errorAlert_ = presentAlert(this, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("An unknown error occurred") : message);
 }
 
 void DocumentRowView::refreshButtons()
