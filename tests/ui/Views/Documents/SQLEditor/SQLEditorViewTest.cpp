@@ -3,6 +3,7 @@
 #include "CodeEditor/CodeView.h"
 #include "Concurrency/Sleep.h"
 #include "Database/DatabaseError.h"
+#include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/ToolbarIconButton.h"
 #include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
@@ -429,6 +430,44 @@ TEST_F(SQLEditorViewTest, TheAIServiceDoubleAnswersTheFixAndThePrompt)
     view->commandPrompt()->generateCommand();
     ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery() == QStringLiteral("SELECT 2 AS written"); }, std::chrono::seconds(30)));
     EXPECT_EQ(aws.requests("chat").size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Three statements and a typo, in both appearances; with VORN_SQL_EDITOR_SCREENSHOTS set, each
+// state is saved there as a PNG.
+TEST_F(SQLEditorViewTest, LooksInBothAppearances)
+{
+    const QString folder = qEnvironmentVariable("VORN_SQL_EDITOR_SCREENSHOTS");
+    std::map<bool, QRgb> backgrounds;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        open();
+        view->setPalette(Palette::widgetPalette(dark));
+        view->setAutoFillBackground(true);
+        view->resize(1200, 760);
+        run(QStringLiteral("SELECT track_id, name, composer, milliseconds FROM track ORDER BY track_id LIMIT 40;\n"
+                           "SELECT count(*) AS tracks FROM track;\nSELECT 1 AS one"));
+        ASSERT_TRUE(settled());
+        const QImage results = view->grab().toImage();
+        backgrounds[dark] = results.pixel(600, 20);
+        if (!folder.isEmpty())
+            results.save(folder + (dark ? QStringLiteral("/dark-results.png") : QStringLiteral("/light-results.png")));
+        script.suggestion = QStringLiteral("SELECT * FROM track");
+        run(QStringLiteral("SELECT *\nFORM track"));
+        ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices() && !view->messages().empty(); }));
+        QTest::qWait(50);
+        if (!folder.isEmpty())
+            view->grab().toImage().save(folder + (dark ? QStringLiteral("/dark-error.png") : QStringLiteral("/light-error.png")));
+        view->rejectAISuggestion();
+        EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+        view.reset();
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+    EXPECT_LT(qGray(backgrounds[true]), qGray(backgrounds[false]));
 }
 
 } // namespace
