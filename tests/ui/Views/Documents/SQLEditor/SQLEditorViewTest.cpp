@@ -4,6 +4,8 @@
 #include "Concurrency/Sleep.h"
 #include "Database/DatabaseError.h"
 #include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/StyledButton.h"
 #include "Shared/ToolbarIconButton.h"
 #include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
@@ -123,7 +125,7 @@ protected:
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        instance = test::makeInstance(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), center);
+        instance = test::makeInstance(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), center, analytics);
         test::wait(instance->connect());
         ASSERT_TRUE(instance->isReady());
         instance->databaseService()->setCurrentSchema(QStringLiteral("public"));
@@ -156,6 +158,7 @@ protected:
     }
 
     NotificationCenter center;
+    std::shared_ptr<test::RecordingAnalytics> analytics = std::make_shared<test::RecordingAnalytics>();
     std::shared_ptr<ConnectionInstance> instance;
     ScriptedAI script;
     std::unique_ptr<SQLEditorView> view;
@@ -277,6 +280,8 @@ TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndAReject
     ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
     EXPECT_EQ(view->viewState().results().size(), 1);
     EXPECT_EQ(view->lastRowCount(), 1);
+    const QString asked = QStringLiteral("ai_error_fix_generation postgres %1 not_found_error").arg(text.size() - start);
+    EXPECT_EQ(analytics->events, (QStringList{asked, "ai_error_fix_rejected", asked, "ai_error_fix_accepted accept_and_run"}));
 }
 
 TEST_F(SQLEditorViewTest, DiffTextPairsFormattedLinesByIndex)
@@ -341,6 +346,15 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     EXPECT_EQ(view->commandPrompt()->placeholderText(), QStringLiteral("What do you want to generate?"));
     QTest::keyClick(view->commandPrompt()->field(), Qt::Key_Escape);
     EXPECT_EQ(view->commandPrompt(), nullptr);
+
+    // Ctrl+K asks this window's database menu to open.
+    const void *posted = nullptr;
+    const auto token = NotificationCenter::shared().addObserver(NotificationNames::switchDatabaseShortcut, nullptr, view.get(),
+                                                                [&](const NotificationCenter::Notification &n) { posted = n.object; });
+    QTest::keyClick(view->editor(), Qt::Key_K, Qt::ControlModifier);
+    test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2));
+    NotificationCenter::shared().remove(token);
+    EXPECT_EQ(posted, windowOf(view.get()));
 }
 
 TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEditAndCancelStopsIt)
@@ -366,6 +380,8 @@ TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEdi
     ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery().contains(QLatin1String("FROM track")); }));
     script.stream.close();
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT 1;\nSELECT * FROM track\n-- tail"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !analytics->events.isEmpty(); }));
+    EXPECT_EQ(analytics->events, QStringList{"ai_query_generation 1 postgres 10 1"});
     // One undo brings the selection's text back.
     view->editor()->undo();
     EXPECT_EQ(view->sqlQuery(), text);

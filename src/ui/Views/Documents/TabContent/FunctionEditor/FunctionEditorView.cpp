@@ -2,7 +2,6 @@
 
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
-#include "CodeEditor/Theme.h"
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
 #include "Models/ConnectionInstance.h"
@@ -18,6 +17,7 @@
 #include "Shared/TextStyles.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Documents/TabContent/SQLEditor/TransparentTheme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,13 +42,6 @@ ButtonStyle saveButtonStyle()
     style.shape = ButtonShape::roundedRectangle(8);
     style.fill = [](const ButtonState &s) { return Color::primaryButton(s.dark); };
     return style;
-}
-
-Theme transparentTheme()
-{
-    Theme theme = Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight();
-    theme.setBackgroundColour(Qt::transparent);
-    return theme;
 }
 
 } // namespace
@@ -153,6 +146,7 @@ void FunctionEditorView::paintEvent(QPaintEvent *)
 void FunctionEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    editor_->setTheme(transparentTheme());
     loadDefinitionFromTab();
 }
 

@@ -2,7 +2,6 @@
 
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
-#include "CodeEditor/Theme.h"
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
 #include "Database/DatabaseError.h"
@@ -30,6 +29,7 @@
 #include "Views/Documents/TabContent/SQLEditor/AIErrorSuggestionPopup.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Documents/TabContent/SQLEditor/TransparentTheme.h"
 #include "Views/Documents/TabContent/SQLEditor/ResultsPillTabBar.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
 #include "Views/Documents/TabContent/TableListView/TableListViewController.h"
@@ -82,13 +82,6 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     p.setColor(QPalette::WindowText, color);
     l->setPalette(p);
     return l;
-}
-
-Theme transparentTheme()
-{
-    Theme theme = Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight();
-    theme.setBackgroundColour(Qt::transparent);
-    return theme;
 }
 
 ButtonStyle runButtonStyle()

@@ -5,6 +5,7 @@
 #include "Database/SQLDialect.h"
 #include "Models/DatabaseType.h"
 #include "Protocols/DatabaseWrapper.h"
+#include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorAI.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorViewState.h"
 
