@@ -9,6 +9,7 @@
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
 #include "Shared/ButtonStyle.h"
+#include "Shared/ButtonStyles.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/SoftSeparator.h"
@@ -30,17 +31,13 @@ namespace vorn {
 
 namespace {
 
+// The kit's compact primary button with the Save label's weight and insets.
 ButtonStyle saveButtonStyle()
 {
-    ButtonStyle style;
+    ButtonStyle style = compactPrimaryStyle();
     style.name = QStringLiteral("FunctionSaveButton");
-    style.stack = false;
-    style.fontSize = 12;
     style.fontWeight = QFont::Medium;
     style.padding = QMarginsF(12, 6, 12, 6);
-    style.labelColor = [](const ButtonState &s) -> std::optional<QColor> { return Palette::color(NamedColor::textBackground, s.dark); };
-    style.shape = ButtonShape::roundedRectangle(8);
-    style.fill = [](const ButtonState &s) { return Color::primaryButton(s.dark); };
     return style;
 }
 

@@ -14,6 +14,7 @@
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
 #include "Shared/ButtonStyle.h"
+#include "Shared/ButtonStyles.h"
 #include "Shared/CustomTooltip.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
@@ -84,21 +85,13 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     return l;
 }
 
+// The kit's compact primary button at the toolbar's 30-point height.
 ButtonStyle runButtonStyle()
 {
-    ButtonStyle style;
+    ButtonStyle style = compactPrimaryStyle();
     style.name = QStringLiteral("RunButton");
-    style.stack = false;
-    style.fontSize = 12;
-    style.fontWeight = QFont::DemiBold;
     style.height = 30;
     style.padding = QMarginsF(12, 0, 12, 0);
-    style.labelColor = [](const ButtonState &s) -> std::optional<QColor> { return Palette::color(NamedColor::textBackground, s.dark); };
-    style.shape = ButtonShape::roundedRectangle(8);
-    style.fill = [](const ButtonState &s) {
-        const QColor fill = Color::primaryButton(s.dark);
-        return s.enabled ? fill : Palette::withOpacity(fill, 0.5);
-    };
     return style;
 }
 
@@ -1051,11 +1044,7 @@ void SQLEditorView::acceptAISuggestion()
 {
     if (!aiErrorSuggestion_)
         return;
-    const QString suggestion = *aiErrorSuggestion_;
-    // The preview ends first: the editor takes the spliced text only once it is writable again.
-    showingInlineDiff_ = false;
-    applyAISuggestionToEditor(suggestion);
-    cleanupSuggestionState();
+    acceptAISuggestionOnly();
     executeQuery();
 }
 
@@ -1064,6 +1053,7 @@ void SQLEditorView::acceptAISuggestionOnly()
     if (!aiErrorSuggestion_)
         return;
     const QString suggestion = *aiErrorSuggestion_;
+    // The preview ends first: the editor takes the spliced text only once it is writable again.
     showingInlineDiff_ = false;
     applyAISuggestionToEditor(suggestion);
     cleanupSuggestionState();
