@@ -1,6 +1,7 @@
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
 
 #include "CodeEditor/CodeView.h"
+#include "CodeEditor/CompletionPanel.h"
 #include "Concurrency/Sleep.h"
 #include "Database/DatabaseError.h"
 #include "Shared/Palette.h"
@@ -17,6 +18,7 @@
 #include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -484,6 +486,40 @@ TEST_F(SQLEditorViewTest, LooksInBothAppearances)
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
     EXPECT_LT(qGray(backgrounds[true]), qGray(backgrounds[false]));
+}
+
+} // namespace
+
+namespace {
+
+// Typing in the tab's editor asks its completion service; Tab takes the first item; Ctrl+Return
+// runs what was completed.
+TEST_F(SQLEditorViewTest, TypingCompletesATableWithTabAndCtrlReturnRunsIt)
+{
+    open();
+    view->activateWindow();
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), QStringLiteral("SELECT * FROM tr"));
+    CompletionPanel *panel = view->editor()->completionPanel();
+    ASSERT_TRUE(test::pumpUntil([&] { return panel->isVisible() && !panel->completions().items.empty(); }));
+    EXPECT_EQ(panel->completions().items.front().insertText, QStringLiteral("track"));
+    EXPECT_EQ(panel->displayInfo(panel->completions().items.front().id)->kind, CompletionDisplayInfo::Kind::table);
+    const QString folder = qEnvironmentVariable("VORN_SQL_EDITOR_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QTest::qWait(50);
+        QImage shot = view->grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(panel->mapTo(view.get(), QPoint(0, 0)), panel->grab().toImage());
+        shot.save(folder + QStringLiteral("/completion.png"));
+    }
+    QTest::keyClick(view->editor(), Qt::Key_Tab);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT * FROM track"));
+    EXPECT_FALSE(panel->isVisible());
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(view->lastRowCount(), 3503);
+    EXPECT_TRUE(view->summaryLabel()->text().startsWith(QStringLiteral("3,503 rows returned in ")));
+    EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 3503);
 }
 
 } // namespace
