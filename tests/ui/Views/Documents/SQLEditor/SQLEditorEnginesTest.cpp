@@ -60,3 +60,51 @@ TEST(SQLEditorSQLite, RunsCompletesAndStopsAtTheFailingStatement)
 }
 
 } // namespace
+
+#include "core/Drivers/MySQL/MySQLTestServer.h"
+
+namespace {
+
+namespace my = vorn::test::mysql;
+
+// The same over MariaDB's chinook: backtick-quoted references resolve their alias.
+TEST(SQLEditorMariaDB, RunsAndCompletesBacktickQuotedTables)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    my::ensureChinook();
+    NotificationCenter center;
+    auto connection = std::make_shared<Connection>(DatabaseType::mysql, my::uri(QStringLiteral("Chinook"), QStringLiteral("ssl-mode=require")),
+                                                   QStringLiteral("chinook"), ConnectionColor::blue, ConnectionEnvironment::local,
+                                                   std::nullopt);
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
+                                           .notificationCenter = &center};
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady());
+    instance->createSQLEditorTab();
+    {
+        SQLEditorView view(instance, SQLEditorAI{{}, {}, [] {}});
+        view.resize(900, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setSqlQuery(QStringLiteral("SELECT 1; SELECT 2; UPDATE `Track` SET `Name` = `Name` WHERE `TrackId` = 1"));
+        view.executeQuery();
+        ASSERT_TRUE(test::pumpUntil([&] { return view.viewState().kind() == SQLEditorViewState::Kind::loaded && !view.isExecuting(); }));
+        ASSERT_EQ(view.viewState().results().size(), 3);
+        EXPECT_TRUE(view.viewState().results()[2].columns.isEmpty());
+        EXPECT_EQ(view.formatQuery(QStringLiteral("select `Name` from `Genre`")), QStringLiteral("SELECT\n  `Name`\nFROM\n  `Genre`"));
+
+        const auto service = view.sqlLanguageService();
+        const QString typed = QStringLiteral("SELECT * FROM `Track` AS y WHERE y.");
+        service->updateDocumentTextImmediately(typed);
+        QStringList labels;
+        for (const auto &item : test::wait(service->completionItems(int(typed.size()))))
+            labels << item.label;
+        EXPECT_TRUE(labels.contains(QStringLiteral("Milliseconds"))) << labels.join(' ').toStdString();
+        EXPECT_FALSE(labels.contains(QStringLiteral("ArtistId")));
+    }
+    test::wait(instance->disconnect());
+}
+
+} // namespace
