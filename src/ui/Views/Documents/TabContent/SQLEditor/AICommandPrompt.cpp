@@ -107,7 +107,7 @@ bool AICommandPrompt::eventFilter(QObject *watched, QEvent *event)
     if (watched == field_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        if (Keymap::matches(key, KeyCommand::dismissAICommandPrompt)) {
             if (press)
                 cancel();
             event->accept();

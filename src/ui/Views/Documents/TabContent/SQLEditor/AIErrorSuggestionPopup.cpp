@@ -90,7 +90,7 @@ bool AIErrorSuggestionPopup::handleKey(QKeyEvent *event)
         acceptAndRun();
         return true;
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (Keymap::matches(event, KeyCommand::rejectAISuggestion)) {
         reject();
         return true;
     }

@@ -705,8 +705,9 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {
-            const bool ours = Keymap::find(key, KeyScope::sqlEditor)
-                              || (key->key() == Qt::Key_Escape && showingInlineDiff_);
+            const KeyBinding *binding = Keymap::find(key, KeyScope::sqlEditor);
+            // Escape is the preview's only; otherwise it stays the editor's (closing its panel).
+            const bool ours = binding && (binding->command != KeyCommand::rejectAISuggestion || showingInlineDiff_);
             if (ours)
                 event->accept();
             return false;
@@ -721,13 +722,13 @@ bool SQLEditorView::handleKey(QKeyEvent *event)
 {
     if (popup_->isVisible() && popup_->handleKey(event))
         return true;
-    // While the fix is being asked for, the preview swallows the editor keys it refuses.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && showingInlineDiff_)
-        return true;
     const KeyBinding *binding = Keymap::find(event, KeyScope::sqlEditor);
     if (!binding)
         return false;
     switch (binding->command) {
+    case KeyCommand::rejectAISuggestion:
+        // While the fix is still being asked for there is nothing to reject yet.
+        return showingInlineDiff_;
     case KeyCommand::runQuery:
         if (runButton_->isEnabled())
             executeQuery();
@@ -863,7 +864,11 @@ void SQLEditorView::openAICommandPrompt()
         if (commandPrompt_ == prompt)
             closeCommandPrompt();
     });
-    connect(prompt, &AICommandPrompt::finished, prompt, &QObject::deleteLater);
+    // A request that ends while the prompt still shows (no answer at all) leaves it open.
+    connect(prompt, &AICommandPrompt::finished, prompt, [prompt] {
+        if (prompt->isHidden())
+            prompt->deleteLater();
+    });
     prompt->show();
     placeOverlays();
     refresh();
