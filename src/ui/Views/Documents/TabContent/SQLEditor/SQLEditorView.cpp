@@ -476,6 +476,13 @@ void SQLEditorView::showResult(int index)
         return;
     }
     successNotice_->hide();
+    // Every change of the tab comes through here; the grid is fed only when its result changes.
+    const std::pair<quint64, int> shown{runGeneration_, index};
+    if (grid_ && gridView_ && shownResult_ == shown) {
+        gridView_->show();
+        return;
+    }
+    shownResult_ = shown;
     TableListViewController::Values values;
     values.queryResult = result;
     values.tableName = QStringLiteral("SQL Query Result");

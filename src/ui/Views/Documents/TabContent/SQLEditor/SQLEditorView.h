@@ -203,8 +203,9 @@ private:
         bool stopped = false;
     };
     std::optional<Generation> generation_;
-    // A run started and still holding its 250 ms.
+    // The latest run; with the index, what the grid shows.
     quint64 runGeneration_ = 0;
+    std::pair<quint64, int> shownResult_{0, -1};
 
     CodeView *editor_ = nullptr;
     SplitView *split_ = nullptr;
