@@ -416,10 +416,26 @@ TEST(SQLEditorConvex, AConvexTabStartsWithTheTemplateAndHasNoCompletionService)
     EXPECT_EQ(view.placeholderIntroText(), QStringLiteral("Start writing a Convex query or type"));
     EXPECT_EQ(view.emptyStateIntroText(), QStringLiteral("Write a query and press"));
     EXPECT_EQ(view.aiFixLabel(), QStringLiteral("Convex"));
+    EXPECT_EQ(view.formatQuery(QStringLiteral(" export default query({handler: async (ctx) => {return 1}}) ")),
+              QStringLiteral("export default query({\n  handler: async (ctx) => {\n    return 1\n  }\n})\n"));
     view.setSqlQuery(QString());
     view.hide();
     view.show();
     EXPECT_EQ(view.sqlQuery().size(), 173) << "an emptied Convex tab gets the template again";
+}
+
+TEST(SQLEditorState, LoadedStatesCompareByTheirCounts)
+{
+    QueryResult one, two;
+    one.totalCount = 1;
+    two.totalCount = 2;
+    EXPECT_EQ(SQLEditorViewState::loaded({one, two}), SQLEditorViewState::loaded({one, two}));
+    EXPECT_NE(SQLEditorViewState::loaded({one, two}), SQLEditorViewState::loaded({two, one}));
+    EXPECT_NE(SQLEditorViewState::loaded({one}), SQLEditorViewState::loaded({one, one}));
+    EXPECT_EQ(SQLEditorViewState::error("a"), SQLEditorViewState::error("a"));
+    EXPECT_NE(SQLEditorViewState::error("a"), SQLEditorViewState::error("b"));
+    EXPECT_NE(SQLEditorViewState::idle(), SQLEditorViewState::loading());
+    EXPECT_NE(SQLEditorViewState::loaded({}), SQLEditorViewState::idle());
 }
 
 // The fix and the prompt through the real AI service against its double.

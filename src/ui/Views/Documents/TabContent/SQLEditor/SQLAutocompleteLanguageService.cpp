@@ -315,10 +315,14 @@ QCoro::Task<CompletionList> Service::completions(int position, CompletionTrigger
 QCoro::Task<std::vector<Service::Item>> Service::completionItems(int location)
 {
     const EditorContext context = metadataProvider_.currentContext();
-    std::shared_ptr<Service> self = shared_from_this();
-    co_return co_await completionActor().run([self, location, context]() -> QCoro::Task<std::vector<Item>> {
-        co_return co_await self->answer(location, context);
+    // This frame keeps the service alive and ends on the caller's thread, so the service (and the
+    // connection it holds) is never released on the scoring thread.
+    const std::shared_ptr<Service> self = shared_from_this();
+    Service *service = self.get();
+    std::vector<Item> items = co_await completionActor().run([service, location, context]() -> QCoro::Task<std::vector<Item>> {
+        co_return co_await service->answer(location, context);
     });
+    co_return items;
 }
 
 QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorContext context)
