@@ -3,6 +3,7 @@
 #include "Models/DatabaseType.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <memory>
@@ -29,6 +30,12 @@ public:
     virtual void trackConnectionFailed(DatabaseType databaseType, const QString &errorType) = 0;
     // "table_viewed": a table tab loaded its first page from the engine.
     virtual void trackTableViewed(DatabaseType databaseType) = 0;
+
+    // Connection setup: "connection_created" (and "first_connection_created" the first time),
+    // "connection_opened", and the two connection super properties.
+    virtual void trackConnectionCreated(DatabaseType, bool /*isFirstConnection*/) {}
+    virtual void trackConnectionOpened(DatabaseType, bool /*isFirstConnection*/) {}
+    virtual void updateConnectionSuperProperties(qint64 /*totalConnections*/, const QStringList & /*databaseTypes*/) {}
 
     // Registers the install-time super properties once per installation and the appearance one
     // at every start; the application calls it once after launch.
