@@ -144,8 +144,8 @@ TEST(DatabaseSelectionViewTest, ConvexAloneIsACloudProviderAndSupabaseIsNotListe
     chosen.reset();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    test::pumpUntil([&] { return closed > 0; }, std::chrono::milliseconds(3000));
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(chosen);
 }
