@@ -26,6 +26,7 @@
 #include "Utilities/NotificationNames.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -232,6 +233,26 @@ CreateConnectionForm::CreateConnectionForm(std::shared_ptr<Connection> connectio
 }
 
 CreateConnectionForm::~CreateConnectionForm() = default;
+
+QDialog *CreateConnectionForm::presentSheet(QWidget *window, int width, std::shared_ptr<Connection> connection,
+                                            std::function<QCoro::Task<>()> onDisconnect, Dependencies dependencies)
+{
+    auto *dialog = new QDialog(window);
+    dialog->setObjectName(QStringLiteral("connectionSheet"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedWidth(width);
+    dialog->resize(width, 720);
+    if (!dependencies.dismiss)
+        dependencies.dismiss = [dialog] { dialog->close(); };
+    if (window)
+        WindowEnvironment::set(dialog, WindowEnvironment::of(window));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CreateConnectionForm(std::move(connection), std::move(onDisconnect), std::move(dependencies), dialog));
+    dialog->open();
+    return dialog;
+}
 
 QWidget *CreateConnectionForm::buildFormPage()
 {

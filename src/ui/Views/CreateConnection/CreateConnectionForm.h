@@ -16,6 +16,7 @@
 #include <optional>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -121,6 +122,11 @@ public:
     CreateConnectionForm(std::shared_ptr<Connection> connection = nullptr, std::function<QCoro::Task<>()> onDisconnect = {},
                          Dependencies dependencies = {}, QWidget *parent = nullptr);
     ~CreateConnectionForm() override;
+
+    // The sheet in a window-modal dialog over `window`: 480 points wide from home, 560 from a
+    // connection's sidebar. The dialog deletes itself when it closes; closing the sheet closes it.
+    static QDialog *presentSheet(QWidget *window, int width, std::shared_ptr<Connection> connection = nullptr,
+                                 std::function<QCoro::Task<>()> onDisconnect = {}, Dependencies dependencies = {});
 
     bool isEditing() const { return editing_ != nullptr; }
     const std::optional<DatabaseType> &selectedDatabaseType() const { return selectedDatabaseType_; }

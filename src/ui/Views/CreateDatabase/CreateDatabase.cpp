@@ -203,6 +203,25 @@ void CreateSheetFrame::build(const Texts &texts, QWidget *rows)
     updateControls();
 }
 
+QWidget *CreateSheetFrame::presentAsPopover(CreateSheetFrame *sheet, QWidget *anchor)
+{
+    auto *frame = new QWidget(anchor, Qt::Popup);
+    frame->setObjectName(QStringLiteral("createSheetPopover"));
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (anchor)
+        WindowEnvironment::set(frame, WindowEnvironment::of(anchor));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    sheet->setParent(frame);
+    layout->addWidget(sheet);
+    frame->adjustSize();
+    if (anchor)
+        frame->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    frame->show();
+    sheet->setFocus();
+    return frame;
+}
+
 void CreateSheetFrame::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button_ && button_->isEnabled()) {

@@ -3,6 +3,7 @@
 #include "Database/CreateDatabaseOptions.h"
 #include "Models/DatabaseType.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,6 @@
 
 class QLabel;
 class QLineEdit;
-#include <QMessageBox>
 
 namespace vorn {
 
@@ -55,6 +55,10 @@ public:
     virtual bool supportsOperation() const { return true; }
     virtual QString unsupportedMessage() const { return {}; }
     virtual std::optional<QString> validateName(const QString &name) const = 0;
+
+    // Shows `sheet` in a popover frame under `anchor`, as the sidebar headers do; the frame
+    // deletes itself when it closes, and the sheet's dismissal closes it.
+    static QWidget *presentAsPopover(CreateSheetFrame *sheet, QWidget *anchor);
 
     // Starts the request and returns at once; a call while one runs does nothing.
     void create();

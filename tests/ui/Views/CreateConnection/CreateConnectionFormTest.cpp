@@ -18,7 +18,10 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -301,4 +304,23 @@ TEST(ConvexOAuthViewTest, OnlyTheCallbackWithTheSentStateCompletes)
     EXPECT_FALSE(view.isWaiting());
     // A second start uses a new state.
     EXPECT_NE(view.beginAuthorization(), state);
+}
+
+TEST(CreateConnectionSheetTest, TheSheetIsAWindowModalDialogThatItsCloseButtonCloses)
+{
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<QDialog> dialog = CreateConnectionForm::presentSheet(&window, 480);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->width(), 480);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    auto *form = dialog->findChild<CreateConnectionForm *>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->currentPage(), form->picker());
+    auto *close = form->picker()->findChild<QAbstractButton *>("closeButton");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(test::pumpUntil([&] { return !dialog || !dialog->isVisible(); }, std::chrono::milliseconds(3000)));
 }

@@ -28,6 +28,9 @@ SchemaEditableCellView::SchemaEditableCellView(QWidget *parent) : QWidget(parent
     field_->setFrame(false);
     field_->setFont(TextStyles::systemFont(13));
     field_->installEventFilter(this);
+    // The grid's palette has no selection fill; the field keeps the editing colours.
+    QPalette colors = Palette::widgetPalette(Palette::shared().isDarkMode());
+    field_->setPalette(colors);
     layout->addWidget(field_);
     hide();
 }
@@ -71,6 +74,7 @@ void SchemaEditableCellView::enterEditMode()
     editing_ = true;
     show();
     raise();
+    field_->setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
     field_->setFocus(Qt::OtherFocusReason);
     field_->selectAll();
 }

@@ -1,6 +1,7 @@
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 
 #include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
+#include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableView.h"
 
 #include "Models/SchemaModificationTracker.h"
@@ -151,6 +152,7 @@ Grid::Grid(Source source, QWidget *parent) : QWidget(parent), source_(std::move(
     table_->setModel(model_);
     table_->setItemDelegate(new SchemaCellDelegate(table_));
     table_->setCellProvider(this);
+    table_->setHorizontalHeader(new CustomTableHeaderView(table_));
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setDefaultSectionSize(180);
     table_->undoHandler = [this] { return source_.undo && source_.undo(); };
@@ -277,6 +279,7 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
     searchField_->setPlaceholderText(tr("Search columns"));
     searchField_->setClearButtonEnabled(true);
     searchField_->setMaximumWidth(220);
+    FilterTextFieldStyle::apply(searchField_);
     header->addWidget(renameField_, 1);
     header->addWidget(renameCancel_);
     header->addWidget(renameSave_);
@@ -460,7 +463,8 @@ QString SchemaModeView::columnText(int row, ColumnField field) const
             column = *modification->column;
     switch (field) {
     case columnName: return column.columnName;
-    case columnType: return column.dataType;
+    // A fresh column has only its format type until a type is chosen.
+    case columnType: return column.dataType.isEmpty() ? column.formatType : column.dataType;
     case columnNullable: return column.isNullable == u"YES" ? QStringLiteral("YES") : QStringLiteral("NO");
     case columnDefault: return column.columnDefault.value_or(QString());
     }
