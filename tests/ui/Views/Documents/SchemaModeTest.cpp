@@ -81,6 +81,11 @@ TEST(SchemaModeSQLiteTest, AColumnAddedAndOneRenamedReachTheFileOnCommit)
     auto *columns = shown.view->columnTable();
     EXPECT_EQ(shown.view->columnRowCount(), 2);
     EXPECT_EQ(shown.view->columnText(1, SchemaModeView::columnName), "Name");
+    // The search narrows the column grid by name.
+    QTest::keyClicks(shown.view->searchField(), "nam");
+    EXPECT_EQ(shown.view->columnRowCount(), 1);
+    shown.view->searchField()->clear();
+    EXPECT_EQ(shown.view->columnRowCount(), 2);
 
     // The action bar's new field: the grid reloads and edits the new row's name.
     controller.handleNewField();
@@ -194,6 +199,11 @@ TEST_F(SchemaModePostgreSQLTest, EditsBecomeTrackerRecordsThatUndoWithdrawsAndAC
     shown.typeInto(columns, shown.view->columnRowCount() - 1, SchemaModeView::columnType, "text");
     ASSERT_EQ(tracker.columnAdditions().size(), 1);
     EXPECT_EQ(tracker.columnAdditions().front().column->columnName, "email");
+    // An index renamed in its grid: dropped and made again under the new name on commit.
+    const int ageIndex = shown.view->indexText(0, SchemaModeView::indexName) == table + "_age" ? 0 : 1;
+    shown.typeInto(shown.view->indexTable(), ageIndex, SchemaModeView::indexName, table + "_age2");
+    ASSERT_EQ(tracker.indexUpdates().size(), 1);
+    EXPECT_EQ(tracker.indexUpdates().front().indexName, table + "_age");
     shown.view->renameField()->setText(table + "_renamed ");
     QTest::keyClick(shown.view->renameField(), Qt::Key_Return);
     ASSERT_TRUE(tracker.tableRename());
@@ -202,6 +212,7 @@ TEST_F(SchemaModePostgreSQLTest, EditsBecomeTrackerRecordsThatUndoWithdrawsAndAC
     wait(controller->commitSchemaModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
     EXPECT_EQ(catalog(table + "_renamed"), "id integer NO, nick text YES, age bigint YES, email text YES");
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = '%1_age2'").arg(table)), "1");
 
     // A type the server refuses: the error, and the edit still pending.
     ShownSchema again(*controller, DatabaseType::postgres, center);
