@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <exception>
 #include <memory>
@@ -36,6 +37,18 @@ public:
     virtual void trackConnectionCreated(DatabaseType, bool /*isFirstConnection*/) {}
     virtual void trackConnectionOpened(DatabaseType, bool /*isFirstConnection*/) {}
     virtual void updateConnectionSuperProperties(qint64 /*totalConnections*/, const QStringList & /*databaseTypes*/) {}
+    // "ai_error_fix_generation", then the once-only "first_ai_feature_used" ("error_fix").
+    virtual void trackAIErrorFixGeneration(DatabaseType databaseType, qint64 queryLength, const QString &errorCategory)
+    {
+        Q_UNUSED(databaseType) Q_UNUSED(queryLength) Q_UNUSED(errorCategory)
+    }
+    // "ai_query_generation", then the once-only "first_ai_feature_used" ("query_generation").
+    virtual void trackAIQueryGeneration(bool hasSelectedText, DatabaseType databaseType, qint64 promptLength, bool success)
+    {
+        Q_UNUSED(hasSelectedText) Q_UNUSED(databaseType) Q_UNUSED(promptLength) Q_UNUSED(success)
+    }
+    // One event straight to the client, with its properties.
+    virtual void capture(const QString &event, const QVariantMap &properties = {}) { Q_UNUSED(event) Q_UNUSED(properties) }
 
     // Registers the install-time super properties once per installation and the appearance one
     // at every start; the application calls it once after launch.

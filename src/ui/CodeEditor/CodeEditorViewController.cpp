@@ -83,9 +83,9 @@ void CodeEditorViewController::loadView()
         scrollView);
     codeView->resize(100, 40);
     codeView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    codeView->setReadOnly(readOnly_);
     box->addWidget(codeView);
     codeView_ = codeView;
+    applyReadOnly();
 
     Info info = currentInfo_;
     info.language = initialLanguage_.name;
@@ -290,7 +290,15 @@ void CodeEditorViewController::setReadOnly(bool readOnly)
 {
     readOnly_ = readOnly;
     if (codeView_)
-        codeView_->setReadOnly(readOnly);
+        applyReadOnly();
+}
+
+void CodeEditorViewController::applyReadOnly()
+{
+    codeView_->setReadOnly(readOnly_);
+    // The caret still moves and selects from the keyboard.
+    if (readOnly_)
+        codeView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void CodeEditorViewController::breakUndoCoalescing()

@@ -141,6 +141,7 @@ private:
     void setExtraActions(std::vector<CodeEditorTypes::ExtraAction> actions);
     void subscribeToExtraActions(const LanguageDefinition &language);
     void reportScroll();
+    void applyReadOnly();
 
     CodeEditorViewControllerDelegate *delegate_ = nullptr;
     LanguageDefinition initialLanguage_;

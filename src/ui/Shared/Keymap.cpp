@@ -57,6 +57,7 @@ const std::vector<KeyBinding> &table()
             bind(openAICommandPrompt, sqlEditor, Ctrl | Qt::Key_L, "Command-L"),
             bind(editorSwitchDatabase, sqlEditor, Ctrl | Qt::Key_K, "Command-K"),
             bind(generateCommand, aiPrompt, Ctrl | Qt::Key_Return, "Command-Return"),
+            bind(saveFunction, functionEditor, Ctrl | Qt::Key_S, "Command-S"),
             bind(dismissSheet, sheet, QKeyCombination(Qt::Key_Escape), "Escape"),
             bind(wordLeft, textInput, Ctrl | Qt::Key_Left, "Option-Left"),
             bind(wordRight, textInput, Ctrl | Qt::Key_Right, "Option-Right"),

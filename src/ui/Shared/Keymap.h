@@ -20,6 +20,7 @@ enum class KeyScope {
     dataGrid,
     sidebar,
     sqlEditor,
+    functionEditor,
     aiPrompt,
     sheet,
     textInput,       // the platform's editing keys inside text inputs
@@ -46,6 +47,7 @@ enum class KeyCommand {
     findTables, sidebarAdd,
     runQuery, formatQuery, openAICommandPrompt, editorSwitchDatabase,
     generateCommand,
+    saveFunction,
     dismissSheet,
     wordLeft, wordRight, deleteWordBackward, lineStart, lineEnd,
 };
