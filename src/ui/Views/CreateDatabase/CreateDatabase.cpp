@@ -5,6 +5,7 @@
 
 #include "Concurrency/TaskHandle.h"
 #include "Database/DatabaseError.h"
+#include "Database/UnicodeText.h"
 #include "Core/Windows/WindowController.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
@@ -28,37 +29,6 @@ namespace vorn {
 namespace {
 
 constexpr int sheetWidth = 280;
-
-bool isLetter(char32_t scalar)
-{
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isAlphanumeric(char32_t scalar)
-{
-    if (isLetter(scalar))
-        return true;
-    switch (QChar::category(scalar)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::optional<char32_t> firstScalar(const QString &text)
 {
@@ -394,7 +364,7 @@ std::optional<QString> CreateDatabaseForm::validateName(const QString &name, Dat
         return QStringLiteral("Database name cannot exceed 64 characters");
     if (text.startsWith(u'_'))
         return QStringLiteral("Database name cannot start with an underscore");
-    if (!isLetter(*firstScalar(text)))
+    if (!QChar::isLetter(*firstScalar(text)))
         return QStringLiteral("Database name must start with a letter");
     if (const auto banned = firstBanned(text, u"\\/:*\"<>|? ';"))
         return QStringLiteral("Database name cannot contain '") + *banned + u'\'';
@@ -461,10 +431,10 @@ std::optional<QString> CreateSchemaForm::validateName(const QString &name, Datab
     if (graphemeCount(text) >= 64 || exceedsPostgresNameBytes(text, engine))
         return QStringLiteral("Schema name cannot exceed 63 characters");
     const char32_t first = *firstScalar(text);
-    if (!isLetter(first) && first != U'_')
+    if (!QChar::isLetter(first) && first != U'_')
         return QStringLiteral("Schema name must start with a letter or underscore");
     for (const char32_t scalar : text.toUcs4())
-        if (!isAlphanumeric(scalar) && scalar != U'_')
+        if (!UnicodeText::isLetterMarkOrNumber(scalar) && scalar != U'_')
             return QStringLiteral("Schema name can only contain letters, digits, and underscores");
     for (const char *reserved : {"pg_catalog", "information_schema", "pg_toast", "pg_temp"})
         if (text.toLower() == QLatin1String(reserved))

@@ -8,7 +8,7 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Platform/NotificationCenter.h"
-#include "Services/AnalyticsService.h"
+#include "Services/SilentAnalyticsService.h"
 #include "Services/BookmarkManager.h"
 #include "Services/ConnectionService.h"
 #include "Shared/StyledButton.h"
@@ -35,17 +35,9 @@ namespace pg = vorn::test::postgres;
 
 namespace {
 
-class RecordingAnalytics final : public AnalyticsService {
+class RecordingAnalytics final : public SilentAnalyticsService {
 public:
     QStringList events;
-    void trackDocumentCreated(DatabaseType) override {}
-    void trackDocumentUpdated(DatabaseType) override {}
-    void trackDocumentDeleted(DatabaseType) override {}
-    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
-    void trackQueryFailed(DatabaseType, const QString &) override {}
-    void trackDatabaseCreated(DatabaseType) override {}
-    void trackConnectionFailed(DatabaseType, const QString &) override {}
-    void trackTableViewed(DatabaseType) override {}
     void trackConnectionCreated(DatabaseType type, bool first) override
     {
         events << QStringLiteral("created %1 %2").arg(rawValue(type), first ? "first" : "again");

@@ -7,6 +7,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Protocols/DatabaseDriverFactory.h"
 #include "Services/AnalyticsService.h"
+#include "Services/SilentAnalyticsService.h"
 #include "Services/DatabaseService.h"
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
@@ -30,17 +31,10 @@ namespace my = vorn::test::mysql;
 namespace {
 
 // Counts the databases the service reports created.
-class CountingAnalytics final : public AnalyticsService {
+class CountingAnalytics final : public SilentAnalyticsService {
 public:
     int databasesCreated = 0;
-    void trackDocumentCreated(DatabaseType) override {}
-    void trackDocumentUpdated(DatabaseType) override {}
-    void trackDocumentDeleted(DatabaseType) override {}
-    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
-    void trackQueryFailed(DatabaseType, const QString &) override {}
     void trackDatabaseCreated(DatabaseType) override { ++databasesCreated; }
-    void trackConnectionFailed(DatabaseType, const QString &) override {}
-    void trackTableViewed(DatabaseType) override {}
 };
 
 std::shared_ptr<ConnectionInstance> makeInstance(DatabaseType type, const QString &uri, NotificationCenter &center,
