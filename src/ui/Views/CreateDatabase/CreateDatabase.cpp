@@ -14,6 +14,7 @@
 #include "Services/ErrorDescription.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
+#include "Shared/TapOutsideTracker.h"
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -85,6 +87,44 @@ protected:
 };
 
 } // namespace
+
+// The popover's card: the window background on a rounded rectangle with a soft shadow.
+class PopoverFrame final : public QWidget {
+public:
+    static constexpr int shadow = 8;
+    explicit PopoverFrame(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        Palette::repaintOnAppearanceChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Palette::shared().isDarkMode();
+        const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
+        for (int i = shadow; i > 0; i -= 2) {
+            QPainterPath glow;
+            glow.addRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 12 + i, 12 + i);
+            painter.fillPath(glow, Palette::black(dark ? 0.06 : 0.025));
+        }
+        QPainterPath path;
+        path.addRoundedRect(card, 12, 12);
+        painter.fillPath(path, Palette::color(NamedColor::windowBackground, dark));
+        painter.setPen(QPen(Palette::color(NamedColor::separator, dark), 1));
+        painter.drawPath(path);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 CreateSheetFrame::CreateSheetFrame(CreateSheetOptions options, QWidget *parent) : QWidget(parent), options_(std::move(options))
 {
@@ -175,19 +215,26 @@ void CreateSheetFrame::build(const Texts &texts, QWidget *rows)
 
 QWidget *CreateSheetFrame::presentAsPopover(CreateSheetFrame *sheet, QWidget *anchor)
 {
-    auto *frame = new QWidget(anchor, Qt::Popup);
+    // A child overlay of the anchor's window rather than a pop-up window: the sheet's own alert
+    // would close a pop-up, and with it the sheet and what was typed.
+    auto *frame = new PopoverFrame(anchor->window());
     frame->setObjectName(QStringLiteral("createSheetPopover"));
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    if (anchor)
-        WindowEnvironment::set(frame, WindowEnvironment::of(anchor));
+    WindowEnvironment::set(frame, WindowEnvironment::of(anchor));
     auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(PopoverFrame::shadow, PopoverFrame::shadow, PopoverFrame::shadow, PopoverFrame::shadow);
     sheet->setParent(frame);
     layout->addWidget(sheet);
     frame->adjustSize();
-    if (anchor)
-        frame->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    const QPoint below = anchor->mapTo(anchor->window(), QPoint(0, anchor->height() + 4));
+    const QRect bounds = anchor->window()->rect();
+    frame->move(std::clamp(below.x(), 0, std::max(0, bounds.width() - frame->width())),
+                std::clamp(below.y(), 0, std::max(0, bounds.height() - frame->height())));
+    onTapOutside(frame, [frame = QPointer<QWidget>(frame)] {
+        if (frame)
+            frame->close();
+    });
     frame->show();
+    frame->raise();
     sheet->setFocus();
     return frame;
 }

@@ -56,8 +56,9 @@ public:
     virtual QString unsupportedMessage() const { return {}; }
     virtual std::optional<QString> validateName(const QString &name) const = 0;
 
-    // Shows `sheet` in a popover frame under `anchor`, as the sidebar headers do; the frame
-    // deletes itself when it closes, and the sheet's dismissal closes it.
+    // Shows `sheet` in a popover card under `anchor`, as the sidebar headers do: an overlay of
+    // the anchor's window that a press outside it or Escape closes. The card deletes itself when
+    // it closes, and the sheet's dismissal closes it.
     static QWidget *presentAsPopover(CreateSheetFrame *sheet, QWidget *anchor);
 
     // Starts the request and returns at once; a call while one runs does nothing.

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -347,4 +348,40 @@ TEST(CreateSheetsMySQLTest, TheChosenCharacterSetAndCollationReachTheServer)
     EXPECT_TRUE(shown.contains("utf8mb4_bin")) << shown.toStdString();
     my::run(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
     test::wait(instance->disconnect());
+}
+
+TEST(CreateSheetPopoverTest, AFailureInAPopoverShowsTheAlertAndKeepsTheSheetOpen)
+{
+    NotificationCenter center;
+    QWidget window;
+    window.resize(500, 400);
+    auto *anchor = new QWidget(&window);
+    anchor->setGeometry(20, 20, 100, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // A press elsewhere in the window closes a popover.
+    QPointer<QWidget> other = CreateSheetFrame::presentAsPopover(
+        new CreateSchemaForm({.instance = makeInstance(DatabaseType::postgres, "postgresql://localhost", center)}), anchor);
+    EXPECT_TRUE(other->isVisible());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(480, 380));
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return !other || !other->isVisible(); }, std::chrono::seconds(2)));
+    // Never connected: the service answers "No active database connection".
+    auto *sheet = new CreateTableForm({.instance = makeInstance(DatabaseType::mongodb, "mongodb://localhost", center)});
+    QPointer<QWidget> frame = CreateSheetFrame::presentAsPopover(sheet, anchor);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->window(), &window);
+    EXPECT_TRUE(frame->isVisible());
+    type(*sheet, "things");
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return sheet->showErrorAlert(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(sheet->errorAlert()->text(), "No active database connection");
+    QPointer<QMessageBox> alert = sheet->errorAlert();
+    ASSERT_EQ(alert->buttons().size(), 1);
+    QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(!alert || !alert->isVisible());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(sheet->name(), "things");
+    EXPECT_TRUE(sheet->createButton()->isEnabled());
+    frame->close();
 }
