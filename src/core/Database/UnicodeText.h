@@ -20,4 +20,7 @@ bool codePointLess(QStringView a, QStringView b) noexcept;
 // query is in nothing.
 bool localizedStandardContains(const QString &text, const QString &query);
 
+// The Unicode general categories of letters, marks and numbers, by code point.
+bool isLetterMarkOrNumber(char32_t codePoint) noexcept;
+
 } // namespace vorn::UnicodeText

@@ -35,3 +35,33 @@ inline QString keyed(QString text)
 }
 
 } // namespace vorn::test
+
+namespace vorn::test {
+
+// Records the AI events the editor tabs report, as "name key=value ...".
+class RecordingAnalytics final : public AnalyticsService {
+public:
+    QStringList events;
+    void trackDocumentCreated(DatabaseType) override {}
+    void trackDocumentUpdated(DatabaseType) override {}
+    void trackDocumentDeleted(DatabaseType) override {}
+    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
+    void trackQueryFailed(DatabaseType, const QString &) override {}
+    void trackDatabaseCreated(DatabaseType) override {}
+    void trackConnectionFailed(DatabaseType, const QString &) override {}
+    void trackTableViewed(DatabaseType) override {}
+    void trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &category) override
+    {
+        events << QStringLiteral("ai_error_fix_generation %1 %2 %3").arg(rawValue(type)).arg(queryLength).arg(category);
+    }
+    void trackAIQueryGeneration(bool selected, DatabaseType type, qint64 promptLength, bool success) override
+    {
+        events << QStringLiteral("ai_query_generation %1 %2 %3 %4").arg(selected).arg(rawValue(type)).arg(promptLength).arg(success);
+    }
+    void capture(const QString &event, const QVariantMap &properties) override
+    {
+        events << (event + QLatin1Char(' ') + properties.value(QStringLiteral("action")).toString()).trimmed();
+    }
+};
+
+} // namespace vorn::test

@@ -1,8 +1,12 @@
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
 
 #include "CodeEditor/CodeView.h"
+#include "CodeEditor/CompletionPanel.h"
 #include "Concurrency/Sleep.h"
 #include "Database/DatabaseError.h"
+#include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/StyledButton.h"
 #include "Shared/ToolbarIconButton.h"
 #include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
@@ -14,6 +18,7 @@
 #include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -122,7 +127,7 @@ protected:
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        instance = test::makeInstance(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), center);
+        instance = test::makeInstance(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), center, analytics);
         test::wait(instance->connect());
         ASSERT_TRUE(instance->isReady());
         instance->databaseService()->setCurrentSchema(QStringLiteral("public"));
@@ -155,6 +160,7 @@ protected:
     }
 
     NotificationCenter center;
+    std::shared_ptr<test::RecordingAnalytics> analytics = std::make_shared<test::RecordingAnalytics>();
     std::shared_ptr<ConnectionInstance> instance;
     ScriptedAI script;
     std::unique_ptr<SQLEditorView> view;
@@ -276,6 +282,8 @@ TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndAReject
     ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
     EXPECT_EQ(view->viewState().results().size(), 1);
     EXPECT_EQ(view->lastRowCount(), 1);
+    const QString asked = QStringLiteral("ai_error_fix_generation postgres %1 not_found_error").arg(text.size() - start);
+    EXPECT_EQ(analytics->events, (QStringList{asked, "ai_error_fix_rejected", asked, "ai_error_fix_accepted accept_and_run"}));
 }
 
 TEST_F(SQLEditorViewTest, DiffTextPairsFormattedLinesByIndex)
@@ -340,6 +348,15 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     EXPECT_EQ(view->commandPrompt()->placeholderText(), QStringLiteral("What do you want to generate?"));
     QTest::keyClick(view->commandPrompt()->field(), Qt::Key_Escape);
     EXPECT_EQ(view->commandPrompt(), nullptr);
+
+    // Ctrl+K asks this window's database menu to open.
+    const void *posted = nullptr;
+    const auto token = NotificationCenter::shared().addObserver(NotificationNames::switchDatabaseShortcut, nullptr, view.get(),
+                                                                [&](const NotificationCenter::Notification &n) { posted = n.object; });
+    QTest::keyClick(view->editor(), Qt::Key_K, Qt::ControlModifier);
+    test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2));
+    NotificationCenter::shared().remove(token);
+    EXPECT_EQ(posted, windowOf(view.get()));
 }
 
 TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEditAndCancelStopsIt)
@@ -365,6 +382,8 @@ TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEdi
     ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery().contains(QLatin1String("FROM track")); }));
     script.stream.close();
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT 1;\nSELECT * FROM track\n-- tail"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !analytics->events.isEmpty(); }));
+    EXPECT_EQ(analytics->events, QStringList{"ai_query_generation 1 postgres 10 1"});
     // One undo brings the selection's text back.
     view->editor()->undo();
     EXPECT_EQ(view->sqlQuery(), text);
@@ -397,10 +416,26 @@ TEST(SQLEditorConvex, AConvexTabStartsWithTheTemplateAndHasNoCompletionService)
     EXPECT_EQ(view.placeholderIntroText(), QStringLiteral("Start writing a Convex query or type"));
     EXPECT_EQ(view.emptyStateIntroText(), QStringLiteral("Write a query and press"));
     EXPECT_EQ(view.aiFixLabel(), QStringLiteral("Convex"));
+    EXPECT_EQ(view.formatQuery(QStringLiteral(" export default query({handler: async (ctx) => {return 1}}) ")),
+              QStringLiteral("export default query({\n  handler: async (ctx) => {\n    return 1\n  }\n})\n"));
     view.setSqlQuery(QString());
     view.hide();
     view.show();
     EXPECT_EQ(view.sqlQuery().size(), 173) << "an emptied Convex tab gets the template again";
+}
+
+TEST(SQLEditorState, LoadedStatesCompareByTheirCounts)
+{
+    QueryResult one, two;
+    one.totalCount = 1;
+    two.totalCount = 2;
+    EXPECT_EQ(SQLEditorViewState::loaded({one, two}), SQLEditorViewState::loaded({one, two}));
+    EXPECT_NE(SQLEditorViewState::loaded({one, two}), SQLEditorViewState::loaded({two, one}));
+    EXPECT_NE(SQLEditorViewState::loaded({one}), SQLEditorViewState::loaded({one, one}));
+    EXPECT_EQ(SQLEditorViewState::error("a"), SQLEditorViewState::error("a"));
+    EXPECT_NE(SQLEditorViewState::error("a"), SQLEditorViewState::error("b"));
+    EXPECT_NE(SQLEditorViewState::idle(), SQLEditorViewState::loading());
+    EXPECT_NE(SQLEditorViewState::loaded({}), SQLEditorViewState::idle());
 }
 
 // The fix and the prompt through the real AI service against its double.
@@ -429,6 +464,78 @@ TEST_F(SQLEditorViewTest, TheAIServiceDoubleAnswersTheFixAndThePrompt)
     view->commandPrompt()->generateCommand();
     ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery() == QStringLiteral("SELECT 2 AS written"); }, std::chrono::seconds(30)));
     EXPECT_EQ(aws.requests("chat").size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Three statements and a typo, in both appearances; with VORN_SQL_EDITOR_SCREENSHOTS set, each
+// state is saved there as a PNG.
+TEST_F(SQLEditorViewTest, LooksInBothAppearances)
+{
+    const QString folder = qEnvironmentVariable("VORN_SQL_EDITOR_SCREENSHOTS");
+    std::map<bool, QRgb> backgrounds;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        open();
+        view->setPalette(Palette::widgetPalette(dark));
+        view->setAutoFillBackground(true);
+        view->resize(1200, 760);
+        run(QStringLiteral("SELECT track_id, name, composer, milliseconds FROM track ORDER BY track_id LIMIT 40;\n"
+                           "SELECT count(*) AS tracks FROM track;\nSELECT 1 AS one"));
+        ASSERT_TRUE(settled());
+        const QImage results = view->grab().toImage();
+        backgrounds[dark] = results.pixel(600, 20);
+        if (!folder.isEmpty())
+            results.save(folder + (dark ? QStringLiteral("/dark-results.png") : QStringLiteral("/light-results.png")));
+        script.suggestion = QStringLiteral("SELECT * FROM track");
+        run(QStringLiteral("SELECT *\nFORM track"));
+        ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices() && !view->messages().empty(); }));
+        QTest::qWait(50);
+        if (!folder.isEmpty())
+            view->grab().toImage().save(folder + (dark ? QStringLiteral("/dark-error.png") : QStringLiteral("/light-error.png")));
+        view->rejectAISuggestion();
+        EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+        view.reset();
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+    EXPECT_LT(qGray(backgrounds[true]), qGray(backgrounds[false]));
+}
+
+} // namespace
+
+namespace {
+
+// Typing in the tab's editor asks its completion service; Tab takes the first item; Ctrl+Return
+// runs what was completed.
+TEST_F(SQLEditorViewTest, TypingCompletesATableWithTabAndCtrlReturnRunsIt)
+{
+    open();
+    view->activateWindow();
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), QStringLiteral("SELECT * FROM tr"));
+    CompletionPanel *panel = view->editor()->completionPanel();
+    ASSERT_TRUE(test::pumpUntil([&] { return panel->isVisible() && !panel->completions().items.empty(); }));
+    EXPECT_EQ(panel->completions().items.front().insertText, QStringLiteral("track"));
+    EXPECT_EQ(panel->displayInfo(panel->completions().items.front().id)->kind, CompletionDisplayInfo::Kind::table);
+    const QString folder = qEnvironmentVariable("VORN_SQL_EDITOR_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QTest::qWait(50);
+        QImage shot = view->grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(panel->mapTo(view.get(), QPoint(0, 0)), panel->grab().toImage());
+        shot.save(folder + QStringLiteral("/completion.png"));
+    }
+    QTest::keyClick(view->editor(), Qt::Key_Tab);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT * FROM track"));
+    EXPECT_FALSE(panel->isVisible());
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(view->lastRowCount(), 3503);
+    EXPECT_TRUE(view->summaryLabel()->text().startsWith(QStringLiteral("3,503 rows returned in ")));
+    EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 3503);
 }
 
 } // namespace

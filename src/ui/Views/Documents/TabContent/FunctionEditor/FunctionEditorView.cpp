@@ -2,7 +2,6 @@
 
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
-#include "CodeEditor/Theme.h"
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
 #include "Models/ConnectionInstance.h"
@@ -11,6 +10,7 @@
 #include "Services/ErrorDescription.h"
 #include "Shared/Alert.h"
 #include "Shared/ButtonStyle.h"
+#include "Shared/ButtonStyles.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/SoftSeparator.h"
@@ -19,6 +19,7 @@
 #include "Shared/TextStyles.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Documents/TabContent/SQLEditor/TransparentTheme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,25 +32,14 @@ namespace vorn {
 
 namespace {
 
+// The kit's compact primary button with the Save label's weight and insets.
 ButtonStyle saveButtonStyle()
 {
-    ButtonStyle style;
+    ButtonStyle style = compactPrimaryStyle();
     style.name = QStringLiteral("FunctionSaveButton");
-    style.stack = false;
-    style.fontSize = 12;
     style.fontWeight = QFont::Medium;
     style.padding = QMarginsF(12, 6, 12, 6);
-    style.labelColor = [](const ButtonState &s) -> std::optional<QColor> { return Palette::color(NamedColor::textBackground, s.dark); };
-    style.shape = ButtonShape::roundedRectangle(8);
-    style.fill = [](const ButtonState &s) { return Color::primaryButton(s.dark); };
     return style;
-}
-
-Theme transparentTheme()
-{
-    Theme theme = Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight();
-    theme.setBackgroundColour(Qt::transparent);
-    return theme;
 }
 
 } // namespace
@@ -154,6 +144,7 @@ void FunctionEditorView::paintEvent(QPaintEvent *)
 void FunctionEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    editor_->setTheme(transparentTheme());
     loadDefinitionFromTab();
 }
 

@@ -11,6 +11,7 @@
 #include "Shared/StyledButton.h"
 #include "Shared/TextStyles.h"
 #include "Utilities/DebugLog.h"
+#include "Views/Documents/TabContent/SQLEditor/FloatingBox.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -107,7 +107,7 @@ bool AICommandPrompt::eventFilter(QObject *watched, QEvent *event)
     if (watched == field_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        if (Keymap::matches(key, KeyCommand::dismissAICommandPrompt)) {
             if (press)
                 cancel();
             event->accept();
@@ -197,17 +197,7 @@ void AICommandPrompt::generateCommand()
 void AICommandPrompt::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Palette::shared().isDarkMode();
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 12, 12);
-    QPainterPath halo;
-    halo.addRoundedRect(box.adjusted(-1, -1, 1, 1), 13, 13);
-    painter.fillPath(halo, Palette::black(0.1));
-    painter.fillPath(shape, Palette::color(NamedColor::controlBackground, dark));
-    painter.setPen(QPen(Palette::color(NamedColor::separator, dark), 0.5));
-    painter.drawPath(shape);
+    paintFloatingBox(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 12, 1, 0.1, 0);
 }
 
 } // namespace vorn

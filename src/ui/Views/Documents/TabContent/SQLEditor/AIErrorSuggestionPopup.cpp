@@ -6,6 +6,7 @@
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/TextStyles.h"
+#include "Views/Documents/TabContent/SQLEditor/FloatingBox.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -90,7 +90,7 @@ bool AIErrorSuggestionPopup::handleKey(QKeyEvent *event)
         acceptAndRun();
         return true;
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (Keymap::matches(event, KeyCommand::rejectAISuggestion)) {
         reject();
         return true;
     }
@@ -115,21 +115,9 @@ void AIErrorSuggestionPopup::reject()
 
 void AIErrorSuggestionPopup::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Palette::shared().isDarkMode();
-    const QRectF box = QRectF(rect()).adjusted(1, 8, -1, -8);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 10, 10);
     // The shadow: black at 10 % spread around the box, 4 points down.
-    for (int i = 1; i <= 4; ++i) {
-        QPainterPath halo;
-        halo.addRoundedRect(box.translated(0, 2).adjusted(-i, -i, i, i), 10 + i, 10 + i);
-        painter.fillPath(halo, Palette::black(0.025));
-    }
-    painter.fillPath(shape, Palette::color(NamedColor::controlBackground, dark));
-    painter.setPen(QPen(Palette::color(NamedColor::separator, dark), 0.5));
-    painter.drawPath(shape);
+    QPainter painter(this);
+    paintFloatingBox(painter, QRectF(rect()).adjusted(1, 8, -1, -8), 10, 4, 0.025, 2);
 }
 
 } // namespace vorn

@@ -73,6 +73,16 @@ QString capitalisedWords(const QString &text)
     return words.join(QLatin1Char(' '));
 }
 
+// "Table" for "table": a handful of types, each capitalised once.
+QString typeDetail(const QString &type)
+{
+    thread_local QHash<QString, QString> details;
+    auto found = details.constFind(type);
+    if (found == details.constEnd())
+        found = details.insert(type, capitalisedWords(type));
+    return *found;
+}
+
 int compareLabels(const QString &a, const QString &b)
 {
     thread_local const QCollator collator = [] {
@@ -305,10 +315,14 @@ QCoro::Task<CompletionList> Service::completions(int position, CompletionTrigger
 QCoro::Task<std::vector<Service::Item>> Service::completionItems(int location)
 {
     const EditorContext context = metadataProvider_.currentContext();
-    std::shared_ptr<Service> self = shared_from_this();
-    co_return co_await completionActor().run([self, location, context]() -> QCoro::Task<std::vector<Item>> {
-        co_return co_await self->answer(location, context);
+    // This frame keeps the service alive and ends on the caller's thread, so the service (and the
+    // connection it holds) is never released on the scoring thread.
+    const std::shared_ptr<Service> self = shared_from_this();
+    Service *service = self.get();
+    std::vector<Item> items = co_await completionActor().run([service, location, context]() -> QCoro::Task<std::vector<Item>> {
+        co_return co_await service->answer(location, context);
     });
+    co_return items;
 }
 
 QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorContext context)
@@ -343,10 +357,11 @@ QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorCont
         co_return makeCompletions(makeTableCandidates(list, range, context.schemaName, true), prefix, Kind::table);
     }
 
+    const QList<TableSummary> list = co_await tables(context.schemaName, context);
     std::vector<CompletionCandidate> candidates = makeKeywordCandidates(range);
+    candidates.reserve(sqlKeywords().size() + sqlFunctions().size() + list.size() + 64);
     std::vector<CompletionCandidate> functions = makeFunctionCandidates(range);
     std::move(functions.begin(), functions.end(), std::back_inserter(candidates));
-    const QList<TableSummary> list = co_await tables(context.schemaName, context);
     std::vector<CompletionCandidate> tableCandidates = makeTableCandidates(list, range, context.schemaName, true);
     std::move(tableCandidates.begin(), tableCandidates.end(), std::back_inserter(candidates));
     if (references.size() == 1) {
@@ -654,7 +669,7 @@ std::vector<Service::CompletionCandidate> Service::makeTableCandidates(const QLi
         const QString key = qualified ? QStringLiteral("table:") + *table.schema + QLatin1Char(':') + table.name
                                       : QStringLiteral("table:") + table.schema.value_or(QStringLiteral("_default"))
                                             + QLatin1Char(':') + table.name;
-        candidates.emplace_back(key, label, table.name, label, insertionRange, Kind::table, capitalisedWords(table.type));
+        candidates.emplace_back(key, label, table.name, label, insertionRange, Kind::table, typeDetail(table.type));
     }
     return candidates;
 }
@@ -775,17 +790,21 @@ std::vector<Service::CompletionCandidate> Service::filterCandidates(std::vector<
         scores[i] = relevanceScore(candidates[i], pattern ? &*pattern : nullptr, preferredKind);
     std::vector<size_t> order(candidates.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const size_t count = std::min<size_t>(order.size(), maximumItems);
+    // Only the first 50 are ordered; the position as the last key keeps the sort stable.
+    std::partial_sort(order.begin(), order.begin() + count, order.end(), [&](size_t a, size_t b) {
         if (scores[a] != scores[b])
             return scores[a] > scores[b];
         const int pa = completionPriority(candidates[a].kind);
         const int pb = completionPriority(candidates[b].kind);
         if (pa != pb)
             return pa < pb;
-        return compareLabels(candidates[a].label, candidates[b].label) < 0;
+        const int labels = compareLabels(candidates[a].label, candidates[b].label);
+        if (labels != 0)
+            return labels < 0;
+        return a < b;
     });
     std::vector<CompletionCandidate> result;
-    const size_t count = std::min<size_t>(order.size(), maximumItems);
     result.reserve(count);
     for (size_t i = 0; i < count; ++i)
         result.push_back(std::move(candidates[order[i]]));

@@ -2,7 +2,6 @@
 
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
-#include "CodeEditor/Theme.h"
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
 #include "Database/DatabaseError.h"
@@ -15,6 +14,7 @@
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
 #include "Shared/ButtonStyle.h"
+#include "Shared/ButtonStyles.h"
 #include "Shared/CustomTooltip.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
@@ -30,6 +30,7 @@
 #include "Views/Documents/TabContent/SQLEditor/AIErrorSuggestionPopup.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Documents/TabContent/SQLEditor/TransparentTheme.h"
 #include "Views/Documents/TabContent/SQLEditor/ResultsPillTabBar.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
 #include "Views/Documents/TabContent/TableListView/TableListViewController.h"
@@ -84,28 +85,13 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     return l;
 }
 
-Theme transparentTheme()
-{
-    Theme theme = Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight();
-    theme.setBackgroundColour(Qt::transparent);
-    return theme;
-}
-
+// The kit's compact primary button at the toolbar's 30-point height.
 ButtonStyle runButtonStyle()
 {
-    ButtonStyle style;
+    ButtonStyle style = compactPrimaryStyle();
     style.name = QStringLiteral("RunButton");
-    style.stack = false;
-    style.fontSize = 12;
-    style.fontWeight = QFont::DemiBold;
     style.height = 30;
     style.padding = QMarginsF(12, 0, 12, 0);
-    style.labelColor = [](const ButtonState &s) -> std::optional<QColor> { return Palette::color(NamedColor::textBackground, s.dark); };
-    style.shape = ButtonShape::roundedRectangle(8);
-    style.fill = [](const ButtonState &s) {
-        const QColor fill = Color::primaryButton(s.dark);
-        return s.enabled ? fill : Palette::withOpacity(fill, 0.5);
-    };
     return style;
 }
 
@@ -490,6 +476,13 @@ void SQLEditorView::showResult(int index)
         return;
     }
     successNotice_->hide();
+    // Every change of the tab comes through here; the grid is fed only when its result changes.
+    const std::pair<quint64, int> shown{runGeneration_, index};
+    if (grid_ && gridView_ && shownResult_ == shown) {
+        gridView_->show();
+        return;
+    }
+    shownResult_ = shown;
     TableListViewController::Values values;
     values.queryResult = result;
     values.tableName = QStringLiteral("SQL Query Result");
@@ -719,8 +712,9 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {
-            const bool ours = Keymap::find(key, KeyScope::sqlEditor)
-                              || (key->key() == Qt::Key_Escape && showingInlineDiff_);
+            const KeyBinding *binding = Keymap::find(key, KeyScope::sqlEditor);
+            // Escape is the preview's only; otherwise it stays the editor's (closing its panel).
+            const bool ours = binding && (binding->command != KeyCommand::rejectAISuggestion || showingInlineDiff_);
             if (ours)
                 event->accept();
             return false;
@@ -735,13 +729,13 @@ bool SQLEditorView::handleKey(QKeyEvent *event)
 {
     if (popup_->isVisible() && popup_->handleKey(event))
         return true;
-    // While the fix is being asked for, the preview swallows the editor keys it refuses.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && showingInlineDiff_)
-        return true;
     const KeyBinding *binding = Keymap::find(event, KeyScope::sqlEditor);
     if (!binding)
         return false;
     switch (binding->command) {
+    case KeyCommand::rejectAISuggestion:
+        // While the fix is still being asked for there is nothing to reject yet.
+        return showingInlineDiff_;
     case KeyCommand::runQuery:
         if (runButton_->isEnabled())
             executeQuery();
@@ -877,7 +871,11 @@ void SQLEditorView::openAICommandPrompt()
         if (commandPrompt_ == prompt)
             closeCommandPrompt();
     });
-    connect(prompt, &AICommandPrompt::finished, prompt, &QObject::deleteLater);
+    // A request that ends while the prompt still shows (no answer at all) leaves it open.
+    connect(prompt, &AICommandPrompt::finished, prompt, [prompt] {
+        if (prompt->isHidden())
+            prompt->deleteLater();
+    });
     prompt->show();
     placeOverlays();
     refresh();
@@ -1058,11 +1056,7 @@ void SQLEditorView::acceptAISuggestion()
 {
     if (!aiErrorSuggestion_)
         return;
-    const QString suggestion = *aiErrorSuggestion_;
-    // The preview ends first: the editor takes the spliced text only once it is writable again.
-    showingInlineDiff_ = false;
-    applyAISuggestionToEditor(suggestion);
-    cleanupSuggestionState();
+    acceptAISuggestionOnly();
     executeQuery();
 }
 
@@ -1071,6 +1065,7 @@ void SQLEditorView::acceptAISuggestionOnly()
     if (!aiErrorSuggestion_)
         return;
     const QString suggestion = *aiErrorSuggestion_;
+    // The preview ends first: the editor takes the spliced text only once it is writable again.
     showingInlineDiff_ = false;
     applyAISuggestionToEditor(suggestion);
     cleanupSuggestionState();

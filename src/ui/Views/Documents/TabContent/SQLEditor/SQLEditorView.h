@@ -5,6 +5,7 @@
 #include "Database/SQLDialect.h"
 #include "Models/DatabaseType.h"
 #include "Protocols/DatabaseWrapper.h"
+#include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorAI.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorViewState.h"
 
@@ -202,8 +203,9 @@ private:
         bool stopped = false;
     };
     std::optional<Generation> generation_;
-    // A run started and still holding its 250 ms.
+    // The latest run; with the index, what the grid shows.
     quint64 runGeneration_ = 0;
+    std::pair<quint64, int> shownResult_{0, -1};
 
     CodeView *editor_ = nullptr;
     SplitView *split_ = nullptr;
