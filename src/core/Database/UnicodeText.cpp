@@ -72,29 +72,23 @@ bool codePointLess(QStringView a, QStringView b) noexcept
                                         });
 }
 
-namespace {
-
-// Decomposed, without combining marks, case-folded: the form both sides are compared in.
-QString searchKey(const QString &text)
+QString foldedForSearch(const QString &text)
 {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString key;
-    key.reserve(decomposed.size());
+    QString folded;
+    folded.reserve(decomposed.size());
     for (const QChar c : decomposed) {
-        const auto category = c.category();
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining && category != QChar::Mark_Enclosing)
-            key.append(c);
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
+            folded += c;
     }
-    return key.toCaseFolded();
+    return folded.toCaseFolded();
 }
-
-} // namespace
 
 bool localizedStandardContains(const QString &text, const QString &query)
 {
     if (query.isEmpty())
         return false;
-    return searchKey(text).contains(searchKey(query));
+    return foldedForSearch(text).contains(foldedForSearch(query));
 }
 
 } // namespace vorn::UnicodeText

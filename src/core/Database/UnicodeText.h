@@ -19,6 +19,8 @@ bool codePointLess(QStringView a, QStringView b) noexcept;
 // localized standard containment): "cafe" is in "Café", "ORD" in "Customer_Orders". An empty
 // query is in nothing.
 bool localizedStandardContains(const QString &text, const QString &query);
+// The form both sides of that test are compared in: decomposed, marks dropped, case folded.
+QString foldedForSearch(const QString &text);
 
 // The Unicode general categories of letters, marks and numbers, by code point.
 bool isLetterMarkOrNumber(char32_t codePoint) noexcept;

@@ -1,5 +1,6 @@
 #include "Services/QueryHistoryService.h"
 
+#include "Database/UnicodeText.h"
 #include "Models/QueryHistoryEntry.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
@@ -20,19 +21,6 @@ Q_LOGGING_CATEGORY(lcHistory, "doc.vorn.QueryHistoryService")
 
 const QString keyField = QStringLiteral("connectionKeychainId");
 const QString executedAtField = QStringLiteral("executedAt");
-
-// Case- and diacritic-insensitive form for containment: decomposed, marks dropped, case folded.
-QString foldForSearch(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
-            folded += c;
-    }
-    return folded.toCaseFolded();
-}
 
 } // namespace
 
@@ -240,7 +228,7 @@ std::vector<QueryHistoryEntryViewModel> QueryHistoryService::fetchHistory(const 
         return result;
     std::optional<QString> foldedSearch;
     if (options.searchText && !options.searchText->isEmpty())
-        foldedSearch = foldForSearch(*options.searchText);
+        foldedSearch = UnicodeText::foldedForSearch(*options.searchText);
     result.reserve(page.size());
     for (const auto &entry : page) {
         if (!keep(*entry))
@@ -258,7 +246,7 @@ std::optional<QueryHistoryEntryViewModel> QueryHistoryService::createViewModel(c
     auto query = QueryHistoryEncryptionService::decrypt(entry.encryptedQuery(), connectionKeychainId_, keyMaterial);
     if (!query)
         return std::nullopt;
-    if (foldedSearch && !foldForSearch(*query).contains(*foldedSearch))
+    if (foldedSearch && !UnicodeText::foldedForSearch(*query).contains(*foldedSearch))
         return std::nullopt;
     return QueryHistoryEntryViewModel{
         .id = entry.entryId(),

@@ -43,13 +43,8 @@ TEST(DocumentAreaPostgreSQLTest, TabsOpenedReorderedAndClosedComeBackAsRecentFil
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     QTemporaryDir folder;
     auto container = StoreSchema::makeContainer(folder.filePath(QStringLiteral("vorn.store")));
-    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), QStringLiteral("chinook"),
-                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    auto instance = std::make_shared<ConnectionInstance>(
-        connection, ConnectionInstance::Dependencies{container.get(), {.analytics = AnalyticsService::shared()}});
-    wait(instance->connect());
+    auto instance = connectedInstance(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), container.get(), QStringLiteral("public"));
     ASSERT_TRUE(instance->isReady());
-    wait(instance->loadCollectionsForCurrentDatabase(QStringLiteral("public")));
 
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");

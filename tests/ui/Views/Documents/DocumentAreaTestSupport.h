@@ -24,15 +24,32 @@
 
 namespace vorn::test {
 
+// A connection instance of a saved connection to `url`, with its history over `container` when given.
+inline std::shared_ptr<ConnectionInstance> instanceFor(DatabaseType type, const QString &url, ModelContainer *container = nullptr)
+{
+    auto connection = std::make_shared<Connection>(type, url, QStringLiteral("test"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType t) { return DatabaseDriverFactory::createDriver(t); }};
+    return std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{container, services});
+}
+
 // A connection instance of an engine that is never connected: its tabs work all the same.
 inline std::shared_ptr<ConnectionInstance> offlineInstance(DatabaseType type = DatabaseType::postgres,
                                                            ModelContainer *container = nullptr)
 {
-    auto connection = std::make_shared<Connection>(type, QStringLiteral("postgresql://127.0.0.1:1/none"), QStringLiteral("offline"),
-                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                           .makeDriver = [](DatabaseType t) { return DatabaseDriverFactory::createDriver(t); }};
-    return std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{container, services});
+    return instanceFor(type, QStringLiteral("postgresql://127.0.0.1:1/none"), container);
+}
+
+// An instance connected to `url`, its collections of `schema` loaded.
+inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &url, ModelContainer *container,
+                                                             const QString &schema)
+{
+    auto instance = instanceFor(type, url, container);
+    wait(instance->connect());
+    EXPECT_TRUE(instance->isReady());
+    wait(instance->loadCollectionsForCurrentDatabase(schema));
+    return instance;
 }
 
 // A shown, active test window holding `content` over its whole area, and a focusable probe that

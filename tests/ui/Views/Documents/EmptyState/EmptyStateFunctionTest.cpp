@@ -30,13 +30,8 @@ TEST(EmptyStateFunctionTest, PostgreSQLFunctionsOpenTheirDefinition)
     });
     QTemporaryDir folder;
     auto container = StoreSchema::makeContainer(folder.filePath(QStringLiteral("vorn.store")));
-    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("functions"),
-                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    auto instance = std::make_shared<ConnectionInstance>(
-        connection, ConnectionInstance::Dependencies{container.get(), {.analytics = AnalyticsService::shared()}});
-    wait(instance->connect());
+    auto instance = connectedInstance(DatabaseType::postgres, pg::uri(database), container.get(), QStringLiteral("public"));
     ASSERT_TRUE(instance->isReady());
-    wait(instance->loadCollectionsForCurrentDatabase(QStringLiteral("public")));
 
     auto *empty = new EmptyStateViewController(instance);
     TestWindow window(empty, QSize(600, 500));
