@@ -191,7 +191,11 @@ function queries(dep) {
       const end = start + page.length;
       return { page, isDone: end >= docs.length, continueCursor: Buffer.from(String(end)).toString("base64"), totalCount: BigInt(docs.length) };
     },
-    "_system/frontend/listById": (args) => args.ids.map((id) => dep.findDoc(id)?.doc ?? null),
+    // ids: [{id, tableName}]; an id of another table, or of no document, answers null.
+    "_system/frontend/listById": (args) => args.ids.map(({ id, tableName }) => {
+      const found = dep.findDoc(id);
+      return found && found.name === tableName ? found.doc : null;
+    }),
   };
 }
 
