@@ -285,7 +285,5 @@ QCoro::Task<QList<DatabaseIndexInfo>> ConvexDriver::getIndexes(QString, std::opt
 QCoro::Task<> ConvexDriver::createCollection(QString) { notYetBuilt(); co_return; }
 QCoro::Task<> ConvexDriver::renameCollection(std::optional<QString>, QString, QString) { notYetBuilt(); co_return; }
 QCoro::Task<> ConvexDriver::deleteCollection(QString, std::optional<QString>) { notYetBuilt(); co_return; }
-QCoro::Task<QString> ConvexDriver::buildSystemPrompt(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<QString> ConvexDriver::buildAICommandPromptSystemPrompt(QString) { notYetBuilt(); co_return {}; }
 
 } // namespace vorn

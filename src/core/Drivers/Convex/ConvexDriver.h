@@ -6,7 +6,10 @@
 #include "Protocols/DatabaseDriver.h"
 #include "Protocols/DriverExtensions.h"
 
+#include <QDateTime>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +60,9 @@ public:
     QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text) override;
 
+    // The prompts' clock (the current time by default).
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
 private:
     using Deployments = std::vector<std::shared_ptr<const ConvexDatabaseWrapper>>;
 
@@ -77,6 +83,7 @@ private:
     std::shared_ptr<const ConvexDatabaseWrapper> selectedDeployment_;
     bool isConnected_ = false;
     std::shared_ptr<DeployLink::ConvexClient> deployLinkClient_;
+    std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 } // namespace vorn
