@@ -1,15 +1,22 @@
 #pragma once
 
 #include "Concurrency/Actor.h"
+#include "Concurrency/SharedFuture.h"
+#include "DeployLink/ConvexEncodable.h"
+#include "DeployLink/ConvexValue.h"
 #include "Drivers/Convex/ConvexDatabaseWrapper.h"
+#include "Drivers/Convex/ConvexSchemaCache.h"
 #include "Drivers/Convex/ConvexToken.h"
 #include "Protocols/DatabaseDriver.h"
 #include "Protocols/DriverExtensions.h"
 
 #include <QDateTime>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,11 +66,38 @@ public:
     QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text) override;
+    QCoro::Task<> clearSchemaCache(QString table, std::optional<QString> schema) override;
+
+    // "app" for an absent or empty component name.
+    static QString normalizedSchemaName(const std::optional<QString> &schema);
+    static DeployLink::ConvexArguments schemaQueryArgs(const std::optional<QString> &componentId);
+    static std::optional<DatabaseIndexInfo> mapConvexIndexToDatabaseIndexInfo(const DeployLink::ConvexValue &index,
+                                                                              const QString &collectionName,
+                                                                              const QString &schemaName);
 
     // The prompts' clock (the current time by default).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
 private:
+    // ---- catalog (ConvexCatalog.cpp) ----
+    std::shared_ptr<DeployLink::ConvexClient> requireClient() const;
+    // The id of a known component; none for "app" and for names not (yet) known. Never fetches.
+    std::optional<QString> getComponentId(const QString &normalizedName) const;
+    // The id a call for that component sends: none for "app"; the component list is fetched
+    // when the name is not known yet, and a name the deployment does not report fails.
+    QCoro::Task<std::optional<QString>> resolveComponentId(std::optional<QString> schema);
+    // Fetches the component list once per deployment; a failed fetch is tried again next time.
+    QCoro::Task<> ensureComponentsLoaded();
+    QCoro::Task<> loadComponents(quint64 generation);
+    // Throws what the components query throws.
+    QCoro::Task<QList<InformationSchema>> fetchComponents(std::shared_ptr<DeployLink::ConvexClient> client);
+    QCoro::Task<DeployLink::ConvexValue> getAllSchemas(std::optional<QString> schema);
+    // The table's object in the fresh cached schema of its component; never fetches.
+    std::optional<nlohmann::json> cachedTableSchema(const QString &table, const std::optional<QString> &schema) const;
+    void resetCatalog();
+    void startPrefetch();
+
+
     using Deployments = std::vector<std::shared_ptr<const ConvexDatabaseWrapper>>;
 
     QCoro::Task<DatabaseHandle> connectOnActor(QString uri);
@@ -84,6 +118,15 @@ private:
     bool isConnected_ = false;
     std::shared_ptr<DeployLink::ConvexClient> deployLinkClient_;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTimeUtc(); };
+
+    ConvexSchemaCache schemaCache_;
+    std::map<QString, QString> componentIdMapping_;
+    bool componentsLoaded_ = false;
+    SharedFuture<void> componentsFetch_;
+    // Raised by every reset, so that a fetch begun before it writes nothing after it.
+    quint64 catalogGeneration_ = 0;
+    // Dropped on the actor when the driver goes: work nobody awaits checks it after each await.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace vorn
