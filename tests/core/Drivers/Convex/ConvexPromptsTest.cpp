@@ -1,5 +1,7 @@
 #include "Drivers/Convex/ConvexPrompts.h"
 
+#include "core/Drivers/Convex/ConvexDriverFixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -157,4 +159,42 @@ TEST(ConvexPromptsTest, CommandPromptListsTablesAndEndsWithTheDate)
     EXPECT_EQ(prompt.count(QStringLiteral("<example>")), 5);
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("Current date: 2025-03-01T09:30:00Z")));
     EXPECT_TRUE(ConvexPrompts::commandPrompt({}, "d").contains("<available_tables>\n\n</available_tables>"));
+}
+
+namespace {
+class ConvexPromptsDriverTest : public test::ConvexDriverFixture {
+protected:
+    void SetUp() override
+    {
+        ConvexDriverFixture::SetUp();
+        driver.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC); });
+    }
+};
+} // namespace
+
+TEST_F(ConvexPromptsDriverTest, PromptsReadTheCatalogOfTheDeployment)
+{
+    // Not connected: the table prompt says why its lists are missing; the command prompt fails.
+    const QString offline = test::wait(driver.buildSystemPrompt(QStringLiteral("messages"), std::nullopt));
+    EXPECT_TRUE(offline.contains("<table_schema>\nSchema lookup failed: Not connected to Convex or no mobile client available\n</table_schema>"))
+        << offline.toStdString();
+    EXPECT_TRUE(offline.contains("<available_indexes>\nIndex lookup failed: Not connected to Convex or no mobile client available\n"));
+    EXPECT_EQ(test::errorOf(driver.buildAICommandPromptSystemPrompt(QString())).message(),
+              "Not connected to Convex or no mobile client available");
+
+    test::wait(driver.connect(token()));
+    const QString prompt = test::wait(driver.buildSystemPrompt(QStringLiteral("messages"), QStringLiteral("chat")));
+    EXPECT_TRUE(prompt.contains("<current_component>\nchat\n</current_component>\n\n<table_schema>\n"
+                                "- _id: id, required\n- author: id, required [FK]\n- body: string, required\n- likes: bigint, required\n"
+                                "- score: float64, required\n- tag: string, optional\n- _creationTime: int64, required\n</table_schema>"))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("<available_indexes>\n- by_creation_time: _creationTime\n- by_id: _id\n"
+                                "- by_author: author, _creationTime\n- search_body: body\n"
+                                "- by_score: score, _creationTime\n</available_indexes>"));
+    EXPECT_TRUE(prompt.endsWith("Current Date: 2025-03-01T09:30:00Z"));
+
+    const QString command = test::wait(driver.buildAICommandPromptSystemPrompt(QString()));
+    EXPECT_TRUE(command.contains("- customers\n") && command.contains("- orders"));
+    EXPECT_FALSE(command.contains("- _"));
+    EXPECT_TRUE(command.endsWith("Current date: 2025-03-01T09:30:00Z"));
 }
