@@ -17,6 +17,8 @@
 //                             non-JSON frame, broken or held back
 //   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
 //                             run_test_function whose body contains `match`
+//   /_test/resend             {table}: sends the results of the subscribed queries on that
+//                             table again, unchanged
 //   /_test/reset              fresh tables and counters
 //   /_test/component          {path, schema?, tables?}: adds a component (see addComponent), gives {id}
 //   /_test/calls              {componentId}: the system calls made with that component's id,
@@ -285,7 +287,7 @@ function queries(dep) {
     },
     // ids: [{id, tableName}]; an id of another table, or of no document, answers null.
     "_system/frontend/listById": (args) => args.ids.map(({ id, tableName }) => {
-      const found = dep.findDoc(id);
+      const found = spaceOf(dep, args.componentId).findDoc(id);
       return found && found.name === tableName ? found.doc : null;
     }),
   };
@@ -586,6 +588,16 @@ async function onRequest(req, res) {
       }
       case "/_test/calls":
         return reply(res, 200, { calls: dep.components.get(json().componentId)?.calls ?? [] });
+      case "/_test/resend": {
+        // Sends the current results of the queries on this table again, unchanged, as a
+        // deployment may after a reconnect.
+        const table = json().table;
+        for (const c of dep.connections) {
+          const force = new Set([...c.queries].filter(([, q]) => q.args?.[0]?.table === table).map(([id]) => id));
+          if (force.size) transition(c, force);
+        }
+        return reply(res, 200, {});
+      }
       case "/_test/reply-next":
         dep.nextReply = json();
         return reply(res, 200, {});
