@@ -6,12 +6,12 @@
 #include "Concurrency/Detached.h"
 #include "DeployLink/ClientError.h"
 #include "DeployLink/ConvexClient.h"
+#include "Drivers/Convex/ConvexCollation.h"
 #include "Drivers/Convex/ConvexCollectionWrapper.h"
 #include "Drivers/Convex/ConvexError.h"
 #include "Drivers/Convex/ConvexResultHelpers.h"
 #include "Drivers/Convex/ConvexValueTypes.h"
 
-#include <QCollator>
 
 #include <algorithm>
 
@@ -302,7 +302,7 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> ConvexDriver::getSchema(QString
                 }
             }
         }
-        QCollator collator;
+        const QCollator collator = localizedCollator(false);
         std::stable_sort(fields.begin(), fields.end(),
                          [&](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
 

@@ -5,10 +5,10 @@
 #include "DeployLink/ClientError.h"
 #include "DeployLink/ConvexClient.h"
 #include "Drivers/Convex/ConvexClient.h"
+#include "Drivers/Convex/ConvexCollation.h"
 #include "Drivers/Convex/ConvexError.h"
 #include "Drivers/Convex/ConvexSettings.h"
 
-#include <QCollator>
 
 #include <algorithm>
 
@@ -20,9 +20,7 @@ const QString notConnected = QStringLiteral("Not connected to Convex");
 template <typename T>
 void sortIntoDeploymentOrder(std::vector<T> &list)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = localizedCollator(true);
     std::stable_sort(list.begin(), list.end(),
                      [&](const T &a, const T &b) { return collator.compare(a.deploymentType, b.deploymentType) < 0; });
 }
@@ -186,6 +184,8 @@ QCoro::Task<> ConvexDriver::switchDatabase(QString name)
             co_return;
         deployLinkClient_ = co_await authenticatedClient(chosen->deploymentUrl(), *accessToken_);
         resetCatalog();
+        // Cursors are the old deployment's pages.
+        tablePageCursors_.clear();
         startPrefetch();
     });
 }
@@ -282,7 +282,6 @@ QCoro::Task<QList<DatabaseHandle>> ConvexDriver::listDatabases()
 
 QCoro::Task<QList<DatabaseHandle>> ConvexDriver::getDatabaseMetadata() { co_return co_await listDatabases(); }
 
-QCoro::Task<QueryResult> ConvexDriver::findDocuments(FindDocumentsRequest) { notYetBuilt(); co_return {}; }
 QCoro::Task<> ConvexDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object) { notYetBuilt(); co_return; }
 QCoro::Task<> ConvexDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object) { notYetBuilt(); co_return; }
 QCoro::Task<> ConvexDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID) { notYetBuilt(); co_return; }

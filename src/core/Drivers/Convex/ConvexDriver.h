@@ -5,6 +5,7 @@
 #include "DeployLink/ConvexEncodable.h"
 #include "DeployLink/ConvexValue.h"
 #include "Drivers/Convex/ConvexDatabaseWrapper.h"
+#include "Drivers/Convex/ConvexPageCursors.h"
 #include "Drivers/Convex/ConvexSchemaCache.h"
 #include "Drivers/Convex/ConvexToken.h"
 #include "Protocols/DatabaseDriver.h"
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <compare>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +77,25 @@ public:
                                                                               const QString &collectionName,
                                                                               const QString &schemaName);
 
+    // ---- paging (ConvexPaging.cpp) ----
+    // The raw-query result's rows from `skip`, at most `limit` (all when below 1), sorted stably
+    // by the raw cells of `sortBy` when both it and a direction are given.
+    static QueryResult applyClientSideWindow(QueryResult result, qint64 skip, qint64 limit, const std::optional<QString> &sortBy,
+                                             std::optional<bool> ascending);
+    // No value first, then numbers, dates, booleans, and descriptions in the locale's order.
+    static std::weak_ordering compareDatabaseValues(const std::optional<DatabaseValue> &lhs, const std::optional<DatabaseValue> &rhs);
+    static std::optional<double> numericSortValue(const std::optional<DatabaseValue> &value);
+    // The "filters" argument: the filter JSON object (or {"clauses": []}) with its order, sorted
+    // keys, in base64; text that is not JSON goes out as it is, in base64.
+    static QString encodeFilterToBase64(const std::optional<QString> &rawFilterJSON, const std::optional<QString> &order,
+                                        const std::optional<QString> &defaultOrder);
+    // A page of documents typed by the table's cached schema (without one, as they come).
+    QueryResult processConvexDocuments(const std::vector<const DeployLink::ConvexValue::Object *> &documents, qint64 totalCount,
+                                       const QString &table, const std::optional<QString> &databaseSchema) const;
+    // A live payload {"page": [...], "totalCount"?} as the table page it shows.
+    QueryResult transformConvexResultToQueryResult(const DeployLink::ConvexValue &payload, const QString &table,
+                                                   const std::optional<QString> &databaseSchema) const;
+
     // The prompts' clock (the current time by default).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
@@ -96,6 +117,16 @@ private:
     std::optional<nlohmann::json> cachedTableSchema(const QString &table, const std::optional<QString> &schema) const;
     void resetCatalog();
     void startPrefetch();
+
+    // ---- paging (ConvexPaging.cpp), on the actor ----
+    // One page of the table through "_system/frontend/paginatedTableDocuments": page
+    // skip / limit + 1 from its stored cursor, reading the pages before it first when their
+    // cursors are not known yet.
+    QCoro::Task<QueryResult> readTablePage(QString table, std::optional<QString> databaseSchema,
+                                           std::optional<QString> rawFilterJSON, qint64 skip, qint64 limit,
+                                           std::optional<bool> ascending);
+    ConvexPageCursors::Key pageCursorKey(const QString &table, const std::optional<QString> &databaseSchema,
+                                         const QString &filterKey) const;
 
 
     using Deployments = std::vector<std::shared_ptr<const ConvexDatabaseWrapper>>;
@@ -119,6 +150,7 @@ private:
     std::shared_ptr<DeployLink::ConvexClient> deployLinkClient_;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 
+    ConvexPageCursors tablePageCursors_;
     ConvexSchemaCache schemaCache_;
     std::map<QString, QString> componentIdMapping_;
     bool componentsLoaded_ = false;

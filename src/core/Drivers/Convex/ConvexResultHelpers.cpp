@@ -32,7 +32,9 @@ QueryResult valueColumnResult(const std::vector<const Source *> &values)
     return result;
 }
 
-QueryResult objectsResult(const std::vector<const Source::Object *> &objects)
+} // namespace
+
+QueryResult convertObjectsToQueryResult(const std::vector<const Source::Object *> &objects)
 {
     QueryResult result;
     if (objects.empty())
@@ -101,7 +103,6 @@ QueryResult objectsResult(const std::vector<const Source::Object *> &objects)
     result.totalCount = qint64(objects.size());
     return result;
 }
-} // namespace
 
 std::optional<DatabaseValue> makeDatabaseValue(const Source *value)
 {
@@ -124,7 +125,7 @@ QueryResult convertArbitraryToQueryResult(const Source *value)
             objects.push_back(object);
         }
         if (objects.size() == elements->size())
-            return objectsResult(objects);
+            return convertObjectsToQueryResult(objects);
         std::vector<const Source *> values;
         values.reserve(elements->size());
         for (const Source &element : *elements)
@@ -132,7 +133,7 @@ QueryResult convertArbitraryToQueryResult(const Source *value)
         return valueColumnResult(values);
     }
     if (const Source::Object *object = value->objectValue())
-        return objectsResult({object});
+        return convertObjectsToQueryResult({object});
     return valueColumnResult({value});
 }
 

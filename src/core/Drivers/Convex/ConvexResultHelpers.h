@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 namespace vorn {
@@ -19,6 +20,8 @@ std::optional<DatabaseValue> makeDatabaseValue(const DeployLink::ConvexValue *va
 // "_creationTime", then the other keys as first seen); any other value under the one column
 // "value". A null pointer gives the empty result.
 QueryResult convertArbitraryToQueryResult(const DeployLink::ConvexValue *value);
+// The same for a list of objects already taken apart (a page's documents).
+QueryResult convertObjectsToQueryResult(const std::vector<const DeployLink::ConvexValue::Object *> &objects);
 
 // A bridge error as the operationFailed the user sees.
 DatabaseError convexOperationFailed(const DeployLink::ClientError &error);
