@@ -186,12 +186,20 @@ QCoro::Task<> ConvexDriver::switchDatabase(QString name)
         resetCatalog();
         // Cursors are the old deployment's pages.
         tablePageCursors_.clear();
+        endSubscriptions();
         startPrefetch();
     });
 }
 
+void ConvexDriver::endSubscriptions()
+{
+    subscriptionsEnd_.cancel();
+    subscriptionsEnd_ = CancellationToken();
+}
+
 void ConvexDriver::resetState()
 {
+    endSubscriptions();
     accessToken_.reset();
     projectName_.reset();
     teamName_.reset();
@@ -285,6 +293,5 @@ QCoro::Task<QList<DatabaseHandle>> ConvexDriver::getDatabaseMetadata() { co_retu
 QCoro::Task<> ConvexDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object) { notYetBuilt(); co_return; }
 QCoro::Task<> ConvexDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object) { notYetBuilt(); co_return; }
 QCoro::Task<> ConvexDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID) { notYetBuilt(); co_return; }
-QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
 
 } // namespace vorn
