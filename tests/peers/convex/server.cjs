@@ -21,6 +21,8 @@
 //                             table again, unchanged
 //   /_test/reset              fresh tables and counters
 //   /_test/component          {path, schema?, tables?}: adds a component (see addComponent), gives {id}
+//   /_test/component-reply    {componentId, udfPath, value}: the next such mutation with that
+//                             component's id returns `value` (Convex JSON) and changes nothing
 //   /_test/calls              {componentId}: the system calls made with that component's id,
 //                             [{udfPath, args}] with the arguments in Convex JSON
 //   /_test/api-reply          {projectId, status, body | bodyBase64, contentType?}: the reply to the next
@@ -122,6 +124,7 @@ class Component {
     this.tableNumbers = 20001;
     this.schema = new Map(); // tableName -> { documentType, indexes }
     this.calls = [];
+    this.nextResults = new Map(); // udfPath -> the Convex JSON the next such mutation returns
   }
 }
 Component.prototype.table = Deployment.prototype.table;
@@ -355,6 +358,12 @@ function run(dep, kind, path, argsJson, identity) {
   try {
     if (!fn) throw new Error(`Could not find public function for '${name}'. Did you forget to run \`npx convex dev\`?`);
     if (name.startsWith("_system/")) requireAdmin(identity);
+    const cannedFor = kind === "mutation" ? dep.components.get(argsJson?.componentId)?.nextResults : undefined;
+    const canned = cannedFor?.get(name.replace(/:default$/, ""));
+    if (canned !== undefined) {
+      cannedFor.delete(name.replace(/:default$/, ""));
+      return { value: canned };
+    }
     const args = jsonToConvex(argsJson ?? {});
     return { value: convexToJson(fn(args, identity) ?? null) };
   } catch (e) {
@@ -585,6 +594,11 @@ async function onRequest(req, res) {
       case "/_test/component": {
         const { path, schema, tables } = json();
         return reply(res, 200, { id: addComponent(dep, path, schema, tables).id });
+      }
+      case "/_test/component-reply": {
+        const { componentId, udfPath, value } = json();
+        dep.components.get(componentId)?.nextResults.set(udfPath, value);
+        return reply(res, 200, {});
       }
       case "/_test/calls":
         return reply(res, 200, { calls: dep.components.get(json().componentId)?.calls ?? [] });

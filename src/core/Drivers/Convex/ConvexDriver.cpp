@@ -25,7 +25,6 @@ void sortIntoDeploymentOrder(std::vector<T> &list)
                      [&](const T &a, const T &b) { return collator.compare(a.deploymentType, b.deploymentType) < 0; });
 }
 
-[[noreturn]] void notYetBuilt() { throw DatabaseError::notImplemented(QStringLiteral("Convex driver not yet implemented")); }
 
 struct Confirmation : TimedWaiter {
     bool done = false;
@@ -290,8 +289,5 @@ QCoro::Task<QList<DatabaseHandle>> ConvexDriver::listDatabases()
 
 QCoro::Task<QList<DatabaseHandle>> ConvexDriver::getDatabaseMetadata() { co_return co_await listDatabases(); }
 
-QCoro::Task<> ConvexDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID) { notYetBuilt(); co_return; }
 
 } // namespace vorn

@@ -93,6 +93,18 @@ public:
     // A page of documents typed by the table's cached schema (without one, as they come).
     QueryResult processConvexDocuments(const std::vector<const DeployLink::ConvexValue::Object *> &documents, qint64 totalCount,
                                        const QString &table, const std::optional<QString> &databaseSchema) const;
+    // The same with the table's object of the schema ("documentType" and its "value"), or none.
+    static QueryResult processConvexDocuments(const std::vector<const DeployLink::ConvexValue::Object *> &documents,
+                                              qint64 totalCount, const std::optional<nlohmann::json> &tableSchema);
+    // ---- writes (ConvexWrites.cpp) ----
+    // How a number goes out: as the field's schema types it, else by the value's own rule.
+    enum class NumberEncoding { byValue, int64, float64 };
+    // A cell value as a Convex argument; none is Convex null. An int goes out as float64 when its
+    // magnitude is below 2^31, else as int64, unless `numbers` says what the field holds.
+    static std::optional<DeployLink::ConvexEncodable> convertToConvexEncodable(const DatabaseValue &value,
+                                                                               NumberEncoding numbers = NumberEncoding::byValue);
+    static QString documentId(const DatabaseValue &value);
+
     // A live payload {"page": [...], "totalCount"?} as the table page it shows.
     QueryResult transformConvexResultToQueryResult(const DeployLink::ConvexValue &payload, const QString &table,
                                                    const std::optional<QString> &databaseSchema) const;
@@ -131,6 +143,10 @@ private:
     QCoro::Task<QueryResult> readTablePage(QString table, std::optional<QString> databaseSchema,
                                            std::optional<QString> rawFilterJSON, qint64 skip, qint64 limit,
                                            std::optional<bool> ascending);
+    // The encoding the table's cached schema gives each typed number field.
+    std::map<QString, NumberEncoding> numberEncodings(const QString &table, const std::optional<QString> &databaseSchema) const;
+    DeployLink::ConvexEncodable::Map convertFields(const DatabaseValue::Object &fields,
+                                                   const std::map<QString, NumberEncoding> &encodings) const;
     ConvexPageCursors::Key pageCursorKey(const QString &table, const std::optional<QString> &databaseSchema,
                                          const QString &filterKey) const;
 

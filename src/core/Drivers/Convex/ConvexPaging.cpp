@@ -167,7 +167,12 @@ QCoro::Task<QueryResult> ConvexDriver::readTablePage(QString table, std::optiona
 QueryResult ConvexDriver::processConvexDocuments(const std::vector<const Value::Object *> &documents, qint64 totalCount,
                                                  const QString &table, const std::optional<QString> &databaseSchema) const
 {
-    const auto schema = cachedTableSchema(table, databaseSchema);
+    return processConvexDocuments(documents, totalCount, cachedTableSchema(table, databaseSchema));
+}
+
+QueryResult ConvexDriver::processConvexDocuments(const std::vector<const Value::Object *> &documents, qint64 totalCount,
+                                                 const std::optional<nlohmann::json> &schema)
+{
     const nlohmann::json *fields = nullptr;
     if (schema) {
         const auto documentType = schema->find("documentType");
