@@ -25,7 +25,6 @@ void sortIntoDeploymentOrder(std::vector<T> &list)
                      [&](const T &a, const T &b) { return collator.compare(a.deploymentType, b.deploymentType) < 0; });
 }
 
-
 struct Confirmation : TimedWaiter {
     bool done = false;
     std::optional<QString> failure;
