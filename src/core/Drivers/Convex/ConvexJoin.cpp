@@ -5,6 +5,7 @@
 #include "Drivers/Convex/ConvexDriver.h"
 #include "Drivers/Convex/ConvexResultHelpers.h"
 #include "Drivers/Convex/ConvexValueTypes.h"
+#include "Utilities/JSONMembers.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,28 +15,6 @@
 namespace vorn::ConvexJoin {
 
 namespace {
-std::optional<QString> stringMember(const nlohmann::json &object, const char *key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
-}
-
-std::optional<QStringList> stringList(const nlohmann::json &object, const char *key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_array())
-        return std::nullopt;
-    QStringList list;
-    for (const auto &element : *found) {
-        if (!element.is_string())
-            return std::nullopt;
-        list << QString::fromStdString(element.get<std::string>());
-    }
-    return list;
-}
-
 // The fields of one document, less the system fields, in code-point order.
 QStringList documentFields(const DeployLink::ConvexValue &document)
 {
@@ -51,12 +30,12 @@ QStringList documentFields(const DeployLink::ConvexValue &document)
 
 Spec parseSpec(const nlohmann::json &join)
 {
-    auto field = stringMember(join, "field");
-    auto referencedTable = stringMember(join, "referencedTable");
+    auto field = jsonString(join, "field");
+    auto referencedTable = jsonString(join, "referencedTable");
     if (!field || !referencedTable)
         throw DatabaseError::operationFailed(
             QStringLiteral("Convex join requires 'field' and 'referencedTable' in the join spec."));
-    return {*field, *referencedTable, stringList(join, "includeFields")};
+    return {*field, *referencedTable, jsonStringList(join, "includeFields")};
 }
 
 QStringList ids(const QueryResult &result, const QString &field)

@@ -78,7 +78,8 @@ QCoro::Task<> ConvexDriver::runSubscription(CollectionSubscription subscription)
         co_await readTablePage(table, subscription.databaseSchema, subscription.filter, (page - 1) * subscription.limit,
                                subscription.limit, readOrder);
     }
-    const std::optional<QString> cursor = tablePageCursors_.cursor(cursorKey, page).value_or(std::nullopt);
+    const std::optional<std::optional<QString>> known = tablePageCursors_.cursor(cursorKey, page);
+    const std::optional<QString> cursor = known.value_or(std::nullopt);
     // The component may have been looked up meanwhile.
     const auto client = deployLinkClient_;
     if (!isConnected_ || !client)
@@ -122,8 +123,9 @@ QCoro::Task<> ConvexDriver::runSubscription(CollectionSubscription subscription)
         const auto *members = inner.objectValue();
         if (!members)
             continue;
-        if (const auto *cursor = inner["continueCursor"]; cursor && !members->empty())
-            if (const auto text = cursor->stringValue())
+        // Only a page that started at its own cursor tells where the next one starts.
+        if (const auto *next = inner["continueCursor"]; next && known && !members->empty())
+            if (const auto text = next->stringValue())
                 tablePageCursors_.store(cursorKey, page + 1, *text);
         std::exception_ptr failure;
         std::optional<QueryResult> result;

@@ -5,26 +5,12 @@
 #include "DeployLink/ConvexClient.h"
 #include "DeployLink/ConvexValue.h"
 #include "Drivers/Convex/ConvexDriver.h"
-#include "Drivers/Convex/ConvexQueryText.h"
+#include "Utilities/JSONMembers.h"
 #include "Drivers/Convex/ConvexResultHelpers.h"
 
 namespace vorn::ConvexRawQuery {
 
 namespace {
-QList<QString> dimensionsOf(const nlohmann::json &aggregate)
-{
-    const auto found = aggregate.find("groupBy");
-    if (found == aggregate.end() || !found->is_array())
-        return {};
-    QList<QString> dimensions;
-    for (const auto &element : *found) {
-        if (!element.is_string())
-            return {};
-        dimensions << QString::fromStdString(element.get<std::string>());
-    }
-    return dimensions;
-}
-
 QList<ConvexAggregator::Measure> measuresOf(const nlohmann::json &aggregate)
 {
     const auto found = aggregate.find("measures");
@@ -76,18 +62,18 @@ std::optional<nlohmann::json> specificationObject(const QString &trimmed)
 
 JSONQuery parseJSONQuery(const nlohmann::json &specification, const std::optional<QString> &schema)
 {
-    const auto table = specification.find("table");
-    if (table == specification.end() || !table->is_string())
+    const auto table = jsonString(specification, "table");
+    if (!table)
         throw DatabaseError::operationFailed(QStringLiteral("Convex JSON query requires a 'table' field."));
     JSONQuery query;
-    query.table = QString::fromStdString(table->get<std::string>());
+    query.table = *table;
     query.component = normalizedComponent(schema);
     if (const auto join = specification.find("join"); join != specification.end() && join->is_object())
         query.join = *join;
     if (const auto aggregate = specification.find("aggregate"); aggregate != specification.end() && aggregate->is_object()) {
         query.aggregates = true;
         query.pageLimit = 500;
-        query.dimensions = dimensionsOf(*aggregate);
+        query.dimensions = jsonStringList(*aggregate, "groupBy").value_or(QStringList());
         query.measures = measuresOf(*aggregate);
     }
     nlohmann::json filter = specification;
@@ -186,7 +172,7 @@ QCoro::Task<QList<QueryResult>> ConvexDriver::executeJSQuery(QString text, std::
     try {
         reply = co_await client->runTestFunction(ConvexRawQuery::javaScriptSource(text), QStringLiteral("{}"), componentId);
     } catch (const DeployLink::ClientError &error) {
-        throw DatabaseError::operationFailed(extractConvexErrorMessage(error));
+        throw convexOperationFailed(error);
     }
     co_return QList<QueryResult>{ConvexRawQuery::javaScriptReplyResult(reply)};
 }
