@@ -1,6 +1,7 @@
 // A loopback double of Convex deployments: the WebSocket sync protocol, the "_system/frontend"
 // functions over in-memory tables, the test-function endpoint and the HTTP query and mutation
-// endpoints. One deployment per address (127.0.0.1 dev, .2 prod, .3 preview), all on one port,
+// endpoints. One deployment per address (127.0.0.1 dev, .2 prod, .3 preview, .4 one whose
+// component listing a test turns off and on with /_test/fail-components {fail}), all on one port,
 // HTTPS/WSS with the certificate given. Values are in Convex's JSON encoding.
 //
 //   node server.cjs --port P --cert C --key K --admin-key KEY
@@ -99,6 +100,7 @@ class Deployment {
       { customerId: ada, amount: 2 },
     ]);
     this.components = new Map();
+    this.failComponents = false;
     seedChatComponent(this);
   }
   table(name) {
@@ -193,6 +195,7 @@ const deployments = {
   "127.0.0.1": new Deployment("dev"),
   "127.0.0.2": new Deployment("prod"),
   "127.0.0.3": new Deployment("preview"),
+  "127.0.0.4": new Deployment("flaky"),
 };
 
 class AppError extends Error {
@@ -270,7 +273,7 @@ function queries(dep) {
         ? [{ name: "by_creation_time", fields: ["_creationTime"] }, { name: "by_id", fields: ["_id"] }, ...(declared ?? [])]
         : [];
     },
-    "_system/frontend/components:list": () => [{ id: null, path: "", state: "active" },
+    "_system/frontend/components:list": () => dep.failComponents ? (() => { throw new Error("Uncaught Error: components unavailable"); })() : [{ id: null, path: "", state: "active" },
       ...[...dep.components.values()].map((c) => ({ id: c.id, path: c.path, state: "active" }))],
     "_system/frontend/paginatedTableDocuments": (args) => {
       const t = spaceOf(dep, args.componentId).tables.get(args.table);
@@ -600,6 +603,9 @@ async function onRequest(req, res) {
         dep.components.get(componentId)?.nextResults.set(udfPath, value);
         return reply(res, 200, {});
       }
+      case "/_test/fail-components":
+        dep.failComponents = json().fail !== false;
+        return reply(res, 200, {});
       case "/_test/calls":
         return reply(res, 200, { calls: dep.components.get(json().componentId)?.calls ?? [] });
       case "/_test/resend": {

@@ -1,5 +1,6 @@
 #include "Drivers/Convex/ConvexValueTypes.h"
 
+#include "Database/BSON2JSONSerializer.h"
 #include "Drivers/Convex/ConvexDisplay.h"
 #include "Drivers/Convex/ConvexError.h"
 
@@ -71,31 +72,6 @@ const QString &typeNameText(ConvexValue::Kind kind)
     return names[int(kind)];
 }
 
-void appendJSONString(std::string &out, const std::string &text)
-{
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (std::uint8_t(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(std::uint8_t(c)));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 // False when the value has no JSON form (bytes, a non-finite number).
 bool appendJSON(std::string &out, const Source &value)
 {
@@ -122,7 +98,7 @@ bool appendJSON(std::string &out, const Source &value)
         return true;
     }
     case Source::Kind::String:
-        appendJSONString(out, *value.utf8());
+        BSON2JSONSerializer::appendEscapedString(out, *value.utf8());
         return true;
     case Source::Kind::Bytes:
         return false;
@@ -146,7 +122,7 @@ bool appendJSON(std::string &out, const Source &value)
             if (!first)
                 out += ',';
             first = false;
-            appendJSONString(out, key);
+            BSON2JSONSerializer::appendEscapedString(out, key);
             out += ':';
             if (!appendJSON(out, member))
                 return false;

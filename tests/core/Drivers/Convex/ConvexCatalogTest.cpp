@@ -20,7 +20,7 @@ const QString notConnected = QStringLiteral("Not connected to Convex or no mobil
 
 TEST_F(ConvexCatalogTest, ComponentsTablesColumnsAndIndexes)
 {
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     const auto components = wait(driver.getInformationSchema());
     ASSERT_FALSE(components.isEmpty());
     EXPECT_EQ(components.front().name, QStringLiteral("app"));
@@ -87,7 +87,7 @@ TEST_F(ConvexCatalogTest, ComponentsTablesColumnsAndIndexes)
 TEST_F(ConvexCatalogTest, ASecondListingWithinTheCacheLifetimeSendsOnlyTheMapping)
 {
     const auto component = addComponent("cache", nlohmann::json::object(), {{"b", {{"count", 1}}}, {"A", {{"count", 1}}}, {"_hidden", {{"count", 1}}}});
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     EXPECT_EQ(names(wait(driver.listCollections(component.path))), (QStringList{"A", "b"}));
     EXPECT_EQ(names(wait(driver.listCollections(component.path))), (QStringList{"A", "b"}));
     const std::string mapping = "_system/frontend/getTableMapping", schemas = "_system/frontend/getSchemas";
@@ -128,7 +128,7 @@ TEST_F(ConvexCatalogTest, Failures)
     }
 
     const auto empty = addComponent("empty");
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     EXPECT_EQ(errorOf(driver.listCollections(empty.path)).message(), QStringLiteral("Empty response from _system/frontend/getTableMapping"));
     // A component the deployment does not report must not address the root's tables.
     const auto unknown = errorOf(driver.listCollections(QStringLiteral("nowhere")));
@@ -136,4 +136,18 @@ TEST_F(ConvexCatalogTest, Failures)
     EXPECT_EQ(unknown.message(), QStringLiteral("Component 'nowhere' not found"));
     EXPECT_EQ(errorOf(driver.getIndexes(QStringLiteral("t"), QStringLiteral("nowhere"))).message(), unknown.message());
     EXPECT_EQ(wait(driver.getSchema(QStringLiteral("t"), QStringLiteral("nowhere"))), std::nullopt);
+}
+
+TEST_F(ConvexCatalogTest, AFailedComponentFetchIsTriedAgainOnTheNextNeed)
+{
+    // Deployment 4 of the double is this test's alone.
+    ConvexDouble::hook(QStringLiteral("/_test/fail-components"), {{"fail", true}}, 4);
+    const QString flaky = encodeEmbeddedToken(ConvexDouble::adminKey(),
+                                               {.projectId = 7, .deployments = std::vector{EmbeddedDeployment{
+                                                                    QStringLiteral("flaky"), QStringLiteral("dev"), 7, QStringLiteral("127.0.0.4")}}});
+    wait(driver.connect(flaky));
+    EXPECT_EQ(wait(driver.getInformationSchema()), QList<InformationSchema>{InformationSchema{QStringLiteral("app")}});
+    EXPECT_EQ(errorOf(driver.listCollections(QStringLiteral("chat"))).message(), QStringLiteral("Component 'chat' not found"));
+    ConvexDouble::hook(QStringLiteral("/_test/fail-components"), {{"fail", false}}, 4);
+    EXPECT_EQ(names(wait(driver.listCollections(QStringLiteral("chat")))), (QStringList{"messages", "users"}));
 }

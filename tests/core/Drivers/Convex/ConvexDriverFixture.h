@@ -24,7 +24,7 @@ protected:
         QSettings().setValue(QStringLiteral("convexManagementAPIBaseURL"), ConvexDouble::url());
     }
 
-    static QString token()
+    static QString seededToken()
     {
         const auto deployment = [](const char *name, int address) {
             return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};

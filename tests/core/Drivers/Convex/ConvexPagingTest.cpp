@@ -48,7 +48,7 @@ QStringList columnNames(const QueryResult &result)
 TEST_F(ConvexPagingTest, PagesFollowTheCursorChain)
 {
     const auto component = thousand();
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     wait(driver.getSchema(QStringLiteral("items"), component.path)); // the tab's schema read fills the cache
 
     const QueryResult first = page(component, 0);
@@ -90,7 +90,7 @@ TEST_F(ConvexPagingTest, PagesFollowTheCursorChain)
 TEST_F(ConvexPagingTest, AFarPageIsReachedThroughThePagesBeforeIt)
 {
     const auto component = thousand();
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     const QueryResult third = page(component, 600);
     EXPECT_EQ(firstN(third), 601);
     EXPECT_EQ(sentCursors(component), (std::vector<std::string>{"null", "300", "600"}));
@@ -103,7 +103,7 @@ TEST_F(ConvexPagingTest, AFarPageIsReachedThroughThePagesBeforeIt)
 TEST_F(ConvexPagingTest, DocumentsAreTypedByTheCachedSchema)
 {
     const auto plain = addComponent("plain", nlohmann::json::object(), {{"items", {{"count", 2}}}});
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     wait(driver.getSchema(QStringLiteral("messages"), QStringLiteral("chat")));
     const QueryResult result = wait(driver.findDocuments({.collection = QStringLiteral("messages"), .databaseSchema = QStringLiteral("chat"), .limit = 300}));
     EXPECT_EQ(columnNames(result), (QStringList{"_id", "author", "body", "likes", "score", "tag", "_creationTime"}));
@@ -148,7 +148,7 @@ TEST_F(ConvexPagingTest, FilterKeys)
 TEST_F(ConvexPagingTest, AnUnparsableFilterIsSentAsItIsAndTheDeploymentAnswers)
 {
     const auto component = thousand();
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     const auto error = errorOf(driver.findDocuments({.collection = QStringLiteral("items"), .databaseSchema = component.path,
                                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("{bad"))}},
                                                      .limit = 300}));

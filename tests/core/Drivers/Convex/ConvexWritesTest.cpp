@@ -36,7 +36,7 @@ DatabaseRecordID idOf(const QueryResult &result, qsizetype row)
 TEST_F(ConvexWritesTest, ArgumentsAsTheDeploymentReceivesThem)
 {
     const auto component = tasks();
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     wait(driver.getSchema(QStringLiteral("tasks"), component.path));
 
     wait(driver.createDocument(QStringLiteral("tasks"), component.path,
@@ -82,7 +82,7 @@ TEST_F(ConvexWritesTest, ArgumentsAsTheDeploymentReceivesThem)
 TEST_F(ConvexWritesTest, RefusedAndFailedWrites)
 {
     const auto component = tasks();
-    wait(driver.connect(token()));
+    wait(driver.connect(seededToken()));
     const QueryResult rows = read(component);
     const auto cannedReply = [&](const char *udfPath, nlohmann::json value) {
         ConvexDouble::hook(QStringLiteral("/_test/component-reply"), {{"componentId", component.id.toStdString()}, {"udfPath", udfPath}, {"value", value}});
