@@ -87,7 +87,7 @@ protected:
             return;
         component = addComponent("live", nlohmann::json::object(),
                                  {{"items", nlohmann::json::array({{{"n", 1}}})}, {"many", {{"count", 400}}}});
-        wait(driver.connect(token()));
+        wait(driver.connect(seededToken()));
         wait(writer.setAdminAuth(ConvexDouble::adminKey()));
         const auto page = wait(writer.query<ConvexValue>(
             QStringLiteral("_system/frontend/paginatedTableDocuments"),

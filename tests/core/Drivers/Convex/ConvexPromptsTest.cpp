@@ -182,7 +182,7 @@ TEST_F(ConvexPromptsDriverTest, PromptsReadTheCatalogOfTheDeployment)
     EXPECT_EQ(test::errorOf(driver.buildAICommandPromptSystemPrompt(QString())).message(),
               "Not connected to Convex or no mobile client available");
 
-    test::wait(driver.connect(token()));
+    test::wait(driver.connect(seededToken()));
     const QString prompt = test::wait(driver.buildSystemPrompt(QStringLiteral("messages"), QStringLiteral("chat")));
     EXPECT_TRUE(prompt.contains("<current_component>\nchat\n</current_component>\n\n<table_schema>\n"
                                 "- _id: id, required\n- author: id, required [FK]\n- body: string, required\n- likes: bigint, required\n"

@@ -34,7 +34,7 @@ QString cellText(const QueryResult &result, qsizetype row, const QString &column
 class ConvexRawQueryDriverTest : public test::ConvexDriverFixture {
 protected:
     // After the test's components exist: the driver reads the component list once.
-    void connect() { wait(driver.connect(token())); }
+    void connect() { wait(driver.connect(seededToken())); }
 
     static qint64 pageReads(const Component &component)
     {
