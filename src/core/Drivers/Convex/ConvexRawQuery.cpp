@@ -71,7 +71,6 @@ JSONQuery parseJSONQuery(const nlohmann::json &specification, const std::optiona
     if (const auto join = specification.find("join"); join != specification.end() && join->is_object())
         query.join = *join;
     if (const auto aggregate = specification.find("aggregate"); aggregate != specification.end() && aggregate->is_object()) {
-        query.aggregates = true;
         query.pageLimit = 500;
         query.dimensions = jsonStringList(*aggregate, "groupBy").value_or(QStringList());
         query.measures = measuresOf(*aggregate);
@@ -150,14 +149,15 @@ QCoro::Task<QList<QueryResult>> ConvexDriver::executeJSONQuery(nlohmann::json sp
     QueryResult result = co_await readTablePage(query.table, query.component, query.filterText, 0, query.pageLimit, std::nullopt);
     // An aggregate covers the whole table, not its first page: the pages that follow are read
     // until a short one ends the table.
-    for (qint64 skip = query.pageLimit; query.aggregates && result.rows.size() == skip; skip += query.pageLimit) {
+    const bool aggregates = !query.measures.isEmpty();
+    for (qint64 skip = query.pageLimit; aggregates && result.rows.size() == skip; skip += query.pageLimit) {
         QueryResult next = co_await readTablePage(query.table, query.component, query.filterText, skip, query.pageLimit, std::nullopt);
         if (!ConvexRawQuery::appendPage(result, std::move(next)))
             break;
     }
     if (query.join)
         result = co_await applyConvexJoin(std::move(result), *query.join, query.component);
-    if (!query.measures.isEmpty())
+    if (aggregates)
         result = ConvexAggregator::aggregate(result, query.dimensions, query.measures);
     co_return QList<QueryResult>{std::move(result)};
 }

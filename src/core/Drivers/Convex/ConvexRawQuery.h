@@ -21,10 +21,9 @@ struct JSONQuery {
     // The specification less "join" and "aggregate", keys sorted: the paginated read's filter.
     QString filterText;
     std::optional<nlohmann::json> join;
-    bool aggregates = false;
     QList<QString> dimensions;
     QList<ConvexAggregator::Measure> measures;
-    // Documents a page holds.
+    // Documents a page holds: 500 when "aggregate" is an object.
     qint64 pageLimit = 100;
 };
 

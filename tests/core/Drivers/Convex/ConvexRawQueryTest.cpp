@@ -64,14 +64,12 @@ TEST(ConvexRawQuery, SpecificationsAreReadAndWrittenBackAsTheFilter)
     auto users = parsed("  {\"table\": \"users\"}\n");
     EXPECT_EQ(users.table, "users");
     EXPECT_EQ(users.pageLimit, 100);
-    EXPECT_FALSE(users.aggregates);
     EXPECT_EQ(users.filterText, R"({"table":"users"})");
 
     // Sorted keys, "/" unescaped, "join" and "aggregate" gone whatever their type.
     auto filtered = parsed(R"({"table":"t","order":"desc","x/y":1,"clauses":[],"join":"users","aggregate":{"measures":[]}})");
     EXPECT_EQ(filtered.filterText, R"({"clauses":[],"order":"desc","table":"t","x/y":1})");
     EXPECT_FALSE(filtered.join);
-    EXPECT_TRUE(filtered.aggregates);
     EXPECT_EQ(filtered.pageLimit, 500);
     EXPECT_TRUE(filtered.measures.isEmpty());
 
@@ -236,6 +234,10 @@ TEST_F(ConvexRawQueryDriverTest, AnAggregateCoversEveryPageWhileAPlainQueryReads
     EXPECT_EQ(sums[0].value(0, "n_count")->value, DatabaseValue::ofDouble(1234));
     EXPECT_EQ(sums[0].value(0, "n_sum")->value, DatabaseValue::ofDouble(1234.0 * 1235 / 2));
     EXPECT_EQ(pageReads(big), 3); // 500, 500 and 234
+    // No measure kept: no aggregate, one page of up to 500.
+    const auto unaggregated = wait(driver.executeRawQuery(QStringLiteral(R"({"table":"rows","aggregate":{"measures":[]}})"), big.path));
+    EXPECT_EQ(unaggregated[0].rows.size(), 500);
+    EXPECT_EQ(pageReads(big), 4);
 
     const auto page = wait(driver.executeRawQuery(QStringLiteral(R"({"table":"rows"})"), plain.path));
     EXPECT_EQ(page[0].rows.size(), 100);
