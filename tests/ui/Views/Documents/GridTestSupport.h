@@ -145,6 +145,21 @@ inline std::shared_ptr<TableDataController> openTableTab(const std::shared_ptr<C
     return controller;
 }
 
+// A connection instance over the real driver of `type`, connected to `uri`; its services post
+// to `center`.
+inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, NotificationCenter &center)
+{
+    auto connection = std::make_shared<Connection>(type, uri, QStringLiteral("test"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
+                                           .notificationCenter = &center};
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    wait(instance->connect());
+    EXPECT_TRUE(instance->isReady());
+    return instance;
+}
+
 // chinook copied to a temporary SQLite file, opened through a connection instance, its database
 // service and the real SQLite driver; a table tab's data controller loads its pages.
 class ChinookTab {
@@ -155,16 +170,7 @@ public:
         EXPECT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         const auto &bookmarks = BookmarkManager::shared();
-        auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
-                                                       bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
-                                                       QStringLiteral("chinook"), ConnectionColor::blue,
-                                                       ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        wait(instance->connect());
-        EXPECT_TRUE(instance->isReady());
+        instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), center);
     }
     ~ChinookTab()
     {
