@@ -62,6 +62,18 @@ protected:
         return connection;
     }
 
+    // A saved Convex connection whose token lists the double's three deployments, out of order.
+    std::shared_ptr<Connection> saveConvex()
+    {
+        const auto deployment = [](const char *name, int address) {
+            return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
+        };
+        return save(DatabaseType::convex, QString(),
+                    encodeEmbeddedToken(test::ConvexDouble::adminKey(),
+                                        {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                         .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}}));
+    }
+
     static QStringList names(const QList<CollectionHandle> &collections)
     {
         QStringList list;
@@ -280,12 +292,7 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionListsItsDeploymentsP
     const nlohmann::json schema = {{"items", {{"documentType", {{"type", "object"}, {"value", {
         {"n", {{"fieldType", {{"type", "number"}}}}}, {"label", {{"fieldType", {{"type", "string"}}}}}}}}}}}};
     ConvexDouble::hook(QStringLiteral("/_test/component"), {{"path", component.toStdString()}, {"schema", schema}, {"tables", {{"items", {{"count", 1000}}}}}});
-    const auto deployment = [](const char *name, int address) {
-        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
-    };
-    const QString token = encodeEmbeddedToken(ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
-        .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}});
-    const auto connection = save(DatabaseType::convex, QString(), token);
+    const auto connection = saveConvex();
 
     const QUuid id = connections->createNewConnectionInstance(connection);
     const auto instance = connections->getInstance(id);
@@ -333,13 +340,7 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionFollowsAnOutsidePatc
 {
     VORN_REQUIRE_CONVEX();
     QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
-    const auto deployment = [](const char *name, int address) {
-        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
-    };
-    const QString token = encodeEmbeddedToken(
-        test::ConvexDouble::adminKey(), {.projectId = 7, .teamName = QStringLiteral("Team"), .projectName = QStringLiteral("Shop"),
-                                         .deployments = std::vector{deployment("prod", 2), deployment("dev", 1), deployment("preview", 3)}});
-    const auto connection = save(DatabaseType::convex, QString(), token);
+    const auto connection = saveConvex();
     const QUuid id = connections->createNewConnectionInstance(connection);
     const auto instance = connections->getInstance(id);
     test::wait(instance->connect());
