@@ -3,6 +3,7 @@
 #include "Models/DatabaseType.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <exception>
 #include <memory>
@@ -29,6 +30,19 @@ public:
     virtual void trackConnectionFailed(DatabaseType databaseType, const QString &errorType) = 0;
     // "table_viewed": a table tab loaded its first page from the engine.
     virtual void trackTableViewed(DatabaseType databaseType) = 0;
+
+    // "ai_error_fix_generation", then the once-only "first_ai_feature_used" ("error_fix").
+    virtual void trackAIErrorFixGeneration(DatabaseType databaseType, qint64 queryLength, const QString &errorCategory)
+    {
+        Q_UNUSED(databaseType) Q_UNUSED(queryLength) Q_UNUSED(errorCategory)
+    }
+    // "ai_query_generation", then the once-only "first_ai_feature_used" ("query_generation").
+    virtual void trackAIQueryGeneration(bool hasSelectedText, DatabaseType databaseType, qint64 promptLength, bool success)
+    {
+        Q_UNUSED(hasSelectedText) Q_UNUSED(databaseType) Q_UNUSED(promptLength) Q_UNUSED(success)
+    }
+    // One event straight to the client, with its properties.
+    virtual void capture(const QString &event, const QVariantMap &properties = {}) { Q_UNUSED(event) Q_UNUSED(properties) }
 
     // Registers the install-time super properties once per installation and the appearance one
     // at every start; the application calls it once after launch.
