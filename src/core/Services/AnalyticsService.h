@@ -3,6 +3,7 @@
 #include "Models/DatabaseType.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <exception>
 #include <memory>
@@ -34,6 +35,14 @@ public:
     // at every start; the application calls it once after launch.
     virtual void setupSuperPropertiesIfNeeded() {}
 
+    // "query_editor_opened" with "database_type" and "source".
+    void trackQueryEditorOpened(DatabaseType databaseType, const QString &source);
+    // "ai_search" with "database_type", "query_length" and "results_count", then the once-only
+    // "first_ai_feature_used" with "feature_type" "ai_search".
+    void trackAISearch(DatabaseType databaseType, qint64 queryLength, qint64 resultsCount);
+    // Captures `event` unless the user-defaults flag "hasTracked_<event>" is set, and sets it.
+    void trackFirstEvent(const QString &event, const QVariantMap &properties);
+
     // "syntax_error", "permission_error", "timeout_error", "connection_error",
     // "not_found_error", "constraint_error", "duplicate_error" or "unknown_error", by the
     // first rule that matches the error's lower-cased description.
@@ -41,6 +50,14 @@ public:
     static QString categorizeError(const QString &description);
     // "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER" or "OTHER".
     static QString detectQueryType(const QString &query);
+
+protected:
+    // The client's capture of one named event; the services above build their events on it.
+    virtual void capture(const QString &event, const QVariantMap &properties)
+    {
+        Q_UNUSED(event);
+        Q_UNUSED(properties);
+    }
 };
 
 } // namespace vorn

@@ -40,6 +40,11 @@ NamedColorValue valueOf(NamedColor name)
     case NamedColor::underPageBackground: return {{0x969696, 0.90}, {0x282828}};
     case NamedColor::systemGray: return {{0x8E8E93}, {0x8E8E93}};
     case NamedColor::controlAccent: return {{0x007AFF}, {0x0A84FF}};
+    case NamedColor::systemRed: return {{0xFF3B30}, {0xFF453A}};
+    case NamedColor::systemOrange: return {{0xFF9500}, {0xFF9F0A}};
+    case NamedColor::systemGreen: return {{0x28CD41}, {0x32D74B}};
+    case NamedColor::systemBlue: return {{0x007AFF}, {0x0A84FF}};
+    case NamedColor::systemPurple: return {{0xAF52DE}, {0xBF5AF2}};
     case NamedColor::thinMaterial: return {{0xF6F6F6, 0.60}, {0x2A2A2A, 0.60}};
     case NamedColor::regularMaterial: return {{0xF0F0F0, 0.80}, {0x262626, 0.80}};
     }

@@ -27,6 +27,11 @@ enum class NamedColor {
     underPageBackground,
     systemGray,
     controlAccent,
+    systemRed,
+    systemOrange,
+    systemGreen,
+    systemBlue,
+    systemPurple,
     // A material is a translucent fill here: nothing behind a window is blurred.
     thinMaterial,
     regularMaterial,
