@@ -149,7 +149,7 @@ inline std::shared_ptr<TableDataController> openTableTab(const std::shared_ptr<C
 // service and the real SQLite driver; a table tab's data controller loads its pages.
 class ChinookTab {
 public:
-    ChinookTab()
+    explicit ChinookTab(std::shared_ptr<AnalyticsService> analytics = AnalyticsService::shared())
     {
         path = folder.filePath(QStringLiteral("chinook.sqlite"));
         EXPECT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
@@ -159,7 +159,7 @@ public:
                                                        bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
                                                        QStringLiteral("chinook"), ConnectionColor::blue,
                                                        ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+        DatabaseService::Dependencies services{.analytics = std::move(analytics),
                                                .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
                                                .notificationCenter = &center};
         instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
