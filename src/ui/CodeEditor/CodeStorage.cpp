@@ -38,8 +38,11 @@ void CodeStorage::handleContentsChange(int position, int removed, int added)
     if (colouring_)
         return;
     const int documentLength = document_->characterCount() - 1; // without the final separator
-    if (std::exchange(processedAhead_, false) && documentLength == length())
-        return; // replaceCharacters processed it edit by edit
+    // replaceCharacters processed it edit by edit. The document may also report such an edit
+    // early (an empty report while the block is open), so the flag alone proves nothing: only
+    // a document that already reads as our text was processed.
+    if (std::exchange(processedAhead_, false) && documentLength == length() && documentText() == text_)
+        return;
     // The usual edit reports exactly what it changed: take just the new characters.
     if (position >= 0 && removed >= 0 && added >= 0 && position + removed <= length()
         && position + added <= documentLength && added - removed == documentLength - length()) {

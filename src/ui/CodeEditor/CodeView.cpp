@@ -345,6 +345,11 @@ void CodeView::insertFromMimeData(const QMimeData *source)
 
 void CodeView::keyPressEvent(QKeyEvent *event)
 {
+    // A read-only view moves, selects and copies; the editing keys below never reach it.
+    if (isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
     const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool plain = modifiers == Qt::NoModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;

@@ -138,18 +138,27 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
             ++i;
             continue;
         }
-        // The longest match wins; on a tie the earlier pattern (reserved operators last).
+        // A string literal is taken where one starts (a quoted name pattern may reach further,
+        // to the line's last quote); otherwise the longest match wins, on a tie the earlier
+        // pattern (reserved operators last).
         int bestLength = 0;
         TokenKind::Kind bestKind = TokenKind::identifier;
+        bool isString = false;
         for (const Pattern &pattern : patterns_) {
             const auto match = pattern.expression.match(owned, i, QRegularExpression::NormalMatch,
                                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            if (match.hasMatch() && match.capturedLength() > 0 && pattern.kind == TokenKind::string) {
+                bestLength = int(match.capturedLength());
+                bestKind = TokenKind::string;
+                isString = true;
+                break;
+            }
             if (match.hasMatch() && match.capturedLength() > bestLength) {
                 bestLength = int(match.capturedLength());
                 bestKind = pattern.kind;
             }
         }
-        for (const QString &reserved : reservedOperators_) {
+        for (const QString &reserved : isString ? QStringList() : reservedOperators_) {
             if (reserved.size() > bestLength && startsWith(i, reserved)) {
                 bestLength = int(reserved.size());
                 bestKind = TokenKind::symbol;

@@ -98,6 +98,9 @@ struct LanguageDefinition {
 
     static LanguageDefinition none(); // "Text": no tokens at all
     static LanguageDefinition sql(std::shared_ptr<LanguageService> service = nullptr);
+    static LanguageDefinition javascript(std::shared_ptr<LanguageService> service = nullptr);
+    // MongoDB query and shell text.
+    static LanguageDefinition mongodb(std::shared_ptr<LanguageService> service = nullptr);
 };
 
 // Splits text into tokens by a language definition. The state is code, or a nested comment at

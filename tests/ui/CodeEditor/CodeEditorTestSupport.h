@@ -89,8 +89,8 @@ public:
             answer.push_back(scriptedTokens.empty() ? std::vector<Token>{} : scriptedTokens[size_t(i) % scriptedTokens.size()]);
         co_return answer;
     }
-    QCoro::Task<std::vector<Completion>> completions(int, CompletionTrigger, QString) override { co_return {}; }
-    QCoro::Task<std::optional<QString>> info(int) override { co_return std::nullopt; }
+    QCoro::Task<CompletionList> completions(int, CompletionTrigger, QString) override { co_return {}; }
+    QCoro::Task<std::optional<InfoAnswer>> info(int) override { co_return std::nullopt; }
 };
 
 } // namespace vorn::test

@@ -530,3 +530,17 @@ TEST(CodeViewTest, ClosingDuringALanguageSwitch)
     test::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(80));
     EXPECT_GE(service->stopped, 1);
 }
+
+TEST(CodeViewTest, TypingOverASelectionAfterAReplacedText)
+{
+    // A same-length edit right after a whole-text replacement is an edit like any other.
+    Editor editor;
+    editor.view->setText("let a = 1\nlet b = 2");
+    editor.view->setSelectedRanges({{4, 1}});
+    QTest::keyClicks(editor.view.get(), "x");
+    EXPECT_EQ(editor.view->text(), "let x = 1\nlet b = 2");
+    EXPECT_EQ(editor.reported, editor.view->text());
+    editor.view->setSelectedRanges({{14, 1}});
+    QTest::keyClicks(editor.view.get(), "y");
+    EXPECT_EQ(editor.view->text(), "let x = 1\nlet y = 2");
+}
