@@ -405,6 +405,28 @@ QCoro::Task<> MongoDBDriver::createDocument(QString collection, std::optional<QS
     });
 }
 
+QCoro::Task<> MongoDBDriver::createOrderedDocument(QString collection, std::optional<QString>, DocumentFields fields)
+{
+    co_await actor_.run([this, collection, fields]() -> QCoro::Task<> {
+        const Database database = requireDatabase();
+        auto built = std::make_shared<BSONDocumentPointer>(bson_new());
+        for (const auto &[name, value] : fields) {
+            const QByteArray key = name.toUtf8();
+            MongoDBValueConverter::appendPrimitive(built->get(), std::string_view(key.constData(), key.size()), value);
+        }
+        co_await io_.run([database, collection, built] {
+            const auto client = database->pool()->client();
+            const Collection target(client, *database, collection);
+            BSONDocumentPointer reply(bson_new());
+            bson_error_t error;
+            if (!mongoc_collection_insert_one(target.get(), built->get(), nullptr, reply.get(), &error))
+                throw MongoClientError(error);
+            if (replyCount(*reply, "insertedCount") != 1)
+                throw MongoError::invalidData();
+        });
+    });
+}
+
 QCoro::Task<> MongoDBDriver::updateDocument(QString collection, std::optional<QString>, DatabaseRecordID id,
                                             DatabaseValue::Object data)
 {

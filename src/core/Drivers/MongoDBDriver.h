@@ -36,6 +36,8 @@ public:
     QCoro::Task<QueryResult> findDocuments(FindDocumentsRequest request) override;
     QCoro::Task<> createDocument(QString collection, std::optional<QString> databaseSchema,
                                  DatabaseValue::Object document) override;
+    QCoro::Task<> createOrderedDocument(QString collection, std::optional<QString> databaseSchema,
+                                        DocumentFields fields) override;
     QCoro::Task<> updateDocument(QString collection, std::optional<QString> databaseSchema, DatabaseRecordID id,
                                  DatabaseValue::Object data) override;
     QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,

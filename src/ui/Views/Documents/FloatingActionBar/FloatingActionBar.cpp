@@ -2,6 +2,8 @@
 
 #include "Views/Documents/FloatingActionBar/AISearchView.h"
 #include "Views/Documents/FloatingActionBar/ContentModeActionBar.h"
+#include "Views/Documents/FloatingActionBar/CreateEditor.h"
+#include "Views/Documents/FloatingActionBar/QueryEditor.h"
 #include "Views/Documents/FloatingActionBar/DefinitionModeActionBar.h"
 #include "Views/Documents/FloatingActionBar/Pagination.h"
 #include "Views/Documents/FloatingActionBar/SchemaModeActionBar.h"
@@ -213,6 +215,10 @@ void FloatingActionBar::setViewState(const TableListViewState &state)
         if (modeBar_)
             modeBar_->setTotalCount(totalCount_);
     }
+    if (queryEditor_) {
+        queryEditor_->setTotalCount(totalCount_);
+        queryEditor_->setIsLoading(loading);
+    }
     if (isLoading_ == loading)
         return;
     isLoading_ = loading;
@@ -283,6 +289,7 @@ void FloatingActionBar::setFilter(const QString &filter)
     filter_ = filter;
     if (pill_)
         pill_->refresh();
+    filterBinding_.notifyChanged();
     place();
     Q_EMIT filterChanged();
 }
@@ -440,6 +447,41 @@ void FloatingActionBar::rebuildAbove()
         const int padding = action_ == ActionBar::main ? 10 : 16;
         pill_->setFixedWidth(std::max(0, int(containerWidth_) - 2 * padding));
         pill_->refresh();
+    }
+    const bool wantsQueryEditor = showQueryEditor_ && !showCreateDocumentSheet_;
+    if (wantsQueryEditor && !queryEditor_) {
+        const DatabaseType type = inputs_.databaseType.value_or(
+            inputs_.instance ? inputs_.instance->connection()->databaseType() : DatabaseType::postgres);
+        queryEditor_ = new QueryEditor({.filter = filterBinding_,
+                                        .isLoading = isLoading_,
+                                        .totalCount = totalCount_,
+                                        .onLoadDocuments = inputs_.onLoadDocuments,
+                                        .databaseType = type,
+                                        .onClosed = [this] { setShowQueryEditor(false); },
+                                        .clock = &clock_},
+                                       this);
+        stack_->insertWidget(stack_->indexOf(row_), queryEditor_);
+    } else if (!wantsQueryEditor && queryEditor_) {
+        stack_->removeWidget(queryEditor_);
+        queryEditor_->hide();
+        queryEditor_->deleteLater();
+        queryEditor_ = nullptr;
+    }
+    if (queryEditor_ && host_)
+        queryEditor_->setFixedWidth(std::max(int(containerWidth_), host_->width() - 160));
+    if (showCreateDocumentSheet_ && !createEditor_) {
+        createEditor_ = new CreateEditor({.instance = inputs_.instance,
+                                          .onClosed = [this] { setShowCreateDocumentSheet(false); },
+                                          .notificationCenter = inputs_.notificationCenter,
+                                          .clock = &clock_},
+                                         this);
+        createEditor_->setFixedWidth(int(0.6 * screenWidth_));
+        stack_->insertWidget(stack_->indexOf(row_), createEditor_, 0, Qt::AlignHCenter);
+    } else if (!showCreateDocumentSheet_ && createEditor_) {
+        stack_->removeWidget(createEditor_);
+        createEditor_->hide();
+        createEditor_->deleteLater();
+        createEditor_ = nullptr;
     }
     const bool wantsList = action_ == ActionBar::commandPalette;
     if (wantsList && !list_) {

@@ -4,6 +4,7 @@
 #include "Views/Documents/FloatingActionBar/BarClock.h"
 #include "Views/Documents/FloatingActionBar/CommandPalette.h"
 
+#include "CodeEditor/Binding.h"
 #include "Core/KeyDownMonitor.h"
 #include "Database/DatabaseSchemaResult.h"
 #include "Database/QueryResult.h"
@@ -28,6 +29,8 @@ namespace vorn {
 
 class AISearchView;
 class BedrockGLMService;
+class CreateEditor;
+class QueryEditor;
 class ConnectionInstance;
 class ModeBar;
 class QueryEditorPill;
@@ -135,6 +138,8 @@ public:
     CommandPalette *commandPalette() const { return palette_; }
     CommandPalette::CollectionsList *collectionsList() const { return list_; }
     QueryEditorPill *queryEditorPill() const { return pill_; }
+    QueryEditor *queryEditor() const { return queryEditor_; }
+    CreateEditor *createEditor() const { return createEditor_; }
     QWidget *barRow() const;
     TwoPhaseLoader *loader() const { return loader_; }
 
@@ -178,6 +183,8 @@ private:
     bool showCreateDocumentSheet_ = false;
     QString filter_;
     QString commandFilter_;
+    // The filter as the query editor edits it; told of every other change.
+    Binding<QString> filterBinding_{[this] { return filter_; }, [this](const QString &text) { setFilter(text); }};
     int searchFocusRequest_ = 0;
     bool isSubmitAnimating_ = false;
     ProcessingStage processingStage_ = ProcessingStage::idle;
@@ -197,6 +204,8 @@ private:
     QVBoxLayout *stack_;
     QueryEditorPill *pill_ = nullptr;
     CommandPalette::CollectionsList *list_ = nullptr;
+    QueryEditor *queryEditor_ = nullptr;
+    CreateEditor *createEditor_ = nullptr;
     BarRow *row_;
     TwoPhaseLoader *loader_;
     ModeBar *modeBar_ = nullptr;
