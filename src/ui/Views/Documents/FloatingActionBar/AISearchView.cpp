@@ -76,7 +76,8 @@ AISearchView::AISearchView(Inputs inputs, QWidget *parent)
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Ask what to find (e.g. id: 2)..."));
     field_->setFont(TextStyles::systemFont(14));
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
     field_->setMinimumWidth(420);
     field_->installEventFilter(this);
     column->addWidget(field_);

@@ -67,7 +67,8 @@ CommandPalette::CommandPalette(Inputs inputs, QWidget *parent) : QWidget(parent)
     field_->setPlaceholderText(QStringLiteral("Open quickly"));
     field_->setFont(TextStyles::systemFont(17));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
     field_->setMinimumWidth(300);
     field_->setText(inputs_.searchText());
     field_->installEventFilter(this);
@@ -222,6 +223,9 @@ CommandPalette::CollectionsList::CollectionsList(Inputs inputs, QWidget *parent)
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
     scroll_->setWidget(content_);
+    // The card's glass shows through the rows.
+    content_->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(scroll_);
     column->addSpacing(4);
     if (auto instance = inputs_.instance) {

@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -92,7 +93,8 @@ protected:
         // The pill and the loader follow the row's width after its first measure.
         if (bar_->measuredRowWidth_ && width() != int(bar_->containerWidth_)) {
             bar_->containerWidth_ = width();
-            bar_->rebuildAbove();
+            // Not from inside a layout pass of the bar.
+            QMetaObject::invokeMethod(bar_, [bar = bar_] { bar->rebuildAbove(); }, Qt::QueuedConnection);
         }
         bar_->measuredRowWidth_ = true;
     }
@@ -433,6 +435,11 @@ void FloatingActionBar::rebuildRow()
 
 void FloatingActionBar::rebuildAbove()
 {
+    // Building a panel can re-enter through a resize of the row; one pass builds each once.
+    if (rebuildingAbove_)
+        return;
+    rebuildingAbove_ = true;
+    const auto done = qScopeGuard([this] { rebuildingAbove_ = false; });
     const bool wantsPill = !showQueryEditor_ && !showCreateDocumentSheet_ && action_ != ActionBar::commandPalette
                            && tabViewMode_ == DatabaseTab::ViewMode::content;
     if (wantsPill && !pill_) {

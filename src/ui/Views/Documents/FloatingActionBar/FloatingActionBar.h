@@ -192,6 +192,7 @@ private:
     BarTimerSlot animationTask_{&clock_};
     double containerWidth_ = initialContainerWidth;
     bool measuredRowWidth_ = false;
+    bool rebuildingAbove_ = false;
     qint64 currentPage_ = 1;
     bool debouncedIsLoading_ = false;
     DatabaseTab::ViewMode tabViewMode_ = DatabaseTab::ViewMode::content;
