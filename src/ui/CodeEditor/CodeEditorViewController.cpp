@@ -95,6 +95,15 @@ void CodeEditorViewController::loadView()
 
     Actions actions;
     actions.language.name = initialLanguage_.name;
+    QPointer<CodeView> weakView(codeView);
+    actions.info = [weakView] {
+        if (weakView)
+            weakView->infoAction();
+    };
+    actions.completions = [weakView] {
+        if (weakView)
+            weakView->completionAction();
+    };
     setCurrentActions(actions);
     if (auto service = codeView->codeStorageDelegate().languageService())
         setExtraActions(service->extraActions.current().value_or(std::vector<ExtraAction>{}));

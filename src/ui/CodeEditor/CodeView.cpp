@@ -63,6 +63,8 @@ CodeView::CodeView(LanguageDefinition language, CodeEditorTypes::LayoutConfigura
 
 CodeView::~CodeView()
 {
+    delete completionPanel_.data();
+    delete infoPopover_.data();
     diagnostics_.cancel();
     events_.cancel();
 }
@@ -72,10 +74,16 @@ void CodeView::setText(const QString &text)
     const QString normalised = CodeStorage::normalised(text);
     if (normalised == storage_->string())
         return;
+    // Not the user's typing: no completion is asked for it, and none asked before still fits.
+    ++completionGeneration_;
+    if (completionPanel_)
+        completionPanel_->close();
+    replacingText_ = true;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     storage_->replaceCharacters({0, storage_->length()}, normalised);
     cursor.endEditBlock();
+    replacingText_ = false;
 }
 
 void CodeView::setTheme(const Theme &theme)
@@ -329,6 +337,14 @@ void CodeView::handleTextEdited()
         invalidateMessageViews(ids);
     gutter_->update();
     QTimer::singleShot(0, this, [this] { layoutMessageViews(); });
+    // Once the edit, and the caret's move with it, are done.
+    if (!completionCheckPending_ && !replacingText_) {
+        completionCheckPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            completionCheckPending_ = false;
+            considerCompletionFor(rangeForUserCompletion());
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool CodeView::canInsertFromMimeData(const QMimeData *source) const
@@ -345,6 +361,8 @@ void CodeView::insertFromMimeData(const QMimeData *source)
 
 void CodeView::keyPressEvent(QKeyEvent *event)
 {
+    if (handlePanelKey(event))
+        return;
     // A read-only view moves, selects and copies; the editing keys below never reach it.
     if (isReadOnly()) {
         QPlainTextEdit::keyPressEvent(event);

@@ -2,10 +2,13 @@
 
 #include "CodeEditor/CodeEditorTypes.h"
 #include "CodeEditor/CodeStorage.h"
+#include "CodeEditor/CompletionPanel.h"
 #include "CodeEditor/GutterView.h"
 #include "CodeEditor/LanguageService.h"
 #include "CodeEditor/MessageViews.h"
+#include "CodeEditor/InfoPopover.h"
 #include "CodeEditor/Theme.h"
+#include "Shared/TooltipClock.h"
 
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -93,6 +96,33 @@ public:
     void performWordBackwardDelete();
     void processSelectedRanges(const std::function<TextRange(TextRange)> &f);
 
+    // Completion. After every change of the text the view decides whether to ask its language
+    // service for completions: a typed trigger character asks at once, a typed word character
+    // after the word's first two letters (0.2 s later while the panel is closed), always after
+    // a 16 ms wait that a faster next change cancels. Every change (and the completion command)
+    // starts a new generation, and an answer for an older one is dropped.
+    CompletionPanel *completionPanel();
+    // The clock the waits run on (tests give it one they advance).
+    void setCompletionClock(TooltipClock &clock) { completionClock_ = &clock; }
+    int completionGeneration() const { return completionGeneration_; }
+    void considerCompletionFor(TextRange range);
+    // Toggles the panel: closes it, or asks at the caret.
+    void completionAction();
+    // Asks the service about the text at the caret and shows its answer under it.
+    void infoAction();
+    QCoro::Task<> computeAndShowCompletions(int location, std::optional<CompletionTrigger> reason, QString character = {});
+    void showCompletions(CompletionList completions, TextRange range);
+    void showInfoPopover(InfoPopover *popover, TextRange range);
+    InfoPopover *infoPopover() const { return infoPopover_; }
+    // The identifier that ends at the caret ("_", "$", letters, marks and digits).
+    TextRange currentIdentifierRange() const;
+    // The partial word that ends at the caret: letters, marks, digits and "_".
+    TextRange rangeForUserCompletion() const;
+    std::optional<QString> completionTriggerCharacterAtInsertionPoint() const;
+    bool lastTypedCharacterIsWordCharacter() const;
+    // Where a range's text is, in global coordinates.
+    QRectF firstRectForCharacterRange(TextRange range) const;
+
     // The current-line band: shown for a single caret, over the caret's line.
     std::optional<QRectF> currentLineHighlightRect() const;
     int gutterWidth() const;
@@ -127,6 +157,11 @@ private:
     int predictedIndentation(int line) const;
     std::optional<int> currentIndentation(int line) const;
     bool isCommented(int line) const;
+    bool handlePanelKey(QKeyEvent *event);
+    QCoro::Task<> computeAndShowCompletions(int location, std::optional<CompletionTrigger> reason, QString character,
+                                            int generation);
+    void startCompletionTask(std::function<QCoro::Task<>(int generation)> task);
+    std::shared_ptr<LanguageService> completionService() const;
 
     Theme theme_;
     LanguageDefinition language_;
@@ -141,6 +176,13 @@ private:
     std::map<QUuid, MessageInfo> messageViews_;
     ValueStream<std::vector<LocatedMessage>>::Subscription diagnostics_;
     ValueStream<LanguageServiceEvent>::Subscription events_;
+    // Lives on the view's page, which may go first.
+    QPointer<CompletionPanel> completionPanel_;
+    QPointer<InfoPopover> infoPopover_;
+    TooltipClock *completionClock_ = &TooltipClock::system();
+    int completionGeneration_ = 0;
+    bool completionCheckPending_ = false;
+    bool replacingText_ = false;
 };
 
 } // namespace vorn

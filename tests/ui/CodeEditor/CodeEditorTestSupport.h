@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QString>
 
+#include <coroutine>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 namespace vorn::test {
@@ -92,5 +94,104 @@ public:
     QCoro::Task<CompletionList> completions(int, CompletionTrigger, QString) override { co_return {}; }
     QCoro::Task<std::optional<InfoAnswer>> info(int) override { co_return std::nullopt; }
 };
+
+// A completion service of our interface, driven by the test: it records every request with
+// the text it was handed just before, answers from `answer`, holds requests until released
+// (in any order), fails on demand, and keeps display info per item id as the SQL service does.
+class ScriptedCompletionService : public DisplayInfoLanguageService {
+public:
+    struct Request {
+        int position = 0;
+        CompletionTrigger trigger = CompletionTrigger::standard;
+        QString character;
+        QString text;
+    };
+
+    std::vector<Request> requests;
+    std::function<CompletionList(const Request &)> answer = [](const Request &) { return CompletionList{}; };
+    bool hold = false;
+    bool fail = false;
+    std::map<int, CompletionDisplayInfo> infos;
+    QString documentText;
+    std::optional<InfoAnswer> infoAnswer;
+    bool failInfo = false;
+    std::vector<int> infoRequests;
+
+    explicit ScriptedCompletionService(QStringList triggers = {QStringLiteral("."), QStringLiteral(" ")})
+    {
+        triggerCharacters.send(triggers);
+    }
+
+    // Lets the held request `index` answer now.
+    void release(size_t index)
+    {
+        auto gate = gates_.at(index);
+        gate->open = true;
+        if (gate->handle)
+            std::exchange(gate->handle, {}).resume();
+    }
+    size_t heldCount() const { return gates_.size(); }
+
+    void updateDocumentTextImmediately(const QString &text) override { documentText = text; }
+    std::optional<CompletionDisplayInfo> displayInfo(int id) const override
+    {
+        const auto found = infos.find(id);
+        return found == infos.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    QCoro::Task<> openDocument(QString, int, std::shared_ptr<LocationConverter>) override { co_return; }
+    QCoro::Task<> stop() override { co_return; }
+    QCoro::Task<> documentDidChange(DocumentChange) override { co_return; }
+    QCoro::Task<std::vector<std::vector<Token>>> tokens(LineRange lines) override
+    {
+        co_return std::vector<std::vector<Token>>(size_t(std::max(lines.count(), 0)));
+    }
+    QCoro::Task<CompletionList> completions(int position, CompletionTrigger trigger, QString character) override
+    {
+        const Request request{position, trigger, character, documentText};
+        requests.push_back(request);
+        if (hold) {
+            auto gate = std::make_shared<Gate>();
+            gates_.push_back(gate);
+            co_await GateAwaiter{gate};
+        }
+        if (fail)
+            throw std::runtime_error("no completions");
+        co_return answer(request);
+    }
+    QCoro::Task<std::optional<InfoAnswer>> info(int position) override
+    {
+        infoRequests.push_back(position);
+        if (failInfo)
+            throw std::runtime_error("no info");
+        co_return std::optional<InfoAnswer>(infoAnswer); // a copy: QCoro moves from a returned member
+    }
+
+private:
+    struct Gate {
+        std::coroutine_handle<> handle;
+        bool open = false;
+    };
+    struct GateAwaiter {
+        std::shared_ptr<Gate> gate;
+        bool await_ready() const { return gate->open; }
+        void await_suspend(std::coroutine_handle<> handle) const { gate->handle = handle; }
+        void await_resume() const {}
+    };
+    std::vector<std::shared_ptr<Gate>> gates_;
+};
+
+// An item as the SQL service makes it: ranked sort text, display info recorded by id.
+inline CompletionItem rankedItem(ScriptedCompletionService &service, int id, int rank, QString label,
+                                 CompletionDisplayInfo::Kind kind, std::optional<QString> detail = std::nullopt)
+{
+    CompletionItem item;
+    item.id = id;
+    item.insertText = label;
+    item.filterText = label;
+    item.sortText = QStringLiteral("%1-%2").arg(rank, 4, 10, QChar(u'0')).arg(label.toLower());
+    service.infos[id] = CompletionDisplayInfo{label, std::move(detail), kind};
+    return item;
+}
 
 } // namespace vorn::test

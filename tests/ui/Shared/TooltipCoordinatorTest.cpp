@@ -4,6 +4,7 @@
 #include "Shared/TextStyles.h"
 
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,43 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A clock that stands still until the test moves it; due calls run as it passes them.
-class FakeClock final : public TooltipClock {
-public:
-    TimePoint now() const override { return now_; }
-
-    Cancel schedule(std::chrono::milliseconds delay, std::function<void()> work) override
-    {
-        const int id = nextId_++;
-        pending_.emplace(id, Pending{now_ + delay, std::move(work)});
-        return [this, id] { pending_.erase(id); };
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        now_ += by;
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            if (it->second.due <= now_) {
-                auto work = std::move(it->second.work);
-                it = pending_.erase(it);
-                work();
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    std::size_t pendingCount() const { return pending_.size(); }
-
-private:
-    struct Pending {
-        TimePoint due;
-        std::function<void()> work;
-    };
-    TimePoint now_{std::chrono::seconds(1000)};
-    int nextId_ = 1;
-    std::map<int, Pending> pending_;
-};
+using FakeClock = test::VirtualClock;
 
 class TooltipCoordinatorTest : public ::testing::Test {
 protected:
