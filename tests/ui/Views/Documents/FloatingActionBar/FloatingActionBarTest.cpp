@@ -1,6 +1,8 @@
 #include "ui/Views/Documents/FloatingActionBar/BarTestSupport.h"
 
 #include "Views/Documents/FloatingActionBar/AISearchView.h"
+#include "Views/Documents/FloatingActionBar/CreateEditor.h"
+#include "Views/Documents/FloatingActionBar/QueryEditor.h"
 #include "Views/Documents/FloatingActionBar/DebouncedLoading.h"
 #include "Views/Documents/FloatingActionBar/DefinitionModeActionBar.h"
 #include "Views/Documents/FloatingActionBar/SchemaModeActionBar.h"
@@ -309,9 +311,22 @@ TEST_F(FloatingActionBarTest, NewRecordOpensTheCreateEditorOnlyOnMongoDB)
 
     HostedBar mongo(tab.instance, tab.tab, tab.controller, tab.center, DatabaseType::mongodb);
     EXPECT_DOUBLE_EQ(mongo.bar->containerWidth(), 308);
+    mongo.bar->setFilter(QStringLiteral("{\"Name\": \"x\"}"));
+    mongo.bar->openQueryEditor();
+    ASSERT_TRUE(mongo.bar->queryEditor());
+    EXPECT_FALSE(mongo.bar->queryEditorPill());
     mongo.bar->newRecordAction();
     EXPECT_TRUE(mongo.bar->showCreateDocumentSheet());
     EXPECT_EQ(mongo.calls.newRecords, 0);
+    // The create editor hides the query editor, which comes back with the same text.
+    ASSERT_TRUE(mongo.bar->createEditor());
+    EXPECT_FALSE(mongo.bar->queryEditor());
+    EXPECT_EQ(mongo.bar->createEditor()->width(), int(0.6 * QGuiApplication::primaryScreen()->geometry().width()));
+    mongo.bar->createEditor()->closeWithAnimation();
+    mongo.clock.advance(EditorPanel::closeMilliseconds);
+    EXPECT_FALSE(mongo.bar->showCreateDocumentSheet());
+    ASSERT_TRUE(mongo.bar->queryEditor());
+    EXPECT_EQ(mongo.bar->filter(), QStringLiteral("{\"Name\": \"x\"}"));
     EXPECT_FALSE(mongo.contentBar()->viewModeToggle());
     EXPECT_TRUE(hosted->contentBar()->viewModeToggle());
 }
