@@ -56,6 +56,8 @@ public:
     QCoro::Task<std::optional<DatabaseHandle>> currentDatabaseWrapper() override;
 
 private:
+    // Inserts the document `build` writes, on the driver's thread.
+    QCoro::Task<> insertDocument(QString collection, std::function<void(bson_t *)> build);
     using Database = std::shared_ptr<const MongoDBWrapper>;
     // Actor-thread members.
     Database requireDatabase() const;

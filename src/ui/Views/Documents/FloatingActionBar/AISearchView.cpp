@@ -1,5 +1,7 @@
 #include "Views/Documents/FloatingActionBar/AISearchView.h"
 
+#include "Views/Documents/FloatingActionBar/ModeBarControls.h"
+
 #include "Concurrency/TaskHandle.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
@@ -72,12 +74,7 @@ AISearchView::AISearchView(Inputs inputs, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 10, 10);
     column->setSpacing(8);
-    field_ = new QLineEdit(this);
-    field_->setFrame(false);
-    field_->setPlaceholderText(QStringLiteral("Ask what to find (e.g. id: 2)..."));
-    field_->setFont(TextStyles::systemFont(14));
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
+    field_ = ModeBarControls::textField(QStringLiteral("Ask what to find (e.g. id: 2)..."), 14, this);
     field_->setMinimumWidth(420);
     field_->installEventFilter(this);
     column->addWidget(field_);

@@ -1,5 +1,7 @@
 #include "Views/Documents/FloatingActionBar/CommandPalette.h"
 
+#include "Views/Documents/FloatingActionBar/ModeBarControls.h"
+
 #include "Concurrency/TaskHandle.h"
 #include "Drivers/PostgreSQL/PostgreSQLCollectionWrapper.h"
 #include "Models/ConnectionInstance.h"
@@ -62,13 +64,7 @@ CommandPalette::CommandPalette(Inputs inputs, QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 8, 12, 8);
     row->setSpacing(6);
-    field_ = new QLineEdit(this);
-    field_->setFrame(false);
-    field_->setPlaceholderText(QStringLiteral("Open quickly"));
-    field_->setFont(TextStyles::systemFont(17));
-    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
+    field_ = ModeBarControls::textField(QStringLiteral("Open quickly"), 17, this);
     field_->setMinimumWidth(300);
     field_->setText(inputs_.searchText());
     field_->installEventFilter(this);

@@ -4,6 +4,7 @@
 #include "Shared/CustomTooltip.h"
 #include "Shared/KeyboardModifier.h"
 #include "Shared/Palette.h"
+#include "Shared/TextStyles.h"
 
 #include <QPainter>
 
@@ -69,6 +70,17 @@ void setActive(StyledButton *button, bool active, double sidePadding)
     style.width = width;
     style.height = height;
     button->setButtonStyle(style);
+}
+
+QLineEdit *textField(const QString &placeholder, double fontSize, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setFont(TextStyles::systemFont(fontSize));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                             .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
+    return field;
 }
 
 QWidget *divider(QWidget *parent)

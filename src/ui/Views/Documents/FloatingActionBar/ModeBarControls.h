@@ -4,6 +4,7 @@
 #include "Shared/StyledButton.h"
 #include "Shared/Symbol.h"
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +31,8 @@ struct ButtonOptions {
 StyledButton *button(const ButtonOptions &options, QWidget *parent);
 // Sets the button's active fill.
 void setActive(StyledButton *button, bool active, double sidePadding = 8);
+// The plain, frameless text field of quick open and AI search.
+QLineEdit *textField(const QString &placeholder, double fontSize, QWidget *parent);
 // A 22-point vertical divider with 6 points above and below.
 QWidget *divider(QWidget *parent);
 // Command and a key, as the tooltips show it.

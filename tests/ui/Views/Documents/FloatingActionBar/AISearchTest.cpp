@@ -17,24 +17,6 @@ namespace pg = vorn::test::postgres;
 
 namespace {
 
-// The analytics layer, recording what the services capture.
-class RecordingAnalytics final : public AnalyticsService {
-public:
-    void trackDocumentCreated(DatabaseType) override {}
-    void trackDocumentUpdated(DatabaseType) override {}
-    void trackDocumentDeleted(DatabaseType) override {}
-    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
-    void trackQueryFailed(DatabaseType, const QString &) override {}
-    void trackDatabaseCreated(DatabaseType) override {}
-    void trackConnectionFailed(DatabaseType, const QString &) override {}
-    void trackTableViewed(DatabaseType) override {}
-
-    QList<std::pair<QString, QVariantMap>> events;
-
-protected:
-    void capture(const QString &event, const QVariantMap &properties) override { events.append({event, properties}); }
-};
-
 Json reply(const std::string &content, int delayMs = 0)
 {
     Json answer = AWSDouble::json({{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", content}}}}})}});
@@ -71,18 +53,7 @@ protected:
         hosted->clock.advance(150);
         return in && hosted->settled();
     }
-    QString trackCount() const
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open(tab.path.toUtf8().constData(), &db);
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM Track", -1, &statement, nullptr);
-        sqlite3_step(statement);
-        const QString count = QString::number(sqlite3_column_int(statement, 0));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return count;
-    }
+    QString trackCount() const { return sqliteValue(tab.path, "SELECT count(*) FROM Track"); }
 
     IsolatedSettings settings;
     AWSDouble aws;
@@ -196,13 +167,7 @@ TEST(AISearchPostgreSQLTest, AReplyThatWouldWriteRunsReadOnly)
     auto admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
     pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 AS SELECT g AS id, md5(g::text) AS v FROM generate_series(1, 1000) g;").arg(table));
     NotificationCenter center;
-    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
-                                                   ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                           .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                           .notificationCenter = &center};
-    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-    test::wait(instance->connect());
+    auto instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
     ASSERT_TRUE(instance->isReady());
     std::shared_ptr<DatabaseTab> tab;
     auto controller = openTableTab(instance, center, table, tab);

@@ -14,6 +14,53 @@
 
 namespace vorn::test {
 
+// The analytics layer, recording what the services capture.
+class RecordingAnalytics final : public AnalyticsService {
+public:
+    void trackDocumentCreated(DatabaseType) override {}
+    void trackDocumentUpdated(DatabaseType) override {}
+    void trackDocumentDeleted(DatabaseType) override {}
+    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
+    void trackQueryFailed(DatabaseType, const QString &) override {}
+    void trackDatabaseCreated(DatabaseType) override {}
+    void trackConnectionFailed(DatabaseType, const QString &) override {}
+    void trackTableViewed(DatabaseType) override {}
+
+    QList<std::pair<QString, QVariantMap>> events;
+
+protected:
+    void capture(const QString &event, const QVariantMap &properties) override { events.append({event, properties}); }
+};
+
+// A connection instance over the real driver of `type`, connected to `uri`.
+inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, NotificationCenter &center)
+{
+    auto connection = std::make_shared<Connection>(type, uri, QStringLiteral("bar"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
+                                           .notificationCenter = &center};
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    wait(instance->connect());
+    EXPECT_TRUE(instance->isReady());
+    return instance;
+}
+
+// The first value of a query, read from a SQLite file by the sqlite3 library itself.
+inline QString sqliteValue(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    QString value;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
 // What a bar asked its host for.
 struct BarCalls {
     struct Refresh {

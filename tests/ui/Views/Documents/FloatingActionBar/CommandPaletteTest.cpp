@@ -106,13 +106,7 @@ protected:
                                   "CREATE TABLE qo.orders(id int PRIMARY KEY); CREATE TABLE qo.customer_orders(id int);"
                                   "CREATE TABLE qo.\"Órdenes\"(id int); CREATE TABLE qo.invoices(id int);"
                                   "CREATE FUNCTION qo.order_total(n int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN RETURN n * 2; END $$;"));
-        auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
-                                                       ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        test::wait(instance->connect());
+        instance = connectedInstance(DatabaseType::postgres, pg::uri(), center);
         ASSERT_TRUE(instance->isReady());
         test::wait(instance->loadCollectionsForCurrentDatabase(sql("qo")));
         instance->createNewTab(QStringLiteral("orders"), std::nullopt, std::nullopt, sql("qo"));

@@ -13,23 +13,6 @@ using namespace vorn::test;
 
 namespace {
 
-// Records the analytics events the services capture.
-class RecordingAnalytics final : public AnalyticsService {
-public:
-    void trackDocumentCreated(DatabaseType) override {}
-    void trackDocumentUpdated(DatabaseType) override {}
-    void trackDocumentDeleted(DatabaseType) override {}
-    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
-    void trackQueryFailed(DatabaseType, const QString &) override {}
-    void trackDatabaseCreated(DatabaseType) override {}
-    void trackConnectionFailed(DatabaseType, const QString &) override {}
-    void trackTableViewed(DatabaseType) override {}
-    QList<std::pair<QString, QVariantMap>> events;
-
-protected:
-    void capture(const QString &event, const QVariantMap &properties) override { events.append({event, properties}); }
-};
-
 TEST(QueryEditorTest, ColoursByEngineAndRunsTheTextAsTyped)
 {
     struct Case {
@@ -128,13 +111,7 @@ protected:
         VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
         database = uniqueDatabase("create_");
         pymongo(database, QStringLiteral("db.notes.insert_one({'seed': 1})\nprint('ok')"));
-        auto connection = std::make_shared<Connection>(DatabaseType::mongodb, mongoURI(database), QStringLiteral("mongo"),
-                                                       ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        test::wait(instance->connect());
+        instance = connectedInstance(DatabaseType::mongodb, mongoURI(database), center);
         ASSERT_TRUE(instance->isReady());
         instance->createNewTab(QStringLiteral("notes"));
         window.resize(1000, 500);

@@ -15,19 +15,7 @@ protected:
         hosted = std::make_unique<HostedBar>(tab.instance, tab.tab, tab.controller, tab.center);
     }
 
-    QString sqliteValue(const char *sql) const
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open(tab.path.toUtf8().constData(), &db);
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        QString value;
-        if (sqlite3_step(statement) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return value;
-    }
+    QString sqliteValue(const char *sql) const { return test::sqliteValue(tab.path, sql); }
     QString firstRowName() const
     {
         const auto page = tab.controller->currentQueryResult();
