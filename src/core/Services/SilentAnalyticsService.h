@@ -5,7 +5,7 @@
 namespace vorn {
 
 // Records nothing and sends nothing: the analytics service until the shell's client exists.
-class SilentAnalyticsService final : public AnalyticsService {
+class SilentAnalyticsService : public AnalyticsService {
 public:
     void trackDocumentCreated(DatabaseType) override {}
     void trackDocumentUpdated(DatabaseType) override {}

@@ -8,6 +8,7 @@
 
 #include "Concurrency/TaskHandle.h"
 #include "Models/SchemaModificationTracker.h"
+#include "Services/SilentAnalyticsService.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,17 +16,8 @@
 namespace vorn::test {
 
 // The analytics layer, recording what the services capture.
-class RecordingAnalytics final : public AnalyticsService {
+class RecordingAnalytics final : public SilentAnalyticsService {
 public:
-    void trackDocumentCreated(DatabaseType) override {}
-    void trackDocumentUpdated(DatabaseType) override {}
-    void trackDocumentDeleted(DatabaseType) override {}
-    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
-    void trackQueryFailed(DatabaseType, const QString &) override {}
-    void trackDatabaseCreated(DatabaseType) override {}
-    void trackConnectionFailed(DatabaseType, const QString &) override {}
-    void trackTableViewed(DatabaseType) override {}
-
     QList<std::pair<QString, QVariantMap>> events;
 
 protected:
