@@ -266,9 +266,13 @@ void FloatingActionBar::setAction(ActionBar action)
 {
     if (action_ == action)
         return;
+    const bool leavesSearch = action_ == ActionBar::search;
     action_ = action;
     if (action != ActionBar::commandPalette)
         commandFilter_.clear();
+    // Leaving AI search drops its request, so its progress ends with it.
+    if (leavesSearch)
+        setProcessingStage(ProcessingStage::idle);
     rebuildRow();
     rebuildAbove();
     row_->update();

@@ -139,6 +139,27 @@ TEST_F(AISearchTest, StopCancelsTheRequestAndALateReplyIsDropped)
     EXPECT_TRUE(analytics->events.isEmpty());
 }
 
+TEST_F(AISearchTest, LeavingAISearchDropsTheRequestAndItsProgress)
+{
+    aws.script("chat", Json::array({reply("SELECT * FROM Track WHERE TrackId = 9", 1000)}));
+    ask(QStringLiteral("slow question"));
+    ASSERT_EQ(hosted->bar->processingStage(), ProcessingStage::writingQuery);
+    // The pill's dots step every 0.5 s: 1, 2, 3, none, 1.
+    QStringList shown;
+    for (int step = 0; step < 5; ++step) {
+        shown << hosted->bar->queryEditorPill()->statusText();
+        hosted->clock.advance(500);
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Writing query."), QStringLiteral("Writing query.."), QStringLiteral("Writing query..."),
+                                  QStringLiteral("Writing query"), QStringLiteral("Writing query.")}));
+    hosted->bar->setAction(ActionBar::main);
+    EXPECT_EQ(hosted->bar->processingStage(), ProcessingStage::idle);
+    EXPECT_EQ(hosted->bar->queryEditorPill()->statusText(), QStringLiteral("Query Editor"));
+    QTest::qWait(1500);
+    EXPECT_TRUE(hosted->bar->filter().isEmpty());
+    EXPECT_TRUE(hosted->calls.loads.isEmpty());
+}
+
 TEST_F(AISearchTest, AFailedRequestReturnsToIdleAndKeepsTheQuestion)
 {
     aws.script("chat", Json::array({AWSDouble::json({{"error", "busy"}}, 500)}));
