@@ -1,5 +1,6 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
+#include "Drivers/Convex/ConvexDriver.h"
 #include "Drivers/MongoDBDriver.h"
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
@@ -18,7 +19,7 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::createDriver(DatabaseType
 {
     switch (type) {
     case DatabaseType::convex:
-        missing("Convex");
+        return std::make_unique<ConvexDriver>();
     case DatabaseType::supabase:
     case DatabaseType::postgres:
         return std::make_unique<PostgreSQLDriver>();

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Sleep.h"
 #include "Database/DatabaseError.h"
+#include "Drivers/Convex/ConvexQueryText.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
 #include "Models/DatabaseTab.h"
@@ -31,17 +32,6 @@ namespace {
 FilterCondition emptyCondition()
 {
     return FilterCondition(FilterConjunction::whereClause, QString(), FilterOperator::equals, QString());
-}
-
-// A filter the Convex driver runs as a query of its own instead of subscribing: a JSON object
-// naming a table.
-bool isExecutableRawQuery(const std::optional<QString> &filter)
-{
-    if (!filter || filter->trimmed().isEmpty())
-        return false;
-    const QByteArray bytes = filter->trimmed().toUtf8();
-    const auto json = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return !json.is_discarded() && json.is_object() && json.contains("table");
 }
 
 QString quotedIdentifier(const QString &name, QChar quote)

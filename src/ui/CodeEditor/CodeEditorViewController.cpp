@@ -110,10 +110,12 @@ void CodeEditorViewController::loadView()
     subscribeToExtraActions(initialLanguage_);
 
     scrollView->installEventFilter(this);
-    connect(codeView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (observingScroll_)
-            reportScroll();
-    });
+    // The visible text moves with either scroll bar.
+    for (QScrollBar *bar : {codeView->verticalScrollBar(), codeView->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (observingScroll_)
+                reportScroll();
+        });
     codeView->installEventFilter(this);
 }
 

@@ -1,6 +1,7 @@
 #include "Protocols/DatabaseDriverBox.h"
 #include "Protocols/DatabaseDriverFactory.h"
 #include "Protocols/DriverExtensions.h"
+#include "Drivers/Convex/ConvexDriver.h"
 #include "Drivers/MongoDBDriver.h"
 #include "support/ReplayDriver.h"
 #include "support/TestSupport.h"
@@ -97,20 +98,12 @@ TEST(DatabaseDriverDefaults, NeutralOperationsSucceedWithoutCallingTheDriver)
     EXPECT_TRUE(driver.log()->calls.empty());
 }
 
-TEST(DatabaseDriverFactory, EachEngineWithoutADriverFailsNamingIt)
+TEST(DatabaseDriverFactory, MakesAFreshConvexDriver)
 {
-    const std::vector<std::pair<DatabaseType, QString>> cases{
-        {DatabaseType::convex, "Convex driver not yet implemented"},
-    };
-    for (const auto &[type, sentence] : cases) {
-        try {
-            DatabaseDriverBox box(type);
-            ADD_FAILURE() << "made a driver for " << rawValue(type).toStdString();
-        } catch (const DatabaseError &error) {
-            EXPECT_EQ(error.code(), DatabaseError::Code::notImplemented);
-            EXPECT_EQ(error.message(), sentence);
-        }
-    }
+    const auto driver = DatabaseDriverFactory::createDriver(DatabaseType::convex);
+    ASSERT_NE(dynamic_cast<ConvexDriver *>(driver.get()), nullptr);
+    expectNotImplemented(driver->ping(QStringLiteral("key")), "Driver does not support this");
+    EXPECT_EQ(test::wait(driver->getCurrentDeploymentUrl()), std::nullopt);
 }
 
 TEST(DatabaseDriverFactory, MakesAFreshMongoDBDriver)

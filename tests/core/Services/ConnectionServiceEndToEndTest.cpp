@@ -9,11 +9,15 @@
 #include "Services/SidebarItemRegistry.h"
 #include "Services/TableDataController.h"
 
+#include "Drivers/Convex/ConvexToken.h"
+
+#include "core/DeployLink/ConvexDouble.h"
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -263,4 +267,63 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedMySQLConnectionOverVerifiedTLSPagesA
             QStringLiteral("Chinook"));
 
     test::wait(connections->removeConnectionInstance(id, false));
+}
+
+TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionListsItsDeploymentsPagesATableAndPatchesACell)
+{
+    VORN_REQUIRE_CONVEX();
+    using test::ConvexDouble;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    // A component of this test's own on dev: a 1,000-document table typed n: v.number(), label: v.string().
+    const QString component = ConvexDouble::unique("e2e");
+    const nlohmann::json schema = {{"items", {{"documentType", {{"type", "object"}, {"value", {
+        {"n", {{"fieldType", {{"type", "number"}}}}}, {"label", {{"fieldType", {{"type", "string"}}}}}}}}}}}};
+    ConvexDouble::hook(QStringLiteral("/_test/component"), {{"path", component.toStdString()}, {"schema", schema}, {"tables", {{"items", {{"count", 1000}}}}}});
+    const auto deployment = [](const char *name, int address) {
+        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
+    };
+    const QString token = encodeEmbeddedToken(ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
+        .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}});
+    const auto connection = save(DatabaseType::convex, QString(), token);
+
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    QStringList deployments;
+    for (const auto &database : instance->databases())
+        deployments << database->name();
+    EXPECT_EQ(deployments, (QStringList{"dev", "preview", "prod"}));
+    EXPECT_EQ(instance->connectedDatabase()->name(), QStringLiteral("dev"));
+    EXPECT_EQ(instance->connectionVersion(), QStringLiteral("1.99.0"));
+    // The stored token now lists the deployments in deployment order.
+    const auto stored = parseDeployKeyAndMeta(connection->password().value_or(QString()));
+    ASSERT_TRUE(stored.meta && stored.meta->deployments);
+    EXPECT_EQ(stored.meta->deployments->front().name, QStringLiteral("dev"));
+
+    test::wait(instance->loadCollectionsForCurrentDatabase());
+    EXPECT_TRUE(names(instance->collections().value(QStringLiteral("dev"))).contains(QStringLiteral("orders")));
+
+    const auto service = instance->databaseService();
+    EXPECT_EQ(names(test::wait(service->listCollections(component))), QStringList{"items"});
+    ASSERT_TRUE(test::wait(service->getSchema(QStringLiteral("items"), component)));
+    const auto first = test::wait(service->findDocuments(QStringLiteral("items"), component, QString(), 0, 300));
+    EXPECT_EQ(first.totalCount, 1000);
+    const auto second = test::wait(service->findDocuments(QStringLiteral("items"), component, QString(), 300, 300));
+    ASSERT_EQ(second.rows.size(), 300);
+    EXPECT_EQ(second.rawValue(0, QStringLiteral("n")), DatabaseValue::ofDouble(301));
+    const auto rowID = second.recordID(0);
+    ASSERT_TRUE(rowID);
+    EXPECT_EQ(rowID->columnName, QStringLiteral("_id"));
+
+    // The edited cells reach the document; n stays a v.number() although an int came in.
+    test::wait(service->updateDocument(QStringLiteral("items"), component, *rowID,
+                                       {{QStringLiteral("label"), QStringLiteral("edited")}, {QStringLiteral("n"), 3000}}));
+    const auto reread = test::wait(service->findDocuments(QStringLiteral("items"), component, QString(), 300, 300));
+    EXPECT_EQ(reread.rawValue(0, QStringLiteral("label")), DatabaseValue::ofString(QStringLiteral("edited")));
+    EXPECT_EQ(reread.rawValue(0, QStringLiteral("n")), DatabaseValue::ofDouble(3000));
+    EXPECT_EQ(historyOf(*instance, ConvexDouble::adminKey()).size(), 1);
+
+    test::wait(connections->removeConnectionInstance(id, false));
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
 }

@@ -50,7 +50,10 @@ async function main() {
   assert.ok(JSON.parse(schemas.active).tables.some((t) => t.tableName === "orders"));
   assert.deepStrictEqual((await client.query("_system/frontend/indexes", { tableName: "orders", tableNamespace: null })).map((i) => i.name),
     ["by_creation_time", "by_id"]);
-  assert.deepStrictEqual(await client.query("_system/frontend/components:list", {}), [{ id: null, path: "", state: "active" }]);
+  // The root, then the seeded "chat" component (tests add components of their own after it).
+  const components = await client.query("_system/frontend/components:list", {});
+  assert.deepStrictEqual(components.slice(0, 2), [{ id: null, path: "", state: "active" }, { id: "kchatcomponent", path: "chat", state: "active" }]);
+  assert.deepStrictEqual(Object.values(await client.query("_system/frontend/getTableMapping", { componentId: "kchatcomponent" })).sort(), ["messages", "users"]);
   assert.deepStrictEqual(await client.mutation("_system/frontend/addDocument", { table: "notes", documents: [{ text: "a", n: 1n }] }), { success: true });
   const notes = await client.query("_system/frontend/paginatedTableDocuments", {
     table: "notes", filters: Buffer.from(JSON.stringify({ clauses: [{ id: "filter_0", field: "n", op: "eq", value: 1, enabled: true }] })).toString("base64"),

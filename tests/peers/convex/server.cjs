@@ -1,6 +1,7 @@
 // A loopback double of Convex deployments: the WebSocket sync protocol, the "_system/frontend"
 // functions over in-memory tables, the test-function endpoint and the HTTP query and mutation
-// endpoints. One deployment per address (127.0.0.1 dev, .2 prod, .3 preview), all on one port,
+// endpoints. One deployment per address (127.0.0.1 dev, .2 prod, .3 preview, .4 one whose
+// component listing a test turns off and on with /_test/fail-components {fail}), all on one port,
 // HTTPS/WSS with the certificate given. Values are in Convex's JSON encoding.
 //
 //   node server.cjs --port P --cert C --key K --admin-key KEY
@@ -18,6 +19,11 @@
 //   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
 //                             run_test_function whose body contains `match`
 //   /_test/reset              fresh tables and counters
+//   /_test/component          {path, schema?, tables?}: adds a component (see addComponent), gives {id}
+//   /_test/component-reply    {componentId, udfPath, value}: the next such mutation with that
+//                             component's id returns `value` (Convex JSON) and changes nothing
+//   /_test/calls              {componentId}: the system calls made with that component's id,
+//                             [{udfPath, args}] with the arguments in Convex JSON
 //   /_test/api-reply          {projectId, status, body | bodyBase64, contentType?}: the reply to the next
 //                             management-API listing of that project
 // The management API (any address): GET /v1/projects/{id}/list_deployments with
@@ -91,6 +97,9 @@ class Deployment {
       { customerId: bob, amount: 4 },
       { customerId: ada, amount: 2 },
     ]);
+    this.components = new Map();
+    this.failComponents = false;
+    seedChatComponent(this);
   }
   table(name) {
     if (!this.tables.has(name)) this.tables.set(name, { number: this.tableNumbers++, docs: new Map() });
@@ -102,10 +111,89 @@ class Deployment {
   }
 }
 
+// ---- components ----
+// A component is a space of tables of its own, with declared table schemas (documentType and
+// the index objects "_system/frontend/indexes" reports) and a log of the system calls made
+// with its id, so that tests running at once each read their own component.
+
+class Component {
+  constructor(id, path) {
+    this.id = id;
+    this.path = path;
+    this.tables = new Map();
+    this.tableNumbers = 20001;
+    this.schema = new Map(); // tableName -> { documentType, indexes }
+    this.calls = [];
+    this.nextResults = new Map(); // udfPath -> the Convex JSON the next such mutation returns
+  }
+}
+Component.prototype.table = Deployment.prototype.table;
+Component.prototype.findDoc = Deployment.prototype.findDoc;
+
+// The space a system call addresses: the root for no id, else that component.
+function spaceOf(dep, componentId) {
+  if (componentId === undefined || componentId === null || componentId === "") return dep;
+  const component = dep.components.get(componentId);
+  if (!component) throw new Error(`Uncaught Error: Component ${componentId} not found`);
+  return component;
+}
+
+// Adds a component: schema {table: {documentType, indexes}}, tables {table: [docs] | {count}}
+// (documents in Convex JSON; a count makes documents {n, label} with rising creation times).
+function addComponent(dep, path, schema = {}, tables = {}, id = "k" + crypto.randomBytes(12).toString("hex")) {
+  const component = new Component(id, path);
+  for (const [name, declared] of Object.entries(schema)) component.schema.set(name, declared);
+  let t = 1700000000000;
+  for (const [name, docs] of Object.entries(tables)) {
+    const entry = component.table(name);
+    const list = Array.isArray(docs) ? docs.map(jsonToConvex) : Array.from({ length: docs.count }, (_, i) => ({ n: i + 1, label: `row ${i + 1}` }));
+    for (const d of list) {
+      const docId = newId(entry.number);
+      entry.docs.set(docId, { _id: docId, _creationTime: t++, ...d });
+    }
+  }
+  dep.components.set(id, component);
+  return component;
+}
+
+const field = (type, extra = {}, optional = false) => ({ fieldType: { type, ...extra }, optional });
+const chatSchema = {
+  users: { documentType: { type: "object", value: { name: field("string") } }, indexes: [] },
+  messages: {
+    documentType: {
+      type: "object",
+      value: {
+        author: field("id", { tableName: "users" }),
+        body: field("string"),
+        likes: field("bigint"),
+        score: field("number"),
+        tag: field("union", { value: [{ type: "string" }, { type: "null" }] }, true),
+      },
+    },
+    indexes: [
+      { name: "by_author", fields: ["author", "_creationTime"] },
+      { name: "search_body", fields: { searchField: "body", filterFields: ["author"] } },
+      { name: "by_score", fields: ["score", "_creationTime"], backfill: { state: "in_progress", stats: { numDocsIndexed: 10, totalDocs: 40 } }, staged: true },
+    ],
+  },
+};
+
+function seedChatComponent(dep) {
+  const chat = addComponent(dep, "chat", chatSchema, { users: [{ name: "Ada" }] }, "kchatcomponent");
+  const [ada] = [...chat.table("users").docs.keys()];
+  const messages = chat.table("messages");
+  let t = 1700000100000;
+  for (const [body, likes, score] of [["hello", 3n, 1.5], ["again", 9007199254740993n, 2]]) {
+    const id = newId(messages.number);
+    messages.docs.set(id, { _id: id, _creationTime: t++, author: ada, body, likes, score });
+  }
+}
+
 const deployments = {
   "127.0.0.1": new Deployment("dev"),
   "127.0.0.2": new Deployment("prod"),
   "127.0.0.3": new Deployment("preview"),
+  "127.0.0.4": new Deployment("flaky"),
 };
 
 class AppError extends Error {
@@ -163,20 +251,30 @@ function queries(dep) {
     "test:whoami": (args, identity) => (identity.admin ? "admin" : identity.user ? `user ${identity.user}` : "anonymous"),
     "messages:list": () => [...dep.table("messages").docs.values()],
     "_system/frontend/getVersion": () => "1.99.0",
-    "_system/frontend/getTableMapping": () => {
+    "_system/frontend/getTableMapping": (args) => {
       const out = {};
-      for (const [name, t] of dep.tables) out[String(t.number)] = name;
+      for (const [name, t] of spaceOf(dep, args.componentId).tables) out[String(t.number)] = name;
       return out;
     },
-    "_system/frontend/getSchemas": () => ({
-      active: JSON.stringify({ tables: [...dep.tables.keys()].map((tableName) => ({ tableName, documentType: { type: "any" }, indexes: [] })) }),
-    }),
-    "_system/frontend/indexes": (args) => (dep.tables.has(args.tableName)
-      ? [{ name: "by_creation_time", fields: ["_creationTime"] }, { name: "by_id", fields: ["_id"] }]
-      : []),
-    "_system/frontend/components:list": () => [{ id: null, path: "", state: "active" }],
+    "_system/frontend/getSchemas": (args) => {
+      const space = spaceOf(dep, args.componentId);
+      const declared = space.schema ?? new Map();
+      const names = [...new Set([...declared.keys(), ...space.tables.keys()])];
+      return {
+        active: JSON.stringify({ tables: names.map((tableName) => ({ tableName, documentType: declared.get(tableName)?.documentType ?? { type: "any" }, indexes: [] })) }),
+      };
+    },
+    "_system/frontend/indexes": (args) => {
+      const space = spaceOf(dep, args.tableNamespace);
+      const declared = space.schema?.get(args.tableName)?.indexes;
+      return space.tables.has(args.tableName) || declared
+        ? [{ name: "by_creation_time", fields: ["_creationTime"] }, { name: "by_id", fields: ["_id"] }, ...(declared ?? [])]
+        : [];
+    },
+    "_system/frontend/components:list": () => dep.failComponents ? (() => { throw new Error("Uncaught Error: components unavailable"); })() : [{ id: null, path: "", state: "active" },
+      ...[...dep.components.values()].map((c) => ({ id: c.id, path: c.path, state: "active" }))],
     "_system/frontend/paginatedTableDocuments": (args) => {
-      const t = dep.tables.get(args.table);
+      const t = spaceOf(dep, args.componentId).tables.get(args.table);
       let filter = { clauses: [] };
       if (typeof args.filters === "string" && args.filters !== "") {
         try { filter = JSON.parse(Buffer.from(args.filters, "base64").toString("utf8")); } catch { throw new Error("Uncaught Error: Invalid filters"); }
@@ -216,7 +314,7 @@ function mutations(dep) {
       return null;
     },
     "_system/frontend/addDocument": (args) => {
-      const t = dep.table(args.table);
+      const t = spaceOf(dep, args.componentId).table(args.table);
       for (const d of args.documents) {
         const id = newId(t.number);
         t.docs.set(id, { _id: id, _creationTime: Date.now(), ...d });
@@ -225,7 +323,7 @@ function mutations(dep) {
     },
     "_system/frontend/patchDocumentsFields": (args) => {
       for (const id of args.ids) {
-        const found = dep.findDoc(id);
+        const found = spaceOf(dep, args.componentId).findDoc(id);
         if (!found || found.name !== args.table) throw new Error(`Uncaught Error: Document ${id} not found`);
         for (const [k, v] of Object.entries(args.fields)) {
           if (v === undefined || v === null) delete found.doc[k];
@@ -235,13 +333,19 @@ function mutations(dep) {
       return { success: true };
     },
     "_system/frontend/deleteDocuments": (args) => {
-      for (const { id, tableName } of args.toDelete) dep.table(tableName).docs.delete(id);
+      for (const { id, tableName } of args.toDelete) spaceOf(dep, args.componentId).table(tableName).docs.delete(id);
       return { success: true };
     },
   };
 }
 
 const actions = (dep) => ({ "test:shout": (args) => String(args.text ?? "").toUpperCase() });
+
+// Logs a system call a client asked for (not its re-runs) with the component it names.
+function logCall(dep, udfPath, argsJson) {
+  const component = dep.components.get(argsJson?.componentId ?? argsJson?.tableNamespace);
+  if (component && String(udfPath).startsWith("_system/")) component.calls.push({ udfPath: String(udfPath).replace(/:default$/, ""), args: argsJson });
+}
 
 // Runs a function; gives {value} or {error, data?} in Convex JSON.
 function run(dep, kind, path, argsJson, identity) {
@@ -251,6 +355,12 @@ function run(dep, kind, path, argsJson, identity) {
   try {
     if (!fn) throw new Error(`Could not find public function for '${name}'. Did you forget to run \`npx convex dev\`?`);
     if (name.startsWith("_system/")) requireAdmin(identity);
+    const cannedFor = kind === "mutation" ? dep.components.get(argsJson?.componentId)?.nextResults : undefined;
+    const canned = cannedFor?.get(name.replace(/:default$/, ""));
+    if (canned !== undefined) {
+      cannedFor.delete(name.replace(/:default$/, ""));
+      return { value: canned };
+    }
     const args = jsonToConvex(argsJson ?? {});
     return { value: convexToJson(fn(args, identity) ?? null) };
   } catch (e) {
@@ -331,6 +441,7 @@ function onMessage(conn, text) {
       const removed = [];
       for (const mod of m.modifications) {
         if (mod.type === "Add") {
+          logCall(dep, mod.udfPath, mod.args?.[0]);
           conn.queries.set(mod.queryId, { udfPath: mod.udfPath, args: mod.args, last: undefined });
           added.add(mod.queryId);
         } else if (mod.type === "Remove") {
@@ -344,6 +455,7 @@ function onMessage(conn, text) {
     case "Mutation":
     case "Action": {
       const kind = m.type === "Mutation" ? "mutation" : "action";
+      logCall(dep, m.udfPath, m.args?.[0]);
       const result = run(dep, kind, m.udfPath, m.args?.[0], conn.identityInfo);
       if (kind === "mutation" && result.error === undefined) dep.ts += 1n;
       let reply = result.error === undefined
@@ -476,6 +588,20 @@ async function onRequest(req, res) {
         for (const c of dep.connections) if (client === undefined || c.client === client) c.ws.terminate();
         return reply(res, 200, { dropped: true });
       }
+      case "/_test/component": {
+        const { path, schema, tables } = json();
+        return reply(res, 200, { id: addComponent(dep, path, schema, tables).id });
+      }
+      case "/_test/component-reply": {
+        const { componentId, udfPath, value } = json();
+        dep.components.get(componentId)?.nextResults.set(udfPath, value);
+        return reply(res, 200, {});
+      }
+      case "/_test/fail-components":
+        dep.failComponents = json().fail !== false;
+        return reply(res, 200, {});
+      case "/_test/calls":
+        return reply(res, 200, { calls: dep.components.get(json().componentId)?.calls ?? [] });
       case "/_test/reply-next":
         dep.nextReply = json();
         return reply(res, 200, {});

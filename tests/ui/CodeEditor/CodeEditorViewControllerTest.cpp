@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -187,6 +188,16 @@ TEST(CodeEditorViewControllerTest, ScrollIsReportedAfterTheFact)
     settle();
     ASSERT_EQ(host.delegate.scrolls.size(), 1u);
     EXPECT_EQ(host.delegate.scrolls.front(), reached);
+
+    // Sideways too, with wrapping off.
+    host.delegate.scrolls.clear();
+    host.controller->setLayout(LayoutConfiguration{false, false});
+    host.controller->setText(QString(2000, u'x'));
+    settle();
+    host.delegate.scrolls.clear();
+    host.view().horizontalScrollBar()->setValue(200);
+    settle();
+    EXPECT_EQ(host.delegate.scrolls.size(), 1u);
 
     // Hidden, nothing is reported.
     host.window->hide();

@@ -5,10 +5,10 @@
 #include "DeployLink/ClientError.h"
 #include "DeployLink/ConvexClient.h"
 #include "Drivers/Convex/ConvexClient.h"
+#include "Drivers/Convex/ConvexCollation.h"
 #include "Drivers/Convex/ConvexError.h"
 #include "Drivers/Convex/ConvexSettings.h"
 
-#include <QCollator>
 
 #include <algorithm>
 
@@ -20,9 +20,7 @@ const QString notConnected = QStringLiteral("Not connected to Convex");
 template <typename T>
 void sortIntoDeploymentOrder(std::vector<T> &list)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = localizedCollator(true);
     std::stable_sort(list.begin(), list.end(),
                      [&](const T &a, const T &b) { return collator.compare(a.deploymentType, b.deploymentType) < 0; });
 }
@@ -55,10 +53,14 @@ ConvexDriver::~ConvexDriver()
 {
     // The bridge client belongs to the actor's thread: release it there.
     if (actor_.isCurrent()) {
+        lifetime_.reset();
         deployLinkClient_.reset();
         return;
     }
-    actor_.stop([this] { deployLinkClient_.reset(); });
+    actor_.stop([this] {
+        lifetime_.reset();
+        deployLinkClient_.reset();
+    });
 }
 
 QCoro::Task<DatabaseHandle> ConvexDriver::connect(QString uri)
@@ -99,7 +101,9 @@ QCoro::Task<DatabaseHandle> ConvexDriver::connectOnActor(QString uri)
     if (!accessToken_)
         throw DatabaseError::configurationError(QStringLiteral("Missing deploy key after parsing token"));
     deployLinkClient_ = co_await authenticatedClient(chosen->deploymentUrl(), *accessToken_);
+    resetCatalog();
     isConnected_ = true;
+    startPrefetch();
     co_return chosen;
 }
 
@@ -179,6 +183,10 @@ QCoro::Task<> ConvexDriver::switchDatabase(QString name)
         if (!accessToken_)
             co_return;
         deployLinkClient_ = co_await authenticatedClient(chosen->deploymentUrl(), *accessToken_);
+        resetCatalog();
+        // Cursors are the old deployment's pages.
+        tablePageCursors_.clear();
+        startPrefetch();
     });
 }
 
@@ -191,6 +199,7 @@ void ConvexDriver::resetState()
     deployments_.clear();
     selectedDeployment_.reset();
     deployLinkClient_.reset();
+    resetCatalog();
     isConnected_ = false;
 }
 
@@ -273,18 +282,7 @@ QCoro::Task<QList<DatabaseHandle>> ConvexDriver::listDatabases()
 
 QCoro::Task<QList<DatabaseHandle>> ConvexDriver::getDatabaseMetadata() { co_return co_await listDatabases(); }
 
-QCoro::Task<QList<CollectionHandle>> ConvexDriver::listCollections(std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<QueryResult> ConvexDriver::findDocuments(FindDocumentsRequest) { notYetBuilt(); co_return {}; }
-QCoro::Task<> ConvexDriver::createDocument(QString, std::optional<QString>, DatabaseValue::Object) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::updateDocument(QString, std::optional<QString>, DatabaseRecordID, DatabaseValue::Object) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::deleteDocument(QString, std::optional<QString>, DatabaseRecordID) { notYetBuilt(); co_return; }
 QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<std::optional<DatabaseSchemaResult>> ConvexDriver::getSchema(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<QList<InformationSchema>> ConvexDriver::getInformationSchema() { notYetBuilt(); co_return {}; }
-QCoro::Task<QList<DatabaseIndexInfo>> ConvexDriver::getIndexes(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<> ConvexDriver::createCollection(QString) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::renameCollection(std::optional<QString>, QString, QString) { notYetBuilt(); co_return; }
-QCoro::Task<> ConvexDriver::deleteCollection(QString, std::optional<QString>) { notYetBuilt(); co_return; }
 QCoro::Task<QString> ConvexDriver::buildSystemPrompt(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
 QCoro::Task<QString> ConvexDriver::buildAICommandPromptSystemPrompt(QString) { notYetBuilt(); co_return {}; }
 

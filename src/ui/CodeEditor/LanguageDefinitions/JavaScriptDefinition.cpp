@@ -27,22 +27,10 @@ const QStringList &jsReservedOperators()
 
 LanguageDefinition LanguageDefinition::javascript(std::shared_ptr<LanguageService> service)
 {
-    LanguageDefinition definition;
-    definition.name = QStringLiteral("JavaScript");
-    definition.supportsSquareBrackets = true;
-    definition.supportsCurlyBrackets = true;
-    definition.caseInsensitiveReservedIdentifiers = false;
-    definition.indentationSensitiveScoping = false;
     // No pattern for backtick templates.
-    definition.stringRegex = QStringLiteral("\\x22(?:\\\\\\x22|[^\\x22])*\\x22|\\x27(?:\\\\\\x27|[^\\x27])*\\x27");
-    definition.numberRegex = patterns::number();
-    definition.singleLineComment = QStringLiteral("//");
-    definition.nestedComment = std::pair(QStringLiteral("/*"), QStringLiteral("*/"));
-    definition.identifierRegex = QStringLiteral("[a-zA-Z_$][a-zA-Z0-9_$]*");
-    definition.reservedIdentifiers = jsReservedIdentifiers();
-    definition.reservedOperators = jsReservedOperators();
-    definition.languageService = std::move(service);
-    return definition;
+    return patterns::bracedDefinition(
+        QStringLiteral("JavaScript"), QStringLiteral("\\x22(?:\\\\\\x22|[^\\x22])*\\x22|\\x27(?:\\\\\\x27|[^\\x27])*\\x27"),
+        QStringLiteral("[a-zA-Z_$][a-zA-Z0-9_$]*"), jsReservedIdentifiers(), jsReservedOperators(), std::move(service));
 }
 
 } // namespace vorn

@@ -60,24 +60,12 @@ const QStringList &mongodbReservedOperators()
 
 LanguageDefinition LanguageDefinition::mongodb(std::shared_ptr<LanguageService> service)
 {
-    LanguageDefinition definition;
-    definition.name = QStringLiteral("MongoDB");
-    definition.supportsSquareBrackets = true;
-    definition.supportsCurlyBrackets = true;
-    definition.caseInsensitiveReservedIdentifiers = false;
-    definition.indentationSensitiveScoping = false;
-    // Possessive inside the quotes: an escaped quote never closes the string.
-    definition.stringRegex = QStringLiteral("\\x22(?:\\\\\\x22|[^\\x22])*+\\x22|\\x27(?:\\\\\\x27|[^\\x27])*+\\x27");
-    definition.numberRegex = patterns::number();
-    definition.singleLineComment = QStringLiteral("//");
-    definition.nestedComment = std::pair(QStringLiteral("/*"), QStringLiteral("*/"));
     const QString name = QStringLiteral("[%1][%2]*").arg(mongodbIdentifierHeadCharacters(), mongodbIdentifierCharacters());
-    definition.identifierRegex =
-        QStringLiteral("%1|%1(?:\\.%1)+|\\x22[\\s\\S]+\\x22|\\x27[\\s\\S]+\\x27").arg(name);
-    definition.reservedIdentifiers = mongodbReservedIdentifiers();
-    definition.reservedOperators = mongodbReservedOperators();
-    definition.languageService = std::move(service);
-    return definition;
+    // Possessive inside the quotes: an escaped quote never closes the string.
+    return patterns::bracedDefinition(
+        QStringLiteral("MongoDB"), QStringLiteral("\\x22(?:\\\\\\x22|[^\\x22])*+\\x22|\\x27(?:\\\\\\x27|[^\\x27])*+\\x27"),
+        QStringLiteral("%1|%1(?:\\.%1)+|\\x22[\\s\\S]+\\x22|\\x27[\\s\\S]+\\x27").arg(name),
+        mongodbReservedIdentifiers(), mongodbReservedOperators(), std::move(service));
 }
 
 } // namespace vorn

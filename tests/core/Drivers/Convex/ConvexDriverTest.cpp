@@ -1,11 +1,4 @@
-#include "Drivers/Convex/ConvexDriver.h"
-#include "Drivers/Convex/ConvexToken.h"
-#include "core/DeployLink/ConvexDouble.h"
-#include "support/ErrorOf.h"
-
-#include <gtest/gtest.h>
-
-#include <QSettings>
+#include "core/Drivers/Convex/ConvexDriverFixture.h"
 
 using namespace vorn;
 using vorn::test::ConvexDouble;
@@ -20,14 +13,6 @@ EmbeddedDeployment embedded(const char *name, const char *type, int address)
 
 QString token(EmbeddedMeta meta, QString key = ConvexDouble::adminKey()) { return encodeEmbeddedToken(key, meta); }
 
-QString seededToken()
-{
-    return token({.projectId = 7,
-                  .teamName = QStringLiteral("Team"),
-                  .projectName = QStringLiteral("Shop"),
-                  .deployments = std::vector{embedded("prod", "prod", 2), embedded("dev", "dev", 1), embedded("preview", "preview", 3)}});
-}
-
 QStringList names(const QList<DatabaseHandle> &list)
 {
     QStringList result;
@@ -41,16 +26,7 @@ std::size_t apiRequests(qint64 projectId)
     return ConvexDouble::hook(QStringLiteral("/_test/api-requests"), {{"projectId", projectId}})["requests"].size();
 }
 
-class ConvexDriverTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        VORN_REQUIRE_CONVEX();
-        // Every deployment id of the tests is an address of the double.
-        QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
-        QSettings().setValue(QStringLiteral("convexManagementAPIBaseURL"), ConvexDouble::url());
-    }
-};
+class ConvexDriverTest : public vorn::test::ConvexDriverFixture {};
 } // namespace
 
 TEST_F(ConvexDriverTest, EmbeddedDeploymentsConnectInDeploymentOrderWithoutTheAPI)

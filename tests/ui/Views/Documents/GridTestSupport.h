@@ -145,6 +145,22 @@ inline std::shared_ptr<TableDataController> openTableTab(const std::shared_ptr<C
     return controller;
 }
 
+// A connection instance over the real driver of `type`, connected to `uri`; its services post
+// to `center`.
+inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, NotificationCenter &center,
+                                                             std::shared_ptr<AnalyticsService> analytics = AnalyticsService::shared())
+{
+    auto connection = std::make_shared<Connection>(type, uri, QStringLiteral("test"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    DatabaseService::Dependencies services{.analytics = std::move(analytics),
+                                           .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
+                                           .notificationCenter = &center};
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    wait(instance->connect());
+    EXPECT_TRUE(instance->isReady());
+    return instance;
+}
+
 // chinook copied to a temporary SQLite file, opened through a connection instance, its database
 // service and the real SQLite driver; a table tab's data controller loads its pages.
 class ChinookTab {
@@ -155,16 +171,8 @@ public:
         EXPECT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         const auto &bookmarks = BookmarkManager::shared();
-        auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
-                                                       bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
-                                                       QStringLiteral("chinook"), ConnectionColor::blue,
-                                                       ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = std::move(analytics),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        wait(instance->connect());
-        EXPECT_TRUE(instance->isReady());
+        instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), center,
+                                     std::move(analytics));
     }
     ~ChinookTab()
     {

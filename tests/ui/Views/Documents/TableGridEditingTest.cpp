@@ -60,9 +60,14 @@ TEST_F(TableGridEditingTest, TabRecordsTheEditAndMovesToTheNextCell)
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->newValue, "Changed");
     EXPECT_EQ(recorded->originalValue, "For Those About To Rock (We Salute You)");
-    grid->settle();
-    ASSERT_TRUE(TextCellView::currentEditingCell());
-    EXPECT_EQ(TextCellView::currentEditingCell()->columnName(), "AlbumId");
+    // The move to the neighbour cell runs later; a loaded machine may take a while.
+    const auto editing = [](const char *column, int row) {
+        return pumpUntil([=] {
+            const TextCellView *cell = TextCellView::currentEditingCell();
+            return cell && cell->columnName() == QLatin1String(column) && cell->rowIndex() == row;
+        });
+    };
+    ASSERT_TRUE(editing("AlbumId", 0));
     EXPECT_EQ(grid->table()->currentCellLocation(), (CustomTableView::CellLocation{0, album}));
     // The left cell shows the pending text with the edit tint.
     const auto state = grid->coordinator->cellState(0, name);
@@ -70,14 +75,12 @@ TEST_F(TableGridEditingTest, TabRecordsTheEditAndMovesToTheNextCell)
     EXPECT_TRUE(state.isModified);
     // Shift-Tab comes back; Up in the first row stays in the cell.
     grid->key(Qt::Key_Tab, Qt::ShiftModifier);
-    grid->settle();
-    EXPECT_EQ(TextCellView::currentEditingCell()->columnName(), "Name");
+    ASSERT_TRUE(editing("Name", 0));
     EXPECT_EQ(field()->text(), "Changed");
     grid->key(Qt::Key_Up);
     EXPECT_EQ(TextCellView::currentEditingCell()->columnName(), "Name");
     grid->key(Qt::Key_Down);
-    grid->settle();
-    EXPECT_EQ(TextCellView::currentEditingCell()->rowIndex(), 1);
+    EXPECT_TRUE(editing("Name", 1));
 }
 
 TEST_F(TableGridEditingTest, EveryEndingButEscapeRecordsTheTypedText)

@@ -4,13 +4,12 @@
 
 #include "Utilities/NotificationNames.h"
 
-#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "ui/Views/Documents/PostgreSQLTables.h"
 
 #include <QCoreApplication>
 
 using namespace vorn;
 using namespace vorn::test;
-namespace pg = vorn::test::postgres;
 
 namespace {
 
@@ -21,23 +20,15 @@ protected:
     void SetUp() override
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
-        suffix = QString::number(QCoreApplication::applicationPid());
-        admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
-        pg::exec(admin.get(), sql("DROP TABLE IF EXISTS grid_people, grid_teams; DROP TYPE IF EXISTS grid_mood;"
-                                  "CREATE TYPE grid_mood AS ENUM ('happy', 'sad');"
-                                  "CREATE TABLE grid_teams(id integer PRIMARY KEY, title text);"
-                                  "INSERT INTO grid_teams VALUES (7, 'core');"
-                                  "CREATE TABLE grid_people(id integer PRIMARY KEY, mood grid_mood, team integer REFERENCES grid_teams(id),"
-                                  " doc jsonb, pay numeric(20,2));"
-                                  "INSERT INTO grid_people VALUES (1, 'sad', 7, '{\"b\": 1, \"a\": [true]}', 123456789012345678.25),"
-                                  " (2, NULL, NULL, NULL, NULL);"));
-        auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
-                                                       ConnectionEnvironment::local, std::nullopt);
-        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
-                                               .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-        test::wait(instance->connect());
+        tables.create("DROP TABLE IF EXISTS grid_people, grid_teams; DROP TYPE IF EXISTS grid_mood;",
+                      "CREATE TYPE grid_mood AS ENUM ('happy', 'sad');"
+                      "CREATE TABLE grid_teams(id integer PRIMARY KEY, title text);"
+                      "INSERT INTO grid_teams VALUES (7, 'core');"
+                      "CREATE TABLE grid_people(id integer PRIMARY KEY, mood grid_mood, team integer REFERENCES grid_teams(id),"
+                      " doc jsonb, pay numeric(20,2));"
+                      "INSERT INTO grid_people VALUES (1, 'sad', 7, '{\"b\": 1, \"a\": [true]}', 123456789012345678.25),"
+                      " (2, NULL, NULL, NULL, NULL);");
+        instance = tables.connect(center);
         ASSERT_TRUE(instance->isReady());
         controller = openTableTab(instance, center, sql("grid_people"), tab);
         ASSERT_TRUE(controller->cachedSchema());
@@ -57,10 +48,8 @@ protected:
         grid.reset();
         if (instance)
             test::wait(instance->disconnect());
-        if (admin)
-            pg::exec(admin.get(), sql("DROP TABLE IF EXISTS grid_people, grid_teams; DROP TYPE IF EXISTS grid_mood;"));
     }
-    QString sql(QString text) const { return text.replace(QStringLiteral("grid_"), QStringLiteral("grid%1_").arg(suffix)); }
+    QString sql(const QString &text) const { return tables.sql(text); }
     int column(const char *name) const { return grid->coordinator->columnIndex(QString::fromUtf8(name)); }
     int rowWithID(int id) const
     {
@@ -70,8 +59,7 @@ protected:
         return -1;
     }
 
-    QString suffix;
-    pg::Connection admin;
+    PostgreSQLTables tables{QStringLiteral("grid")};
     NotificationCenter center;
     std::shared_ptr<ConnectionInstance> instance;
     std::shared_ptr<DatabaseTab> tab;
@@ -138,7 +126,7 @@ TEST_F(TableGridPostgreSQLTest, AnEnumChoiceAndATypedNumberReachTheServerOnCommi
     popup->popupButton()->hidePopup();
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
-    EXPECT_EQ(pg::exec(admin.get(), sql("SELECT mood::text || ' ' || pay::text FROM grid_people WHERE id = 2")),
+    EXPECT_EQ(tables.query("SELECT mood::text || ' ' || pay::text FROM grid_people WHERE id = 2"),
               "happy 98765432109876543.21");
 }
 

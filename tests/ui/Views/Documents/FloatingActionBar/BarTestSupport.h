@@ -24,20 +24,6 @@ protected:
     void capture(const QString &event, const QVariantMap &properties) override { events.append({event, properties}); }
 };
 
-// A connection instance over the real driver of `type`, connected to `uri`.
-inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, NotificationCenter &center)
-{
-    auto connection = std::make_shared<Connection>(type, uri, QStringLiteral("bar"), ConnectionColor::blue,
-                                                   ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                           .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
-                                           .notificationCenter = &center};
-    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-    wait(instance->connect());
-    EXPECT_TRUE(instance->isReady());
-    return instance;
-}
-
 // The first value of a query, read from a SQLite file by the sqlite3 library itself.
 inline QString sqliteValue(const QString &path, const char *sql)
 {

@@ -1021,6 +1021,7 @@ void TableCoordinator::showQuickLook(int row, int column)
     if (!queryResult_ || row < 0 || row >= queryResult_->rows.size() || column < 0 || column >= columns_.size())
         return;
     Q_EMIT quickLookRequested(row, column);
+    presentQuickLook(row, column);
 }
 
 void TableCoordinator::updateHighlighting(QSet<QString> fields, QSet<qsizetype> rows)

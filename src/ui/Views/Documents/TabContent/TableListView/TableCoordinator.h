@@ -153,6 +153,18 @@ public:
     void deleteItem();
     void showQuickLook(int row, int column);
 
+    // Quick Look of one cell: what it shows and what a save compares against.
+    struct QuickLookState {
+        QString currentValue;
+        QString originalValue;
+    };
+    QuickLookState quickLookState(const std::optional<DatabaseValue> &value, int row, const QString &columnName) const;
+    static QString rawValueForQuickLook(const std::optional<DatabaseValue> &value);
+    // A save from the popover: nothing when unchanged, the pending edit dropped when back at the
+    // original, else a pending edit; never for a column the grid keeps read-only.
+    void handleQuickLookSave(int row, const QString &columnName, const QString &dataType, const QString &currentValue,
+                             const QString &originalValue, const QString &newValue);
+
     // Copies; each leaves the clipboard alone when there is nothing to copy.
     void copyRowsAsPlainText();
     void copyRowsAsJSON();
@@ -205,6 +217,7 @@ private:
     void handleForeignKeyNavigation(const NotificationCenter::Notification &notification);
     void handleTableReloadData(const NotificationCenter::Notification &notification);
     void handleQuickLookRequest(const NotificationCenter::Notification &notification);
+    void presentQuickLook(int row, int column);
     bool isOwnTableView(const QVariantMap &userInfo) const;
 
     std::optional<DatabaseSchemaResult> schema_;

@@ -60,8 +60,9 @@ QStringList sortedKeys(QStringList keys)
     return keys;
 }
 
-// The pretty form with sorted keys: two spaces a level, `"name" : value`.
-bool appendJSON(QString &out, const std::optional<DatabaseValue> &value, int level)
+// The pretty form with sorted keys: two spaces a level, `"name" : value`; with `compact`, no
+// white space at all.
+bool appendJSON(QString &out, const std::optional<DatabaseValue> &value, int level, bool compact = false)
 {
     if (!value || value->isNull()) {
         out += QLatin1String("null");
@@ -102,14 +103,20 @@ bool appendJSON(QString &out, const std::optional<DatabaseValue> &value, int lev
             out += QLatin1String("[]");
             return true;
         }
-        out += QLatin1String("[\n");
+        out += compact ? QLatin1String("[") : QLatin1String("[\n");
         for (qsizetype i = 0; i < array.size(); ++i) {
-            out += indent(level + 1);
-            if (!appendJSON(out, array.at(i), level + 1))
+            if (!compact)
+                out += indent(level + 1);
+            if (!appendJSON(out, array.at(i), level + 1, compact))
                 return false;
-            out += i + 1 < array.size() ? QLatin1String(",\n") : QLatin1String("\n");
+            if (i + 1 < array.size())
+                out += compact ? QLatin1String(",") : QLatin1String(",\n");
+            else if (!compact)
+                out += QLatin1String("\n");
         }
-        out += indent(level) + QLatin1Char(']');
+        if (!compact)
+            out += indent(level);
+        out += QLatin1Char(']');
         return true;
     }
     case DatabaseValue::Kind::Object: {
@@ -119,16 +126,22 @@ bool appendJSON(QString &out, const std::optional<DatabaseValue> &value, int lev
             return true;
         }
         const QStringList keys = sortedKeys(object.keys());
-        out += QLatin1String("{\n");
+        out += compact ? QLatin1String("{") : QLatin1String("{\n");
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            out += indent(level + 1);
+            if (!compact)
+                out += indent(level + 1);
             appendJSONString(out, keys.at(i));
-            out += QLatin1String(" : ");
-            if (!appendJSON(out, object.value(keys.at(i)), level + 1))
+            out += compact ? QLatin1String(":") : QLatin1String(" : ");
+            if (!appendJSON(out, object.value(keys.at(i)), level + 1, compact))
                 return false;
-            out += i + 1 < keys.size() ? QLatin1String(",\n") : QLatin1String("\n");
+            if (i + 1 < keys.size())
+                out += compact ? QLatin1String(",") : QLatin1String(",\n");
+            else if (!compact)
+                out += QLatin1String("\n");
         }
-        out += indent(level) + QLatin1Char('}');
+        if (!compact)
+            out += indent(level);
+        out += QLatin1Char('}');
         return true;
     }
     case DatabaseValue::Kind::Null:
@@ -245,6 +258,14 @@ QString escapeSQL(QString text)
 QString quoteIdentifier(QString name)
 {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+std::optional<QString> jsonText(const std::optional<DatabaseValue> &value, bool pretty)
+{
+    QString out;
+    if (!appendJSON(out, value, 0, !pretty))
+        return std::nullopt;
+    return out;
 }
 
 QString plainText(const Selection &selection)

@@ -28,6 +28,9 @@ QString plainText(const Selection &selection);
 // None when a value has no JSON form (a NaN or infinite number).
 std::optional<QString> json(const Selection &selection);
 QString html(const Selection &selection);
+// One value in the JSON copy's layout (pretty) or with no white space; none when it has no JSON
+// form. A missing value is null.
+std::optional<QString> jsonText(const std::optional<DatabaseValue> &value, bool pretty);
 QString markdown(const Selection &selection);
 QString csv(const Selection &selection, bool withHeader);
 QString insertStatements(const Selection &selection, const QString &tableName);

@@ -1,0 +1,417 @@
+#include "ui/Views/Documents/GridTestSupport.h"
+
+#include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
+
+#include "Database/DecimalNumber.h"
+#include "Models/AppViewModel.h"
+#include "Utilities/NotificationNames.h"
+
+#include "ui/Views/Documents/PostgreSQLTables.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+
+#include <nlohmann/json.hpp>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+// The grid and the sidebar side by side in one test window, over a table tab's real data
+// controller: the grid publishes its selection into the tab, the host adds the row's cells.
+struct SidebarWindow {
+    SidebarWindow(const std::shared_ptr<ConnectionInstance> &instance, const std::shared_ptr<DatabaseTab> &tab,
+                  const std::shared_ptr<TableDataController> &controller)
+        : tab(tab), controller(controller)
+    {
+        grid = std::make_unique<TableCoordinator>(TableCoordinator::Options{
+            .schema = controller->cachedSchema(),
+            .queryResult = controller->currentQueryResult(),
+            .tableName = tab->name(),
+            .modificationTracker = &controller->modificationTracker(),
+            .onRowSelected = [tab](const QueryRow *row) {
+                if (!row)
+                    return tab->setSelectedRowData(std::nullopt);
+                DatabaseTab::RowData cells;
+                for (auto it = row->begin(); it != row->end(); ++it)
+                    cells.insert(it.key(), it.value());
+                tab->setSelectedRowData(cells);
+            },
+            .showPaddingRows = true});
+        grid->currentTab = tab.get();
+        QObject::connect(controller.get(), &TableDataController::viewStateChanged, grid.get(),
+                         [this] { grid->updateRows(this->controller->currentQueryResult(), this->controller->cachedSchema()); });
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid->setupTableView(), 1);
+        sidebar = new RowDetailSidebarViewController(instance, &model, [this](double width) { widths << width; });
+        sidebar->setFixedWidth(int(model.rightSidebarWidth()));
+        layout->addWidget(sidebar);
+        window.resize(1300, 700);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        sidebar->loadInitialContent();
+    }
+    ~SidebarWindow() { grid.reset(); }
+
+    int column(const QString &name) const { return grid->columnIndex(name); }
+    void select(int row, const QString &column = QString())
+    {
+        const int c = column.isEmpty() ? 0 : this->column(column);
+        QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, {},
+                          grid->tableView()->visualRect(grid->index(row, c)).center());
+        pumpUntil([&] { return tab->selectedRowIndex() == row && tab->selectedRowData() && !sidebar->fieldRows().isEmpty(); });
+        ShownGrid::settle();
+    }
+    RowDetailFieldRowView *field(const QString &name) const
+    {
+        const QStringList order = sidebar->orderedKeys(*tab->selectedRowData());
+        const qsizetype index = order.indexOf(name);
+        return index < 0 ? nullptr : sidebar->fieldRows().value(index);
+    }
+    void edit(const QString &name, const QString &text)
+    {
+        RowDetailFieldRowView *row = field(name);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row->isEditing());
+        row->valueView()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(row->valueView(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(row->valueView(), text);
+    }
+    void press(const QString &title)
+    {
+        SidebarActionButton *button = sidebar->actionButton(title);
+        ASSERT_TRUE(button) << title.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    bool waitIdle() { return pumpUntil([&] { return !sidebar->isSaving() && !sidebar->isDeleting(); }); }
+
+    AppViewModel model;
+    QWidget window;
+    std::shared_ptr<DatabaseTab> tab;
+    std::shared_ptr<TableDataController> controller;
+    std::unique_ptr<TableCoordinator> grid;
+    RowDetailSidebarViewController *sidebar = nullptr;
+    QList<double> widths;
+};
+
+QString sqliteText(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    QString text;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return text;
+}
+
+TEST(RowDetailValuesTest, DisplayEditAndConversionTables)
+{
+    const auto info = [](std::optional<DatabaseValue> value) { return QueryRowInfo{.value = std::move(value), .dataType = "x"}; };
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9, 250), Qt::UTC);
+    struct Shown {
+        std::optional<DatabaseValue> value;
+        QString display;
+        QString edit;
+    };
+    const QList<Shown> shown{
+        {std::nullopt, "NULL", "NULL"},
+        {DatabaseValue::null(), "NULL", "NULL"},
+        {DatabaseValue::ofString(""), "(empty)", "(empty)"},
+        {DatabaseValue::ofString("NULL"), "NULL", "NULL"},
+        {DatabaseValue::ofBool(false), "false", "false"},
+        {DatabaseValue::ofInt64(-1234567), "-1234567", "-1234567"},
+        {DatabaseValue::ofDouble(1234.5678), QLocale().toString(1234.5678, 'g', QLocale::FloatingPointShortest), "1234.5678"},
+        {DatabaseValue::ofDouble(0.1 + 0.2), QLocale().toString(0.1 + 0.2, 'g', QLocale::FloatingPointShortest), "0.30000000000000004"},
+        {DatabaseValue::ofDate(DatabaseDate::fromDateTime(when)), QLocale().toString(when.toLocalTime(), QLocale::ShortFormat),
+         "2024-05-06T07:08:09.250Z"},
+        {DatabaseValue::ofData("hi"), "aGk=", "aGk="},
+        {DatabaseValue::ofObject({{"b", DatabaseValue::ofInt(1)}, {"a", DatabaseValue::ofDate(DatabaseDate::fromDateTime(when))}}),
+         "{\n  \"a\" : \"2024-05-06T07:08:09Z\",\n  \"b\" : 1\n}", "{\n  \"a\" : \"2024-05-06T07:08:09Z\",\n  \"b\" : 1\n}"},
+        // NaN has no JSON form: the value's own text.
+        {DatabaseValue::ofArray({DatabaseValue::ofDouble(std::nan(""))}), DatabaseValue::ofArray({DatabaseValue::ofDouble(std::nan(""))}).description(),
+         DatabaseValue::ofArray({DatabaseValue::ofDouble(std::nan(""))}).description()},
+    };
+    for (const Shown &s : shown) {
+        EXPECT_EQ(RowDetailSidebarViewController::displayValue(info(s.value)), s.display) << s.display.toStdString();
+        EXPECT_EQ(RowDetailSidebarViewController::editValue(info(s.value)), s.edit) << s.edit.toStdString();
+    }
+
+    using Converted = RowDetailSidebarViewController::Converted;
+    struct Case {
+        QString text;
+        QString type;
+        std::optional<QVariant> value; // none: refused
+    };
+    const QList<Case> cases{
+        {"7", "INTEGER", QVariant::fromValue(qlonglong(7))},
+        {"-9223372036854775808", "bigint", QVariant::fromValue(std::numeric_limits<qlonglong>::min())},
+        {"7a", "integer", std::nullopt},
+        {"1,234", "int", std::nullopt},
+        {"9223372036854775808", "bigint", std::nullopt},
+        {"1 day", "interval", QVariant("1 day")},
+        {"(1,2)", "point", QVariant("(1,2)")},
+        {"1e3", "double precision", QVariant(1000.0)},
+        {"1,234.5", "REAL", std::nullopt},
+        {"inf", "float", std::nullopt},
+        {"1e3", "numeric", QVariant::fromValue(DecimalNumber{"1000"})},
+        {"123456789012345678.35", "NUMERIC(20,2)", QVariant::fromValue(DecimalNumber{"123456789012345678.35"})},
+        {"abc", "decimal", std::nullopt},
+        {"TRUE", "boolean", QVariant(true)},
+        {"0", "bool", QVariant(false)},
+        {"yes", "boolean", std::nullopt},
+        {"NULL", "text", QVariant()},
+        {"", "integer", QVariant()},
+        {"null", "text", QVariant("null")},
+    };
+    for (const Case &c : cases) {
+        const Converted converted = RowDetailSidebarViewController::convertToOriginalType(c.text, c.type, "col");
+        if (!c.value) {
+            ASSERT_TRUE(std::holds_alternative<QString>(converted)) << c.text.toStdString();
+            EXPECT_TRUE(std::get<QString>(converted).contains(c.text)) << std::get<QString>(converted).toStdString();
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<QVariant>(converted)) << c.text.toStdString() << " " << c.type.toStdString();
+        const QVariant &value = std::get<QVariant>(converted);
+        EXPECT_EQ(value.metaType(), c.value->metaType()) << c.text.toStdString();
+        if (c.value->canConvert<DecimalNumber>() && c.value->isValid() && c.value->metaType() == QMetaType::fromType<DecimalNumber>())
+            EXPECT_EQ(value.value<DecimalNumber>(), c.value->value<DecimalNumber>());
+        else
+            EXPECT_EQ(value, *c.value) << c.text.toStdString();
+    }
+}
+
+class RowDetailChinookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chinook.open(QStringLiteral("Track"));
+        window = std::make_unique<SidebarWindow>(chinook.instance, chinook.tab, chinook.controller);
+    }
+    void TearDown() override { window.reset(); }
+    QString track(int id, const char *column) const
+    {
+        return sqliteText(chinook.path, QStringLiteral("SELECT %1 FROM Track WHERE TrackId = %2").arg(QLatin1String(column)).arg(id));
+    }
+    int trackID(int row) const { return int(chinook.controller->currentQueryResult()->rawValue(row, "TrackId")->asInteger()); }
+
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    std::unique_ptr<SidebarWindow> window;
+};
+
+TEST_F(RowDetailChinookTest, FieldsFollowTheSelectionInGridOrder)
+{
+    auto &sidebar = *window->sidebar;
+    EXPECT_TRUE(sidebar.emptyState()->isVisible());
+    EXPECT_FALSE(sidebar.header()->isVisible());
+    window->select(3);
+    EXPECT_FALSE(sidebar.emptyState()->isVisible());
+    const QStringList order = sidebar.orderedKeys(*chinook.tab->selectedRowData());
+    EXPECT_EQ(order, *chinook.tab->selectedColumnOrder());
+    EXPECT_EQ(order.first(), "TrackId");
+    EXPECT_EQ(sidebar.fieldRows().size(), order.size());
+    // A column order naming fewer columns shows those only; names it lacks are skipped.
+    chinook.tab->setSelectedColumnOrder(QStringList{"Name", "Missing", "TrackId"});
+    EXPECT_EQ(sidebar.orderedKeys(*chinook.tab->selectedRowData()), (QStringList{"Name", "TrackId"}));
+
+    // The resize handle: a drag to the left widens, within 200 to 500.
+    window->model.setRightSidebarWidth(300);
+    sidebar.handleResizeDrag(-50);
+    EXPECT_EQ(window->model.rightSidebarWidth(), 350);
+    sidebar.handleResizeDrag(1000);
+    EXPECT_EQ(window->model.rightSidebarWidth(), 200);
+    sidebar.handleResizeDrag(5);
+    sidebar.handleResizeDrag(-1000);
+    EXPECT_EQ(window->model.rightSidebarWidth(), 500);
+    EXPECT_EQ(window->widths, (QList<double>{350, 200, 500}));
+}
+
+TEST_F(RowDetailChinookTest, SaveWritesOnlyTheChangedFieldsOfOneTrack)
+{
+    window->select(4, "Name");
+    const int id = trackID(4);
+    const QString otherName = track(id + 1, "Name");
+    Posts refreshes(NotificationNames::tableRefresh);
+    window->press("Edit");
+    ASSERT_TRUE(window->sidebar->isEditing());
+    // Another writer changes a column this save does not touch.
+    chinook.exec(QStringLiteral("UPDATE Track SET Composer = 'Meanwhile' WHERE TrackId = %1").arg(id).toUtf8().constData());
+    window->edit("Name", "Edited in the sidebar");
+    window->edit("Milliseconds", "123456");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    EXPECT_FALSE(window->sidebar->saveError()) << window->sidebar->saveError().value_or("").toStdString();
+    EXPECT_FALSE(window->sidebar->isEditing());
+    EXPECT_EQ(track(id, "Name"), "Edited in the sidebar");
+    EXPECT_EQ(track(id, "Milliseconds"), "123456");
+    EXPECT_EQ(track(id, "typeof(Milliseconds)"), "integer");
+    EXPECT_EQ(track(id, "Composer"), "Meanwhile");
+    EXPECT_EQ(track(id + 1, "Name"), otherName);
+    ASSERT_EQ(refreshes.received.size(), 1);
+    EXPECT_EQ(refreshes.received[0].userInfo.value("tableName").toString(), "Track");
+    EXPECT_EQ(refreshes.received[0].userInfo.value("tabID").toUuid(), chinook.tab->id());
+}
+
+TEST_F(RowDetailChinookTest, UnreadableNumbersAreRefusedAndTheEditsKept)
+{
+    window->select(2);
+    const int id = trackID(2);
+    const QString before = track(id, "Milliseconds");
+    window->press("Edit");
+    window->edit("Milliseconds", "1,234");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    ASSERT_TRUE(window->sidebar->saveError());
+    EXPECT_TRUE(window->sidebar->saveError()->contains("1,234"));
+    EXPECT_TRUE(window->sidebar->isEditing());
+    EXPECT_EQ(window->sidebar->editedValues().value("Milliseconds"), "1,234");
+    ASSERT_TRUE(window->sidebar->messageLabel());
+    EXPECT_EQ(track(id, "Milliseconds"), before);
+    // Unchanged fields send nothing: Cancel, Edit and Save leave editing without a write.
+    Posts refreshes(NotificationNames::tableRefresh);
+    window->press("Cancel");
+    window->press("Edit");
+    window->press("Save Changes");
+    EXPECT_FALSE(window->sidebar->isEditing());
+    EXPECT_TRUE(refreshes.received.isEmpty());
+
+    // Copy as JSON: one object with sorted keys.
+    window->press("Copy as JSON");
+    EXPECT_TRUE(window->sidebar->isCopied());
+    EXPECT_TRUE(window->sidebar->actionButton("Copied!"));
+    const auto json = nlohmann::ordered_json::parse(QGuiApplication::clipboard()->text().toStdString());
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json.begin().key(), "AlbumId");
+    EXPECT_EQ(json["TrackId"].get<int>(), id);
+}
+
+TEST_F(RowDetailChinookTest, DeleteRemovesExactlyOneRowAfterConfirmation)
+{
+    const QString count = sqliteText(chinook.path, "SELECT count(*) FROM Track");
+    chinook.exec("CREATE TABLE Scratch(k INTEGER PRIMARY KEY, v TEXT); INSERT INTO Scratch VALUES (1, 'same'), (2, 'same'), (3, 'same');");
+    window.reset();
+    chinook.open(QStringLiteral("Scratch"));
+    window = std::make_unique<SidebarWindow>(chinook.instance, chinook.tab, chinook.controller);
+    window->select(1);
+    window->press("Delete");
+    EXPECT_TRUE(window->sidebar->isConfirmingDelete());
+    window->press("Confirm Delete");
+    ASSERT_TRUE(window->waitIdle());
+    EXPECT_FALSE(window->sidebar->deleteError());
+    EXPECT_EQ(sqliteText(chinook.path, "SELECT count(*) FROM Scratch"), "2");
+    EXPECT_EQ(sqliteText(chinook.path, "SELECT group_concat(k) FROM Scratch"), "1,3");
+    EXPECT_EQ(sqliteText(chinook.path, "SELECT count(*) FROM Track"), count);
+    EXPECT_FALSE(chinook.tab->selectedRowData());
+    EXPECT_TRUE(pumpUntil([&] { return window->sidebar->emptyState()->isVisible(); }));
+}
+
+// PostgreSQL: typed writes to one row by its key, a table without one refused, a failed write kept.
+class RowDetailPostgreSQLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        tables.create("DROP TABLE IF EXISTS side_keyed, side_loose;",
+                      "CREATE TABLE side_keyed(id integer PRIMARY KEY, title text NOT NULL, pay numeric(20,2), ok boolean, score double precision);"
+                      "INSERT INTO side_keyed VALUES (1, 'one', 123456789012345678.25, false, 1.5), (2, 'two', 1, true, 2.5);"
+                      "CREATE TABLE side_loose(id integer, title text);"
+                      "INSERT INTO side_loose VALUES (1, 'a'), (1, 'b');");
+        instance = tables.connect(center);
+        ASSERT_TRUE(instance->isReady());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (instance)
+            test::wait(instance->disconnect());
+    }
+    QString sql(const QString &text) const { return tables.sql(text); }
+    void open(const char *table)
+    {
+        controller = openTableTab(instance, center, sql(QString::fromUtf8(table)), tab);
+        window = std::make_unique<SidebarWindow>(instance, tab, controller);
+    }
+    int rowWithID(int id) const
+    {
+        const auto page = controller->currentQueryResult();
+        for (qsizetype r = 0; r < page->rawRows.size(); ++r)
+            if (page->rawValue(r, "id")->asInteger() == id)
+                return int(r);
+        return -1;
+    }
+    QString query(const QString &text) { return tables.query(text); }
+
+    PostgreSQLTables tables{QStringLiteral("side")};
+    NotificationCenter center;
+    std::shared_ptr<ConnectionInstance> instance;
+    std::shared_ptr<DatabaseTab> tab;
+    std::shared_ptr<TableDataController> controller;
+    IsolatedSettings settings;
+    std::unique_ptr<SidebarWindow> window;
+};
+
+TEST_F(RowDetailPostgreSQLTest, TypedValuesReachTheKeyedRowExactly)
+{
+    open("side_keyed");
+    window->select(rowWithID(1));
+    window->press("Edit");
+    window->edit("pay", "123456789012345678.35");
+    window->edit("ok", "yes");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->sidebar->saveError());
+    EXPECT_TRUE(window->sidebar->saveError()->contains("yes"));
+    EXPECT_EQ(query("SELECT pay FROM side_keyed WHERE id = 1"), "123456789012345678.25");
+    window->edit("ok", "TRUE");
+    window->edit("score", "0.30000000000000004");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    EXPECT_FALSE(window->sidebar->saveError()) << window->sidebar->saveError().value_or("").toStdString();
+    EXPECT_EQ(query("SELECT pay::text || ' ' || ok::text || ' ' || (score = 0.30000000000000004)::text FROM side_keyed WHERE id = 1"),
+              "123456789012345678.35 true true");
+    EXPECT_EQ(query("SELECT title || pay::text || ok::text FROM side_keyed WHERE id = 2"), "two1.00true");
+
+    // A failed write keeps the edits and the editing mode; the next Save sends them again.
+    window->select(rowWithID(2));
+    window->press("Edit");
+    window->edit("title", "");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    ASSERT_TRUE(window->sidebar->saveError());
+    EXPECT_TRUE(window->sidebar->isEditing());
+    EXPECT_EQ(window->sidebar->editedValues().value("title"), "");
+    EXPECT_TRUE(window->sidebar->actionButton("Save Changes")->isEnabled());
+    window->edit("title", "zwei");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    EXPECT_FALSE(window->sidebar->saveError());
+    EXPECT_EQ(query("SELECT title FROM side_keyed WHERE id = 2"), "zwei");
+}
+
+TEST_F(RowDetailPostgreSQLTest, ATableWithoutAKeyIsRefused)
+{
+    open("side_loose");
+    window->select(0);
+    window->press("Edit");
+    window->edit("title", "both?");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->sidebar->saveError());
+    EXPECT_EQ(*window->sidebar->saveError(), TableKey::noKeyMessage(tab->name()));
+    EXPECT_TRUE(window->sidebar->isEditing());
+    window->press("Cancel");
+    window->press("Delete");
+    window->press("Confirm Delete");
+    ASSERT_TRUE(window->sidebar->deleteError());
+    EXPECT_EQ(query("SELECT string_agg(title, ',' ORDER BY title) FROM side_loose"), "a,b");
+}
+
+} // namespace
