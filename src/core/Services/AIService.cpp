@@ -217,13 +217,16 @@ QCoro::Task<QList<BedrockGLMChatMessage>> AIService::collectToolResults(QList<Be
 }
 
 AsyncChannel<QString> AIService::generateSQL(QString prompt, std::optional<QString> selectedText,
-                                             std::shared_ptr<DatabaseService> databaseService)
+                                             std::shared_ptr<DatabaseService> databaseService, CancellationToken cancellation)
 {
     AsyncChannel<QString> channel;
+    cancellation.onCancel([channel] { channel.close(); });
     detach([channel, prompt = std::move(prompt), selectedText = std::move(selectedText),
-            databaseService = std::move(databaseService)]() -> QCoro::Task<> {
+            databaseService = std::move(databaseService), cancellation]() -> QCoro::Task<> {
         try {
             const QString systemPrompt = co_await databaseService->buildAICommandPromptSystemPrompt(prompt);
+            if (cancellation.isCancelled())
+                co_return;
             QString request = prompt;
             if (selectedText && !selectedText->trimmed().isEmpty())
                 request = QStringLiteral("User prompt: ") + prompt + QStringLiteral("\n\n<selected_text>\n") + *selectedText
@@ -234,7 +237,10 @@ AsyncChannel<QString> AIService::generateSQL(QString prompt, std::optional<QStri
             QList<BedrockGLMChatMessage> messages{{.role = BedrockGLMChatMessage::Role::user, .content = request}};
             BedrockGLMService &client = BedrockGLMService::shared();
             const BedrockGLMChatResult first = co_await client.chatCompletion(
-                messages, systemPrompt, {schemaTool()}, maxTokens, model, temperature, BedrockThinkingMode::enabled);
+                messages, systemPrompt, {schemaTool()}, maxTokens, model, temperature, BedrockThinkingMode::enabled,
+                cancellation);
+            if (cancellation.isCancelled())
+                co_return;
             const QList<BedrockGLMToolCall> toolCalls = first.assistantMessage.toolCalls.value_or(QList<BedrockGLMToolCall>());
             if (toolCalls.isEmpty()) {
                 if (first.assistantMessage.content && !first.assistantMessage.content->isEmpty())
@@ -244,9 +250,12 @@ AsyncChannel<QString> AIService::generateSQL(QString prompt, std::optional<QStri
             }
             messages.append(first.assistantMessage);
             messages.append(co_await collectToolResults(toolCalls, databaseService));
+            if (cancellation.isCancelled())
+                co_return;
             co_await client.chatCompletionStream(messages, systemPrompt, {}, maxTokens, model, temperature,
                                                  BedrockThinkingMode::enabled,
-                                                 [channel](const QString &delta) { channel.send(delta); });
+                                                 [channel](const QString &delta) { channel.send(delta); }, {},
+                                                 cancellation);
             channel.close();
         } catch (...) {
             channel.close(std::current_exception());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/AsyncChannel.h"
+#include "Concurrency/CancellationToken.h"
 #include "Services/Bedrock/BedrockGLMChatMessage.h"
 
 #include <QList>
@@ -26,9 +27,11 @@ public:
 
     // Returns at once a stream of the model's answer in pieces, exactly as written. The work
     // runs on its own to the end even when nobody reads; it finishes the stream normally or with
-    // the first failure.
+    // the first failure. Cancelling `cancellation` aborts the request in flight and closes the
+    // stream without sending anything further.
     static AsyncChannel<QString> generateSQL(QString prompt, std::optional<QString> selectedText,
-                                             std::shared_ptr<DatabaseService> databaseService);
+                                             std::shared_ptr<DatabaseService> databaseService,
+                                             CancellationToken cancellation = {});
 
     // The corrected query, trimmed; empty when the model gave no text. `databaseType` is the
     // engine's name as the editor passes it ("postgres", "mysql", "MongoDB", "convex", ...).

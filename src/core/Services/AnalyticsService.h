@@ -3,6 +3,7 @@
 #include "Models/DatabaseType.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <exception>
@@ -31,6 +32,24 @@ public:
     // "table_viewed": a table tab loaded its first page from the engine.
     virtual void trackTableViewed(DatabaseType databaseType) = 0;
 
+    // Connection setup: "connection_created" (and "first_connection_created" the first time),
+    // "connection_opened", and the two connection super properties.
+    virtual void trackConnectionCreated(DatabaseType, bool /*isFirstConnection*/) {}
+    virtual void trackConnectionOpened(DatabaseType, bool /*isFirstConnection*/) {}
+    virtual void updateConnectionSuperProperties(qint64 /*totalConnections*/, const QStringList & /*databaseTypes*/) {}
+    // "ai_error_fix_generation", then the once-only "first_ai_feature_used" ("error_fix").
+    virtual void trackAIErrorFixGeneration(DatabaseType databaseType, qint64 queryLength, const QString &errorCategory)
+    {
+        Q_UNUSED(databaseType) Q_UNUSED(queryLength) Q_UNUSED(errorCategory)
+    }
+    // "ai_query_generation", then the once-only "first_ai_feature_used" ("query_generation").
+    virtual void trackAIQueryGeneration(bool hasSelectedText, DatabaseType databaseType, qint64 promptLength, bool success)
+    {
+        Q_UNUSED(hasSelectedText) Q_UNUSED(databaseType) Q_UNUSED(promptLength) Q_UNUSED(success)
+    }
+    // One event straight to the client, with its properties; the events below are built on it.
+    virtual void capture(const QString &event, const QVariantMap &properties = {}) { Q_UNUSED(event) Q_UNUSED(properties) }
+
     // Registers the install-time super properties once per installation and the appearance one
     // at every start; the application calls it once after launch.
     virtual void setupSuperPropertiesIfNeeded() {}
@@ -50,14 +69,6 @@ public:
     static QString categorizeError(const QString &description);
     // "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER" or "OTHER".
     static QString detectQueryType(const QString &query);
-
-protected:
-    // The client's capture of one named event; the services above build their events on it.
-    virtual void capture(const QString &event, const QVariantMap &properties)
-    {
-        Q_UNUSED(event);
-        Q_UNUSED(properties);
-    }
 };
 
 } // namespace vorn

@@ -5,6 +5,7 @@
 namespace vorn {
 
 // Records nothing and sends nothing: the analytics service until the shell's client exists.
+// Tests derive from it to record only the events they look at.
 class SilentAnalyticsService : public AnalyticsService {
 public:
     void trackDocumentCreated(DatabaseType) override {}

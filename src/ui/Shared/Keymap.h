@@ -20,6 +20,7 @@ enum class KeyScope {
     dataGrid,
     sidebar,
     sqlEditor,
+    functionEditor,
     aiPrompt,
     sheet,
     textInput,       // the platform's editing keys inside text inputs
@@ -45,8 +46,9 @@ enum class KeyCommand {
     previousPage, nextPage,
     gridCopy, gridPaste, gridUndo, gridQuickLook,
     findTables, sidebarAdd,
-    runQuery, formatQuery, openAICommandPrompt, editorSwitchDatabase,
-    generateCommand,
+    runQuery, formatQuery, openAICommandPrompt, editorSwitchDatabase, rejectAISuggestion,
+    generateCommand, dismissAICommandPrompt,
+    saveFunction,
     dismissSheet,
     wordLeft, wordRight, deleteWordBackward, lineStart, lineEnd,
 };

@@ -10,6 +10,9 @@
 #include "core/Services/DatabaseServiceTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -377,6 +380,28 @@ TEST_F(AIServiceSchemaTextTest, DescribesEachColumnWithItsAdditionsInOrder)
     script->schema.reset();
     EXPECT_EQ(answer(AIService::handleSchemaToolCall({{"table_name", "orders"}, {"schema_name", 3}}, service)),
               "Error: Could not retrieve schema for table 'orders'");
+}
+
+} // namespace
+
+namespace {
+
+// A cancelled request is aborted in flight: the stream ends at once, normally, and nothing of
+// the late answer arrives.
+TEST_F(AIServiceTest, GenerateSQLStopsWhenCancelled)
+{
+    aws.script("chat", Json::array({Json{{"status", 200},
+                                         {"contentType", "application/json"},
+                                         {"chunks", Json::array({Json{{"data", R"({"choices": [{"message": {"content": "SELECT 1"}}]})"},
+                                                                      {"delayMs", 3000}}})}}}));
+    CancellationToken cancellation;
+    AsyncChannel<QString> stream = AIService::generateSQL(QStringLiteral("one"), std::nullopt, service, cancellation);
+    QTimer::singleShot(200, [cancellation] { cancellation.cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(test::wait(stream.next()), std::nullopt);
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_TRUE(stream.isClosed());
 }
 
 } // namespace

@@ -20,7 +20,6 @@ class RecordingAnalytics final : public SilentAnalyticsService {
 public:
     QList<std::pair<QString, QVariantMap>> events;
 
-protected:
     void capture(const QString &event, const QVariantMap &properties) override { events.append({event, properties}); }
 };
 

@@ -1,0 +1,251 @@
+#include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
+
+#include "CodeEditor/CodeView.h"
+#include "CodeEditor/LanguageDefinition.h"
+#include "Concurrency/Sleep.h"
+#include "Concurrency/TaskHandle.h"
+#include "Models/ConnectionInstance.h"
+#include "Models/DatabaseTab.h"
+#include "Services/DatabaseService.h"
+#include "Services/ErrorDescription.h"
+#include "Shared/ButtonStyle.h"
+#include "Shared/ButtonStyles.h"
+#include "Shared/Keymap.h"
+#include "Shared/Palette.h"
+#include "Shared/SoftSeparator.h"
+#include "Shared/StyledButton.h"
+#include "Shared/Symbol.h"
+#include "Shared/TextStyles.h"
+#include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Documents/TabContent/SQLEditor/TransparentTheme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+// The kit's compact primary button with the Save label's weight and insets.
+ButtonStyle saveButtonStyle()
+{
+    ButtonStyle style = compactPrimaryStyle();
+    style.name = QStringLiteral("FunctionSaveButton");
+    style.fontWeight = QFont::Medium;
+    style.padding = QMarginsF(12, 6, 12, 6);
+    return style;
+}
+
+} // namespace
+
+FunctionEditorView::FunctionEditorView(std::shared_ptr<ConnectionInstance> instance, QWidget *parent)
+    : QWidget(parent), instance_(std::move(instance))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 16 - 8, 8);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(Symbol("f.cursive").pixmap(QSize(11, 11), Palette::shared().color(NamedColor::secondaryLabel), devicePixelRatioF()));
+    row->addWidget(icon);
+    title_ = new QLabel(header);
+    title_->setFont(TextStyles::systemFont(12, QFont::Medium));
+    row->addWidget(title_);
+    row->addStretch();
+    save_ = new StyledButton(saveButtonStyle(), header);
+    QSizePolicy keep = save_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    save_->setSizePolicy(keep);
+    spinner_ = new ProgressSpinner(11, save_);
+    spinner_->setColor(Qt::black);
+    row->addWidget(save_);
+    column->addWidget(header);
+    column->addWidget(new SoftSeparator(this));
+    connect(save_, &QAbstractButton::clicked, this, &FunctionEditorView::requestSave);
+
+    auto *area = new QWidget(this);
+    auto *areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 10, 0, 0);
+    editor_ = new CodeView(LanguageDefinition::sql(), CodeEditorTypes::LayoutConfiguration{true, false},
+                           CodeEditorTypes::IndentationConfiguration::standard(), transparentTheme(),
+                           [this](const QString &) { refresh(); }, [](const std::vector<LocatedMessage> &) {}, area);
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->installEventFilter(this);
+    areaLayout->addWidget(editor_);
+    placeholder_ = new QLabel(QStringLiteral("Function definition"), area);
+    placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeholder_->setFont(TextStyles::monospacedFont(TextStyles::pointSize(TextStyle::body)));
+    QPalette hint = placeholder_->palette();
+    hint.setColor(QPalette::WindowText, Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6));
+    placeholder_->setPalette(hint);
+    placeholder_->move(38, 10);
+    column->addWidget(area, 1);
+    Palette::repaintOnAppearanceChange(this);
+    refresh();
+}
+
+FunctionEditorView::~FunctionEditorView() = default;
+
+QString FunctionEditorView::functionBody() const
+{
+    return editor_->text();
+}
+
+void FunctionEditorView::setFunctionBody(const QString &text)
+{
+    editor_->setText(text);
+    refresh();
+}
+
+QString FunctionEditorView::originalDefinition() const
+{
+    return tab_ ? tab_->originalFunctionDefinition().value_or(QString()) : QString();
+}
+
+bool FunctionEditorView::isModified() const
+{
+    return hasLoaded_ && functionBody() != originalDefinition();
+}
+
+QString FunctionEditorView::functionName() const
+{
+    return tab_ ? tab_->name() : QStringLiteral("Function");
+}
+
+void FunctionEditorView::refresh()
+{
+    title_->setText(functionName());
+    placeholder_->setVisible(functionBody().isEmpty());
+    placeholder_->adjustSize();
+    save_->setText(isSaving_ ? QStringLiteral("Save      ") : QStringLiteral("Save  ") + KeyCapLabel::text(KeyCommand::saveFunction));
+    spinner_->setVisible(isSaving_);
+    spinner_->move(save_->width() - spinner_->width() - 12, (save_->height() - spinner_->height()) / 2);
+    save_->setEnabled(isModified() && !isSaving_);
+    // Hidden while clean, keeping its place in the row.
+    save_->setVisible(isModified());
+    Q_EMIT stateChanged();
+}
+
+void FunctionEditorView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::shared().isDarkMode() ? Palette::black(0.3) : Palette::white());
+}
+
+void FunctionEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    editor_->setTheme(transparentTheme());
+    loadDefinitionFromTab();
+}
+
+void FunctionEditorView::loadDefinitionFromTab()
+{
+    const std::shared_ptr<DatabaseTab> &tab = instance_->selectedTab();
+    if (!tab || tab->type() != DatabaseTab::TabType::functionEditor || !tab->initialQuery())
+        return;
+    tab_ = tab.get();
+    const QString definition = *tab->initialQuery();
+    setFunctionBody(definition);
+    tab->setInitialQuery(std::nullopt);
+    detach([self = QPointer(this)]() -> QCoro::Task<> {
+        co_await sleepFor(std::chrono::milliseconds(100));
+        if (!self)
+            co_return;
+        self->hasLoaded_ = true;
+        self->refresh();
+    });
+}
+
+bool FunctionEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (Keymap::matches(key, KeyCommand::saveFunction)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && save_->isEnabled())
+                requestSave();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FunctionEditorView::requestSave()
+{
+    if (confirmation_)
+        return;
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Save Function"),
+                                QStringLiteral("This will execute the function definition to update it in the database."),
+                                QMessageBox::NoButton, this);
+    box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::accepted, this, [self = QPointer(this)] {
+        if (self)
+            detach([self]() -> QCoro::Task<> {
+                if (self)
+                    co_await self->saveFunction();
+            });
+    });
+    confirmation_ = box;
+    box->open();
+}
+
+QCoro::Task<> FunctionEditorView::saveFunction()
+{
+    const QString body = functionBody();
+    const QString trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    isSaving_ = true;
+    refresh();
+    QPointer<FunctionEditorView> self(this);
+    QPointer<DatabaseTab> tab = tab_;
+    const std::optional<QString> schema = tab ? tab->functionSchema() : std::nullopt;
+    const std::shared_ptr<ConnectionInstance> instance = instance_;
+    std::exception_ptr failure;
+    try {
+        co_await instance->databaseService()->executeRawQuery(trimmed, schema);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // The baseline is the text that was saved: edits made while the statement ran stay unsaved.
+        if (tab)
+            tab->setOriginalFunctionDefinition(body);
+        try {
+            co_await instance->loadCollectionsForCurrentDatabase(schema);
+        } catch (...) {
+            // The sidebar keeps its lists; the save itself is done.
+        }
+        if (!self)
+            co_return;
+        isSaving_ = false;
+        refresh();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    saveError_ = failure;
+    isSaving_ = false;
+    refresh();
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Error"), localizedDescription(failure),
+                                  QMessageBox::NoButton, this);
+    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    errorAlert_ = alert;
+    alert->open();
+}
+
+} // namespace vorn

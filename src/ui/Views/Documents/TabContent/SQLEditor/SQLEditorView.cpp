@@ -1,0 +1,1084 @@
+#include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
+
+#include "CodeEditor/CodeView.h"
+#include "CodeEditor/LanguageDefinition.h"
+#include "Concurrency/Sleep.h"
+#include "Concurrency/TaskHandle.h"
+#include "Database/DatabaseError.h"
+#include "Database/JSFormatter.h"
+#include "Database/SQLFormatter.h"
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/AnalyticsService.h"
+#include "Services/DatabaseService.h"
+#include "Services/ErrorDescription.h"
+#include "Shared/ButtonStyle.h"
+#include "Shared/ButtonStyles.h"
+#include "Shared/CustomTooltip.h"
+#include "Shared/Keymap.h"
+#include "Shared/Palette.h"
+#include "Shared/SoftSeparator.h"
+#include "Shared/SplitView.h"
+#include "Shared/StyledButton.h"
+#include "Shared/Symbol.h"
+#include "Shared/TextStyles.h"
+#include "Shared/ToolbarIconButton.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
+#include "Views/Documents/TabContent/SQLEditor/AIErrorSuggestionPopup.h"
+#include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Documents/TabContent/SQLEditor/TransparentTheme.h"
+#include "Views/Documents/TabContent/SQLEditor/ResultsPillTabBar.h"
+#include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
+#include "Views/Documents/TabContent/TableListView/TableListViewController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+const QString convexTemplate = QStringLiteral("export default query({\n"
+                                              "  handler: async (ctx) => {\n"
+                                              "    console.log(\"Write and test your query function here!\");\n"
+                                              "    return await ctx.db.query(\"table_name\").take(10);\n"
+                                              "  },\n"
+                                              "})");
+
+bool isNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+// The kit's compact primary button at the toolbar's 30-point height.
+ButtonStyle runButtonStyle()
+{
+    ButtonStyle style = compactPrimaryStyle();
+    style.name = QStringLiteral("RunButton");
+    style.height = 30;
+    style.padding = QMarginsF(12, 0, 12, 0);
+    return style;
+}
+
+ButtonStyle pickerStyle()
+{
+    ButtonStyle style;
+    style.name = QStringLiteral("DatabasePicker");
+    style.fontSize = 12;
+    style.height = 30;
+    style.padding = QMarginsF(12, 0, 12, 0);
+    style.labelColor = [](const ButtonState &s) -> std::optional<QColor> { return Palette::color(NamedColor::secondaryLabel, s.dark); };
+    style.shape = ButtonShape::roundedRectangle(8);
+    style.fill = [](const ButtonState &s) { return Palette::color(NamedColor::controlBackground, s.dark); };
+    style.border = ButtonStyle::Border{[](const ButtonState &s) { return Palette::color(NamedColor::separator, s.dark); }, 0.5};
+    return style;
+}
+
+} // namespace
+
+SQLEditorView::SQLEditorView(std::shared_ptr<ConnectionInstance> instance, SQLEditorAI ai, QWidget *parent)
+    : QWidget(parent), instance_(std::move(instance)), ai_(std::move(ai))
+{
+    buildLayout();
+    Palette::repaintOnAppearanceChange(this);
+    refresh();
+}
+
+SQLEditorView::~SQLEditorView() = default;
+
+DatabaseType SQLEditorView::databaseType() const
+{
+    return instance_->databaseType();
+}
+
+// --- layout ----------------------------------------------------------------------------------
+
+void SQLEditorView::buildLayout()
+{
+    editorPane_ = new QWidget;
+    auto *pane = new QVBoxLayout(editorPane_);
+    pane->setContentsMargins(0, 10, 0, 0);
+    pane->setSpacing(0);
+
+    editorArea_ = new QWidget(editorPane_);
+    auto *area = new QVBoxLayout(editorArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    editor_ = new CodeView(
+        LanguageDefinition::sql(), CodeEditorTypes::LayoutConfiguration{true, false}, CodeEditorTypes::IndentationConfiguration::standard(),
+        transparentTheme(), [this](const QString &) { refresh(); },
+        [this](const std::vector<LocatedMessage> &messages) { messages_ = messages; }, editorArea_);
+    editor_->setAutoFillBackground(false);
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->installEventFilter(this);
+    area->addWidget(editor_);
+    connect(editor_, &CodeView::selectionDidChange, this, [this] { refresh(); });
+
+    placeholder_ = new QWidget(editorArea_);
+    placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *hint = new QHBoxLayout(placeholder_);
+    hint->setContentsMargins(38, 0, 0, 0);
+    hint->setSpacing(4);
+    const QColor hintColor = Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6);
+    const QFont mono = TextStyles::monospacedFont(TextStyles::pointSize(TextStyle::body));
+    hint->addWidget(label(placeholderIntroText(), mono, hintColor, placeholder_));
+    hint->addWidget(new KeyCapLabel(KeyCapLabel::text(KeyCommand::openAICommandPrompt), QMarginsF(4, 2, 4, 2), placeholder_));
+    hint->addWidget(label(QStringLiteral("to generate a query"), mono, hintColor, placeholder_));
+    hint->addStretch();
+
+    pane->addWidget(editorArea_, 1);
+    pane->addWidget(buildToolbar());
+
+    popup_ = new AIErrorSuggestionPopup(instance_->databaseService()->analytics(),
+                                        {[this] { acceptAISuggestion(); }, [this] { acceptAISuggestionOnly(); },
+                                         [this] { rejectAISuggestion(); }},
+                                        editorPane_);
+    popup_->hide();
+
+    resultPane_ = new QStackedWidget;
+    resultPane_->addWidget(buildEmptyState());
+    resultPane_->addWidget(new QWidget);
+    resultPane_->addWidget(buildResults());
+    resultPane_->addWidget(buildErrorCard());
+
+    split_ = new SplitView(SplitViewDirection::vertical, splitRatio_, dividerColor(), 40, QSizeF(1, 1), editorPane_, resultPane_, this);
+    connect(split_, &SplitView::splitChanged, this, [this](double split) { splitRatio_ = split; });
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(split_);
+}
+
+QWidget *SQLEditorView::buildToolbar()
+{
+    auto *toolbar = new QWidget;
+    auto *row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(8, 8, 8, 8);
+    summary_ = label(QString(), TextStyles::font(TextStyle::callout), Palette::shared().color(NamedColor::secondaryLabel), toolbar);
+    row->addWidget(summary_);
+    row->addStretch();
+
+    formatButton_ = new ToolbarIconButton("wand.and.stars", [this] { prettifyCode(); }, false, toolbar);
+    customHelp(formatButton_, formatActionLabel(),
+               {.delay = 1.5, .position = TooltipPosition::bottom,
+                .shortcut = KeyboardShortcut::from(Keymap::sequence(KeyCommand::formatQuery)), .spacing = 8});
+    row->addWidget(formatButton_);
+
+    databasePicker_ = new StyledButton(pickerStyle(), toolbar);
+    databasePicker_->setSymbol(Symbol("chevron.down"));
+    connect(databasePicker_, &QAbstractButton::clicked, this, [this] {
+        QMenu menu(this);
+        if (availableDatabases_.isEmpty()) {
+            menu.addAction(QStringLiteral("No databases available"))->setEnabled(false);
+        } else {
+            for (const DatabaseHandle &database : availableDatabases_) {
+                const QString name = database->name();
+                menu.addAction(name, this, [this, name] { setSelectedDatabase(name); });
+            }
+        }
+        menu.exec(databasePicker_->mapToGlobal(QPoint(0, databasePicker_->height())));
+    });
+    row->addWidget(databasePicker_);
+
+    runButton_ = new StyledButton(runButtonStyle(), toolbar);
+    connect(runButton_, &QAbstractButton::clicked, this, [this] { executeQuery(); });
+    auto *spinner = new ProgressSpinner(11, runButton_);
+    spinner->setColor(Qt::white);
+    spinner->hide();
+    runSpinner_ = spinner;
+    row->addWidget(runButton_);
+    return toolbar;
+}
+
+QWidget *SQLEditorView::buildEmptyState()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addStretch();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addStretch();
+    const QColor color = Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.7);
+    row->addWidget(label(emptyStateIntroText(), TextStyles::font(TextStyle::body), color, page));
+    row->addWidget(new KeyCapLabel(KeyCapLabel::text(KeyCommand::runQuery), QMarginsF(6, 2, 6, 2), page));
+    row->addWidget(label(QStringLiteral("to execute"), TextStyles::font(TextStyle::body), color, page));
+    row->addStretch();
+    column->addLayout(row);
+    column->addStretch();
+    return page;
+}
+
+QWidget *SQLEditorView::buildResults()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    pillRow_ = new QWidget(page);
+    auto *pills = new QVBoxLayout(pillRow_);
+    pills->setContentsMargins(8, 6, 8, 6);
+    pillBar_ = new ResultsPillTabBar(pillRow_);
+    pills->addWidget(pillBar_, 0, Qt::AlignHCenter);
+    column->addWidget(pillRow_);
+    auto *divider = new SoftSeparator(page);
+    divider->setObjectName(QStringLiteral("pillDivider"));
+    column->addWidget(divider);
+    connect(pillBar_, &ResultsPillTabBar::selectedIndexChanged, this, [this](int index) { setSelectedResultIndex(index); });
+
+    resultHost_ = new QWidget(page);
+    auto *host = new QVBoxLayout(resultHost_);
+    host->setContentsMargins(0, 0, 0, 0);
+    successNotice_ = new QWidget(resultHost_);
+    auto *notice = new QHBoxLayout(successNotice_);
+    notice->setContentsMargins(12, 12, 12, 12);
+    notice->setSpacing(12);
+    auto *check = new QLabel(successNotice_);
+    check->setPixmap(Symbol("checkmark.circle.fill").pixmap(QSize(14, 14), Palette::shared().color(NamedColor::label), devicePixelRatioF()));
+    check->setAlignment(Qt::AlignTop);
+    check->setContentsMargins(0, 1, 0, 0);
+    notice->addWidget(check, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(label(QStringLiteral("Query executed successfully"), TextStyles::systemFont(13, QFont::Medium),
+                           Palette::shared().color(NamedColor::label), successNotice_));
+    texts->addWidget(label(QStringLiteral("No results returned"), TextStyles::systemFont(12),
+                           Palette::shared().color(NamedColor::secondaryLabel), successNotice_));
+    notice->addLayout(texts);
+    notice->addStretch();
+    host->addWidget(successNotice_, 0, Qt::AlignTop);
+    host->addStretch();
+    column->addWidget(resultHost_, 1);
+    return page;
+}
+
+QWidget *SQLEditorView::buildErrorCard()
+{
+    errorCard_ = new QWidget;
+    auto *outer = new QVBoxLayout(errorCard_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel(errorCard_);
+    icon->setPixmap(Symbol("exclamationmark.triangle.fill").pixmap(QSize(14, 14), QColor(255, 59, 48), devicePixelRatioF()));
+    icon->setContentsMargins(0, 1, 0, 0);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *block = new QVBoxLayout;
+    block->setSpacing(4);
+    auto *messageRow = new QHBoxLayout;
+    errorTitle_ = label(QStringLiteral("Error:"), TextStyles::systemFont(13, QFont::Medium), QColor(255, 59, 48), errorCard_);
+    messageRow->addWidget(errorTitle_, 0, Qt::AlignTop);
+    errorMessage_ = label(QString(), TextStyles::systemFont(12), Palette::shared().color(NamedColor::secondaryLabel), errorCard_);
+    errorMessage_->setWordWrap(true);
+    errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // At most two lines.
+    errorMessage_->setMaximumHeight(QFontMetrics(errorMessage_->font()).lineSpacing() * 2 + 2);
+    messageRow->addWidget(errorMessage_, 1);
+    block->addLayout(messageRow);
+    auto *indicator = new QVBoxLayout;
+    indicator->setSpacing(2);
+    errorContext_ = label(QString(), TextStyles::monospacedFont(12), Palette::shared().color(NamedColor::secondaryLabel), errorCard_);
+    errorCaret_ = label(QString(), TextStyles::monospacedFont(12), QColor(255, 59, 48), errorCard_);
+    errorContext_->setTextFormat(Qt::PlainText);
+    errorCaret_->setTextFormat(Qt::PlainText);
+    indicator->addWidget(errorContext_);
+    indicator->addWidget(errorCaret_);
+    block->addLayout(indicator);
+    errorHint_ = label(QString(), TextStyles::monospacedFont(11), Palette::shared().color(NamedColor::secondaryLabel), errorCard_);
+    errorHint_->setWordWrap(true);
+    block->addWidget(errorHint_);
+    row->addLayout(block, 1);
+    outer->addLayout(row);
+    outer->addStretch();
+    return errorCard_;
+}
+
+void SQLEditorView::placeOverlays()
+{
+    placeholder_->setGeometry(0, 0, editorArea_->width(), placeholder_->sizeHint().height());
+    if (commandPrompt_) {
+        commandPrompt_->adjustSize();
+        commandPrompt_->move(38, 8 + initialCursorLineNumber_ * AICommandPrompt::lineOffset);
+        commandPrompt_->raise();
+    }
+    popup_->adjustSize();
+    popup_->move((editorPane_->width() - popup_->width()) / 2, editorPane_->height() - popup_->height() - 10 + 8);
+    popup_->raise();
+    runSpinner_->move(runButton_->width() - runSpinner_->width() - 12, (runButton_->height() - runSpinner_->height()) / 2);
+}
+
+void SQLEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void SQLEditorView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::shared().isDarkMode() ? Palette::black(0.3) : Palette::white());
+}
+
+QColor SQLEditorView::dividerColor() const
+{
+    if (lastError_)
+        return QColor(255, 0, 0, 128);
+    if (isExecuting_)
+        return QColor::fromRgbF(1, 0.5, 0);
+    return Palette::shared().color(NamedColor::separator);
+}
+
+// --- state -------------------------------------------------------------------------------
+
+QString SQLEditorView::sqlQuery() const
+{
+    return editor_->text();
+}
+
+void SQLEditorView::setSqlQuery(const QString &text)
+{
+    editor_->setText(text);
+    refresh();
+}
+
+CodeEditorTypes::Position SQLEditorView::position() const
+{
+    return editor_->position();
+}
+
+void SQLEditorView::setPosition(const CodeEditorTypes::Position &position)
+{
+    editor_->setPosition(position);
+}
+
+void SQLEditorView::setMessages(std::vector<LocatedMessage> messages)
+{
+    messages_ = std::move(messages);
+    editor_->update(messages_);
+}
+
+void SQLEditorView::setSelectedResultIndex(int index)
+{
+    if (index == selectedResultIndex_)
+        return;
+    selectedResultIndex_ = index;
+    if (pillBar_->selectedIndex() != index)
+        pillBar_->setSelectedIndex(index);
+    refreshResults();
+    Q_EMIT stateChanged();
+}
+
+void SQLEditorView::setSelectedDatabase(const QString &name)
+{
+    selectedDatabase_ = name;
+    refresh();
+}
+
+void SQLEditorView::refresh()
+{
+    const QString trimmed = sqlQuery().trimmed();
+    const bool empty = trimmed.isEmpty();
+    placeholder_->setVisible(sqlQuery().isEmpty());
+    editor_->setReadOnly(showingInlineDiff_);
+    summary_->setText(executionSummaryText());
+    formatButton_->setDisabled(empty || showingInlineDiff_);
+    databasePicker_->setText(QStringLiteral("Database: ") + selectedDatabase_);
+    const QString title = selectedText().trimmed().isEmpty() ? QStringLiteral("Run") : QStringLiteral("Run Selection");
+    runButton_->setText(isExecuting_ ? title + QStringLiteral("      ")
+                                     : title + QStringLiteral("  ") + KeyCapLabel::text(KeyCommand::runQuery));
+    runSpinner_->setVisible(isExecuting_);
+    runButton_->setEnabled(!empty && !isExecuting_ && !showingInlineDiff_);
+    split_->setDividerColor(dividerColor());
+    popup_->setVisible(showAIErrorSuggestion_);
+    popup_->setState(aiErrorSuggestion_, aiFixLabel(), isLoadingAISuggestion_);
+    refreshResults();
+    placeOverlays();
+    Q_EMIT stateChanged();
+}
+
+void SQLEditorView::refreshResults()
+{
+    switch (viewState_.kind()) {
+    case SQLEditorViewState::Kind::idle:
+        resultPane_->setCurrentIndex(emptyPage);
+        return;
+    case SQLEditorViewState::Kind::loading:
+        resultPane_->setCurrentIndex(blankPage);
+        return;
+    case SQLEditorViewState::Kind::error:
+        refreshError();
+        resultPane_->setCurrentIndex(errorPage);
+        return;
+    case SQLEditorViewState::Kind::loaded:
+        break;
+    }
+    const QList<QueryResult> &results = viewState_.results();
+    const bool several = results.size() >= 2;
+    pillRow_->setVisible(several);
+    resultPane_->findChild<SoftSeparator *>(QStringLiteral("pillDivider"))->setVisible(several);
+    if (several && pillBar_->count() != results.size()) {
+        QList<qint64> counts;
+        for (const QueryResult &result : results)
+            counts.append(result.totalCount);
+        pillBar_->setResults(counts, selectedResultIndex_);
+    }
+    showResult(selectedResultIndex_ < results.size() ? selectedResultIndex_ : 0);
+    resultPane_->setCurrentIndex(resultsPage);
+}
+
+void SQLEditorView::showResult(int index)
+{
+    const QList<QueryResult> &results = viewState_.results();
+    if (results.isEmpty()) {
+        successNotice_->hide();
+        if (gridView_)
+            gridView_->hide();
+        return;
+    }
+    const QueryResult &result = results.at(index);
+    if (result.columns.isEmpty()) {
+        successNotice_->show();
+        if (gridView_)
+            gridView_->hide();
+        return;
+    }
+    successNotice_->hide();
+    // Every change of the tab comes through here; the grid is fed only when its result changes.
+    const std::pair<quint64, int> shown{runGeneration_, index};
+    if (grid_ && gridView_ && shownResult_ == shown) {
+        gridView_->show();
+        return;
+    }
+    shownResult_ = shown;
+    TableListViewController::Values values;
+    values.queryResult = result;
+    values.tableName = QStringLiteral("SQL Query Result");
+    values.cacheNamespace = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (grid_ && gridView_) {
+        grid_->updateView(std::move(values));
+    } else {
+        grid_ = std::make_unique<TableListViewController>(std::move(values));
+        gridView_ = grid_->makeView();
+        resultHost_->layout()->addWidget(gridView_);
+        static_cast<QVBoxLayout *>(resultHost_->layout())->setStretchFactor(gridView_, 1);
+    }
+    gridView_->show();
+}
+
+void SQLEditorView::refreshError()
+{
+    const QString &message = viewState_.message();
+    errorContext_->hide();
+    errorCaret_->hide();
+    errorHint_->hide();
+    const DatabaseError *error = nullptr;
+    try {
+        if (lastError_)
+            std::rethrow_exception(lastError_);
+    } catch (const DatabaseError &e) {
+        error = &e;
+        errorMessage_->setText(sentenceCase(message));
+        if (e.position() && e.query()) {
+            const auto [context, caret] = buildPositionIndicatorParts(*e.position(), *e.query());
+            errorContext_->setText(context);
+            errorContext_->setVisible(!context.isEmpty());
+            errorCaret_->setText(caret);
+            errorCaret_->show();
+        }
+        if (e.hint() && !e.hint()->isEmpty()) {
+            errorHint_->setText(QStringLiteral("Hint: ") + *e.hint());
+            errorHint_->show();
+        }
+    } catch (...) {
+    }
+    if (!error)
+        errorMessage_->setText(message);
+}
+
+// --- derived values --------------------------------------------------------------------------
+
+QString SQLEditorView::selectedText(const QString &query, const CodeEditorTypes::Position &position)
+{
+    if (position.selections.empty())
+        return {};
+    const TextRange first = position.selections.front();
+    if (first.length <= 0 || first.location < 0 || first.end() > query.size())
+        return {};
+    return query.mid(first.location, first.length);
+}
+
+QStringList SQLEditorView::splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isNewline(text[i])) {
+            lines.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
+int SQLEditorView::cursorLineNumber(const QString &query, const CodeEditorTypes::Position &position)
+{
+    if (position.selections.empty())
+        return 0;
+    const int location = std::clamp(position.selections.front().location, 0, int(query.size()));
+    int lines = 0;
+    for (int i = 0; i < location; ++i)
+        if (isNewline(query[i]))
+            ++lines;
+    return lines;
+}
+
+QString SQLEditorView::placeholderIntroText() const
+{
+    return databaseType() == DatabaseType::convex ? QStringLiteral("Start writing a Convex query or type")
+                                                  : QStringLiteral("Start writing SQL or type");
+}
+
+QString SQLEditorView::emptyStateIntroText() const
+{
+    return databaseType() == DatabaseType::convex ? QStringLiteral("Write a query and press")
+                                                  : QStringLiteral("Write a SQL query and press");
+}
+
+QString SQLEditorView::aiFixLabel() const
+{
+    switch (databaseType()) {
+    case DatabaseType::convex: return QStringLiteral("Convex");
+    case DatabaseType::mongodb: return QStringLiteral("MongoDB");
+    default: return QStringLiteral("SQL");
+    }
+}
+
+QString SQLEditorView::engineName() const
+{
+    return rawValue(databaseType());
+}
+
+bool SQLEditorView::usesJavaScriptFormatter() const
+{
+    return databaseType() == DatabaseType::convex;
+}
+
+QString SQLEditorView::formatActionLabel() const
+{
+    return usesJavaScriptFormatter() ? QStringLiteral("Format Query") : QStringLiteral("Format SQL");
+}
+
+std::optional<SQLDialect> SQLEditorView::dialect() const
+{
+    switch (databaseType()) {
+    case DatabaseType::mysql: return SQLDialect::mysql;
+    case DatabaseType::sqlite: return SQLDialect::sqlite;
+    case DatabaseType::convex: return std::nullopt;
+    default: return SQLDialect::postgresql;
+    }
+}
+
+QString SQLEditorView::executionSummaryText(double seconds, qint64 rowCount)
+{
+    if (!(seconds > 0))
+        return {};
+    const QLocale locale;
+    const QString milliseconds = locale.toString(seconds * 1000, 'f', 0);
+    if (rowCount < 1)
+        return QStringLiteral("Executed in ") + milliseconds + QStringLiteral("ms");
+    return locale.toString(rowCount) + QStringLiteral(" rows returned in ") + milliseconds + QStringLiteral("ms");
+}
+
+QString SQLEditorView::sentenceCase(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+std::pair<QString, QString> SQLEditorView::buildPositionIndicatorParts(qint64 position, const QString &query)
+{
+    const QStringList lines = splitLines(query);
+    const qint64 k = position - 1;
+    qint64 start = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qint64 end = start + graphemeCount(lines[i]) + 1;
+        if (end > k) {
+            const QString caret = QString(std::max<qint64>(0, k - start), QLatin1Char(' ')) + QLatin1Char('^');
+            QString context;
+            for (qsizetype j = std::max<qsizetype>(0, i - 2); j <= i; ++j) {
+                if (!context.isEmpty())
+                    context += QLatin1Char('\n');
+                context += lines[j];
+            }
+            for (qsizetype j = i + 1; j <= std::min<qsizetype>(lines.size() - 1, i + 2); ++j)
+                context += QLatin1Char('\n') + lines[j];
+            return {context, caret};
+        }
+        start = end;
+    }
+    return {query, QString(std::max<qint64>(0, k), QLatin1Char(' ')) + QLatin1Char('^')};
+}
+
+// --- appearance ----------------------------------------------------------------------------
+
+void SQLEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    editor_->setTheme(transparentTheme());
+    configureSQLLanguageServiceIfNeeded();
+    loadAvailableDatabases();
+    loadInitialQueryFromTab();
+    if (ai_.warmUpCredentials)
+        ai_.warmUpCredentials();
+    refresh();
+}
+
+void SQLEditorView::configureSQLLanguageServiceIfNeeded()
+{
+    if (databaseType() == DatabaseType::convex) {
+        sqlLanguageService_.reset();
+        if (editor_->language().name != LanguageDefinition::javascript().name)
+            editor_->setLanguage(LanguageDefinition::javascript());
+        return;
+    }
+    if (sqlLanguageService_)
+        return;
+    sqlLanguageService_ = std::make_shared<SQLAutocompleteLanguageService>(instance_);
+    editor_->setLanguage(LanguageDefinition::sql(sqlLanguageService_));
+}
+
+void SQLEditorView::loadAvailableDatabases()
+{
+    if (const DatabaseHandle &database = instance_->databaseService()->connectedDatabase()) {
+        availableDatabases_ = {database};
+        selectedDatabase_ = database->name();
+    } else {
+        availableDatabases_.clear();
+        selectedDatabase_.clear();
+    }
+}
+
+void SQLEditorView::loadInitialQueryFromTab()
+{
+    const std::shared_ptr<DatabaseTab> &tab = instance_->selectedTab();
+    if (tab && tab->type() == DatabaseTab::TabType::sqlEditor && tab->initialQuery()) {
+        const QString initial = *tab->initialQuery();
+        setSqlQuery(initial);
+        tab->setInitialQuery(std::nullopt);
+    }
+    if (sqlQuery().isEmpty() && databaseType() == DatabaseType::convex)
+        setSqlQuery(convexTemplate);
+}
+
+// --- keys ----------------------------------------------------------------------------------
+
+bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            const KeyBinding *binding = Keymap::find(key, KeyScope::sqlEditor);
+            // Escape is the preview's only; otherwise it stays the editor's (closing its panel).
+            const bool ours = binding && (binding->command != KeyCommand::rejectAISuggestion || showingInlineDiff_);
+            if (ours)
+                event->accept();
+            return false;
+        }
+        if (handleKey(key))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SQLEditorView::handleKey(QKeyEvent *event)
+{
+    if (popup_->isVisible() && popup_->handleKey(event))
+        return true;
+    const KeyBinding *binding = Keymap::find(event, KeyScope::sqlEditor);
+    if (!binding)
+        return false;
+    switch (binding->command) {
+    case KeyCommand::rejectAISuggestion:
+        // While the fix is still being asked for there is nothing to reject yet.
+        return showingInlineDiff_;
+    case KeyCommand::runQuery:
+        if (runButton_->isEnabled())
+            executeQuery();
+        return true;
+    case KeyCommand::formatQuery:
+        if (formatButton_->isEnabled())
+            prettifyCode();
+        return true;
+    case KeyCommand::openAICommandPrompt:
+        openAICommandPrompt();
+        return true;
+    case KeyCommand::editorSwitchDatabase:
+        postSwitchDatabaseShortcut();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SQLEditorView::postSwitchDatabaseShortcut()
+{
+    QWidget *window = windowOf(this);
+    if (!window)
+        window = QApplication::activeWindow();
+    if (!window)
+        return;
+    NotificationCenter::shared().post(NotificationNames::switchDatabaseShortcut, window);
+}
+
+// --- running -------------------------------------------------------------------------------
+
+void SQLEditorView::executeQuery()
+{
+    if (showingInlineDiff_)
+        return;
+    QString query = selectedText().trimmed();
+    if (query.isEmpty())
+        query = sqlQuery().trimmed();
+    if (query.isEmpty())
+        return;
+    isExecuting_ = true;
+    viewState_ = SQLEditorViewState::loading();
+    lastError_ = nullptr;
+    selectedResultIndex_ = 0;
+    // A run shows its first result in a grid of its own.
+    if (gridView_)
+        gridView_->deleteLater();
+    gridView_ = nullptr;
+    grid_.reset();
+    pillBar_->setResults({}, 0);
+    const quint64 run = ++runGeneration_;
+    refresh();
+
+    detach([self = QPointer(this), query, database = selectedDatabase_, service = instance_->databaseService(),
+            run]() -> QCoro::Task<> {
+        QElapsedTimer clock;
+        clock.start();
+        std::exception_ptr failure;
+        QList<QueryResult> results;
+        try {
+            results = co_await service->executeRawQuery(query, database);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure) {
+            qint64 rows = 0;
+            for (const QueryResult &result : results)
+                rows += result.totalCount;
+            self->lastExecutionTime_ = std::max(clock.nsecsElapsed() / 1e9, 1e-6);
+            self->lastRowCount_ = rows;
+            self->viewState_ = SQLEditorViewState::loaded(std::move(results));
+            self->refresh();
+            co_await sleepFor(std::chrono::milliseconds(250));
+            if (self && self->runGeneration_ == run) {
+                self->isExecuting_ = false;
+                self->refresh();
+            }
+            co_return;
+        }
+        self->viewState_ = SQLEditorViewState::error(localizedDescription(failure));
+        self->isExecuting_ = false;
+        self->lastError_ = failure;
+        self->aiErrorSuggestion_.reset();
+        self->refresh();
+        co_await getAIErrorSuggestion(self, query, failure);
+    });
+}
+
+QString SQLEditorView::formatQuery(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return text;
+    if (usesJavaScriptFormatter())
+        return JSFormatter::format(trimmed, JSFormatOptions{2, false, 2});
+    return SQLFormatter::format(trimmed, *dialect(), SQLFormatOptions{});
+}
+
+void SQLEditorView::prettifyCode()
+{
+    if (showingInlineDiff_)
+        return;
+    const QString trimmed = sqlQuery().trimmed();
+    if (trimmed.isEmpty())
+        return;
+    setSqlQuery(formatQuery(trimmed));
+}
+
+// --- the AI command prompt -------------------------------------------------------------------
+
+void SQLEditorView::openAICommandPrompt()
+{
+    initialCursorLineNumber_ = cursorLineNumber() + 1;
+    if (commandPrompt_)
+        return;
+    const QString selection = selectedText();
+    // Where the answer goes: the selection sent with the request, else the whole text.
+    const CodeEditorTypes::Position at = position();
+    if (!selection.trimmed().isEmpty() && !at.selections.empty())
+        generation_ = Generation{at.selections.front().location, at.selections.front().length, -1, false};
+    else
+        generation_ = Generation{0, int(sqlQuery().size()), -1, false};
+    auto *prompt = new AICommandPrompt(instance_, ai_, initialCursorLineNumber_, selection, editorArea_);
+    commandPrompt_ = prompt;
+    connect(prompt, &AICommandPrompt::answerChanged, this, &SQLEditorView::writeGeneratedQuery);
+    connect(prompt, &AICommandPrompt::dismissed, this, [this, prompt] {
+        prompt->hide();
+        // A prompt that still streams lives on, hidden, until its request ends.
+        if (!prompt->isRunning())
+            prompt->deleteLater();
+        if (commandPrompt_ == prompt)
+            closeCommandPrompt();
+    });
+    // A request that ends while the prompt still shows (no answer at all) leaves it open.
+    connect(prompt, &AICommandPrompt::finished, prompt, [prompt] {
+        if (prompt->isHidden())
+            prompt->deleteLater();
+    });
+    prompt->show();
+    placeOverlays();
+    refresh();
+}
+
+void SQLEditorView::closeCommandPrompt()
+{
+    commandPrompt_ = nullptr;
+    editor_->setFocus();
+    refresh();
+}
+
+void SQLEditorView::writeGeneratedQuery(const QString &answer)
+{
+    if (!generation_ || generation_->stopped)
+        return;
+    QTextDocument *document = editor_->document();
+    // Someone else changed the text since the last piece: leave their text be.
+    if (generation_->revision >= 0 && document->revision() != generation_->revision) {
+        generation_->stopped = true;
+        return;
+    }
+    const TextRange range = TextRange{generation_->start, generation_->length}.clamped(int(sqlQuery().size()));
+    QTextCursor cursor(document);
+    if (generation_->revision >= 0)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    editor_->codeStorage().replaceCharacters(range, answer);
+    cursor.endEditBlock();
+    generation_->start = range.location;
+    generation_->length = int(answer.size());
+    generation_->revision = document->revision();
+    refresh();
+}
+
+// --- the AI error fix ---------------------------------------------------------------------
+
+QCoro::Task<> SQLEditorView::getAIErrorSuggestion(QPointer<SQLEditorView> self, QString query, std::exception_ptr error)
+{
+    if (!self)
+        co_return;
+    self->isLoadingAISuggestion_ = true;
+    self->showAIErrorSuggestion_ = true;
+    self->originalQueryBeforeSuggestion_ = query;
+    self->originalFullEditorContent_ = self->sqlQuery();
+    self->executedQueryPosition_ = self->position();
+    self->setSqlQuery(query);
+    self->showingInlineDiff_ = true;
+    self->setMessages({});
+    self->refresh();
+
+    const auto service = self->instance_->databaseService();
+    if (const auto &analytics = service->analytics())
+        analytics->trackAIErrorFixGeneration(self->databaseType(), query.size(), AnalyticsService::categorizeError(error));
+
+    QString suggestion;
+    bool failed = false;
+    try {
+        suggestion = co_await self->ai_.analyzeError(query, error, self->engineName(), service);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        self->isLoadingAISuggestion_ = false;
+        self->showAIErrorSuggestion_ = false;
+        self->showingInlineDiff_ = false;
+        self->setSqlQuery(self->originalFullEditorContent_);
+        self->setPosition(self->executedQueryPosition_);
+        self->setMessages({});
+        self->refresh();
+        co_return;
+    }
+    self->aiErrorSuggestion_ = suggestion;
+    self->isLoadingAISuggestion_ = false;
+    self->setSqlQuery(self->formatDiffText(self->originalQueryBeforeSuggestion_, suggestion));
+    self->refresh();
+    co_await sleepFor(std::chrono::milliseconds(100));
+    if (self && self->showingInlineDiff_)
+        self->applyDiffHighlighting(self->originalQueryBeforeSuggestion_, suggestion);
+}
+
+QString SQLEditorView::formatDiffText(const QString &original, const std::optional<QString> &suggested) const
+{
+    if (!suggested)
+        return original;
+    const QStringList o = splitLines(formatQuery(original));
+    const QStringList s = splitLines(formatQuery(*suggested));
+    QStringList kept;
+    for (qsizetype i = 0; i < std::max(o.size(), s.size()); ++i) {
+        const QString a = o.value(i);
+        const QString b = s.value(i);
+        if (a == b) {
+            if (!a.isEmpty())
+                kept.append(a);
+            continue;
+        }
+        if (!a.isEmpty())
+            kept.append(a);
+        if (!b.isEmpty())
+            kept.append(b);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+std::vector<LocatedMessage> SQLEditorView::diffMarkers(const QString &original, const std::optional<QString> &suggested,
+                                                       const QString &editorText) const
+{
+    std::vector<LocatedMessage> markers;
+    if (!suggested)
+        return markers;
+    const QStringList o = splitLines(formatQuery(original));
+    const QStringList s = splitLines(formatQuery(*suggested));
+    const QStringList lines = splitLines(editorText);
+    int d = 0;
+    const auto mark = [&](EditorMessage::Category category) {
+        EditorMessage message;
+        message.category = category;
+        message.length = int(lines[d].size());
+        markers.push_back({TextLocation{d, 0}, message});
+        ++d;
+    };
+    for (qsizetype i = 0; i < std::max(o.size(), s.size()); ++i) {
+        const QString a = o.value(i);
+        const QString b = s.value(i);
+        if (a == b) {
+            if (!a.isEmpty())
+                ++d;
+            continue;
+        }
+        if (!a.isEmpty() && d < lines.size())
+            mark(EditorMessage::Category::error);
+        if (!b.isEmpty() && d < lines.size())
+            mark(EditorMessage::Category::live);
+    }
+    return markers;
+}
+
+void SQLEditorView::applyDiffHighlighting(const QString &original, const std::optional<QString> &suggested)
+{
+    if (!suggested)
+        return;
+    setMessages(diffMarkers(original, suggested, sqlQuery()));
+    Q_EMIT stateChanged();
+}
+
+void SQLEditorView::applyAISuggestionToEditor(const QString &suggestion)
+{
+    const auto &selections = executedQueryPosition_.selections;
+    if (selections.empty() || selections.front().length == 0
+        || originalFullEditorContent_.size() < selections.front().location + selections.front().length) {
+        setSqlQuery(suggestion);
+        return;
+    }
+    const TextRange range = selections.front();
+    QString text = originalFullEditorContent_;
+    text.replace(range.location, range.length, suggestion);
+    const double scroll = position().verticalScrollPosition;
+    setSqlQuery(text);
+    setPosition(CodeEditorTypes::Position({TextRange{range.location, int(suggestion.size())}}, scroll));
+}
+
+void SQLEditorView::cleanupSuggestionState()
+{
+    aiErrorSuggestion_.reset();
+    showAIErrorSuggestion_ = false;
+    showingInlineDiff_ = false;
+    originalQueryBeforeSuggestion_.clear();
+    originalFullEditorContent_.clear();
+    executedQueryPosition_ = CodeEditorTypes::Position();
+    setMessages({});
+    refresh();
+}
+
+void SQLEditorView::acceptAISuggestion()
+{
+    if (!aiErrorSuggestion_)
+        return;
+    acceptAISuggestionOnly();
+    executeQuery();
+}
+
+void SQLEditorView::acceptAISuggestionOnly()
+{
+    if (!aiErrorSuggestion_)
+        return;
+    const QString suggestion = *aiErrorSuggestion_;
+    // The preview ends first: the editor takes the spliced text only once it is writable again.
+    showingInlineDiff_ = false;
+    applyAISuggestionToEditor(suggestion);
+    cleanupSuggestionState();
+}
+
+void SQLEditorView::rejectAISuggestion()
+{
+    const QString original = originalFullEditorContent_;
+    const CodeEditorTypes::Position position = executedQueryPosition_;
+    showingInlineDiff_ = false;
+    setSqlQuery(original);
+    setPosition(position);
+    cleanupSuggestionState();
+}
+
+} // namespace vorn

@@ -1,0 +1,236 @@
+#include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
+
+#include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
+
+#include <QStringList>
+
+using namespace vorn;
+using Service = SQLAutocompleteLanguageService;
+namespace pg = vorn::test::postgres;
+
+namespace {
+
+std::optional<int> score(const char *pattern, const char *candidate)
+{
+    return Service::fuzzyScore(Service::ScoringBuffers(QString::fromUtf8(candidate)), Service::ScoringBuffers(QString::fromUtf8(pattern)));
+}
+
+TEST(SQLAutocompleteScoring, FuzzyScoreRewardsStartsBoundariesCaseAndRuns)
+{
+    const std::tuple<const char *, const char *, std::optional<int>> cases[] = {
+        {"us", "users", 114},   {"US", "users", 108},       {"u", "users", 79},      {"sr", "users", 35},
+        {"ui", "user_id", 121}, {"ui", "userId", 114},      {"cus", "customers", 148}, {"cus", "accounts", 49},
+        {"xyz", "users", std::nullopt}, {"ids", "id", std::nullopt}, {"", "users", 0},
+    };
+    for (const auto &[pattern, candidate, expected] : cases)
+        EXPECT_EQ(score(pattern, candidate), expected) << pattern << " / " << candidate;
+}
+
+TEST(SQLAutocompleteScoring, RankingPrefersTheContextKindThenKindOrderThenLabel)
+{
+    const TextRange range{0, 0};
+    std::vector<Service::CompletionCandidate> candidates = Service::makeKeywordCandidates(range);
+    for (auto &function : Service::makeFunctionCandidates(range))
+        candidates.push_back(std::move(function));
+    DatabaseSchemaInfo name;
+    name.columnName = QStringLiteral("name");
+    name.dataType = QStringLiteral("text");
+    for (auto &column : Service::makeColumnCandidates({name}, range))
+        candidates.push_back(std::move(column));
+
+    const auto labels = [](const std::vector<Service::CompletionCandidate> &ranked, size_t count) {
+        QStringList out;
+        for (size_t i = 0; i < std::min(count, ranked.size()); ++i)
+            out << ranked[i].label;
+        return out;
+    };
+    EXPECT_EQ(labels(Service::filterCandidates(candidates, QStringLiteral("N"), Service::Kind::column), 4),
+              (QStringList{"name", "NOT", "NULL", "NULLIF"}));
+    EXPECT_EQ(labels(Service::filterCandidates(candidates, QStringLiteral("N"), std::nullopt), 3),
+              (QStringList{"NOT", "NULL", "NULLIF"}));
+
+    // 62 candidates, none matching "x" but a few: the matches first, the list cut at 50.
+    const auto ranked = Service::filterCandidates(candidates, QStringLiteral(" x "), std::nullopt);
+    ASSERT_EQ(ranked.size(), 50u);
+    EXPECT_EQ(ranked[0].label, QStringLiteral("INDEX"));
+    EXPECT_EQ(ranked[1].label, QStringLiteral("MAX"));
+    EXPECT_EQ(ranked[2].label, QStringLiteral("EXISTS"));
+    // An empty prefix without a preference: columns, then keywords by label.
+    const auto plain = Service::filterCandidates(candidates, QString(), std::nullopt);
+    EXPECT_EQ(labels(plain, 3), (QStringList{"name", "*", "ALL"}));
+}
+
+TEST(SQLAutocompleteScoring, IdentifiersAreStableAndSortTextsKeepTheRanking)
+{
+    EXPECT_EQ(Service::CompletionCandidate::stableIdentifier(QStringLiteral("")), 5381);
+    EXPECT_EQ(Service::CompletionCandidate::stableIdentifier(QStringLiteral("a")), 5381 * 33 + 97);
+    // Wraps rather than failing on a long key.
+    EXPECT_EQ(Service::CompletionCandidate::stableIdentifier(QString(64, QLatin1Char('z'))),
+              Service::CompletionCandidate::stableIdentifier(QString(64, QLatin1Char('z'))));
+    EXPECT_EQ(Service::paddedSortOrder(11), QStringLiteral("0011"));
+    EXPECT_EQ(Service::paddedSortOrder(12345), QStringLiteral("12345"));
+}
+
+TEST(SQLAutocompleteTableReferences, TheGrammarReadsOneTableAfterEachTableKeyword)
+{
+    using Ref = Service::TableReference;
+    const std::optional<QString> pub = QStringLiteral("public");
+    const std::pair<const char *, QList<Ref>> cases[] = {
+        {"SELECT * FROM users u JOIN sales.orders AS o ON u.id = o.user_id",
+         {{"users", pub, QStringLiteral("u")}, {"orders", QStringLiteral("sales"), QStringLiteral("o")}}},
+        {"SELECT * FROM users WHERE", {{"users", pub, std::nullopt}}},
+        {"SELECT * FROM users ORDER BY", {{"users", pub, std::nullopt}}},
+        {"FROM users AS", {{"users", pub, std::nullopt}}},
+        {"FROM a FULL JOIN b", {{"a", pub, QStringLiteral("FULL")}, {"b", pub, std::nullopt}}},
+        {"FROM [Order Items] oi", {{"Order Items", pub, QStringLiteral("oi")}}},
+        {"FROM [dbo].[T]", {{"T", QStringLiteral("dbo"), std::nullopt}}},
+        {"FROM `shop`.\"Items\" i", {{"Items", QStringLiteral("shop"), QStringLiteral("i")}}},
+        {"FROM public.", {{"public", pub, std::nullopt}}},
+        {"FROM a, b", {{"a", pub, std::nullopt}}},
+        {"INSERT INTO t (x) VALUES (1)", {{"t", pub, std::nullopt}}},
+        {"UPDATE t SET x = 1", {{"t", pub, std::nullopt}}},
+        {"SELECT 1", {}},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(Service::computeTableReferences(QString::fromUtf8(text), pub), expected) << text;
+    EXPECT_EQ(Service::lastCompletionKeyword(QStringLiteral("1 + 2")), std::nullopt);
+    EXPECT_EQ(Service::lastCompletionKeyword(QStringLiteral("SELECT 1")), QStringLiteral("select"));
+    EXPECT_EQ(Service::lastCompletionKeyword(QStringLiteral("SELECT * FROM a JOIN b ON")), QStringLiteral("on"));
+    EXPECT_EQ(Service::lastCompletionKeyword(QStringLiteral("SELECT * FROM a JOIN ")), QStringLiteral("join"));
+}
+
+TEST(SQLAutocompleteText, RangesQualifiersStatementsAndPatches)
+{
+    EXPECT_EQ(Service::completionRange(16, QStringLiteral("SELECT * FROM us")), (TextRange{14, 2}));
+    EXPECT_EQ(Service::completionRange(99, QStringLiteral("my_var$")), (TextRange{0, 7}));
+    // The word starts after an emoji (a surrogate pair).
+    const QString emoji = QStringLiteral("x\U0001F600ab");
+    EXPECT_EQ(Service::completionRange(int(emoji.size()), emoji), (TextRange{3, 2}));
+    EXPECT_EQ(Service::completionRange(0, QString()), (TextRange{0, 0}));
+
+    EXPECT_EQ(Service::memberQualifier(2, QStringLiteral("u.")), QStringLiteral("u"));
+    EXPECT_EQ(Service::memberQualifier(5, QStringLiteral("u   .")), QStringLiteral("u"));
+    EXPECT_EQ(Service::memberQualifier(4, QStringLiteral("\"u\".")), std::nullopt);
+    EXPECT_EQ(Service::memberQualifier(2, QStringLiteral(" .")), std::nullopt);
+    EXPECT_EQ(Service::memberQualifier(1, QStringLiteral("u")), std::nullopt);
+
+    EXPECT_EQ(Service::currentStatementPrefix(24, QStringLiteral("SELECT 1; SELECT id FROM ")), QStringLiteral(" SELECT id FROM"));
+
+    auto service = std::make_shared<Service>(nullptr);
+    vorn::test::wait(service->openDocument(QStringLiteral("SELECT 1"), 0, nullptr));
+    vorn::test::wait(service->documentDidChange({.position = 7, .changeInLength = 1, .newText = QStringLiteral("12")}));
+    EXPECT_EQ(service->documentText(), QStringLiteral("SELECT 12"));
+    vorn::test::wait(service->documentDidChange({.position = 400, .changeInLength = 4, .newText = QStringLiteral(" ;-)")}));
+    EXPECT_EQ(service->documentText(), QStringLiteral("SELECT 12 ;-)"));
+    vorn::test::wait(service->stop());
+    EXPECT_FALSE(service->isOpen());
+    EXPECT_EQ(service->documentText(), QString());
+}
+
+// The service over the real PostgreSQL driver on chinook, with a second schema of its own.
+class SQLAutocompletePostgreSQLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        database = pg::chinookDatabase();
+        admin = pg::connect(database);
+        pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_sales CASCADE; CREATE SCHEMA ed_sales;"
+                                          " CREATE TABLE ed_sales.ed_orders(id int, placed date);"));
+        instance = test::makeInstance(DatabaseType::postgres, pg::uri(database), center);
+        service = std::make_shared<Service>(instance);
+    }
+    void TearDown() override
+    {
+        if (instance)
+            test::wait(instance->disconnect());
+        if (admin)
+            pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_sales CASCADE;"));
+    }
+    QStringList labels(const QString &text, std::vector<Service::Kind> *kinds = nullptr)
+    {
+        service->updateDocumentTextImmediately(text);
+        const auto items = test::wait(service->completionItems(int(text.size())));
+        QStringList out;
+        for (const auto &item : items) {
+            out << item.label;
+            if (kinds)
+                kinds->push_back(service->displayInfo(item.id)->kind);
+        }
+        return out;
+    }
+
+    QString database;
+    pg::Connection admin;
+    NotificationCenter center;
+    std::shared_ptr<ConnectionInstance> instance;
+    std::shared_ptr<Service> service;
+};
+
+TEST_F(SQLAutocompletePostgreSQLTest, TheContextDecidesWhatIsOffered)
+{
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady());
+    instance->databaseService()->setCurrentSchema(QStringLiteral("public"));
+
+    std::vector<Service::Kind> kinds;
+    const QStringList afterFrom = labels(QStringLiteral("SELECT * FROM "), &kinds);
+    EXPECT_TRUE(afterFrom.contains(QStringLiteral("track")));
+    EXPECT_FALSE(afterFrom.contains(QStringLiteral("SELECT")));
+    EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](Service::Kind k) { return k == Service::Kind::table; }));
+    EXPECT_EQ(labels(QStringLiteral("SELECT * FROM tr")).value(0), QStringLiteral("track"));
+    EXPECT_EQ(service->displayInfo(static_cast<int>(Service::CompletionCandidate::stableIdentifier(QStringLiteral("table:public:track"))))->detail,
+              QStringLiteral("Table"));
+
+    // Only the statement after the last semicolon counts.
+    kinds.clear();
+    labels(QStringLiteral("SELECT 1 FROM track; SELECT * FROM "), &kinds);
+    EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](Service::Kind k) { return k == Service::Kind::table; }));
+
+    // An alias resolves to its table's columns, and only those.
+    const QStringList aliased = labels(QStringLiteral("SELECT * FROM track t WHERE t."));
+    EXPECT_TRUE(aliased.contains(QStringLiteral("track_id")));
+    EXPECT_TRUE(aliased.contains(QStringLiteral("milliseconds")));
+    EXPECT_FALSE(aliased.contains(QStringLiteral("artist_id")));
+    EXPECT_FALSE(aliased.contains(QStringLiteral("SELECT")));
+    // A table named directly, without being in the statement.
+    EXPECT_TRUE(labels(QStringLiteral("SELECT album.")).contains(QStringLiteral("title")));
+    // A schema qualifier offers that schema's tables, unprefixed.
+    EXPECT_EQ(labels(test::keyed("SELECT * FROM ed_sales.")), QStringList{test::keyed("ed_orders")});
+    // A qualifier that names nothing known.
+    EXPECT_TRUE(labels(QStringLiteral("SELECT * FROM track WHERE nothing_here.")).isEmpty());
+
+    // One table referenced: its columns join the general list and are preferred after WHERE.
+    EXPECT_EQ(labels(QStringLiteral("SELECT * FROM track WHERE mil")).value(0), QStringLiteral("milliseconds"));
+    const QStringList general = labels(QStringLiteral("SELECT "));
+    EXPECT_EQ(general.size(), 50);
+}
+
+TEST_F(SQLAutocompletePostgreSQLTest, AFailedFetchIsAskedAgainNextTime)
+{
+    // Not connected yet: the listing fails, the general list still has its keywords.
+    QStringList first = labels(QStringLiteral("SELECT * FROM "));
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_FALSE(labels(QStringLiteral("SELECT ")).isEmpty());
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady());
+    instance->databaseService()->setCurrentSchema(QStringLiteral("public"));
+    EXPECT_TRUE(labels(QStringLiteral("SELECT * FROM ")).contains(QStringLiteral("track")));
+    // The successful answer is kept: a table made now is not seen by this service.
+    pg::exec(admin.get(), test::keyed("CREATE TABLE public.ed_later(x int)"));
+    EXPECT_FALSE(labels(QStringLiteral("SELECT * FROM ")).contains(test::keyed("ed_later")));
+    pg::exec(admin.get(), test::keyed("DROP TABLE public.ed_later"));
+    // Identifiers agree across services (and runs).
+    auto other = std::make_shared<Service>(instance);
+    other->updateDocumentTextImmediately(QStringLiteral("SELECT * FROM tr"));
+    const auto a = test::wait(other->completionItems(16));
+    service->updateDocumentTextImmediately(QStringLiteral("SELECT * FROM tr"));
+    const auto b = test::wait(service->completionItems(16));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.front().id, b.front().id);
+    EXPECT_TRUE(a.front().isSelected);
+    EXPECT_EQ(a.front().sortText, QStringLiteral("0000-track"));
+    EXPECT_EQ(a.front().insertRange, (TextRange{14, 2}));
+}
+
+} // namespace

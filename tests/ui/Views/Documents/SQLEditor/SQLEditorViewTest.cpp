@@ -1,0 +1,541 @@
+#include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
+
+#include "CodeEditor/CodeView.h"
+#include "CodeEditor/CompletionPanel.h"
+#include "Concurrency/Sleep.h"
+#include "Database/DatabaseError.h"
+#include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
+#include "Shared/StyledButton.h"
+#include "Shared/ToolbarIconButton.h"
+#include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
+#include "Views/Documents/TabContent/SQLEditor/AIErrorSuggestionPopup.h"
+#include "Views/Documents/TabContent/SQLEditor/ResultsPillTabBar.h"
+#include "Views/Documents/TabContent/TableListView/TableListViewController.h"
+
+#include "core/Services/Bedrock/AWSDouble.h"
+#include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace vorn;
+using Position = CodeEditorTypes::Position;
+namespace pg = vorn::test::postgres;
+
+namespace {
+
+Position selection(int location, int length)
+{
+    return Position({TextRange{location, length}}, 0);
+}
+
+TEST(SQLEditorText, SelectedTextAndCaretLineCountUTF16UnitsAndEveryNewline)
+{
+    const QString emoji = QStringLiteral("\U0001F600 SELECT 1");
+    EXPECT_EQ(SQLEditorView::selectedText(emoji, selection(3, 6)), QStringLiteral("SELECT"));
+    EXPECT_EQ(SQLEditorView::selectedText(QStringLiteral("a\r\nSELECT 2"), selection(3, 8)), QStringLiteral("SELECT 2"));
+    EXPECT_EQ(SQLEditorView::selectedText(QStringLiteral("SELECT 1"), selection(2, 0)), QString());
+    EXPECT_EQ(SQLEditorView::selectedText(QStringLiteral("SELECT 1"), selection(4, 5)), QString()) << "past the end";
+    EXPECT_EQ(SQLEditorView::selectedText(QStringLiteral("SELECT 1"), Position({}, 0)), QString());
+
+    const std::pair<const char16_t *, int> lines[] = {
+        {u"a\nb\nc", 2},        // LF: the start of the third line
+        {u"a\r\nb", 2},         // CR LF counts twice
+        {u"a\u2028b\u0085c", 2},
+    };
+    for (const auto &[text, expected] : lines) {
+        const QString query = QString::fromUtf16(text);
+        EXPECT_EQ(SQLEditorView::cursorLineNumber(query, selection(int(query.size()) - 1, 0)), expected);
+    }
+    EXPECT_EQ(SQLEditorView::cursorLineNumber(QStringLiteral("a\nb"), Position({}, 0)), 0);
+    EXPECT_EQ(SQLEditorView::cursorLineNumber(QStringLiteral("a\nb"), selection(99, 0)), 1) << "clamped to the text";
+}
+
+TEST(SQLEditorText, PositionIndicatorShowsTheLinesAroundTheFailingCharacter)
+{
+    struct Case {
+        qint64 position;
+        QString query;
+        QString context;
+        QString caret;
+    };
+    const Case cases[] = {
+        {10, "SELECT * FORM t", "SELECT * FORM t", QString(9, ' ') + '^'},
+        {7, "a\nb\nc\nd\ne\nf", "b\nc\nd\ne\nf", "^"},
+        {16, "SELECT * FORM t", "SELECT * FORM t", QString(15, ' ') + '^'}, // the end of the input
+        {40, "SELECT 1", "SELECT 1", QString(39, ' ') + '^'},              // beyond the end
+        {0, "SELECT 1", "SELECT 1", "^"},
+        {-3, "SELECT 1", "SELECT 1", "^"},
+        {3, "\nab", "ab", " ^"},                                            // a leading empty line vanishes
+        {5, "a\r\nb\r\nc", "a\n\nb\n\nc", " ^"},                            // CR LF: an empty line between
+    };
+    for (const Case &c : cases) {
+        const auto [context, caret] = SQLEditorView::buildPositionIndicatorParts(c.position, c.query);
+        EXPECT_EQ(context, c.context) << c.position << " " << c.query.toStdString();
+        EXPECT_EQ(caret, c.caret) << c.position << " " << c.query.toStdString();
+    }
+}
+
+TEST(SQLEditorText, SummaryAndSentenceCase)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(SQLEditorView::executionSummaryText(0, 5), QString());
+    EXPECT_EQ(SQLEditorView::executionSummaryText(0.038, 1204), QStringLiteral("1,204 rows returned in 38ms"));
+    EXPECT_EQ(SQLEditorView::executionSummaryText(0.0123, 0), QStringLiteral("Executed in 12ms"));
+    EXPECT_EQ(SQLEditorView::sentenceCase(QStringLiteral("relation \"Users\" does NOT exist")),
+              QStringLiteral("Relation \"users\" does not exist"));
+    EXPECT_EQ(SQLEditorView::sentenceCase(QString()), QString());
+    EXPECT_EQ(ResultsPillTabBar::countText(1234), QStringLiteral("(1,234)"));
+}
+
+// A scripted AI: the fix comes from `suggestion` (or fails), the prompt's pieces from `stream`.
+struct ScriptedAI {
+    std::optional<QString> suggestion;
+    std::vector<std::pair<QString, QString>> analyzed;
+    AsyncChannel<QString> stream;
+    std::optional<QString> sentSelection;
+    CancellationToken lastToken;
+    SQLEditorAI ai()
+    {
+        return {[this](QString, std::optional<QString> selected, std::shared_ptr<DatabaseService>, CancellationToken token) {
+                    sentSelection = selected;
+                    lastToken = token;
+                    stream = AsyncChannel<QString>();
+                    token.onCancel([s = stream] { s.close(); });
+                    return stream;
+                },
+                [this](QString query, std::exception_ptr error, QString type, std::shared_ptr<DatabaseService>) -> QCoro::Task<QString> {
+                    analyzed.emplace_back(query, type);
+                    Q_UNUSED(error)
+                    co_await sleepFor(std::chrono::milliseconds(20));
+                    if (!suggestion)
+                        throw std::runtime_error("no credentials");
+                    co_return QString(*suggestion);
+                },
+                [] {}};
+    }
+};
+
+class SQLEditorViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        instance = test::makeInstance(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), center, analytics);
+        test::wait(instance->connect());
+        ASSERT_TRUE(instance->isReady());
+        instance->databaseService()->setCurrentSchema(QStringLiteral("public"));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        if (instance)
+            test::wait(instance->disconnect());
+    }
+    void open(std::optional<QString> initial = std::nullopt)
+    {
+        instance->createSQLEditorTab(initial);
+        view = std::make_unique<SQLEditorView>(instance, script.ai());
+        view->resize(1000, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void run(const QString &text, std::optional<Position> at = std::nullopt)
+    {
+        view->setSqlQuery(text);
+        if (at)
+            view->setPosition(*at);
+        view->executeQuery();
+        ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() != SQLEditorViewState::Kind::loading; }, std::chrono::seconds(30)));
+    }
+    bool settled()
+    {
+        return test::pumpUntil([&] { return !view->isExecuting() && !view->isLoadingAISuggestion(); }, std::chrono::seconds(30));
+    }
+
+    NotificationCenter center;
+    std::shared_ptr<test::RecordingAnalytics> analytics = std::make_shared<test::RecordingAnalytics>();
+    std::shared_ptr<ConnectionInstance> instance;
+    ScriptedAI script;
+    std::unique_ptr<SQLEditorView> view;
+};
+
+TEST_F(SQLEditorViewTest, ThreeStatementsGiveThreePillsAndTheRowCountSum)
+{
+    open();
+    EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::emptyPage);
+    EXPECT_FALSE(view->runButton()->isEnabled()) << "an empty editor runs nothing";
+    view->setSqlQuery(QStringLiteral("  \n "));
+    EXPECT_FALSE(view->runButton()->isEnabled());
+    view->executeQuery();
+    EXPECT_EQ(view->viewState(), SQLEditorViewState::idle()) << "a blank run does nothing";
+
+    run(QStringLiteral("SELECT 1 AS a; SELECT track_id, name FROM track ORDER BY track_id LIMIT 3; SELECT 2 AS b"));
+    ASSERT_EQ(view->viewState().kind(), SQLEditorViewState::Kind::loaded);
+    EXPECT_EQ(view->viewState().results().size(), 3);
+    EXPECT_EQ(view->lastRowCount(), 5);
+    EXPECT_TRUE(view->isExecuting()) << "held for 250 ms after the results";
+    EXPECT_TRUE(view->summaryLabel()->text().startsWith(QStringLiteral("5 rows returned in "))) << view->summaryLabel()->text().toStdString();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::resultsPage);
+    EXPECT_TRUE(view->pillBar()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->pillBar()->count(), 3);
+    ASSERT_NE(view->resultGrid(), nullptr);
+    EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 1);
+
+    // The second pill shows the second result in the same grid.
+    QTest::mouseClick(view->pillBar(), Qt::LeftButton, {}, view->pillBar()->pillRect(1).center().toPoint());
+    EXPECT_EQ(view->selectedResultIndex(), 1);
+    EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 3);
+
+    // A new run starts again at the first result; one result shows no bar.
+    run(QStringLiteral("SELECT name FROM track WHERE track_id = 1"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view->selectedResultIndex(), 0);
+    EXPECT_FALSE(view->pillBar()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->runButton()->text().left(3), QStringLiteral("Run"));
+
+    // A statement without columns shows the success notice.
+    run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS editor_scratch(x int)"));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(view->successNotice()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->summaryLabel()->text().startsWith(QStringLiteral("Executed in ")));
+
+    // A large result: every row counted, one grid.
+    run(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view->lastRowCount(), 100000);
+    EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 100000);
+}
+
+TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardAndKeepsTheSummaryAndTheText)
+{
+    open();
+    run(QStringLiteral("SELECT 1"));
+    ASSERT_TRUE(settled());
+    const QString summary = view->summaryLabel()->text();
+
+    const QString text = QStringLiteral("-- keep me\nSELECT 1; SELECT * FORM track; SELECT 3");
+    script.suggestion.reset(); // the AI fix fails: the editor gets everything back
+    view->setSqlQuery(text);
+    view->setPosition(selection(11, int(text.size()) - 11));
+    view->executeQuery();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::error; }));
+    EXPECT_FALSE(view->isExecuting()) << "at once on failure";
+    EXPECT_TRUE(view->showingInlineDiff());
+    EXPECT_EQ(view->sqlQuery(), text.mid(11)) << "asking shows the executed query alone";
+    EXPECT_FALSE(view->runButton()->isEnabled());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view->sqlQuery(), text);
+    EXPECT_EQ(view->position().selections.front(), (TextRange{11, int(text.size()) - 11}));
+    EXPECT_FALSE(view->showAIErrorSuggestion());
+    EXPECT_EQ(view->summaryLabel()->text(), summary);
+    EXPECT_EQ(view->dividerColor(), QColor(255, 0, 0, 128));
+
+    EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+    EXPECT_TRUE(view->errorMessageLabel()->text().startsWith(QStringLiteral("Syntax error at or near"))) << view->errorMessageLabel()->text().toStdString();
+    EXPECT_TRUE(view->errorCaretLabel()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->errorCaretLabel()->text().endsWith(QLatin1Char('^')));
+    ASSERT_EQ(script.analyzed.size(), 1u);
+    EXPECT_EQ(script.analyzed[0].second, QStringLiteral("postgres"));
+}
+
+TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndARejectedOneRestoresTheText)
+{
+    open();
+    const QString text = QStringLiteral("SELECT 42 AS keep;\nSELECT nme FROM artist WHERE artist_id = 1");
+    const int start = text.indexOf(QLatin1String("SELECT nme"));
+    script.suggestion = QStringLiteral("SELECT name FROM artist WHERE artist_id = 1");
+
+    run(text, selection(start, int(text.size()) - start));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->aiErrorSuggestion().has_value() && !view->messages().empty(); }));
+    EXPECT_TRUE(view->suggestionPopup()->isShowingChoices());
+    const QString merged = view->sqlQuery();
+    EXPECT_TRUE(merged.contains(QLatin1String("nme")) && merged.contains(QLatin1String("name"))) << merged.toStdString();
+    // The preview is read-only: typing changes nothing.
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), QStringLiteral("zzz"));
+    EXPECT_EQ(view->sqlQuery(), merged);
+
+    // Escape rejects: the whole text and the selection come back.
+    QTest::keyClick(view->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(view->showingInlineDiff());
+    EXPECT_EQ(view->sqlQuery(), text);
+    EXPECT_EQ(view->position().selections.front(), (TextRange{start, int(text.size()) - start}));
+    EXPECT_TRUE(view->messages().empty());
+
+    // Again, then Ctrl+Return accepts and runs exactly the suggestion.
+    run(text, selection(start, int(text.size()) - start));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices(); }))
+        << int(view->viewState().kind()) << " " << view->showingInlineDiff() << view->isLoadingAISuggestion()
+        << view->showAIErrorSuggestion() << " " << script.analyzed.size() << " " << view->aiErrorSuggestion().value_or("none").toStdString()
+        << " visible " << view->suggestionPopup()->isVisible() << " " << view->suggestionPopup()->loadingText().toStdString();
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(view->sqlQuery(), text.left(start) + *script.suggestion);
+    EXPECT_EQ(view->position().selections.front(), (TextRange{start, int(script.suggestion->size())}));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(view->viewState().results().size(), 1);
+    EXPECT_EQ(view->lastRowCount(), 1);
+    const QString asked = QStringLiteral("ai_error_fix_generation postgres %1 not_found_error").arg(text.size() - start);
+    EXPECT_EQ(analytics->events, (QStringList{asked, "ai_error_fix_rejected", asked, "ai_error_fix_accepted accept_and_run"}));
+}
+
+TEST_F(SQLEditorViewTest, DiffTextPairsFormattedLinesByIndex)
+{
+    open();
+    const QString original = QStringLiteral("select a from t");
+    EXPECT_EQ(view->formatDiffText(original, std::nullopt), original);
+    const QString formatted = view->formatQuery(original);
+    EXPECT_EQ(formatted, QStringLiteral("SELECT\n  a\nFROM\n  t"));
+    // Equal after formatting: the formatted text, no markers.
+    EXPECT_EQ(view->formatDiffText(original, QStringLiteral("SELECT a FROM t")), formatted);
+    EXPECT_TRUE(view->diffMarkers(original, QStringLiteral("SELECT a FROM t"), formatted).empty());
+    // An appended line: the merged text ends with it under a live marker.
+    const QString appended = QStringLiteral("select a from t limit 1");
+    const QString merged = view->formatDiffText(original, appended);
+    EXPECT_EQ(merged, QStringLiteral("SELECT\n  a\nFROM\n  t\nLIMIT\n  1"));
+    auto markers = view->diffMarkers(original, appended, merged);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0].location.line, 4);
+    EXPECT_EQ(markers[0].entity.category, EditorMessage::Category::live);
+    EXPECT_EQ(markers[1].location.line, 5);
+    // A line inserted in the middle: each later pair shows old above new.
+    const QString inserted = QStringLiteral("select a, b from t");
+    const QString middle = view->formatDiffText(original, inserted);
+    EXPECT_EQ(middle, QStringLiteral("SELECT\n  a\n  a,\nFROM\n  b\n  t\nFROM\n  t"));
+    markers = view->diffMarkers(original, inserted, middle);
+    ASSERT_EQ(markers.size(), 7u);
+    EXPECT_EQ(markers[0].entity.category, EditorMessage::Category::error);
+    EXPECT_EQ(markers[0].location.line, 1);
+    EXPECT_EQ(markers[1].entity.category, EditorMessage::Category::live);
+    EXPECT_EQ(markers[1].location.line, 2);
+}
+
+TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
+{
+    open(QStringLiteral("select 7 as seven"));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7 as seven"));
+    EXPECT_EQ(instance->selectedTab()->initialQuery(), std::nullopt) << "taken once";
+    view->hide();
+    view->setSqlQuery(QStringLiteral("typed"));
+    view->show();
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("typed")) << "appearing again keeps what was typed";
+    ASSERT_NE(view->sqlLanguageService(), nullptr);
+    const auto service = view->sqlLanguageService();
+    view->hide();
+    view->show();
+    EXPECT_EQ(view->sqlLanguageService(), service) << "one service per tab";
+
+    view->setSqlQuery(QStringLiteral("select 7 as seven"));
+    view->editor()->setFocus();
+    QTest::keyClick(view->editor(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT\n  7 AS seven"));
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(view->databasePicker()->text(), QStringLiteral("Database: vorn_chinook"));
+
+    view->setPosition(selection(int(view->sqlQuery().indexOf(QLatin1String("7"))), 0));
+    QTest::keyClick(view->editor(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(view->commandPrompt(), nullptr);
+    EXPECT_EQ(view->initialCursorLineNumber(), 2);
+    EXPECT_EQ(view->commandPrompt()->pos().y(), 8 + 2 * 16);
+    EXPECT_EQ(view->commandPrompt()->placeholderText(), QStringLiteral("What do you want to generate?"));
+    QTest::keyClick(view->commandPrompt()->field(), Qt::Key_Escape);
+    EXPECT_EQ(view->commandPrompt(), nullptr);
+
+    // Ctrl+K asks this window's database menu to open.
+    const void *posted = nullptr;
+    const auto token = NotificationCenter::shared().addObserver(NotificationNames::switchDatabaseShortcut, nullptr, view.get(),
+                                                                [&](const NotificationCenter::Notification &n) { posted = n.object; });
+    QTest::keyClick(view->editor(), Qt::Key_K, Qt::ControlModifier);
+    test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2));
+    NotificationCenter::shared().remove(token);
+    EXPECT_EQ(posted, windowOf(view.get()));
+}
+
+TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEditAndCancelStopsIt)
+{
+    open();
+    const QString text = QStringLiteral("SELECT 1;\nselect everything\n-- tail");
+    view->setSqlQuery(text);
+    const int start = text.indexOf(QLatin1String("select everything"));
+    view->setPosition(selection(start, 17));
+    view->openAICommandPrompt();
+    AICommandPrompt *prompt = view->commandPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->placeholderText(), QStringLiteral("What do you want to do with the selected query?"));
+    EXPECT_FALSE(prompt->generateButton()->isEnabled());
+    QTest::keyClicks(prompt->field(), QStringLiteral("all tracks"));
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    EXPECT_TRUE(prompt->isGenerating());
+    EXPECT_EQ(script.sentSelection, QStringLiteral("select everything"));
+
+    script.stream.send(QStringLiteral("SELECT *"));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->commandPrompt() == nullptr; })) << "closes at the first piece";
+    script.stream.send(QStringLiteral(" FROM track"));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery().contains(QLatin1String("FROM track")); }));
+    script.stream.close();
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT 1;\nSELECT * FROM track\n-- tail"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !analytics->events.isEmpty(); }));
+    EXPECT_EQ(analytics->events, QStringList{"ai_query_generation 1 postgres 10 1"});
+    // One undo brings the selection's text back.
+    view->editor()->undo();
+    EXPECT_EQ(view->sqlQuery(), text);
+
+    // Cancel while generating: the request is stopped and its pieces never arrive.
+    view->openAICommandPrompt();
+    prompt = view->commandPrompt();
+    QTest::keyClicks(prompt->field(), QStringLiteral("again"));
+    prompt->generateCommand();
+    QTest::keyClick(prompt->field(), Qt::Key_Escape);
+    EXPECT_TRUE(script.lastToken.isCancelled());
+    script.stream.send(QStringLiteral("DROP TABLE track"));
+    QTest::qWait(50);
+    EXPECT_EQ(view->sqlQuery(), text);
+}
+
+TEST(SQLEditorConvex, AConvexTabStartsWithTheTemplateAndHasNoCompletionService)
+{
+    NotificationCenter center;
+    auto instance = test::makeInstance(DatabaseType::convex, QStringLiteral("prod:none|none"), center);
+    instance->createSQLEditorTab();
+    SQLEditorView view(instance, SQLEditorAI{{}, {}, [] {}});
+    view.resize(800, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.sqlQuery().size(), 173);
+    EXPECT_TRUE(view.sqlQuery().startsWith(QStringLiteral("export default query({\n  handler: async (ctx) => {")));
+    EXPECT_EQ(view.sqlLanguageService(), nullptr);
+    EXPECT_EQ(view.formatActionLabel(), QStringLiteral("Format Query"));
+    EXPECT_EQ(view.placeholderIntroText(), QStringLiteral("Start writing a Convex query or type"));
+    EXPECT_EQ(view.emptyStateIntroText(), QStringLiteral("Write a query and press"));
+    EXPECT_EQ(view.aiFixLabel(), QStringLiteral("Convex"));
+    EXPECT_EQ(view.formatQuery(QStringLiteral(" export default query({handler: async (ctx) => {return 1}}) ")),
+              QStringLiteral("export default query({\n  handler: async (ctx) => {\n    return 1\n  }\n})\n"));
+    view.setSqlQuery(QString());
+    view.hide();
+    view.show();
+    EXPECT_EQ(view.sqlQuery().size(), 173) << "an emptied Convex tab gets the template again";
+}
+
+TEST(SQLEditorState, LoadedStatesCompareByTheirCounts)
+{
+    QueryResult one, two;
+    one.totalCount = 1;
+    two.totalCount = 2;
+    EXPECT_EQ(SQLEditorViewState::loaded({one, two}), SQLEditorViewState::loaded({one, two}));
+    EXPECT_NE(SQLEditorViewState::loaded({one, two}), SQLEditorViewState::loaded({two, one}));
+    EXPECT_NE(SQLEditorViewState::loaded({one}), SQLEditorViewState::loaded({one, one}));
+    EXPECT_EQ(SQLEditorViewState::error("a"), SQLEditorViewState::error("a"));
+    EXPECT_NE(SQLEditorViewState::error("a"), SQLEditorViewState::error("b"));
+    EXPECT_NE(SQLEditorViewState::idle(), SQLEditorViewState::loading());
+    EXPECT_NE(SQLEditorViewState::loaded({}), SQLEditorViewState::idle());
+}
+
+// The fix and the prompt through the real AI service against its double.
+TEST_F(SQLEditorViewTest, TheAIServiceDoubleAnswersTheFixAndThePrompt)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+    test::AWSDouble aws;
+    test::BedrockSettings settings(aws);
+    aws.script("chat", test::Json::array({
+        test::AWSDouble::json(test::Json::parse(R"({"choices": [{"message": {"content": "  SELECT 1 AS fixed \n"}}]})")),
+        test::AWSDouble::json(test::Json::parse(R"({"choices": [{"message": {"content": "SELECT 2 AS written"}}]})")),
+    }));
+    instance->createSQLEditorTab();
+    view = std::make_unique<SQLEditorView>(instance);
+    view->resize(900, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    run(QStringLiteral("SELEC 1"));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->aiErrorSuggestion().has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(*view->aiErrorSuggestion(), QStringLiteral("SELECT 1 AS fixed"));
+    view->acceptAISuggestionOnly();
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT 1 AS fixed"));
+
+    view->openAICommandPrompt();
+    QTest::keyClicks(view->commandPrompt()->field(), QStringLiteral("two"));
+    view->commandPrompt()->generateCommand();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery() == QStringLiteral("SELECT 2 AS written"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(aws.requests("chat").size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Three statements and a typo, in both appearances; with VORN_SQL_EDITOR_SCREENSHOTS set, each
+// state is saved there as a PNG.
+TEST_F(SQLEditorViewTest, LooksInBothAppearances)
+{
+    const QString folder = qEnvironmentVariable("VORN_SQL_EDITOR_SCREENSHOTS");
+    std::map<bool, QRgb> backgrounds;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        open();
+        view->setPalette(Palette::widgetPalette(dark));
+        view->setAutoFillBackground(true);
+        view->resize(1200, 760);
+        run(QStringLiteral("SELECT track_id, name, composer, milliseconds FROM track ORDER BY track_id LIMIT 40;\n"
+                           "SELECT count(*) AS tracks FROM track;\nSELECT 1 AS one"));
+        ASSERT_TRUE(settled());
+        const QImage results = view->grab().toImage();
+        backgrounds[dark] = results.pixel(600, 20);
+        if (!folder.isEmpty())
+            results.save(folder + (dark ? QStringLiteral("/dark-results.png") : QStringLiteral("/light-results.png")));
+        script.suggestion = QStringLiteral("SELECT * FROM track");
+        run(QStringLiteral("SELECT *\nFORM track"));
+        ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices() && !view->messages().empty(); }));
+        QTest::qWait(50);
+        if (!folder.isEmpty())
+            view->grab().toImage().save(folder + (dark ? QStringLiteral("/dark-error.png") : QStringLiteral("/light-error.png")));
+        view->rejectAISuggestion();
+        EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+        view.reset();
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+    EXPECT_LT(qGray(backgrounds[true]), qGray(backgrounds[false]));
+}
+
+} // namespace
+
+namespace {
+
+// Typing in the tab's editor asks its completion service; Tab takes the first item; Ctrl+Return
+// runs what was completed.
+TEST_F(SQLEditorViewTest, TypingCompletesATableWithTabAndCtrlReturnRunsIt)
+{
+    open();
+    view->activateWindow();
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), QStringLiteral("SELECT * FROM tr"));
+    CompletionPanel *panel = view->editor()->completionPanel();
+    ASSERT_TRUE(test::pumpUntil([&] { return panel->isVisible() && !panel->completions().items.empty(); }));
+    EXPECT_EQ(panel->completions().items.front().insertText, QStringLiteral("track"));
+    EXPECT_EQ(panel->displayInfo(panel->completions().items.front().id)->kind, CompletionDisplayInfo::Kind::table);
+    const QString folder = qEnvironmentVariable("VORN_SQL_EDITOR_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QTest::qWait(50);
+        QImage shot = view->grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(panel->mapTo(view.get(), QPoint(0, 0)), panel->grab().toImage());
+        shot.save(folder + QStringLiteral("/completion.png"));
+    }
+    QTest::keyClick(view->editor(), Qt::Key_Tab);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT * FROM track"));
+    EXPECT_FALSE(panel->isVisible());
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(view->lastRowCount(), 3503);
+    EXPECT_TRUE(view->summaryLabel()->text().startsWith(QStringLiteral("3,503 rows returned in ")));
+    EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 3503);
+}
+
+} // namespace
