@@ -59,7 +59,7 @@ protected:
     AWSDouble aws;
     std::shared_ptr<CognitoCredentialManager> credentials;
     std::unique_ptr<BedrockGLMService> chat;
-    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::shared_ptr<CapturingAnalytics> analytics = std::make_shared<CapturingAnalytics>();
     ChinookTab tab{analytics};
     std::unique_ptr<HostedBar> hosted;
 };

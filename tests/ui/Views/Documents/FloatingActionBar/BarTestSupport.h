@@ -16,7 +16,7 @@
 namespace vorn::test {
 
 // The analytics layer, recording what the services capture.
-class RecordingAnalytics final : public SilentAnalyticsService {
+class CapturingAnalytics final : public SilentAnalyticsService {
 public:
     QList<std::pair<QString, QVariantMap>> events;
 

@@ -71,7 +71,7 @@ TEST(QueryEditorTest, ColoursByEngineAndRunsTheTextAsTyped)
 TEST(QueryEditorOnTrackTest, ThePillOpensTheEditorOnceAndRunLoadsTheFilter)
 {
     IsolatedSettings settings;
-    auto analytics = std::make_shared<RecordingAnalytics>();
+    auto analytics = std::make_shared<CapturingAnalytics>();
     ChinookTab tab(analytics);
     tab.open(QStringLiteral("Track"));
     HostedBar hosted(tab.instance, tab.tab, tab.controller, tab.center);
