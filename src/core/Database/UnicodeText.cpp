@@ -43,6 +43,26 @@ size_t canonicalHash(const QString &text, size_t seed)
     return qHash(text.normalized(QString::NormalizationForm_C), seed);
 }
 
+bool isLetterMarkOrNumber(char32_t codePoint) noexcept
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool codePointLess(QStringView a, QStringView b) noexcept
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),

@@ -15,4 +15,7 @@ size_t canonicalHash(const QString &text, size_t seed = 0);
 // Orders by Unicode code point, not by UTF-16 unit (they differ past U+FFFF).
 bool codePointLess(QStringView a, QStringView b) noexcept;
 
+// The Unicode general categories of letters, marks and numbers, by code point.
+bool isLetterMarkOrNumber(char32_t codePoint) noexcept;
+
 } // namespace vorn::UnicodeText

@@ -232,6 +232,19 @@ QString Connection::copyableConnectionUri() const
     return storedUrlWithSecret();
 }
 
+std::pair<QString, std::optional<QString>> Connection::splitPassword(const QString &uri)
+{
+    auto parts = splitURI(uri);
+    if (!parts || !parts->userinfo)
+        return {uri, std::nullopt};
+    const qsizetype colon = parts->userinfo->indexOf(u':');
+    if (colon < 0)
+        return {uri, std::nullopt};
+    const QString password = QUrl::fromPercentEncoding(parts->userinfo->mid(colon + 1).toUtf8());
+    parts->userinfo = parts->userinfo->left(colon);
+    return {parts->text(), password};
+}
+
 QString Connection::storedUrlWithSecret() const
 {
     const QString stored = url_.value_or(QString());
@@ -249,20 +262,26 @@ QString Connection::constructURIFromFields() const
 {
     if (!hostname_ || !port_ || !username_)
         return url_.value_or(QString());
-    QString uri = fieldURIScheme(databaseType_) + QStringLiteral("://");
-    const QString host = hostname_->isEmpty() ? QStringLiteral("localhost") : *hostname_;
-    const qint64 port = parseInteger(*port_).value_or(defaultPort(databaseType_));
-    if (!username_->isEmpty()) {
-        uri += encodeCredential(*username_);
-        if (const auto secret = password(); presentAndNotEmpty(secret))
-            uri += u':' + encodeCredential(*secret);
+    return uriFromFields({.databaseType = databaseType_, .hostname = *hostname_, .port = *port_, .username = *username_,
+                          .password = password(), .database = defaultDatabase_, .sslMode = sslMode_});
+}
+
+QString Connection::uriFromFields(const Fields &fields)
+{
+    QString uri = fieldURIScheme(fields.databaseType) + QStringLiteral("://");
+    const QString host = fields.hostname.isEmpty() ? QStringLiteral("localhost") : fields.hostname;
+    const qint64 port = parseInteger(fields.port).value_or(defaultPort(fields.databaseType));
+    if (!fields.username.isEmpty()) {
+        uri += encodeCredential(fields.username);
+        if (presentAndNotEmpty(fields.password))
+            uri += u':' + encodeCredential(*fields.password);
         uri += u'@';
     }
     uri += host + u':' + QString::number(port);
-    if (presentAndNotEmpty(defaultDatabase_))
-        uri += u'/' + encodePath(*defaultDatabase_);
-    if (isPostgresLike(databaseType_) && sslMode_)
-        uri += QStringLiteral("?sslmode=") + QString::fromLatin1(QUrl::toPercentEncoding(*sslMode_));
+    if (presentAndNotEmpty(fields.database))
+        uri += u'/' + encodePath(*fields.database);
+    if (isPostgresLike(fields.databaseType) && fields.sslMode)
+        uri += QStringLiteral("?sslmode=") + QString::fromLatin1(QUrl::toPercentEncoding(*fields.sslMode));
     return uri;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -84,6 +85,13 @@ public:
     QString connectionUri() const;
     // The URI the copy commands put on the clipboard: a valid URI, credentials percent-encoded.
     QString copyableConnectionUri() const;
+    // The URI a field-form connection with these values connects with (the name and colour
+    // play no part); nothing is stored.
+    static QString uriFromFields(const Fields &fields);
+    // A connection URI without its password, and the password it held (percent-decoded); the
+    // text unchanged and none when it holds no password or is no URI.
+    static std::pair<QString, std::optional<QString>> splitPassword(const QString &uri);
+
     // A short text for lists and headers with any password masked; absent for Convex.
     std::optional<QString> displayUrl() const;
 

@@ -22,6 +22,35 @@ std::optional<DatabaseType> databaseTypeFromRawValue(QStringView text)
     return fromRawValue(allDatabaseTypes, text);
 }
 
+QString displayName(DatabaseType type)
+{
+    switch (type) {
+    case DatabaseType::convex: return QStringLiteral("Convex");
+    case DatabaseType::supabase: return QStringLiteral("Supabase");
+    case DatabaseType::postgres: return QStringLiteral("PostgreSQL");
+    case DatabaseType::mongodb: return QStringLiteral("MongoDB");
+    case DatabaseType::sqlite: return QStringLiteral("SQLite");
+    case DatabaseType::mysql: return QStringLiteral("MySQL");
+    }
+    Q_UNREACHABLE();
+}
+
+QString icon(DatabaseType type)
+{
+    return type == DatabaseType::mongodb ? QStringLiteral("mongodb") : rawValue(type);
+}
+
+DatabaseCategory category(DatabaseType type)
+{
+    return type == DatabaseType::convex || type == DatabaseType::supabase ? DatabaseCategory::cloud
+                                                                          : DatabaseCategory::database;
+}
+
+DatabaseTypeStatus status(DatabaseType type)
+{
+    return type == DatabaseType::supabase ? DatabaseTypeStatus::comingSoon : DatabaseTypeStatus::available;
+}
+
 quint32 backgroundColor(DatabaseType type)
 {
     switch (type) {

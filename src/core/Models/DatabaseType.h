@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/DatabaseCategory.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <QStringView>
@@ -33,6 +35,17 @@ QString fieldURIScheme(DatabaseType type);
 int defaultPort(DatabaseType type);
 // The scheme shown in a field-form connection's display text ("sqlite" for SQLite).
 QString displayURIScheme(DatabaseType type);
+
+// Whether an engine can be chosen when setting up a connection.
+enum class DatabaseTypeStatus { available, comingSoon };
+
+// "Convex", "Supabase", "PostgreSQL", "MongoDB", "SQLite", "MySQL".
+QString displayName(DatabaseType type);
+// The engine's logo name, all lower case ("postgres", "mongodb", ...).
+QString icon(DatabaseType type);
+DatabaseCategory category(DatabaseType type);
+// Supabase is coming soon; the others are available.
+DatabaseTypeStatus status(DatabaseType type);
 
 // Whether the engine delivers live table changes (Convex only).
 bool supportsRealTime(DatabaseType type);

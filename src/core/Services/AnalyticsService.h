@@ -3,6 +3,7 @@
 #include "Models/DatabaseType.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <exception>
@@ -31,6 +32,11 @@ public:
     // "table_viewed": a table tab loaded its first page from the engine.
     virtual void trackTableViewed(DatabaseType databaseType) = 0;
 
+    // Connection setup: "connection_created" (and "first_connection_created" the first time),
+    // "connection_opened", and the two connection super properties.
+    virtual void trackConnectionCreated(DatabaseType, bool /*isFirstConnection*/) {}
+    virtual void trackConnectionOpened(DatabaseType, bool /*isFirstConnection*/) {}
+    virtual void updateConnectionSuperProperties(qint64 /*totalConnections*/, const QStringList & /*databaseTypes*/) {}
     // "ai_error_fix_generation", then the once-only "first_ai_feature_used" ("error_fix").
     virtual void trackAIErrorFixGeneration(DatabaseType databaseType, qint64 queryLength, const QString &errorCategory)
     {

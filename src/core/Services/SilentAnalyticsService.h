@@ -5,7 +5,8 @@
 namespace vorn {
 
 // Records nothing and sends nothing: the analytics service until the shell's client exists.
-class SilentAnalyticsService final : public AnalyticsService {
+// Tests derive from it to record only the events they look at.
+class SilentAnalyticsService : public AnalyticsService {
 public:
     void trackDocumentCreated(DatabaseType) override {}
     void trackDocumentUpdated(DatabaseType) override {}

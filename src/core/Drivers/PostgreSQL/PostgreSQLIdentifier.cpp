@@ -1,6 +1,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 
 #include "Database/DatabaseError.h"
+#include "Database/UnicodeText.h"
 
 #include <QList>
 #include <QTextBoundaryFinder>
@@ -32,26 +33,6 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
-bool isLetterMarkOrNumber(char32_t codePoint)
-{
-    switch (QChar::category(codePoint)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString checked(const QString &name, const Messages &messages)
 {
     const QString trimmed = name.trimmed();
@@ -66,7 +47,7 @@ QString checked(const QString &name, const Messages &messages)
     if (first != U'_' && !QChar::isLetter(first))
         throw fail(messages.badStart);
     for (const char32_t codePoint : codePoints) {
-        if (codePoint != U'_' && codePoint != U'$' && !isLetterMarkOrNumber(codePoint))
+        if (codePoint != U'_' && codePoint != U'$' && !UnicodeText::isLetterMarkOrNumber(codePoint))
             throw fail(messages.badCharacter);
     }
     return trimmed;

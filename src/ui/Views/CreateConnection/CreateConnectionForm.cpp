@@ -1,0 +1,759 @@
+#include "Views/CreateConnection/CreateConnectionForm.h"
+
+#include "Views/CreateConnection/DatabaseSelectionView.h"
+#include "Views/CreateConnection/EngineLogo.h"
+#include "Views/CreateDatabase/SegmentedTextToggle.h"
+#include "Views/CreateDatabase/SheetControls.h"
+#include "Views/Sidebar/SidebarViewModel.h"
+
+#include "Concurrency/TaskHandle.h"
+#include "Models/Connection.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Platform/StoreError.h"
+#include "Services/AnalyticsService.h"
+#include "Services/BookmarkError.h"
+#include "Services/BookmarkManager.h"
+#include "Services/ConnectionService.h"
+#include "Services/DatabaseService.h"
+#include "Services/ErrorDescription.h"
+#include "Shared/ButtonStyles.h"
+#include "Shared/Palette.h"
+#include "Shared/SheetChromeButton.h"
+#include "Shared/TextStyles.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/ConnectionURLParser.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+Q_LOGGING_CATEGORY(connectionSetupLog, "vorn.connection-setup")
+
+namespace {
+
+QLabel *secondaryText(const QString &text, double size, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(TextStyles::systemFont(size));
+    label->setWordWrap(true);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
+    label->setPalette(colors);
+    return label;
+}
+
+QString capitalised(const QString &text)
+{
+    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
+}
+
+QString placeholderURI(DatabaseType type)
+{
+    switch (type) {
+    case DatabaseType::mongodb: return QStringLiteral("mongodb://user:password@localhost:27017/database");
+    case DatabaseType::mysql: return QStringLiteral("mysql://user:password@localhost:3306/database");
+    default: return QStringLiteral("postgresql://user:password@localhost:5432/database");
+    }
+}
+
+// Why a pasted connection text cannot be used for the engine, or nothing when it can.
+std::optional<QString> uriProblem(DatabaseType type, const QString &text)
+{
+    const QString invalid = QStringLiteral("The connection URI could not be read");
+    switch (type) {
+    case DatabaseType::postgres:
+    case DatabaseType::supabase:
+        // A key-value string ("host=... dbname=...") is a connection string too.
+        if (!text.contains(QStringLiteral("://")))
+            return text.contains(u'=') ? std::nullopt : std::optional(invalid + QStringLiteral(": expected postgresql://…"));
+        if (!text.startsWith(QLatin1String("postgresql://")) && !text.startsWith(QLatin1String("postgres://")))
+            return invalid + QStringLiteral(": expected postgresql://…");
+        return std::nullopt;
+    case DatabaseType::mysql:
+        try {
+            ConnectionURLParser::parseMySQL(text);
+        } catch (const std::exception &error) {
+            return invalid + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        }
+        return std::nullopt;
+    case DatabaseType::mongodb:
+        if (!text.startsWith(QLatin1String("mongodb://")) && !text.startsWith(QLatin1String("mongodb+srv://")))
+            return invalid + QStringLiteral(": expected mongodb://…");
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// SQLite file field.
+
+SQLiteFieldsView::SQLiteFieldsView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SQLiteFieldsView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    button_ = new StyledButton(tr("Choose Database File…"), fileSelectionStyle(), this);
+    button_->setObjectName(QStringLiteral("chooseFileButton"));
+    error_ = secondaryText(QString(), 11, this);
+    QPalette red = error_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xFF, 0x3B, 0x30));
+    error_->setPalette(red);
+    error_->hide();
+    layout->addWidget(button_);
+    layout->addWidget(error_);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Choose Database File"), QString(),
+                                                          tr("SQLite databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"));
+        if (!path.isEmpty())
+            pickFile(path);
+    });
+}
+
+void SQLiteFieldsView::setConnectionText(const QString &text)
+{
+    connectionText_ = text;
+    QString shown = text;
+    if (const auto decoded = BookmarkManager::shared().decodeBookmark(text))
+        shown = decoded->path;
+    button_->setText(shown.isEmpty() ? tr("Choose Database File…") : QFileInfo(shown).fileName());
+    button_->setToolTip(shown);
+    Q_EMIT connectionTextChanged();
+}
+
+void SQLiteFieldsView::pickFile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    errorText_.clear();
+    error_->hide();
+    try {
+        const QByteArray bookmark = BookmarkManager::shared().createBookmarkData(absolute);
+        setConnectionText(BookmarkManager::shared().encodeBookmark(bookmark, absolute));
+    } catch (const std::exception &error) {
+        // The file can be used now through its path; access may need choosing it again later.
+        setConnectionText(absolute);
+        showError(QStringLiteral("Unable to save file access permissions.\n\nThe selected file can be used now, but you may need to "
+                                 "select it again after restarting the app.\n\nError: ")
+                  + localizedDescription(std::current_exception()));
+    }
+}
+
+void SQLiteFieldsView::showError(const QString &text)
+{
+    errorText_ = text;
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+}
+
+// Convex authorisation.
+
+ConvexOAuthView::ConvexOAuthView(NotificationCenter *center, QWidget *parent)
+    : QWidget(parent), center_(center ? center : &NotificationCenter::shared())
+{
+    setObjectName(QStringLiteral("ConvexOAuthView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    status_ = secondaryText(tr("Authorize access to your Convex project in the browser."), 12, this);
+    layout->addWidget(status_);
+}
+
+QString ConvexOAuthView::beginAuthorization()
+{
+    QByteArray random(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    state_ = QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    waiting_ = true;
+    observer_ = center_->addObserver(NotificationNames::convexOAuthCallback, nullptr, this,
+                                     [this](const NotificationCenter::Notification &notification) {
+                                         handleCallback(notification.userInfo);
+                                     });
+    status_->setText(tr("Waiting for authorization in your browser…"));
+    return state_;
+}
+
+void ConvexOAuthView::handleCallback(const QVariantMap &userInfo)
+{
+    if (!waiting_)
+        return;
+    // Only the answer to our own request completes the flow: another state is a forged or stale
+    // callback.
+    if (userInfo.value(QStringLiteral("state")).toString() != state_ || state_.isEmpty()) {
+        qCWarning(connectionSetupLog) << "[Auth] Ignored a Convex callback whose state does not match";
+        return;
+    }
+    const QString code = userInfo.value(QStringLiteral("code")).toString();
+    if (code.isEmpty())
+        return;
+    waiting_ = false;
+    observer_ = {};
+    status_->setText(tr("Authorized."));
+    Q_EMIT authorizationCodeReceived(code);
+}
+
+// The sheet.
+
+CreateConnectionForm::CreateConnectionForm(std::shared_ptr<Connection> connection, std::function<QCoro::Task<>()> onDisconnect,
+                                           Dependencies dependencies, QWidget *parent)
+    : QWidget(parent), editing_(std::move(connection)), onDisconnect_(std::move(onDisconnect)), dependencies_(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("CreateConnectionForm"));
+    if (!dependencies_.connectionService)
+        dependencies_.connectionService = ConnectionService::shared();
+    if (!dependencies_.sidebarViewModel)
+        dependencies_.sidebarViewModel = WindowEnvironment::of(parent).sidebarViewModel;
+    if (!dependencies_.analytics)
+        dependencies_.analytics = AnalyticsService::shared();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    layout->addWidget(stack_);
+    picker_ = new DatabaseSelectionView([this](DatabaseType type) { setSelectedDatabaseType(type); }, [this] { dismiss(); }, stack_);
+    stack_->addWidget(picker_);
+    formPage_ = buildFormPage();
+    stack_->addWidget(formPage_);
+    if (editing_) {
+        selectedDatabaseType_ = editing_->databaseType();
+        rebuildForEngine();
+        loadEditedConnection();
+    }
+    showPage();
+}
+
+CreateConnectionForm::~CreateConnectionForm() = default;
+
+QDialog *CreateConnectionForm::presentSheet(QWidget *window, int width, std::shared_ptr<Connection> connection,
+                                            std::function<QCoro::Task<>()> onDisconnect, Dependencies dependencies)
+{
+    auto *dialog = new QDialog(window);
+    dialog->setObjectName(QStringLiteral("connectionSheet"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedWidth(width);
+    dialog->resize(width, 720);
+    if (!dependencies.dismiss)
+        dependencies.dismiss = [dialog] { dialog->close(); };
+    if (window)
+        WindowEnvironment::set(dialog, WindowEnvironment::of(window));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CreateConnectionForm(std::move(connection), std::move(onDisconnect), std::move(dependencies), dialog));
+    dialog->open();
+    return dialog;
+}
+
+QWidget *CreateConnectionForm::buildFormPage()
+{
+    auto *page = new QWidget(stack_);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 12, 20, 20);
+    layout->setSpacing(12);
+
+    auto *bar = new QHBoxLayout;
+    backButton_ = new SheetChromeButton("chevron.left", [this] { setSelectedDatabaseType(std::nullopt); }, QKeySequence(), page);
+    backButton_->setObjectName(QStringLiteral("backButton"));
+    bar->addWidget(backButton_);
+    bar->addStretch(1);
+    bar->addWidget(new SheetChromeButton("xmark", [this] { dismiss(); }, std::nullopt, page));
+    layout->addLayout(bar);
+
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    logo_ = new EngineLogoView(DatabaseType::postgres, 28, page);
+    formTitle_ = new QLabel(page);
+    formTitle_->setObjectName(QStringLiteral("formTitle"));
+    formTitle_->setFont(TextStyles::systemFont(TextStyles::pointSize(TextStyle::title3), QFont::DemiBold));
+    heading->addWidget(logo_);
+    heading->addWidget(formTitle_, 1);
+    layout->addLayout(heading);
+
+    nameField_ = new SheetTextField(tr("Connection name"), page);
+    nameField_->setObjectName(QStringLiteral("nameField"));
+    layout->addWidget(sheetCaption(tr("Name"), page));
+    layout->addWidget(nameField_);
+
+    auto *colorRow = new QHBoxLayout;
+    colorRow->addWidget(sheetCaption(tr("Color"), page));
+    colorBox_ = new QComboBox(page);
+    colorBox_->setObjectName(QStringLiteral("colorBox"));
+    for (const ConnectionColor c : allConnectionColors) {
+        QPixmap swatch(12, 12);
+        swatch.fill(Qt::transparent);
+        QPainter painter(&swatch);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(QRgb(vorn::color(c))));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+        painter.end();
+        colorBox_->addItem(QIcon(swatch), displayName(c), rawValue(c));
+    }
+    colorBox_->setCurrentIndex(int(std::find(allConnectionColors.begin(), allConnectionColors.end(), ConnectionColor::blue)
+                                   - allConnectionColors.begin()));
+    colorRow->addWidget(colorBox_, 1);
+    layout->addLayout(colorRow);
+
+    QStringList environments;
+    for (const ConnectionEnvironment e : allConnectionEnvironments)
+        environments << rawValue(e);
+    environmentToggle_ = new SegmentedTextToggle(environments, rawValue(environment_), QStringLiteral("environment"), capitalised, page);
+    connect(environmentToggle_, &SegmentedTextToggle::selectionChanged, this, [this](const QString &value) {
+        if (const auto e = connectionEnvironmentFromRawValue(value))
+            environment_ = *e;
+    });
+    layout->addWidget(sheetCaption(tr("Environment"), page));
+    layout->addWidget(environmentToggle_);
+
+    modeToggle_ = new SegmentedTextToggle({QStringLiteral("URI"), QStringLiteral("Fields")}, QStringLiteral("URI"), QStringLiteral("inputMode"),
+                                          {}, page);
+    connect(modeToggle_, &SegmentedTextToggle::selectionChanged, this,
+            [this](const QString &value) { setInputMode(value == u"URI" ? InputMode::uri : InputMode::fields); });
+    layout->addWidget(modeToggle_);
+
+    uriPanel_ = new QWidget(page);
+    auto *uriLayout = new QVBoxLayout(uriPanel_);
+    uriLayout->setContentsMargins(0, 0, 0, 0);
+    uriField_ = new SheetTextField(QString(), uriPanel_);
+    uriField_->setObjectName(QStringLiteral("uriField"));
+    uriLayout->addWidget(uriField_);
+    layout->addWidget(uriPanel_);
+
+    fieldsPanel_ = new QWidget(page);
+    auto *grid = new QVBoxLayout(fieldsPanel_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    auto *hostRow = new QHBoxLayout;
+    hostField_ = new SheetTextField(tr("Host"), fieldsPanel_);
+    portField_ = new SheetTextField(tr("Port"), fieldsPanel_);
+    portField_->setFixedWidth(90);
+    hostRow->addWidget(hostField_, 1);
+    hostRow->addWidget(portField_);
+    grid->addLayout(hostRow);
+    userField_ = new SheetTextField(tr("Username"), fieldsPanel_);
+    passwordField_ = new SheetTextField(tr("Password"), fieldsPanel_);
+    passwordField_->lineEdit()->setEchoMode(QLineEdit::Password);
+    databaseField_ = new SheetTextField(tr("Database"), fieldsPanel_);
+    grid->addWidget(userField_);
+    grid->addWidget(passwordField_);
+    grid->addWidget(databaseField_);
+    layout->addWidget(fieldsPanel_);
+
+    sqliteFields_ = new SQLiteFieldsView(page);
+    layout->addWidget(sqliteFields_);
+    convexView_ = new ConvexOAuthView(dependencies_.notificationCenter, page);
+    layout->addWidget(convexView_);
+
+    message_ = secondaryText(QString(), 11, page);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->hide();
+    layout->addWidget(message_);
+    layout->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    testButton_ = new StyledButton(tr("Test"), OutlineButtonStyle(), page);
+    testButton_->setObjectName(QStringLiteral("testButton"));
+    saveButton_ = new SheetPrimaryButton(tr("Save"), page);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    buttons->addWidget(testButton_);
+    buttons->addWidget(saveButton_, 1);
+    layout->addLayout(buttons);
+    connect(testButton_, &QAbstractButton::clicked, this, &CreateConnectionForm::testConnection);
+    connect(saveButton_, &QAbstractButton::clicked, this, [this] {
+        detach([self = QPointer(this)]() -> QCoro::Task<> { co_await self->saveConnectionAsync(); });
+    });
+    for (SheetTextField *field : {nameField_, uriField_, hostField_, portField_, userField_, passwordField_, databaseField_})
+        connect(field->lineEdit(), &QLineEdit::returnPressed, saveButton_, &QAbstractButton::click);
+    return page;
+}
+
+void CreateConnectionForm::setSelectedDatabaseType(std::optional<DatabaseType> type)
+{
+    if (selectedDatabaseType_ == type)
+        return;
+    selectedDatabaseType_ = type;
+    setTestState({});
+    setErrorMessage({});
+    if (type)
+        rebuildForEngine();
+    showPage();
+    Q_EMIT stateChanged();
+}
+
+void CreateConnectionForm::rebuildForEngine()
+{
+    const DatabaseType type = selectedDatabaseType_.value_or(DatabaseType::postgres);
+    static_cast<EngineLogoView *>(logo_)->setDatabaseType(type);
+    formTitle_->setText(isEditing() ? tr("Edit Connection") : tr("New %1 Connection").arg(displayName(type)));
+    backButton_->setVisible(!isEditing());
+    uriField_->lineEdit()->setPlaceholderText(placeholderURI(type));
+    const bool convex = type == DatabaseType::convex;
+    const bool sqlite = type == DatabaseType::sqlite;
+    modeToggle_->setVisible(!convex && !sqlite);
+    uriPanel_->setVisible(!convex && !sqlite && inputMode_ == InputMode::uri);
+    fieldsPanel_->setVisible(!convex && !sqlite && inputMode_ == InputMode::fields);
+    sqliteFields_->setVisible(sqlite);
+    convexView_->setVisible(convex);
+    testButton_->setVisible(!convex);
+    saveButton_->setVisible(!convex);
+    if (portField_->lineEdit()->text().isEmpty() && !sqlite && !convex)
+        portField_->lineEdit()->setPlaceholderText(QString::number(defaultPort(type)));
+}
+
+void CreateConnectionForm::showPage()
+{
+    stack_->setCurrentWidget(!isEditing() && !selectedDatabaseType_ ? static_cast<QWidget *>(picker_) : formPage_);
+}
+
+QWidget *CreateConnectionForm::currentPage() const
+{
+    return stack_->currentWidget();
+}
+
+QString CreateConnectionForm::name() const
+{
+    return nameField_->lineEdit()->text();
+}
+
+void CreateConnectionForm::setName(const QString &name)
+{
+    nameField_->lineEdit()->setText(name);
+}
+
+ConnectionColor CreateConnectionForm::color() const
+{
+    return connectionColorFromRawValue(colorBox_->currentData().toString()).value_or(ConnectionColor::blue);
+}
+
+void CreateConnectionForm::setColor(ConnectionColor c)
+{
+    colorBox_->setCurrentIndex(colorBox_->findData(rawValue(c)));
+}
+
+void CreateConnectionForm::setEnvironment(ConnectionEnvironment environment)
+{
+    environment_ = environment;
+    environmentToggle_->setSelection(rawValue(environment));
+}
+
+void CreateConnectionForm::setInputMode(InputMode mode)
+{
+    inputMode_ = mode;
+    modeToggle_->setSelection(mode == InputMode::uri ? QStringLiteral("URI") : QStringLiteral("Fields"));
+    rebuildForEngine();
+}
+
+QString CreateConnectionForm::uri() const
+{
+    return uriField_->lineEdit()->text();
+}
+
+void CreateConnectionForm::setUri(const QString &uri)
+{
+    uriField_->lineEdit()->setText(uri);
+}
+
+CreateConnectionForm::FieldValues CreateConnectionForm::fieldValues() const
+{
+    return {hostField_->lineEdit()->text(), portField_->lineEdit()->text(), userField_->lineEdit()->text(),
+            passwordField_->lineEdit()->text(), databaseField_->lineEdit()->text()};
+}
+
+void CreateConnectionForm::setFieldValues(const FieldValues &values)
+{
+    hostField_->lineEdit()->setText(values.hostname);
+    portField_->lineEdit()->setText(values.port);
+    userField_->lineEdit()->setText(values.username);
+    passwordField_->lineEdit()->setText(values.password);
+    databaseField_->lineEdit()->setText(values.database);
+}
+
+void CreateConnectionForm::loadEditedConnection()
+{
+    setName(editing_->name());
+    setColor(editing_->color());
+    setEnvironment(editing_->environment().value_or(ConnectionEnvironment::development));
+    if (editing_->databaseType() == DatabaseType::sqlite) {
+        sqliteFields_->setConnectionText(editing_->url().value_or(QString()));
+    } else if (editing_->usesFieldBasedConnection()) {
+        setInputMode(InputMode::fields);
+        setFieldValues({editing_->hostname().value_or(QString()), editing_->port().value_or(QString()),
+                        editing_->username().value_or(QString()), editing_->password().value_or(QString()),
+                        editing_->defaultDatabase().value_or(QString())});
+    } else {
+        // The stored URI carries no secret; the secret stays unless the new URI brings one.
+        setInputMode(InputMode::uri);
+        setUri(editing_->url().value_or(QString()));
+    }
+}
+
+std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) const
+{
+    auto fail = [problem](const QString &why) -> std::optional<QString> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    if (!selectedDatabaseType_)
+        return fail(tr("Choose a database type"));
+    const DatabaseType type = *selectedDatabaseType_;
+    if (type == DatabaseType::sqlite) {
+        const QString text = sqliteFields_->connectionText();
+        return text.isEmpty() ? fail(tr("Choose a database file")) : std::optional(text);
+    }
+    if (inputMode_ == InputMode::fields) {
+        const FieldValues values = fieldValues();
+        if (values.hostname.trimmed().isEmpty())
+            return fail(tr("Enter a host"));
+        return Connection::uriFromFields({.databaseType = type, .hostname = values.hostname.trimmed(),
+                                          .port = values.port.trimmed(), .username = values.username,
+                                          .password = values.password,
+                                          .database = values.database.trimmed().isEmpty() ? std::nullopt
+                                                                                          : std::optional(values.database.trimmed())});
+    }
+    const QString text = uri().trimmed();
+    if (text.isEmpty())
+        return fail(tr("Enter a connection URI"));
+    if (const auto why = uriProblem(type, text))
+        return fail(*why);
+    return text;
+}
+
+void CreateConnectionForm::setTestState(TestState state)
+{
+    testState_ = std::move(state);
+    if (!message_)
+        return;
+    QColor colour = Palette::shared().color(NamedColor::secondaryLabel);
+    QString text;
+    switch (testState_.kind) {
+    case TestState::Kind::idle: break;
+    case TestState::Kind::testing: text = tr("Testing connection…"); break;
+    case TestState::Kind::success:
+        text = tr("Connection successful");
+        colour = QColor(0x34, 0xC7, 0x59);
+        break;
+    case TestState::Kind::failure:
+        text = testState_.message;
+        colour = QColor(0xFF, 0x3B, 0x30);
+        break;
+    }
+    QPalette colors = message_->palette();
+    colors.setColor(QPalette::WindowText, colour);
+    message_->setPalette(colors);
+    message_->setText(text);
+    message_->setVisible(!text.isEmpty());
+    testButton_->setEnabled(testState_.kind != TestState::Kind::testing);
+    Q_EMIT stateChanged();
+}
+
+void CreateConnectionForm::setErrorMessage(const QString &message)
+{
+    errorMessage_ = message;
+    if (!message.isEmpty())
+        setTestState({TestState::Kind::failure, message});
+}
+
+void CreateConnectionForm::testConnection()
+{
+    detach([self = QPointer(this)]() -> QCoro::Task<> { co_await self->testConnectionAsync(); });
+}
+
+QCoro::Task<std::optional<QString>> CreateConnectionForm::testConnectionAsync()
+{
+    QString problem;
+    const auto uri = connectionURI(&problem);
+    if (!uri) {
+        setTestState({TestState::Kind::failure, problem});
+        co_return problem;
+    }
+    const QString target = *uri;
+    setTestState({TestState::Kind::testing, {}});
+    auto service = dependencies_.testService ? dependencies_.testService : std::make_shared<DatabaseService>();
+    QPointer self(this);
+    const std::optional<DatabaseError> failure = co_await service->testConnection(*selectedDatabaseType_, target);
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        const QString message = failure->errorDescription();
+        setTestState({TestState::Kind::failure, message});
+        co_return message;
+    }
+    setTestState({TestState::Kind::success, {}});
+    co_return std::nullopt;
+}
+
+ModelContext *CreateConnectionForm::contextForNew()
+{
+    if (dependencies_.modelContext)
+        return dependencies_.modelContext;
+    if (!ownContext_) {
+        ModelContainer *container = WindowEnvironment::of(this).modelContainer;
+        if (!container)
+            return nullptr;
+        ownContext_ = std::make_unique<ModelContext>(*container);
+    }
+    return ownContext_.get();
+}
+
+QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
+{
+    if (saving_)
+        co_return false;
+    QString problem;
+    const auto text = connectionURI(&problem);
+    if (!text) {
+        setErrorMessage(problem);
+        co_return false;
+    }
+    const DatabaseType type = *selectedDatabaseType_;
+    QString connectionName = name().trimmed();
+    if (connectionName.isEmpty())
+        connectionName = displayName(type);
+    saving_ = true;
+    saveButton_->setBusy(true);
+    QPointer self(this);
+    auto finish = [self](bool ok) {
+        if (self) {
+            self->saving_ = false;
+            self->saveButton_->setBusy(false);
+        }
+        return ok;
+    };
+
+    if (editing_ && onDisconnect_) {
+        co_await onDisconnect_();
+        if (!self)
+            co_return false;
+    }
+
+    std::shared_ptr<Connection> connection = editing_;
+    const bool created = !editing_;
+    ModelContext *context = editing_ ? editing_->modelContext() : contextForNew();
+    if (!context) {
+        setErrorMessage(tr("Failed to save connection: no store is open"));
+        co_return finish(false);
+    }
+    const bool fields = type != DatabaseType::sqlite && inputMode_ == InputMode::fields;
+    std::optional<QString> previousSecret;
+    if (editing_)
+        previousSecret = editing_->password();
+    qint64 existing = 0;
+    if (created) {
+        try {
+            existing = context->fetchCount<Connection>();
+        } catch (const StoreError &) {
+        }
+    }
+    if (created && fields) {
+        const FieldValues values = fieldValues();
+        connection = std::make_shared<Connection>(Connection::Fields{
+            .databaseType = type, .name = connectionName, .color = color(), .environment = environment_,
+            .hostname = values.hostname.trimmed(), .port = values.port.trimmed(), .username = values.username,
+            .password = values.password,
+            .database = values.database.trimmed().isEmpty() ? std::nullopt : std::optional(values.database.trimmed())});
+    } else if (created) {
+        // The password leaves the URI for the Secret Service; the store keeps the rest.
+        const auto [stripped, password] =
+            type == DatabaseType::sqlite ? std::pair<QString, std::optional<QString>>{*text, std::nullopt} : Connection::splitPassword(*text);
+        connection = std::make_shared<Connection>(type, stripped, connectionName, color(), environment_, std::nullopt);
+        if (password)
+            connection->setPassword(password);
+    } else {
+        connection->setName(connectionName);
+        connection->setColor(color());
+        connection->setEnvironment(environment_);
+        if (fields) {
+            const FieldValues values = fieldValues();
+            connection->setHostname(values.hostname.trimmed());
+            connection->setPort(values.port.trimmed());
+            connection->setUsername(values.username);
+            connection->setDefaultDatabase(values.database.trimmed().isEmpty() ? std::nullopt
+                                                                                : std::optional(values.database.trimmed()));
+            connection->setUrl(std::nullopt);
+            connection->setPassword(values.password);
+        } else {
+            const auto [stripped, password] = type == DatabaseType::sqlite
+                                                  ? std::pair<QString, std::optional<QString>>{*text, std::nullopt}
+                                                  : Connection::splitPassword(*text);
+            connection->setUrl(stripped);
+            connection->setHostname(std::nullopt);
+            connection->setPort(std::nullopt);
+            connection->setUsername(std::nullopt);
+            connection->setDefaultDatabase(std::nullopt);
+            if (password)
+                connection->setPassword(password);
+        }
+        connection->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    }
+    try {
+        if (created)
+            context->insert(connection);
+        context->save();
+    } catch (const StoreError &error) {
+        // Nothing stays half stored: a new record's secret goes with it, an edit's comes back.
+        if (created) {
+            connection->setPassword(std::nullopt);
+            context->remove(*connection);
+        } else {
+            connection->setPassword(previousSecret);
+        }
+        setErrorMessage(tr("Failed to save connection: ") + error.description());
+        co_return finish(false);
+    }
+    saved_ = connection;
+    if (created && dependencies_.analytics) {
+        dependencies_.analytics->trackConnectionCreated(type, existing == 0);
+        QStringList types;
+        qint64 total = existing + 1;
+        try {
+            for (const auto &each : context->fetch<Connection>())
+                if (!types.contains(rawValue(each->databaseType())))
+                    types << rawValue(each->databaseType());
+            total = qint64(context->fetchCount<Connection>());
+        } catch (const StoreError &) {
+        }
+        dependencies_.analytics->updateConnectionSuperProperties(total, types);
+    }
+    Q_EMIT saved(connection);
+    finish(true);
+    if (editing_ && onDisconnect_)
+        co_await reopen(connection);
+    if (self)
+        dismiss();
+    co_return true;
+}
+
+QCoro::Task<> CreateConnectionForm::reopen(std::shared_ptr<Connection> connection)
+{
+    ConnectionService *service = dependencies_.connectionService;
+    if (!service)
+        co_return;
+    const QUuid id = service->createNewConnectionInstance(connection);
+    if (dependencies_.analytics)
+        dependencies_.analytics->trackConnectionOpened(connection->databaseType(), false);
+    if (SidebarViewModel *sidebar = dependencies_.sidebarViewModel)
+        sidebar->changeActiveSidebarItem(SidebarViewModel::SidebarNavItem::connection(id));
+}
+
+void CreateConnectionForm::dismiss()
+{
+    if (dependencies_.dismiss)
+        dependencies_.dismiss();
+    else if (QWidget *top = window(); top && top != this)
+        top->close();
+    else
+        close();
+}
+
+} // namespace vorn

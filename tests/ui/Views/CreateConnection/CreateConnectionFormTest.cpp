@@ -1,0 +1,318 @@
+#include "Views/CreateConnection/CreateConnectionForm.h"
+#include "Views/CreateConnection/DatabaseSelectionView.h"
+#include "Views/CreateDatabase/SheetControls.h"
+#include "Views/Sidebar/SidebarViewModel.h"
+
+#include "Models/Connection.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/SilentAnalyticsService.h"
+#include "Services/BookmarkManager.h"
+#include "Services/ConnectionService.h"
+#include "Shared/StyledButton.h"
+#include "Utilities/KeychainHelper.h"
+#include "Utilities/NotificationNames.h"
+
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+namespace pg = vorn::test::postgres;
+
+namespace {
+
+class RecordingAnalytics final : public SilentAnalyticsService {
+public:
+    QStringList events;
+    void trackConnectionCreated(DatabaseType type, bool first) override
+    {
+        events << QStringLiteral("created %1 %2").arg(rawValue(type), first ? "first" : "again");
+    }
+    void trackConnectionOpened(DatabaseType type, bool) override { events << "opened " + rawValue(type); }
+    void updateConnectionSuperProperties(qint64 total, const QStringList &types) override
+    {
+        events << QStringLiteral("super %1 %2").arg(total).arg(types.join(','));
+    }
+};
+
+// A real store in a temporary folder, and a sheet over it.
+class CreateConnectionFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+        context = std::make_unique<ModelContext>(*container);
+        analytics = std::make_shared<RecordingAnalytics>();
+    }
+    void TearDown() override
+    {
+        for (const auto &connection : stored())
+            connection->setPassword(std::nullopt);
+    }
+    std::unique_ptr<CreateConnectionForm> sheet(std::shared_ptr<Connection> editing = nullptr,
+                                                std::function<QCoro::Task<>()> onDisconnect = {},
+                                                ConnectionService *service = nullptr, SidebarViewModel *sidebar = nullptr)
+    {
+        auto form = std::make_unique<CreateConnectionForm>(
+            std::move(editing), std::move(onDisconnect),
+            CreateConnectionForm::Dependencies{.modelContext = context.get(), .connectionService = service, .sidebarViewModel = sidebar,
+                                               .analytics = analytics, .dismiss = [this] { ++dismissed; },
+                                               .notificationCenter = &center});
+        form->resize(480, 720);
+        form->show();
+        return form;
+    }
+    std::vector<std::shared_ptr<Connection>> stored()
+    {
+        ModelContext fresh(*container);
+        return fresh.fetch<Connection>();
+    }
+    QByteArray storeBytes()
+    {
+        QByteArray bytes;
+        for (const QString &name : QDir(folder.path()).entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        return bytes;
+    }
+    static bool finish(QCoro::Task<bool> task) { return test::wait(std::move(task)); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> context;
+    std::shared_ptr<RecordingAnalytics> analytics;
+    NotificationCenter center;
+    int dismissed = 0;
+};
+
+} // namespace
+
+TEST(DatabaseSelectionViewTest, ConvexAloneIsACloudProviderAndSupabaseIsNotListed)
+{
+    const auto groups = DatabaseSelectionView::groupedDatabaseTypes();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].first, DatabaseCategory::cloud);
+    EXPECT_EQ(groups[0].second, QList<DatabaseType>{DatabaseType::convex});
+    EXPECT_EQ(groups[1].first, DatabaseCategory::database);
+    EXPECT_EQ(groups[1].second,
+              (QList<DatabaseType>{DatabaseType::postgres, DatabaseType::mongodb, DatabaseType::sqlite, DatabaseType::mysql}));
+
+    std::optional<DatabaseType> chosen;
+    int closed = 0;
+    QWidget window;
+    auto *view = new DatabaseSelectionView([&](DatabaseType type) { chosen = type; }, [&] { ++closed; }, &window);
+    window.resize(480, 640);
+    view->resize(480, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(view->rows().size(), 5);
+    // A tap in the empty middle of a row selects it.
+    auto *sqlite = view->findChild<DatabaseTypeRow *>("DatabaseTypeRow:sqlite");
+    ASSERT_TRUE(sqlite);
+    EXPECT_TRUE(sqlite->statusBadge().isEmpty());
+    QTest::mouseClick(sqlite, Qt::LeftButton, {}, QPoint(sqlite->width() / 2, sqlite->height() / 2));
+    EXPECT_EQ(chosen, DatabaseType::sqlite);
+    // A coming-soon engine's row shows "Soon" and ignores taps.
+    bool tapped = false;
+    DatabaseTypeRow soon(DatabaseType::supabase, [&] { tapped = true; });
+    soon.resize(300, 40);
+    EXPECT_EQ(soon.statusBadge(), "Soon");
+    QTest::mouseClick(&soon, Qt::LeftButton, {}, QPoint(150, 20));
+    EXPECT_FALSE(tapped);
+    // Escape closes without a selection.
+    chosen.reset();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    test::pumpUntil([&] { return closed > 0; }, std::chrono::milliseconds(3000));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(chosen);
+}
+
+TEST_F(CreateConnectionFormTest, APastedURIIsTestedAndSavedWithItsPasswordOnlyInTheSecretService)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    auto form = sheet();
+    EXPECT_EQ(form->currentPage(), form->picker());
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    EXPECT_NE(form->currentPage(), form->picker());
+    form->setName("Local PG");
+    form->setUri(pg::uri());
+    EXPECT_EQ(test::wait(form->testConnectionAsync()), std::nullopt);
+    EXPECT_EQ(form->testState().kind, CreateConnectionForm::TestState::Kind::success);
+    ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+    EXPECT_EQ(dismissed, 1);
+
+    const auto connections = stored();
+    ASSERT_EQ(connections.size(), 1u);
+    const auto &saved = connections.front();
+    EXPECT_EQ(saved->name(), "Local PG");
+    EXPECT_FALSE(saved->url()->contains(pg::env("VORN_TEST_PG_PASSWORD")));
+    EXPECT_EQ(KeychainHelper::shared().retrieve(saved->keychainId()), pg::env("VORN_TEST_PG_PASSWORD"));
+    EXPECT_EQ(saved->connectionUri(), pg::uri());
+    // The secret is nowhere in the store's files.
+    EXPECT_FALSE(storeBytes().contains(pg::env("VORN_TEST_PG_PASSWORD").toUtf8()));
+    EXPECT_EQ(analytics->events, (QStringList{"created postgres first", "super 1 postgres"}));
+}
+
+TEST_F(CreateConnectionFormTest, BadInputGetsAClearMessageAndStoresNothing)
+{
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    form->setUri("not a uri");
+    EXPECT_FALSE(finish(form->saveConnectionAsync()));
+    EXPECT_TRUE(form->errorMessage().startsWith("The connection URI could not be read")) << form->errorMessage().toStdString();
+    form->setSelectedDatabaseType(std::nullopt);
+    form->setSelectedDatabaseType(DatabaseType::mysql);
+    form->setUri("mysql://user:pw@:notaport/db");
+    EXPECT_FALSE(finish(form->saveConnectionAsync()));
+    EXPECT_TRUE(form->errorMessage().startsWith("The connection URI could not be read"));
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(dismissed, 0);
+
+    // An unreachable host: Test reports the driver's failure.
+    form->setSelectedDatabaseType(std::nullopt);
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    form->setUri("postgresql://nobody:secret@127.0.0.1:1/none");
+    const auto failure = test::wait(form->testConnectionAsync());
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(form->testState().kind, CreateConnectionForm::TestState::Kind::failure);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(CreateConnectionFormTest, TheFieldFormStoresFieldsAndItsPasswordSeparately)
+{
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::mysql);
+    form->setInputMode(CreateConnectionForm::InputMode::fields);
+    form->setName("Shop");
+    form->setEnvironment(ConnectionEnvironment::production);
+    form->setColor(ConnectionColor::coral);
+    form->setFieldValues({"db.example", "3307", "app", "s3cr:et", "shop"});
+    EXPECT_EQ(form->connectionURI(), "mysql://app:s3cr%3Aet@db.example:3307/shop");
+    ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+    const auto connections = stored();
+    ASSERT_EQ(connections.size(), 1u);
+    const auto &saved = connections.front();
+    EXPECT_TRUE(saved->usesFieldBasedConnection());
+    EXPECT_EQ(saved->hostname(), "db.example");
+    EXPECT_EQ(saved->environment(), ConnectionEnvironment::production);
+    EXPECT_EQ(saved->color(), ConnectionColor::coral);
+    EXPECT_EQ(saved->password(), "s3cr:et");
+    EXPECT_FALSE(storeBytes().contains("s3cr:et"));
+}
+
+TEST_F(CreateConnectionFormTest, APickedSQLiteFileIsKeptAsABookmarkThatResolvesUntilTheFileMoves)
+{
+    const QString file = folder.filePath("music.db");
+    QFile::copy(test::chinookFile("Chinook_Sqlite.sqlite"), file);
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::sqlite);
+    form->sqliteFields()->pickFile(file);
+    EXPECT_TRUE(form->sqliteFields()->errorText().isEmpty());
+    ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+    const auto connections = stored();
+    ASSERT_EQ(connections.size(), 1u);
+    const auto decoded = BookmarkManager::shared().decodeBookmark(*connections.front()->url());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->path, file);
+    EXPECT_EQ(BookmarkManager::shared().resolveBookmark(decoded->bookmarkData).toLocalFile(), file);
+    // A moved file: the bookmark no longer resolves.
+    QFile::rename(file, folder.filePath("moved.db"));
+    EXPECT_ANY_THROW(BookmarkManager::shared().resolveBookmark(decoded->bookmarkData));
+    // A file that cannot be examined: the message, and the path kept for now.
+    form->sqliteFields()->pickFile(folder.filePath("missing.db"));
+    EXPECT_TRUE(form->sqliteFields()->errorText().startsWith("Unable to save file access permissions."));
+}
+
+TEST_F(CreateConnectionFormTest, AnEditAwaitsTheDisconnectThenStoresThenReopens)
+{
+    auto original = std::make_shared<Connection>(DatabaseType::postgres, QStringLiteral("postgresql://me@localhost:5432/db"),
+                                                 QStringLiteral("Old"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    original->setPassword(QStringLiteral("kept"));
+    context->insert(original);
+    context->save();
+    NotificationCenter services;
+    ConnectionService connectionService({.instance = {.databaseService = {.analytics = analytics, .notificationCenter = &services}}});
+    SidebarViewModel sidebar(&connectionService, nullptr);
+    QStringList order;
+    auto form = sheet(
+        original,
+        [&]() -> QCoro::Task<> {
+            order << "disconnect:" + stored().front()->name();
+            co_return;
+        },
+        &connectionService, &sidebar);
+    EXPECT_NE(form->currentPage(), form->picker());
+    EXPECT_EQ(form->name(), "Old");
+    EXPECT_EQ(form->uri(), "postgresql://me@localhost:5432/db");
+    form->setName("New");
+    QObject::connect(form.get(), &CreateConnectionForm::saved, [&] { order << "stored:" + stored().front()->name(); });
+    ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+    EXPECT_EQ(order, (QStringList{"disconnect:Old", "stored:New"}));
+    ASSERT_EQ(connectionService.connectionInstances().size(), 1);
+    EXPECT_EQ(connectionService.connectionInstances().front()->connection(), original);
+    EXPECT_EQ(sidebar.activeSidebarItem(),
+              SidebarViewModel::SidebarNavItem::connection(connectionService.connectionInstances().front()->id()));
+    // The URI brought no password: the stored secret stays.
+    EXPECT_EQ(original->password(), "kept");
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(analytics->events.contains("opened postgres"));
+}
+
+TEST(ConvexOAuthViewTest, OnlyTheCallbackWithTheSentStateCompletes)
+{
+    NotificationCenter center;
+    ConvexOAuthView view(&center);
+    QStringList codes;
+    QObject::connect(&view, &ConvexOAuthView::authorizationCodeReceived, [&](const QString &code) { codes << code; });
+    // Before a request nothing is awaited.
+    center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "early"}, {"state", ""}});
+    const QString state = view.beginAuthorization();
+    EXPECT_GE(state.size(), 40);
+    center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "forged"}, {"state", "other"}});
+    center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "missing"}});
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_TRUE(view.isWaiting());
+    center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "good"}, {"state", state}});
+    EXPECT_EQ(codes, QStringList{"good"});
+    EXPECT_FALSE(view.isWaiting());
+    // A second start uses a new state.
+    EXPECT_NE(view.beginAuthorization(), state);
+}
+
+TEST(CreateConnectionSheetTest, TheSheetIsAWindowModalDialogThatItsCloseButtonCloses)
+{
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<QDialog> dialog = CreateConnectionForm::presentSheet(&window, 480);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->width(), 480);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    auto *form = dialog->findChild<CreateConnectionForm *>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->currentPage(), form->picker());
+    auto *close = form->picker()->findChild<QAbstractButton *>("closeButton");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(test::pumpUntil([&] { return !dialog || !dialog->isVisible(); }, std::chrono::milliseconds(3000)));
+}

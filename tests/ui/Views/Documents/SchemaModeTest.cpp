@@ -1,0 +1,249 @@
+#include "ui/Views/Documents/GridTestSupport.h"
+
+#include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
+#include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
+#include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
+
+#include "CodeEditor/CodeEditorViewController.h"
+#include "CodeEditor/CodeView.h"
+
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+
+#include <QCoreApplication>
+
+using namespace vorn;
+using namespace vorn::test;
+namespace pg = vorn::test::postgres;
+
+namespace {
+
+// What `PRAGMA table_info` says of a table: "name type" per column.
+QStringList tableInfo(const QString &path, const QString &table)
+{
+    QStringList columns;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8().constData(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1))) + u' '
+                       + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 2)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return columns;
+}
+
+// A schema editor mounted in a test window over a table tab's real data controller.
+struct ShownSchema {
+    ShownSchema(TableDataController &controller, DatabaseType engine, NotificationCenter &center)
+    {
+        view = new SchemaModeView(controller.cachedSchema(), controller.cachedIndexes(), controller.tab()->name(),
+                                  controller.tab()->databaseSchema(), &controller.schemaModificationTracker(), engine, &center, &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.resize(900, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    ~ShownSchema() { SchemaEditableCellView::exitCurrentEditMode(); }
+
+    // Double-clicks a column cell and types over it, as a user does.
+    void typeInto(CustomTableView *table, int row, int column, const QString &text)
+    {
+        const QPoint centre = table->visualRect(table->model()->index(row, column)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
+        SchemaEditableCellView *cell = SchemaEditableCellView::currentEditingCell();
+        ASSERT_TRUE(cell);
+        cell->textField()->selectAll();
+        QTest::keyClicks(cell->textField(), text);
+        QTest::keyClick(cell->textField(), Qt::Key_Return);
+        ShownGrid::settle();
+    }
+
+    QWidget window;
+    SchemaModeView *view = nullptr;
+};
+
+} // namespace
+
+TEST(SchemaModeSQLiteTest, AColumnAddedAndOneRenamedReachTheFileOnCommit)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.open(QStringLiteral("Genre"));
+    ASSERT_TRUE(chinook.controller);
+    auto &controller = *chinook.controller;
+    auto &tracker = controller.schemaModificationTracker();
+    ShownSchema shown(controller, DatabaseType::sqlite, chinook.center);
+    auto *columns = shown.view->columnTable();
+    EXPECT_EQ(shown.view->columnRowCount(), 2);
+    EXPECT_EQ(shown.view->columnText(1, SchemaModeView::columnName), "Name");
+    // The search narrows the column grid by name.
+    QTest::keyClicks(shown.view->searchField(), "nam");
+    EXPECT_EQ(shown.view->columnRowCount(), 1);
+    shown.view->searchField()->clear();
+    EXPECT_EQ(shown.view->columnRowCount(), 2);
+
+    // The action bar's new field: the grid reloads and edits the new row's name.
+    controller.handleNewField();
+    ShownGrid::settle();
+    ASSERT_EQ(shown.view->columnRowCount(), 3);
+    SchemaEditableCellView *cell = SchemaEditableCellView::currentEditingCell();
+    ASSERT_TRUE(cell);
+    cell->textField()->selectAll();
+    QTest::keyClicks(cell->textField(), "mood");
+    QTest::keyClick(cell->textField(), Qt::Key_Return);
+    ShownGrid::settle();
+    shown.typeInto(columns, 2, SchemaModeView::columnType, "TEXT");
+    ASSERT_EQ(tracker.columnAdditions().size(), 1);
+    EXPECT_EQ(tracker.columnAdditions().front().columnName, "mood");
+    EXPECT_EQ(tracker.columnAdditions().front().column->dataType, "TEXT");
+
+    // A rename of a loaded column, withdrawn when typed back, then made again.
+    shown.typeInto(columns, 1, SchemaModeView::columnName, "Title");
+    ASSERT_EQ(tracker.columnUpdates().size(), 1);
+    EXPECT_EQ(tracker.columnUpdates().front().columnName, "Name");
+    EXPECT_EQ(tracker.columnUpdates().front().column->columnName, "Title");
+    shown.typeInto(columns, 1, SchemaModeView::columnName, "Name");
+    EXPECT_TRUE(tracker.columnUpdates().isEmpty());
+    shown.typeInto(columns, 1, SchemaModeView::columnName, "Title");
+    EXPECT_EQ(shown.view->columnRow("Title"), 1);
+
+    wait(controller.commitSchemaModifications());
+    EXPECT_FALSE(controller.showingErrorAlert());
+    EXPECT_FALSE(tracker.hasModifications());
+    EXPECT_EQ(tableInfo(chinook.path, "Genre"), (QStringList{"GenreId INTEGER", "Title NVARCHAR(120)", "mood TEXT"}));
+}
+
+class SchemaModePostgreSQLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        suffix = QString::number(QCoreApplication::applicationPid());
+        table = QStringLiteral("schema_people_") + suffix;
+        admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+        pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1, %1_renamed; CREATE TABLE %1(id integer PRIMARY KEY, "
+                                             "nick text, age integer); CREATE INDEX %1_age ON %1(age);")
+                                  .arg(table));
+        auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(), QStringLiteral("pg"), ConnectionColor::blue,
+                                                       ConnectionEnvironment::local, std::nullopt);
+        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                               .makeDriver = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); },
+                                               .notificationCenter = &center};
+        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+        test::wait(instance->connect());
+        ASSERT_TRUE(instance->isReady());
+        controller = openTableTab(instance, center, table, tab);
+        controller->loadIndexesIfNeeded(true);
+        ASSERT_TRUE(pumpUntil([&] { return controller->cachedIndexes().has_value(); }));
+    }
+    void TearDown() override
+    {
+        if (instance)
+            test::wait(instance->disconnect());
+        if (admin)
+            pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1, %1_renamed").arg(table));
+    }
+    QString catalog(const QString &name)
+    {
+        return pg::exec(admin.get(), QStringLiteral("SELECT string_agg(column_name || ' ' || data_type || ' ' || is_nullable, ', ' "
+                                                    "ORDER BY ordinal_position) FROM information_schema.columns WHERE table_name = '%1'")
+                                         .arg(name));
+    }
+
+    QString suffix;
+    QString table;
+    pg::Connection admin;
+    NotificationCenter center;
+    std::shared_ptr<ConnectionInstance> instance;
+    std::shared_ptr<DatabaseTab> tab;
+    std::shared_ptr<TableDataController> controller;
+    IsolatedSettings settings;
+};
+
+TEST_F(SchemaModePostgreSQLTest, EditsBecomeTrackerRecordsThatUndoWithdrawsAndACommitApplies)
+{
+    auto &tracker = controller->schemaModificationTracker();
+    ShownSchema shown(*controller, DatabaseType::postgres, center);
+    auto *columns = shown.view->columnTable();
+    const int nick = shown.view->columnRow("nick");
+    const int age = shown.view->columnRow("age");
+    ASSERT_GE(nick, 0);
+    EXPECT_EQ(shown.view->indexRowCount(), 2);
+
+    // A type change, and a nullable flip by a click.
+    shown.typeInto(columns, age, SchemaModeView::columnType, "bigint");
+    ASSERT_EQ(tracker.columnUpdates().size(), 1);
+    EXPECT_EQ(tracker.columnUpdates().front().originalColumn->columnName, "age");
+    EXPECT_EQ(tracker.columnUpdates().front().column->dataType, "bigint");
+    const QPoint nullable = columns->visualRect(columns->model()->index(nick, SchemaModeView::columnNullable)).center();
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, nullable);
+    EXPECT_EQ(shown.view->columnText(nick, SchemaModeView::columnNullable), "NO");
+    EXPECT_EQ(tracker.columnUpdates().size(), 2);
+    // Undo withdraws the newest record; flipping back withdraws the other way.
+    EXPECT_TRUE(tracker.undo());
+    EXPECT_EQ(tracker.columnUpdates().size(), 1);
+    EXPECT_EQ(shown.view->columnText(nick, SchemaModeView::columnNullable), "YES");
+
+    // A new column, typed into the grid, and the table's rename in the header.
+    controller->handleNewField();
+    ShownGrid::settle();
+    ASSERT_TRUE(SchemaEditableCellView::currentEditingCell());
+    QTest::keyClicks(SchemaEditableCellView::currentEditingCell()->textField(), "email");
+    QTest::keyClick(SchemaEditableCellView::currentEditingCell()->textField(), Qt::Key_Return);
+    ShownGrid::settle();
+    shown.typeInto(columns, shown.view->columnRowCount() - 1, SchemaModeView::columnType, "text");
+    ASSERT_EQ(tracker.columnAdditions().size(), 1);
+    EXPECT_EQ(tracker.columnAdditions().front().column->columnName, "email");
+    // An index renamed in its grid: dropped and made again under the new name on commit.
+    const int ageIndex = shown.view->indexText(0, SchemaModeView::indexName) == table + "_age" ? 0 : 1;
+    shown.typeInto(shown.view->indexTable(), ageIndex, SchemaModeView::indexName, table + "_age2");
+    ASSERT_EQ(tracker.indexUpdates().size(), 1);
+    EXPECT_EQ(tracker.indexUpdates().front().indexName, table + "_age");
+    shown.view->renameField()->setText(table + "_renamed ");
+    QTest::keyClick(shown.view->renameField(), Qt::Key_Return);
+    ASSERT_TRUE(tracker.tableRename());
+    EXPECT_EQ(tracker.tableRename()->newName, table + "_renamed");
+
+    wait(controller->commitSchemaModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_EQ(catalog(table + "_renamed"), "id integer NO, nick text YES, age bigint YES, email text YES");
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = '%1_age2'").arg(table)), "1");
+
+    // A type the server refuses: the error, and the edit still pending.
+    ShownSchema again(*controller, DatabaseType::postgres, center);
+    again.view->setSchema(controller->cachedSchema(), controller->cachedIndexes());
+    again.typeInto(again.view->columnTable(), again.view->columnRow("nick"), SchemaModeView::columnType, "no_such_type");
+    wait(controller->commitSchemaModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(tracker.columnUpdates().size(), 1);
+    EXPECT_EQ(catalog(table + "_renamed"), "id integer NO, nick text YES, age bigint YES, email text YES");
+}
+
+TEST(DefinitionModeViewTest, ShowsTheTablesCreateStatementReadOnlyInTheEnginesDialect)
+{
+    DatabaseSchemaResult schema;
+    schema.tableName = "orders";
+    schema.schemaName = "sales";
+    DatabaseSchemaInfo id{.ordinalPosition = 1, .columnName = "id", .dataType = "integer", .isNullable = "NO"};
+    id.constraints << ConstraintInfo{.type = ConstraintType::primaryKey};
+    schema.columns << id
+                   << DatabaseSchemaInfo{.ordinalPosition = 2, .columnName = "note", .dataType = "character varying", .dataLength = 40,
+                                         .isNullable = "YES", .columnDefault = "'none'::character varying"};
+    EXPECT_EQ(createTableStatement(schema, "orders", DatabaseType::postgres),
+              "CREATE TABLE \"sales\".\"orders\" (\n  \"id\" integer NOT NULL,\n  \"note\" character varying(40) DEFAULT "
+              "'none'::character varying,\n  PRIMARY KEY (\"id\")\n);");
+    EXPECT_TRUE(createTableStatement(schema, "or`ders", DatabaseType::mysql).startsWith("CREATE TABLE `or``ders` (\n  `id` integer"));
+    DefinitionModeView view(schema, "orders", DatabaseType::postgres);
+    view.resize(600, 300);
+    view.show();
+    EXPECT_TRUE(view.editor()->isReadOnly());
+    EXPECT_EQ(view.text(), createTableStatement(schema, "orders", DatabaseType::postgres));
+    view.editor()->codeView()->setFocus();
+    QTest::keyClicks(view.editor()->codeView(), "x");
+    EXPECT_EQ(view.text(), createTableStatement(schema, "orders", DatabaseType::postgres));
+}
