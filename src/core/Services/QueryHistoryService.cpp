@@ -5,6 +5,7 @@
 #include "Platform/ModelContext.h"
 #include "Services/QueryHistoryEncryptionService.h"
 #include "Utilities/QuerySanitizer.h"
+#include "Utilities/SearchFolding.h"
 
 #include <QLoggingCategory>
 
@@ -20,19 +21,6 @@ Q_LOGGING_CATEGORY(lcHistory, "doc.vorn.QueryHistoryService")
 
 const QString keyField = QStringLiteral("connectionKeychainId");
 const QString executedAtField = QStringLiteral("executedAt");
-
-// Case- and diacritic-insensitive form for containment: decomposed, marks dropped, case folded.
-QString foldForSearch(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
-            folded += c;
-    }
-    return folded.toCaseFolded();
-}
 
 } // namespace
 
