@@ -100,6 +100,8 @@ HomeView::HomeView(HomeViewDependencies dependencies, QWidget *parent) : QWidget
     stack->addWidget(list_);
     stack->addStretch(1);
     scroll_->setWidget(body);
+    // setWidget turns the fill on; the panel shows through.
+    body->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     column->addSpacing(8);
 

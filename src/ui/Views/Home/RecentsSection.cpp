@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -134,15 +135,25 @@ void RecentCard::paintEvent(QPaintEvent *)
                                 a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
     };
     const QRectF card(0.5, margin - 2 * t + 0.5, width - 1, height - 1);
-    // The shadow: black 0.10 to 0.15, radius 1 to 2, offset 0.5 to 1 down.
+    // The shadow: black 0.10 to 0.15, radius 1 to 2, offset 0.5 to 1 down; drawn only outside
+    // the card, so the translucent dark fill does not show it.
     const double radius = 1 + t;
+    QPainterPath outline;
+    outline.addRoundedRect(card, 12, 12);
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    painter.save();
+    painter.setClipPath(outside.subtracted(outline));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::black(0.10 + 0.05 * t));
     painter.drawRoundedRect(card.translated(0, 0.5 + 0.5 * t).adjusted(-radius / 2, -radius / 2, radius / 2, radius / 2), 12, 12);
+    painter.restore();
     const QColor restingFill = cardFillColor(dark, false);
-    // Under the card's own fill lies the window, so the translucent fills do not show the shadow.
-    painter.setBrush(Palette::color(NamedColor::windowBackground, dark));
-    painter.drawRoundedRect(card, 12, 12);
+    painter.setPen(Qt::NoPen);
+    if (!dark) {
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(card, 12, 12);
+    }
     painter.setBrush(mix(restingFill, cardFillColor(dark, true)));
     painter.drawRoundedRect(card, 12, 12);
     painter.setBrush(Qt::NoBrush);
@@ -224,6 +235,7 @@ RecentsSection::RecentsSection(std::function<void(const WorkspaceItem &)> onOpen
     cardsLayout_->setSpacing(12);
     cardsLayout_->addStretch(1);
     scroll_->setWidget(strip_);
+    strip_->setAutoFillBackground(false);
     column->addWidget(scroll_);
     updateMask();
 }

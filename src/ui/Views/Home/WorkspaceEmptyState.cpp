@@ -130,6 +130,7 @@ WorkspaceEmptyState::WorkspaceEmptyState(std::function<void()> onCreateConnectio
     message->setForegroundRole(QPalette::PlaceholderText);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
+    message->setMinimumHeight(message->heightForWidth(440));
     texts->addWidget(message);
     column->addLayout(texts);
     button_ = new PillPrimaryButton(QStringLiteral("New Connection"), block);

@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QSettings>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -188,16 +187,16 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, &WorkspaceList::showSearch);
 
-    content_ = new QStackedWidget;
+    // One of the three is shown; the hidden ones take no room.
     emptyState_ = new WorkspaceEmptyState([this] { actions_.onCreateConnection(); });
-    content_->addWidget(emptyState_);
+    column->addWidget(emptyState_);
     noResults_ = new QLabel;
     noResults_->setObjectName(QStringLiteral("noResults"));
     noResults_->setAlignment(Qt::AlignCenter);
     noResults_->setWordWrap(true);
     noResults_->setMaximumWidth(400);
     noResults_->setContentsMargins(0, 40, 0, 40);
-    content_->addWidget(noResults_);
+    column->addWidget(noResults_, 0, Qt::AlignHCenter);
     listContent_ = new QWidget;
     auto *list = new QVBoxLayout(listContent_);
     list->setContentsMargins(0, 4, 0, 4);
@@ -229,8 +228,7 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(6);
     list->addLayout(rowsLayout_);
-    content_->addWidget(listContent_);
-    column->addWidget(content_);
+    column->addWidget(listContent_);
 
     updateSearchControl();
     rebuild();
@@ -349,11 +347,17 @@ QList<QWidget *> WorkspaceList::rows() const
 
 QString WorkspaceList::contentState() const
 {
-    if (content_->currentWidget() == emptyState_)
+    if (!emptyState_->isHidden())
         return QStringLiteral("empty");
-    if (content_->currentWidget() == noResults_)
+    if (!noResults_->isHidden())
         return QStringLiteral("noResults");
     return QStringLiteral("list");
+}
+
+void WorkspaceList::showContent(QWidget *content)
+{
+    for (QWidget *candidate : {static_cast<QWidget *>(emptyState_), static_cast<QWidget *>(noResults_), listContent_})
+        candidate->setVisible(candidate == content);
 }
 
 QString WorkspaceList::noResultsText() const
@@ -372,14 +376,14 @@ void WorkspaceList::rebuild()
         delete item;
     }
     if (items_.empty()) {
-        content_->setCurrentWidget(emptyState_);
+        showContent(emptyState_);
         return;
     }
     const std::vector<WorkspaceItem> shown = displayedItems();
     if (shown.empty()) {
         noResults_->setText(QStringLiteral("<span style='font-size:17px; font-weight:600'>No Results</span><br><br>") +
                             QStringLiteral("No workspace items match \"%1\".").arg(searchText().trimmed().toHtmlEscaped()));
-        content_->setCurrentWidget(noResults_);
+        showContent(noResults_);
         return;
     }
     for (const WorkspaceItem &item : shown) {
@@ -395,7 +399,7 @@ void WorkspaceList::rebuild()
         }
         rowsLayout_->addWidget(row);
     }
-    content_->setCurrentWidget(listContent_);
+    showContent(listContent_);
 }
 
 void WorkspaceList::confirmNotebookDelete(std::shared_ptr<Notebook> notebook)

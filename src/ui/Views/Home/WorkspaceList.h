@@ -13,7 +13,6 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace vorn {
@@ -79,6 +78,7 @@ protected:
 
 private:
     void rebuild();
+    void showContent(QWidget *content);
     void handleSearchExitCommand();
     void collapseSearchField();
     void focusSearchField();
@@ -100,7 +100,6 @@ private:
     QWidget *searchExpanded_ = nullptr;
     QLineEdit *searchField_ = nullptr;
     StyledButton *clearButton_ = nullptr;
-    QStackedWidget *content_ = nullptr;
     WorkspaceEmptyState *emptyState_ = nullptr;
     QLabel *noResults_ = nullptr;
     QWidget *listContent_ = nullptr;

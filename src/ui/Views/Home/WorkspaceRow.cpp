@@ -68,7 +68,6 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
     titleLine->setSpacing(6);
     title_ = new QLabel(content_.title, this);
     title_->setObjectName(QStringLiteral("title"));
-    title_->setWordWrap(true);
     titleLine->addWidget(title_);
     if (content_.statusTag) {
         content_.statusTag->setParent(this);

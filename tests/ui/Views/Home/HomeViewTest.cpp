@@ -16,16 +16,22 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Platform/NotificationCenter.h"
+#include "Protocols/DatabaseDriverFactory.h"
+#include "Services/BookmarkManager.h"
 #include "Services/ConnectionService.h"
+#include "Services/DatabaseService.h"
+#include "Shared/Palette.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Services/SilentAnalyticsService.h"
 #include "Utilities/KeychainHelper.h"
 
+#include "support/SampleData.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -607,4 +613,88 @@ TEST_F(HomeViewTest, RecentCardsOfferTheRowsActionsAndOpenOnDoubleClick)
     QTest::mouseDClick(notebookCard, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_EQ(openedTabs.size(), 1u);
     EXPECT_EQ(openedTabs[0].kind(), TabType::Kind::notebook);
+}
+
+namespace {
+
+QString pgEnv(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+// End to end: a PostgreSQL connection to the test server, a chinook SQLite copy and a notebook
+// open from their rows, connect for real, and a second open of a connection asks first.
+TEST_F(HomeViewTest, RowsOpenRealConnectionsAndANotebook)
+{
+    if (pgEnv("VORN_TEST_PG_HOST").isEmpty())
+        GTEST_SKIP() << "scripts/test starts the PostgreSQL server";
+    DatabaseService::Dependencies databaseServices{
+        .analytics = analytics,
+        .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
+        .notificationCenter = &center};
+    service = std::make_unique<ConnectionService>(ConnectionService::Dependencies{
+        .instance = {.modelContainer = container.get(), .databaseService = databaseServices}, .sidebarItemRegistry = &registry});
+
+    auto postgres = std::make_shared<Connection>(Connection::Fields{.databaseType = DatabaseType::postgres,
+                                                                    .name = QStringLiteral("Chinook PostgreSQL"),
+                                                                    .environment = ConnectionEnvironment::production,
+                                                                    .hostname = pgEnv("VORN_TEST_PG_HOST"),
+                                                                    .port = pgEnv("VORN_TEST_PG_PORT"),
+                                                                    .username = pgEnv("VORN_TEST_PG_USER"),
+                                                                    .password = pgEnv("VORN_TEST_PG_PASSWORD"),
+                                                                    .database = pgEnv("VORN_TEST_PG_DATABASE")});
+    store(postgres);
+    const QString path = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    store(std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
+                                       QStringLiteral("Chinook SQLite"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt));
+    auto home = makeHome();
+    home->createAndOpenNotebook();
+    home->notebooks().front()->setDescriptionText("Sales by genre and country");
+    ASSERT_EQ(openedTabs.size(), 1u);
+    EXPECT_EQ(openedTabs.back().kind(), TabType::Kind::notebook);
+
+    for (const QString &name : {QStringLiteral("Chinook PostgreSQL"), QStringLiteral("Chinook SQLite")}) {
+        SCOPED_TRACE(name.toStdString());
+        WorkspaceConnectionRow *row = nullptr;
+        QTRY_VERIFY((row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:" + name)) != nullptr);
+        QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+        ASSERT_EQ(openedTabs.back().kind(), TabType::Kind::connection);
+        auto instance = service->getInstance(openedTabs.back().id());
+        ASSERT_TRUE(instance);
+        test::wait(instance->connect());
+        EXPECT_TRUE(instance->isReady());
+    }
+    const size_t tabs = openedTabs.size();
+    WorkspaceConnectionRow *row = nullptr;
+    QTRY_VERIFY((row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:Chinook SQLite")) != nullptr);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    QTRY_VERIFY(home->connectionAlert() != nullptr);
+    EXPECT_EQ(home->connectionAlert()->text(), "\"Chinook SQLite\" is already connected");
+    buttonNamed(home->connectionAlert(), "Cancel")->click();
+    EXPECT_EQ(openedTabs.size(), tabs);
+
+    const QString shots = qEnvironmentVariable("VORN_HOME_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(50);
+        for (bool dark : {false, true}) {
+            Palette::shared().setApplicationAppearance(dark);
+            home->setPalette(Palette::widgetPalette(dark));
+            home->setAutoFillBackground(true);
+            home->refresh();
+            QTest::qWait(50);
+            home->grab().toImage().save(shots + (dark ? QStringLiteral("/home-dark.png") : QStringLiteral("/home-light.png")));
+        }
+        Palette::shared().setApplicationAppearance(std::nullopt);
+        context->save();
+        QFile::remove(shots + "/home.store");
+        sqliteRows(folder.filePath("store.sqlite"), ".backup '" + shots + "/home.store'");
+    }
+    for (const auto &instance : service->connectionInstances())
+        test::wait(instance->disconnect());
+    postgres->setPassword(std::nullopt);
 }
