@@ -72,4 +72,23 @@ bool codePointLess(QStringView a, QStringView b) noexcept
                                         });
 }
 
+QString foldedForSearch(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
+            folded += c;
+    }
+    return folded.toCaseFolded();
+}
+
+bool localizedStandardContains(const QString &text, const QString &query)
+{
+    if (query.isEmpty())
+        return false;
+    return foldedForSearch(text).contains(foldedForSearch(query));
+}
+
 } // namespace vorn::UnicodeText

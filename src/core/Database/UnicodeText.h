@@ -15,6 +15,13 @@ size_t canonicalHash(const QString &text, size_t seed = 0);
 // Orders by Unicode code point, not by UTF-16 unit (they differ past U+FFFF).
 bool codePointLess(QStringView a, QStringView b) noexcept;
 
+// Whether `query` occurs anywhere in `text`, ignoring case and diacritics (the platform's
+// localized standard containment): "cafe" is in "Café", "ORD" in "Customer_Orders". An empty
+// query is in nothing.
+bool localizedStandardContains(const QString &text, const QString &query);
+// The form both sides of that test are compared in: decomposed, marks dropped, case folded.
+QString foldedForSearch(const QString &text);
+
 // The Unicode general categories of letters, marks and numbers, by code point.
 bool isLetterMarkOrNumber(char32_t codePoint) noexcept;
 

@@ -1,5 +1,6 @@
 #include "Drivers/MongoDBDriver.h"
 
+
 #include "Database/ExtendedJSONDecoder.h"
 #include "Database/MongoBuildInfo.h"
 #include "Database/MongoDocumentFormatter.h"
@@ -7,6 +8,7 @@
 #include "Drivers/MongoClientError.h"
 #include "Drivers/MongoCollectionWrapper.h"
 #include "Drivers/MongoDBPrompts.h"
+#include "Drivers/MongoDocumentEdit.h"
 #include "Drivers/MongoDBValueConverter.h"
 #include "Drivers/MongoError.h"
 #include "Services/ErrorDescription.h"
@@ -149,8 +151,8 @@ QueryResult readPage(const MongoDBWrapper &database, const FindDocumentsRequest 
             rowKeys = keysOf(*document, true);
             rawKeys = keysOf(*document, false);
         }
-        result.rows.append(MongoDocumentFormatter::convertFormattedDocumentToRow(
-            MongoDocumentFormatter::formattedPayload(*document), rowKeys));
+        // The "_id" cell keeps the stored identity, whatever its kind, for saves and deletes.
+        result.rows.append(MongoDocumentEdit::documentRow(*document, rowKeys));
         result.rawRows.append(MongoDBValueConverter::convertRawDocument(*document, rawKeys));
     }
     result.totalCount = result.rows.size();

@@ -1,5 +1,6 @@
 #include "Services/QueryHistoryService.h"
 
+#include "Database/UnicodeText.h"
 #include "Models/QueryHistoryEntry.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
@@ -228,7 +229,7 @@ std::vector<QueryHistoryEntryViewModel> QueryHistoryService::fetchHistory(const 
         return result;
     std::optional<QString> foldedSearch;
     if (options.searchText && !options.searchText->isEmpty())
-        foldedSearch = foldForSearch(*options.searchText);
+        foldedSearch = UnicodeText::foldedForSearch(*options.searchText);
     result.reserve(page.size());
     for (const auto &entry : page) {
         if (!keep(*entry))
@@ -246,7 +247,7 @@ std::optional<QueryHistoryEntryViewModel> QueryHistoryService::createViewModel(c
     auto query = QueryHistoryEncryptionService::decrypt(entry.encryptedQuery(), connectionKeychainId_, keyMaterial);
     if (!query)
         return std::nullopt;
-    if (foldedSearch && !foldForSearch(*query).contains(*foldedSearch))
+    if (foldedSearch && !UnicodeText::foldedForSearch(*query).contains(*foldedSearch))
         return std::nullopt;
     return QueryHistoryEntryViewModel{
         .id = entry.entryId(),

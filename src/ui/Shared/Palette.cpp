@@ -42,6 +42,16 @@ NamedColorValue valueOf(NamedColor name)
     case NamedColor::controlAccent: return {{0x007AFF}, {0x0A84FF}};
     case NamedColor::thinMaterial: return {{0xF6F6F6, 0.60}, {0x2A2A2A, 0.60}};
     case NamedColor::regularMaterial: return {{0xF0F0F0, 0.80}, {0x262626, 0.80}};
+    case NamedColor::systemRed: return {{0xFF3B30}, {0xFF453A}};
+    case NamedColor::systemOrange: return {{0xFF9500}, {0xFF9F0A}};
+    case NamedColor::systemGreen: return {{0x34C759}, {0x30D158}};
+    case NamedColor::systemMint: return {{0x00C7BE}, {0x63E6E2}};
+    case NamedColor::systemTeal: return {{0x30B0C7}, {0x40CBE0}};
+    case NamedColor::systemCyan: return {{0x32ADE6}, {0x64D2FF}};
+    case NamedColor::systemBlue: return {{0x007AFF}, {0x0A84FF}};
+    case NamedColor::systemIndigo: return {{0x5856D6}, {0x5E5CE6}};
+    case NamedColor::systemPurple: return {{0xAF52DE}, {0xBF5AF2}};
+    case NamedColor::systemPink: return {{0xFF2D55}, {0xFF375F}};
     }
     return {};
 }

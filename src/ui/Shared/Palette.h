@@ -30,6 +30,17 @@ enum class NamedColor {
     // A material is a translucent fill here: nothing behind a window is blurred.
     thinMaterial,
     regularMaterial,
+    // The named system colours.
+    systemRed,
+    systemOrange,
+    systemGreen,
+    systemMint,
+    systemTeal,
+    systemCyan,
+    systemBlue,
+    systemIndigo,
+    systemPurple,
+    systemPink,
 };
 
 // The application's effective appearance and the colours resolved for it. The appearance is

@@ -8,6 +8,7 @@
 #include "Models/DatabaseTab.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
+#include "Shared/Alert.h"
 #include "Shared/ButtonStyle.h"
 #include "Shared/ButtonStyles.h"
 #include "Shared/Keymap.h"
@@ -239,13 +240,7 @@ QCoro::Task<> FunctionEditorView::saveFunction()
     saveError_ = failure;
     isSaving_ = false;
     refresh();
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Error"), localizedDescription(failure),
-                                  QMessageBox::NoButton, this);
-    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    errorAlert_ = alert;
-    alert->open();
+    errorAlert_ = presentAlert(this, QStringLiteral("Save Error"), localizedDescription(failure), QMessageBox::Warning);
 }
 
 } // namespace vorn

@@ -1,0 +1,300 @@
+#include "Views/Documents/TabBar/DraggableTabNSView.h"
+#include "Views/Documents/TabBar/NonDraggingScrollView.h"
+#include "Views/Documents/TabBar/TabBarButton.h"
+#include "Views/Documents/TabBar/TabBarView.h"
+#include "Views/Documents/TabBar/TabButtonView.h"
+#include "Views/Documents/TabBar/TabIconName.h"
+
+#include "ui/Views/Documents/DocumentAreaTestSupport.h"
+#include "ui/Views/Documents/GridTestSupport.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+class TabBarViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        instance = offlineInstance();
+        strip = new TabBarView(instance, &appViewModel);
+    }
+    void show(QSize size = QSize(900, 300)) { window = std::make_unique<TestWindow>(strip, size); }
+    void addTabs(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            instance->createSQLEditorTab(std::nullopt);
+        settle();
+    }
+    int selectedIndex() const
+    {
+        const auto &tabs = instance->tabs();
+        for (int i = 0; i < tabs.size(); ++i)
+            if (tabs.at(i) == instance->selectedTab())
+                return i;
+        return -1;
+    }
+    // Presses, moves and releases the mouse on a tab as the platform delivers it to the grabber.
+    void drag(DraggableTabNSView *view, QPoint from, QList<QPoint> moves)
+    {
+        const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            const QPointF global = view->mapToGlobal(QPointF(local));
+            QMouseEvent event(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (QPoint to : moves)
+            send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, moves.isEmpty() ? from : moves.last(), Qt::NoButton);
+    }
+
+    AppViewModel appViewModel;
+    std::shared_ptr<ConnectionInstance> instance;
+    TabBarView *strip = nullptr;
+    std::unique_ptr<TestWindow> window;
+};
+
+TEST_F(TabBarViewTest, SynchronisationKeepsEachTabsViewsThroughAddCloseAndRename)
+{
+    show();
+    addTabs(3);
+    ASSERT_EQ(strip->tabViewCount(), 3);
+    const auto first = instance->tabs().at(0), second = instance->tabs().at(1), third = instance->tabs().at(2);
+    DraggableTabNSView *firstView = strip->tabView(first->id());
+    DraggableTabNSView *thirdView = strip->tabView(third->id());
+    TabButtonView *firstFace = strip->tabButton(first->id());
+    const int refreshes = firstFace->visualsRefreshCount();
+
+    addTabs(1);
+    EXPECT_EQ(strip->tabView(first->id()), firstView);
+    EXPECT_EQ(strip->tabViewCount(), 4);
+
+    // The close button of the second tab, hovered first as the pointer does.
+    TabButtonView *secondFace = strip->tabButton(second->id());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), secondFace->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(secondFace, &enter);
+    ASSERT_TRUE(secondFace->closeButton()->isVisible());
+    QTest::mouseClick(secondFace->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(strip->tabView(second->id()), nullptr);
+    EXPECT_EQ(strip->tabView(third->id()), thirdView);
+    EXPECT_EQ(thirdView->tabIndex, 1);
+
+    first->setName(QStringLiteral("renamed"));
+    first->setHasSchemaDeviation(true);
+    settle();
+    EXPECT_EQ(strip->tabButton(first->id()), firstFace);
+    EXPECT_EQ(firstFace->shownTitle(), u"renamed");
+    EXPECT_TRUE(firstFace->isDeviationShown());
+    // Only the renamed face redrew from its tab; the others kept theirs.
+    EXPECT_GT(firstFace->visualsRefreshCount(), refreshes);
+    const int thirdRefreshes = strip->tabButton(third->id())->visualsRefreshCount();
+    strip->syncTabs();
+    EXPECT_EQ(strip->tabButton(third->id())->visualsRefreshCount(), thirdRefreshes);
+}
+
+TEST_F(TabBarViewTest, KeysOfTheStripActOnTheConnectionsTabs)
+{
+    show();
+    addTabs(3);
+    instance->selectTabByIndex(0);
+    settle();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int expectedSelection;
+        bool consumed;
+    } cases[] = {
+        {Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier, 0, true},   // no wrap at the first tab
+        {Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier, 1, true},
+        {Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier, 2, true},
+        {Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier, 1, true},
+        {Qt::Key_3, Qt::ControlModifier, 2, true},
+        {Qt::Key_9, Qt::ControlModifier, 2, true},                        // no ninth tab: consumed, nothing selected
+        {Qt::Key_0, Qt::ControlModifier, 2, false},
+        {Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier, 2, false},   // modifiers must match exactly
+        {Qt::Key_Right, Qt::AltModifier, 2, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(window->consumes(c.key, c.modifiers), c.consumed) << c.key;
+        EXPECT_EQ(selectedIndex(), c.expectedSelection) << c.key;
+    }
+
+    // Ctrl+W closes the selected tab; with none selected it passes on.
+    EXPECT_TRUE(window->consumes(Qt::Key_W, Qt::ControlModifier));
+    EXPECT_EQ(instance->tabs().size(), 2);
+    EXPECT_EQ(strip->tabViewCount(), 2);
+    instance->selectTab(nullptr);
+    EXPECT_FALSE(window->consumes(Qt::Key_W, Qt::ControlModifier));
+    // Ctrl+T opens a query tab and selects it.
+    EXPECT_TRUE(window->consumes(Qt::Key_T, Qt::ControlModifier));
+    ASSERT_EQ(instance->tabs().size(), 3);
+    EXPECT_EQ(instance->selectedTab(), instance->tabs().last());
+    EXPECT_EQ(instance->tabs().last()->name(), u"Query Editor");
+
+    // Keys of an inactive window pass on.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    (void)QTest::qWaitForWindowActive(&other);
+    if (!window->isActiveWindow()) {
+        const int before = window->probe->received;
+        QTest::keyClick(window->probe, Qt::Key_1, Qt::ControlModifier);
+        EXPECT_EQ(window->probe->received, before + 1);
+        EXPECT_EQ(selectedIndex(), 2);
+    }
+}
+
+TEST_F(TabBarViewTest, NewTabButtonFollowsTheLastTabUntilTheRowOverflows)
+{
+    show(QSize(900, 200));
+    addTabs(2);
+    EXPECT_FALSE(strip->isNewTabPinned());
+    const auto lastView = strip->tabView(instance->tabs().last()->id());
+    const int lastRight = strip->scrollView()->mapTo(strip, lastView->geometry().topRight()).x() + 1;
+    EXPECT_EQ(strip->newTabButton()->x(), lastRight + 6);
+    EXPECT_EQ(strip->scrollViewTrailingInset(), 4);
+
+    addTabs(4);
+    EXPECT_TRUE(strip->isScrollable());
+    EXPECT_TRUE(strip->isNewTabPinned());
+    EXPECT_EQ(strip->newTabButton()->geometry().right() + 1, strip->sidebarToggleButton()->x() - 4);
+    EXPECT_EQ(strip->scrollView()->geometry().right() + 1, strip->sidebarToggleButton()->x() - 42);
+    // The selected (last) tab was scrolled into view.
+    settle(300);
+    const QRect selected = strip->tabView(instance->selectedTab()->id())->geometry();
+    const int left = strip->scrollView()->horizontalScrollBar()->value();
+    EXPECT_GE(selected.left(), left);
+    EXPECT_LE(selected.right(), left + strip->scrollView()->viewport()->width());
+
+    while (instance->tabs().size() > 1)
+        instance->removeTab(instance->tabs().last());
+    settle();
+    EXPECT_FALSE(strip->isNewTabPinned());
+    // Once overflowed, the scroller keeps its inset.
+    EXPECT_EQ(strip->scrollViewTrailingInset(), 42);
+
+    // No tabs: the container is empty and previous/next are off without a selection.
+    instance->removeTab(instance->tabs().first());
+    settle();
+    EXPECT_EQ(strip->tabsContainer()->width(), 0);
+    EXPECT_FALSE(strip->prevButton()->isEnabled());
+    EXPECT_FALSE(strip->nextButton()->isEnabled());
+}
+
+TEST_F(TabBarViewTest, RowDetailsToggleKeepsItsHighlightWhileTheSidebarShows)
+{
+    show();
+    Posts posts(NotificationNames::toggleRightSidebar);
+    QTest::mouseClick(strip->sidebarToggleButton(), Qt::LeftButton);
+    EXPECT_EQ(posts.received.size(), 1);
+    EXPECT_FALSE(appViewModel.isRightSidebarVisible());
+    appViewModel.setRightSidebarVisible(true);
+    settle();
+    EXPECT_TRUE(strip->sidebarToggleButton()->isHighlightShown());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(strip->sidebarToggleButton(), &leave);
+    EXPECT_TRUE(strip->sidebarToggleButton()->isHighlightShown());
+    appViewModel.setRightSidebarVisible(false);
+    settle();
+    EXPECT_FALSE(strip->sidebarToggleButton()->isHighlightShown());
+}
+
+TEST_F(TabBarViewTest, DraggingTheFirstOfThreePastTheMiddleOfTheThirdMovesItToTheEnd)
+{
+    show(QSize(1000, 200));
+    addTabs(3);
+    const auto first = instance->tabs().at(0), second = instance->tabs().at(1), third = instance->tabs().at(2);
+    DraggableTabNSView *view = strip->tabView(first->id());
+    const QPoint start(91, 19);
+    // A press moved 2 points is a click: it selects.
+    instance->selectTab(third);
+    drag(view, start, {start + QPoint(2, 0)});
+    EXPECT_EQ(instance->selectedTab(), first);
+
+    // 13 points right lands on its own place: no reorder.
+    drag(view, start, {start + QPoint(5, 0), start + QPoint(13, 0)});
+    EXPECT_EQ(instance->tabs().at(0), first);
+    EXPECT_FALSE(strip->isDragActive());
+
+    // Past the middle of the third tab.
+    const int pastThird = strip->tabView(third->id())->geometry().center().x() - view->geometry().left() + 20;
+    drag(view, start, {start + QPoint(5, 0), start + QPoint(100, 0), start + QPoint(200, 0), QPoint(pastThird, 19)});
+    ASSERT_EQ(instance->tabs().size(), 3);
+    EXPECT_EQ(instance->tabs().at(0), second);
+    EXPECT_EQ(instance->tabs().at(1), third);
+    EXPECT_EQ(instance->tabs().at(2), first);
+    EXPECT_FALSE(strip->isDragActive());
+    EXPECT_EQ(strip->tabView(first->id())->tabIndex, 2);
+    EXPECT_EQ(strip->tabView(first->id())->alpha(), 1);
+    EXPECT_EQ(view->dragWindow(), nullptr);
+    // The strip's table holds exactly its own three tabs again.
+    EXPECT_EQ(strip->tabFrames().size(), 3u);
+}
+
+TEST(DraggableTabNSViewTest, LandingPlacesAndReorders)
+{
+    const TabFrames frames{{0, QRectF(6, 6, 182, 38)}, {1, QRectF(192, 6, 182, 38)}, {2, QRectF(378, 6, 182, 38)}};
+    const struct {
+        double x;
+        std::optional<int> insertion;
+    } landings[] = {{0, 0}, {96, 0}, {97, 1}, {282, 1}, {283, 2}, {468, 2}, {469, 3}, {5000, 3}};
+    for (const auto &c : landings)
+        EXPECT_EQ(DraggableTabNSView::calculateInsertionIndex(frames, c.x), c.insertion) << c.x;
+    EXPECT_EQ(DraggableTabNSView::calculateInsertionIndex({}, 10), std::nullopt);
+
+    const struct {
+        std::optional<int> dragged, insertion;
+        bool reorders;
+    } drops[] = {{0, 0, false}, {0, 1, false}, {0, 2, true}, {0, 3, true}, {2, 0, true}, {2, 3, false}, {0, std::nullopt, false}};
+    for (const auto &c : drops)
+        EXPECT_EQ(DraggableTabNSView::willReorder(c.dragged, c.insertion), c.reorders);
+}
+
+TEST(TabIconNameTest, IconPerTabTypeViewModeAndEngine)
+{
+    using Type = DatabaseTab::TabType;
+    using Mode = DatabaseTab::ViewMode;
+    const struct {
+        Type type;
+        Mode mode;
+        DatabaseType engine;
+        const char *icon;
+    } cases[] = {
+        {Type::functionEditor, Mode::schema, DatabaseType::postgres, "f.cursive"},
+        {Type::sqlEditor, Mode::definition, DatabaseType::mongodb, "terminal"},
+        {Type::canvas, Mode::content, DatabaseType::sqlite, "rectangle.connected.to.line.below"},
+        {Type::browse, Mode::content, DatabaseType::mongodb, "text.document"},
+        {Type::indexes, Mode::content, DatabaseType::mysql, "tablecells"},
+        {Type::aggregate, Mode::schema, DatabaseType::mongodb, "square.stack.3d.up"},
+        {Type::schema, Mode::definition, DatabaseType::convex, "ellipsis.curlybraces"},
+    };
+    for (const auto &c : cases) {
+        DatabaseTab tab(QStringLiteral("t"), c.type, DatabaseTab::QueryState::idle());
+        tab.setViewMode(c.mode);
+        EXPECT_EQ(getTabIconName(tab, c.engine), QString::fromUtf8(c.icon));
+        EXPECT_TRUE(Symbol::named(getTabIconName(tab, c.engine)).has_value());
+    }
+}
+
+TEST(TabButtonViewTest, SelectedShapeFlaresTenPointsBeyondTheFace)
+{
+    const QPainterPath path = TabButtonView::makeTabShapePath(QRectF(0, 0, 182, 38));
+    const QRectF bounds = path.boundingRect();
+    EXPECT_DOUBLE_EQ(bounds.left(), -10);
+    EXPECT_DOUBLE_EQ(bounds.right(), 192);
+    EXPECT_DOUBLE_EQ(bounds.top(), 0);
+    EXPECT_DOUBLE_EQ(bounds.bottom(), 38);
+    // Rounded top corners: the very corner is outside, the base's flare inside.
+    EXPECT_FALSE(path.contains(QPointF(0.5, 0.5)));
+    EXPECT_TRUE(path.contains(QPointF(91, 20)));
+    EXPECT_TRUE(path.contains(QPointF(-3, 37.5)));
+}
+
+} // namespace
