@@ -6,7 +6,6 @@
 #include "Platform/ModelContext.h"
 #include "Services/QueryHistoryEncryptionService.h"
 #include "Utilities/QuerySanitizer.h"
-#include "Utilities/SearchFolding.h"
 
 #include <QLoggingCategory>
 

@@ -5,6 +5,7 @@
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 #include "Views/Home/HomeMarks.h"
+#include "Views/Home/HoverFade.h"
 #include "Views/Home/RelativeTimeText.h"
 
 #include <QContextMenuEvent>
@@ -98,11 +99,8 @@ RecentCard::RecentCard(WorkspaceItem item, std::function<void()> onTap, std::fun
     texts->addWidget(time_);
     column->addLayout(texts);
 
-    hoverAnimation_.setDuration(150);
-    hoverAnimation_.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        hoverProgress_ = value.toDouble();
-        body_->move(0, margin - qRound(2 * hoverProgress_));
+    hover_ = new HoverFade(this, [this](double progress) {
+        body_->move(0, margin - qRound(2 * progress));
         update();
     });
     Palette::repaintOnAppearanceChange(this);
@@ -113,23 +111,12 @@ QString RecentCard::timeText() const
     return time_->text();
 }
 
-void RecentCard::setHovering(bool hovering)
-{
-    if (hovering == isHovering_)
-        return;
-    isHovering_ = hovering;
-    hoverAnimation_.stop();
-    hoverAnimation_.setStartValue(hoverProgress_);
-    hoverAnimation_.setEndValue(hovering ? 1.0 : 0.0);
-    hoverAnimation_.start();
-}
-
 void RecentCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Palette::shared().isDarkMode();
-    const double t = hoverProgress_;
+    const double t = hover_->progress();
     const auto mix = [t](const QColor &a, const QColor &b) {
         return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                                 a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
@@ -164,13 +151,13 @@ void RecentCard::paintEvent(QPaintEvent *)
 void RecentCard::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    setHovering(true);
+    hover_->setHovering(true);
 }
 
 void RecentCard::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    setHovering(false);
+    hover_->setHovering(false);
 }
 
 void RecentCard::mouseDoubleClickEvent(QMouseEvent *event)

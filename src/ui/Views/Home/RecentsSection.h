@@ -3,7 +3,8 @@
 #include "Views/Home/WorkspaceActions.h"
 #include "Views/Home/WorkspaceItem.h"
 
-#include <QVariantAnimation>
+#include "Views/Home/HoverFade.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,7 @@ class QMenu;
 class QScrollArea;
 
 namespace vorn {
+
 
 // One 200 x 120 card: icon and tag above, name, subtitle and time below. A double click opens
 // it, a right click shows its menu; hovering lifts it 2 points and deepens fill and shadow.
@@ -29,7 +31,7 @@ public:
     RecentCard(WorkspaceItem item, std::function<void()> onTap, std::function<QMenu *(QWidget *)> contextMenu,
                QWidget *parent = nullptr);
     const WorkspaceItem &item() const { return item_; }
-    bool isHovering() const { return isHovering_; }
+    bool isHovering() const { return hover_->isHovering(); }
     QString timeText() const;
     QMenu *showContextMenu(const QPoint &globalPosition);
     // The card's fill and border for an appearance and hover state.
@@ -44,14 +46,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void setHovering(bool hovering);
-
     WorkspaceItem item_;
     std::function<void()> onTap_;
     std::function<QMenu *(QWidget *)> contextMenu_;
-    bool isHovering_ = false;
-    double hoverProgress_ = 0;
-    QVariantAnimation hoverAnimation_;
+    HoverFade *hover_ = nullptr;
     QWidget *body_ = nullptr;
     QLabel *time_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Views/Home/WorkspaceList.h"
 
+#include "Database/UnicodeText.h"
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Shared/ButtonStyles.h"
@@ -8,7 +9,6 @@
 #include "Shared/StyledButton.h"
 #include "Shared/TextStyles.h"
 #include "Shared/ToolbarIslandModifier.h"
-#include "Utilities/SearchFolding.h"
 #include "Views/Home/WorkspaceEmptyState.h"
 #include "Views/Home/WorkspaceRow.h"
 
@@ -300,10 +300,10 @@ std::vector<WorkspaceItem> WorkspaceList::filterItems(const std::vector<Workspac
     const QString query = searchText.trimmed();
     if (query.isEmpty())
         return items;
-    const QString folded = foldForSearch(query);
+    const QString folded = UnicodeText::foldedForSearch(query);
     std::vector<WorkspaceItem> kept;
     for (const WorkspaceItem &item : items) {
-        if (foldForSearch(item.searchTokens()).contains(folded))
+        if (UnicodeText::foldedForSearch(item.searchTokens()).contains(folded))
             kept.push_back(item);
     }
     return kept;

@@ -5,6 +5,7 @@
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 #include "Views/Home/HomeMarks.h"
+#include "Views/Home/HoverFade.h"
 #include "Views/Home/RelativeTimeText.h"
 #include "Views/Home/WorkspaceItem.h"
 
@@ -92,12 +93,7 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
     created_ = columnLabel(abbreviatedDateText(content_.createdAt), createdWidth, this);
     row->addWidget(created_);
 
-    hoverAnimation_.setDuration(150);
-    hoverAnimation_.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        hoverProgress_ = value.toDouble();
-        update();
-    });
+    hover_ = new HoverFade(this, [this](double) { update(); });
     Palette::repaintOnAppearanceChange(this);
 }
 
@@ -106,39 +102,28 @@ QString WorkspaceRow::subtitleText() const { return subtitle_ ? subtitle_->text(
 QString WorkspaceRow::lastOpenedText() const { return lastOpened_->text(); }
 QString WorkspaceRow::createdText() const { return created_->text(); }
 
-void WorkspaceRow::setHovering(bool hovering)
-{
-    if (hovering == isHovering_)
-        return;
-    isHovering_ = hovering;
-    hoverAnimation_.stop();
-    hoverAnimation_.setStartValue(hoverProgress_);
-    hoverAnimation_.setEndValue(hovering ? 1.0 : 0.0);
-    hoverAnimation_.start();
-}
-
 void WorkspaceRow::paintEvent(QPaintEvent *)
 {
-    if (hoverProgress_ <= 0)
+    if (hover_->progress() <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::withOpacity(Palette::shared().color(NamedColor::separator), 0.35));
-    painter.setOpacity(hoverProgress_);
+    painter.setOpacity(hover_->progress());
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
 void WorkspaceRow::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    setHovering(true);
+    hover_->setHovering(true);
 }
 
 void WorkspaceRow::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    setHovering(false);
+    hover_->setHovering(false);
 }
 
 void WorkspaceRow::mouseDoubleClickEvent(QMouseEvent *event)

@@ -3,7 +3,8 @@
 #include "Views/Home/WorkspaceActions.h"
 
 #include <QDateTime>
-#include <QVariantAnimation>
+#include "Views/Home/HoverFade.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@ class QLabel;
 class QMenu;
 
 namespace vorn {
+
 
 class Connection;
 class Notebook;
@@ -43,7 +45,7 @@ public:
 
     explicit WorkspaceRow(Content content, QWidget *parent = nullptr);
 
-    bool isHovering() const { return isHovering_; }
+    bool isHovering() const { return hover_->isHovering(); }
     QString titleText() const;
     QString subtitleText() const;
     QString lastOpenedText() const;
@@ -59,12 +61,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void setHovering(bool hovering);
-
     Content content_;
-    bool isHovering_ = false;
-    double hoverProgress_ = 0;
-    QVariantAnimation hoverAnimation_;
+    HoverFade *hover_ = nullptr;
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;
     QLabel *lastOpened_ = nullptr;
