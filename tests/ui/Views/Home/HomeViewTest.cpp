@@ -1,3 +1,4 @@
+#include "Views/CreateConnection/CreateConnectionForm.h"
 #include "Views/Home/HomeView.h"
 #include "Views/Home/HomeMarks.h"
 #include "Views/Home/RecentsSection.h"
@@ -367,6 +368,12 @@ TEST_F(HomeViewTest, EmptyStoreWelcomesAndShowsTheEmptyState)
     ASSERT_TRUE(empty);
     EXPECT_EQ(WorkspaceEmptyState::supportedTypes.front(), DatabaseType::postgres);
     EXPECT_EQ(WorkspaceEmptyState::supportedTypes.back(), DatabaseType::convex);
+    // "New Connection" presents the connection sheet, 480 wide.
+    QTest::mouseClick(empty->newConnectionButton(), Qt::LeftButton);
+    ASSERT_TRUE(home->createSheet());
+    EXPECT_TRUE(home->createSheet()->findChild<CreateConnectionForm *>());
+    EXPECT_EQ(home->createSheet()->width(), 480);
+    home->createSheet()->close();
 
     // A notebook saved elsewhere shows up through the store's change signal.
     ModelContext other(*container);
