@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include "Platform/StoreChanges.h"
+
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -31,6 +34,8 @@ public:
     // A temporary identifier for an object inserted but not yet saved; contexts on several
     // threads may ask at once.
     qint64 nextTemporaryIdentifier() { return --lastTemporaryIdentifier_; }
+    // didSave after every commit of any of its contexts: what live queries re-run on.
+    StoreChanges &changes() const { return *changes_; }
 
 private:
     void openOrCreate();
@@ -39,6 +44,7 @@ private:
     QString schemaVersion_;
     std::vector<const ModelSchema *> models_;
     std::atomic<qint64> lastTemporaryIdentifier_ = 0;
+    std::unique_ptr<StoreChanges> changes_ = std::make_unique<StoreChanges>();
 };
 
 } // namespace vorn

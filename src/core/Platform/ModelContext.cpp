@@ -282,6 +282,7 @@ void ModelContext::save()
     inserted_.clear();
     changed_.clear();
     deleted_.clear();
+    Q_EMIT container_.changes().didSave();
 }
 
 std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const ModelSchema &schema,

@@ -37,6 +37,9 @@ public:
     virtual void trackConnectionCreated(DatabaseType, bool /*isFirstConnection*/) {}
     virtual void trackConnectionOpened(DatabaseType, bool /*isFirstConnection*/) {}
     virtual void updateConnectionSuperProperties(qint64 /*totalConnections*/, const QStringList & /*databaseTypes*/) {}
+    // Home: "connection_deleted"; "notebook_created", then the once-only "first_notebook_created".
+    virtual void trackConnectionDeleted(DatabaseType) {}
+    virtual void trackNotebookCreated() {}
     // "ai_error_fix_generation", then the once-only "first_ai_feature_used" ("error_fix").
     virtual void trackAIErrorFixGeneration(DatabaseType databaseType, qint64 queryLength, const QString &errorCategory)
     {

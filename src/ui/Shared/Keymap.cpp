@@ -55,6 +55,7 @@ const std::vector<KeyBinding> &table()
             bind(gridQuickLook, dataGrid, Ctrl | Qt::Key_Return, "Command-Return"),
             bind(findTables, sidebar, Ctrl | Shift | Qt::Key_F, "Shift-Command-F"),
             bind(sidebarAdd, sidebar, Ctrl | Shift | Qt::Key_N, "Shift-Command-N"),
+            bind(searchWorkspace, home, Ctrl | Qt::Key_F, "Command-F"),
             bind(runQuery, sqlEditor, Ctrl | Qt::Key_Return, "Command-Return"),
             bind(formatQuery, sqlEditor, Ctrl | Qt::Key_I, "Command-I"),
             bind(openAICommandPrompt, sqlEditor, Ctrl | Qt::Key_L, "Command-L"),

@@ -24,6 +24,7 @@ enum class KeyScope {
     aiPrompt,
     sheet,
     textInput,       // the platform's editing keys inside text inputs
+    home,            // the home screen
 };
 
 // The commands the Parts give a key to. Later screens add theirs here.
@@ -46,6 +47,7 @@ enum class KeyCommand {
     previousPage, nextPage,
     gridCopy, gridPaste, gridUndo, gridQuickLook,
     findTables, sidebarAdd,
+    searchWorkspace,
     runQuery, formatQuery, openAICommandPrompt, editorSwitchDatabase, rejectAISuggestion,
     generateCommand, dismissAICommandPrompt,
     saveFunction,

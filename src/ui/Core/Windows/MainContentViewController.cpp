@@ -12,6 +12,7 @@
 #include "Services/ConnectionService.h"
 #include "Services/TabManager.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Home/HomeView.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
 #include <QLabel>
@@ -74,7 +75,12 @@ MainContentViewController::Factory &MainContentViewController::Factory::shared()
     static Factory factory{
         .makeNavigationSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Rail")); },
         .makeConnectionSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Connection sidebar")); },
-        .makeHome = [](MainContentViewController &) { return placeholder(QStringLiteral("Home")); },
+        .makeHome =
+            [](MainContentViewController &controller) -> QWidget * {
+                if (!controller.modelContainer())
+                    return placeholder(QStringLiteral("Home"));
+                return new HomeView({.modelContainer = controller.modelContainer(), .sidebarViewModel = &controller.sidebarViewModel()});
+            },
         .makeNotebook = [](MainContentViewController &, const QUuid &) { return placeholder(QStringLiteral("Notebook")); },
         .makeDocumentHost = [](MainContentViewController &) { return placeholder(QStringLiteral("Documents")); },
     };

@@ -38,6 +38,8 @@ public:
     SidebarViewModel(ConnectionService *connectionService, const std::shared_ptr<ConnectionInstance> &windowConnectionInstance,
                      QObject *parent = nullptr);
 
+    // The registry through which this window opens connection instances.
+    ConnectionService *connectionService() const { return connectionService_; }
     const SidebarNavItem &activeSidebarItem() const { return activeSidebarItem_; }
     const QString &searchText() const { return searchText_; }
     bool isSearchVisible() const { return isSearchVisible_; }

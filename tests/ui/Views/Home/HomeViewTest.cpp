@@ -1,0 +1,707 @@
+#include "Views/CreateConnection/CreateConnectionForm.h"
+#include "Views/Home/HomeView.h"
+#include "Views/Home/HomeMarks.h"
+#include "Views/Home/RecentsSection.h"
+#include "Views/Home/RelativeTimeText.h"
+#include "Views/Home/WorkspaceEmptyState.h"
+#include "Views/Home/WorkspaceList.h"
+#include "Views/Home/WorkspaceRow.h"
+
+#include "Models/AgentChat.h"
+#include "Models/AgentMessage.h"
+#include "Models/Connection.h"
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Models/QueryHistoryEntry.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Platform/NotificationCenter.h"
+#include "Protocols/DatabaseDriverFactory.h"
+#include "Services/BookmarkManager.h"
+#include "Services/ConnectionService.h"
+#include "Services/DatabaseService.h"
+#include "Shared/Palette.h"
+#include "Services/SidebarItemRegistry.h"
+#include "Services/SilentAnalyticsService.h"
+#include "Utilities/KeychainHelper.h"
+
+#include "support/SampleData.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+namespace {
+
+class RecordingAnalytics final : public SilentAnalyticsService {
+public:
+    QStringList events;
+    void trackConnectionOpened(DatabaseType type, bool first) override
+    {
+        events << QStringLiteral("opened %1 %2").arg(rawValue(type), first ? "first" : "again");
+    }
+    void trackConnectionDeleted(DatabaseType type) override { events << "deleted " + rawValue(type); }
+    void trackNotebookCreated() override { events << "notebook_created"; }
+    void updateConnectionSuperProperties(qint64 total, const QStringList &types) override
+    {
+        QStringList sorted = types;
+        sorted.sort();
+        events << QStringLiteral("super %1 %2").arg(total).arg(sorted.join(','));
+    }
+};
+
+QDateTime at(int secondsFromEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(1'700'000'000 + secondsFromEpoch);
+}
+
+std::shared_ptr<Connection> connectionNamed(const QString &name, DatabaseType type = DatabaseType::postgres,
+                                            const QString &url = QStringLiteral("postgresql://u:secret@db.example:5432/app"))
+{
+    auto connection = std::make_shared<Connection>(type, url, name, ConnectionColor::blue, ConnectionEnvironment::development, std::nullopt);
+    return connection;
+}
+
+// The secret as the desktop's own tool finds it.
+QString secretToolLookup(const QString &key)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("Vorn"),
+                                               QStringLiteral("account"), key});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QStringList sqliteRows(const QString &path, const QString &sql)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {path, sql});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QAbstractButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// A real store in a temporary folder, the sort settings cleared, a home screen over both.
+class HomeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().remove(QStringLiteral("homeWorkspaceSortField"));
+        QSettings().remove(QStringLiteral("homeWorkspaceSortDirection"));
+        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+        context = std::make_unique<ModelContext>(*container);
+        analytics = std::make_shared<RecordingAnalytics>();
+        service = std::make_unique<ConnectionService>(ConnectionService::Dependencies{.sidebarItemRegistry = &registry});
+    }
+    std::unique_ptr<HomeView> makeHome()
+    {
+        auto home = std::make_unique<HomeView>(HomeViewDependencies{
+            .modelContainer = container.get(),
+            .modelContext = context.get(),
+            .connectionService = service.get(),
+            .sidebarItemRegistry = &registry,
+            .analytics = analytics,
+            .newTab = [this](TabType type, std::shared_ptr<ConnectionInstance>) { openedTabs.push_back(type); },
+            .closeNotebookWindow = [this](const QUuid &id) { closedNotebookWindows << id; },
+        });
+        home->resize(1100, 800);
+        home->show();
+        return home;
+    }
+    void store(const std::shared_ptr<PersistentModel> &model)
+    {
+        context->insert(model);
+        context->save();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> context;
+    std::shared_ptr<RecordingAnalytics> analytics;
+    NotificationCenter center;
+    SidebarItemRegistry registry{center};
+    std::unique_ptr<ConnectionService> service;
+    std::vector<TabType> openedTabs;
+    QList<QUuid> closedNotebookWindows;
+};
+
+} // namespace
+
+TEST(WorkspaceItemTest, AccessorsForEachKind)
+{
+    auto postgres = connectionNamed("Orders");
+    postgres->setLastOpenedAt(at(50));
+    postgres->setCreatedAt(at(1));
+    postgres->setUpdatedAt(at(2));
+    auto convex = connectionNamed("Live", DatabaseType::convex, "");
+    convex->setHostname(QStringLiteral("happy-otter-123"));
+    auto bareConvex = connectionNamed("Bare", DatabaseType::convex, "");
+    auto notebook = std::make_shared<Notebook>("Revenue", "", NotebookStatus::approved);
+    auto spaces = std::make_shared<Notebook>("Spaces", "   ", NotebookStatus::exploratory);
+
+    struct Case {
+        WorkspaceItem item;
+        QString idPrefix;
+        QString name;
+        std::optional<QString> subtitle;
+        QString kind;
+        QString tokens;
+    };
+    const std::vector<Case> cases{
+        {WorkspaceItem::connection(postgres), "c-", "Orders", "postgresql://u:****@db.example:5432/app", "PostgreSQL",
+         "Orders postgresql://u:****@db.example:5432/app PostgreSQL connection"},
+        {WorkspaceItem::connection(convex), "c-", "Live", "ID: happy-otter-123", "Convex", "Live ID: happy-otter-123 Convex connection"},
+        {WorkspaceItem::connection(bareConvex), "c-", "Bare", std::nullopt, "Convex", "Bare  Convex connection"},
+        {WorkspaceItem::notebook(notebook), "n-", "Revenue", std::nullopt, "Notebook", "Revenue  Notebook notebook"},
+        {WorkspaceItem::notebook(spaces), "n-", "Spaces", "   ", "Notebook", "Spaces     Notebook notebook"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_TRUE(c.item.id().startsWith(c.idPrefix));
+        EXPECT_EQ(c.item.name(), c.name);
+        EXPECT_EQ(c.item.subtitle(), c.subtitle);
+        EXPECT_EQ(c.item.kindLabel(), c.kind);
+        EXPECT_EQ(c.item.searchTokens(), c.tokens);
+    }
+    EXPECT_EQ(WorkspaceItem::connection(postgres).id(), "c-" + postgres->keychainId());
+    EXPECT_EQ(WorkspaceItem::notebook(notebook).id(), "n-" + notebook->id().toString(QUuid::WithoutBraces).toUpper());
+    // A connection's access dates follow lastOpenedAt; a notebook's all follow updatedAt.
+    EXPECT_EQ(WorkspaceItem::connection(postgres).lastAccessedAt(), at(50));
+    EXPECT_EQ(WorkspaceItem::connection(postgres).updatedAt(), at(2));
+    notebook->setUpdatedAt(at(70));
+    EXPECT_EQ(WorkspaceItem::notebook(notebook).lastViewedAt(), at(70));
+    // No copy is kept: a rename shows at the next read.
+    const auto item = WorkspaceItem::connection(postgres);
+    postgres->setName(QStringLiteral("Renamed"));
+    EXPECT_EQ(item.name(), "Renamed");
+}
+
+TEST(RelativeTimeTextTest, MomentAgoUnderAMinuteAndNamedPhrasesAfter)
+{
+    const QDateTime now = at(100'000);
+    EXPECT_EQ(relativeTimeText(now.addSecs(-59), now), "a moment ago");
+    EXPECT_EQ(relativeTimeText(now.addSecs(3600), now), "a moment ago");
+    EXPECT_EQ(relativeTimeText(now.addSecs(-60), now), "1 minute ago");
+    EXPECT_EQ(relativeTimeText(now.addSecs(-3 * 3600), now), "3 hours ago");
+    EXPECT_EQ(relativeTimeText(now.addSecs(-86400), now), "yesterday");
+    EXPECT_EQ(recentCardTimeText(now.addSecs(-59), now), "Just now");
+    EXPECT_EQ(recentCardTimeText(now.addSecs(60), now), "Just now");
+    EXPECT_EQ(recentCardTimeText(now.addSecs(-60), now), "1 minute ago");
+}
+
+TEST(HomeMarksTest, TagsAndTiles)
+{
+    for (ConnectionEnvironment environment : allConnectionEnvironments) {
+        EnvironmentTag tag(environment);
+        EXPECT_EQ(tag.label(), rawValue(environment));
+        EXPECT_NEAR(tag.strokeColor().alphaF(), environment == ConnectionEnvironment::production ? 0.95 : 0.82, 0.005)
+            << rawValue(environment).toStdString();
+    }
+    const std::vector<std::pair<NotebookStatus, QString>> statuses{{NotebookStatus::exploratory, "Exploratory"},
+                                                                   {NotebookStatus::inProgress, "In Progress"},
+                                                                   {NotebookStatus::approved, "Approved"},
+                                                                   {NotebookStatus::endorsed, "Endorsed"}};
+    for (const auto &[status, label] : statuses) {
+        NotebookStatusTag tag(status);
+        EXPECT_EQ(tag.label(), label);
+        EXPECT_EQ(tag.textColor().rgb(), tag.strokeColor().rgb());
+        EXPECT_NEAR(tag.strokeColor().alphaF(), 0.75, 0.01);
+    }
+    EXPECT_EQ(homeIcon(DatabaseType::mysql), "mysql.white");
+    EXPECT_EQ(homeIcon(DatabaseType::postgres), "postgres");
+    EXPECT_EQ(DatabaseTypeIcon(DatabaseType::sqlite).size(), QSize(28, 28));
+    EXPECT_EQ(NotebookIcon().size(), QSize(28, 28));
+}
+
+TEST_F(HomeViewTest, SortPredicateTableAndPersistence)
+{
+    auto item2 = connectionNamed("Item 2");
+    auto item10 = connectionNamed("Item 10");
+    auto notebookA = std::make_shared<Notebook>("alpha", "", NotebookStatus::exploratory);
+    auto connectionA = connectionNamed("Alpha");
+    for (const auto &c : {item2, item10, connectionA}) {
+        c->setCreatedAt(at(10));
+        c->setLastOpenedAt(at(10));
+        c->setUpdatedAt(at(10));
+    }
+    item10->setCreatedAt(at(30));
+    notebookA->setCreatedAt(at(10));
+    notebookA->setUpdatedAt(at(10));
+    const auto a2 = WorkspaceItem::connection(item2);
+    const auto a10 = WorkspaceItem::connection(item10);
+    const auto alphaC = WorkspaceItem::connection(connectionA);
+    const auto alphaN = WorkspaceItem::notebook(notebookA);
+    using F = WorkspaceSortField;
+    using D = WorkspaceSortDirection;
+    struct Case {
+        const WorkspaceItem *left;
+        const WorkspaceItem *right;
+        F field;
+        D direction;
+        bool before;
+    };
+    const std::vector<Case> cases{
+        {&a2, &a10, F::name, D::ascending, true},
+        {&a2, &a10, F::name, D::descending, false},
+        {&a10, &a2, F::dateCreated, D::descending, true},
+        {&a10, &a2, F::dateCreated, D::ascending, false},
+        // Equal dates: name A to Z in either direction; then the id ("c-" before "n-").
+        {&alphaC, &a2, F::lastViewed, D::descending, true},
+        {&alphaC, &a2, F::dateUpdated, D::ascending, true},
+        {&alphaC, &alphaN, F::dateCreated, D::descending, true},
+        {&alphaN, &alphaC, F::dateCreated, D::ascending, false},
+        {&alphaC, &alphaN, F::name, D::descending, true},
+        {&alphaC, &alphaC, F::name, D::ascending, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.left->name() + " / " + c.right->name() + " " + rawValue(c.field)).toStdString());
+        EXPECT_EQ(WorkspaceList::shouldPlaceBefore(*c.left, *c.right, c.field, c.direction), c.before);
+    }
+
+    // Absent or unknown stored values read as dateCreated, descending; the unknown one is kept
+    // until the user chooses, and choosing dateCreated then toggles.
+    EXPECT_EQ(WorkspaceList::selectedSortField(), F::dateCreated);
+    QSettings().setValue("homeWorkspaceSortField", "size");
+    QSettings().setValue("homeWorkspaceSortDirection", "sideways");
+    EXPECT_EQ(WorkspaceList::selectedSortField(), F::dateCreated);
+    EXPECT_EQ(WorkspaceList::sortDirection(), D::descending);
+    EXPECT_EQ(QSettings().value("homeWorkspaceSortField").toString(), "size");
+
+    for (const auto &c : {item2, item10})
+        store(c);
+    auto home = makeHome();
+    WorkspaceList *list = home->workspaceList();
+    list->handleSortSelection(F::dateCreated);
+    EXPECT_EQ(WorkspaceList::sortDirection(), D::ascending);
+    list->handleSortSelection(F::name);
+    EXPECT_EQ(QSettings().value("homeWorkspaceSortField").toString(), "name");
+    EXPECT_EQ(WorkspaceList::sortDirection(), D::descending);
+    list->handleSortSelection(F::name);
+    EXPECT_EQ(WorkspaceList::sortDirection(), D::ascending);
+    auto names = [](const QList<QWidget *> &rows) {
+        QStringList out;
+        for (QWidget *row : rows)
+            out << static_cast<WorkspaceRow *>(row)->titleText();
+        return out;
+    };
+    EXPECT_EQ(names(list->rows()), (QStringList{"Item 2", "Item 10"}));
+    // A second screen (a restart) reads the same order from the settings.
+    home.reset();
+    auto again = makeHome();
+    EXPECT_EQ(names(again->workspaceList()->rows()), (QStringList{"Item 2", "Item 10"}));
+}
+
+TEST_F(HomeViewTest, FilterFoldsAccentsAndCaseAndMatchesTheKindKeyword)
+{
+    auto cafe = connectionNamed("Café Sales");
+    store(cafe);
+    store(std::make_shared<Notebook>("Quarterly", "", NotebookStatus::exploratory));
+    store(std::make_shared<Notebook>("Weekly", "numbers", NotebookStatus::inProgress));
+    auto home = makeHome();
+    WorkspaceList *list = home->workspaceList();
+    struct Case {
+        QString query;
+        qsizetype count;
+    };
+    for (const Case &c : std::vector<Case>{{"cafe", 1}, {"CAFÉ", 1}, {"NoteBook", 2}, {"   ", 3}, {"connection", 1}, {"sales postgresql", 1}}) {
+        list->setSearchText(c.query);
+        EXPECT_EQ(qsizetype(list->displayedItems().size()), c.count) << c.query.toStdString();
+        EXPECT_EQ(list->contentState(), "list");
+    }
+    list->setSearchText("  zebra  ");
+    EXPECT_EQ(list->contentState(), "noResults");
+    EXPECT_TRUE(list->noResultsText().contains("No workspace items match \"zebra\"."));
+}
+
+TEST_F(HomeViewTest, SearchFieldOpensOnCtrlFAndEscapeClearsThenCollapses)
+{
+    store(connectionNamed("Orders"));
+    auto home = makeHome();
+    home->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
+    WorkspaceList *list = home->workspaceList();
+    EXPECT_FALSE(list->isSearchVisible());
+    QTest::keyClick(home.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(list->isSearchVisible());
+    QTRY_VERIFY(list->searchField()->hasFocus());
+    QTest::keyClicks(list->searchField(), "ord");
+    EXPECT_EQ(list->searchText(), "ord");
+    QTest::keyClick(list->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(list->searchText(), "");
+    EXPECT_TRUE(list->isSearchVisible());
+    QTest::keyClick(list->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(list->isSearchVisible());
+}
+
+TEST_F(HomeViewTest, EmptyStoreWelcomesAndShowsTheEmptyState)
+{
+    auto home = makeHome();
+    EXPECT_EQ(home->titleText(), "Welcome to Vorn");
+    EXPECT_EQ(home->subtitleText(), "Start by connecting your first database.");
+    EXPECT_FALSE(home->recentsSection()->isVisible());
+    EXPECT_EQ(home->workspaceList()->contentState(), "empty");
+    auto *empty = home->findChild<WorkspaceEmptyState *>();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(WorkspaceEmptyState::supportedTypes.front(), DatabaseType::postgres);
+    EXPECT_EQ(WorkspaceEmptyState::supportedTypes.back(), DatabaseType::convex);
+    // "New Connection" presents the connection sheet, 480 wide.
+    QTest::mouseClick(empty->newConnectionButton(), Qt::LeftButton);
+    ASSERT_TRUE(home->createSheet());
+    EXPECT_TRUE(home->createSheet()->findChild<CreateConnectionForm *>());
+    EXPECT_EQ(home->createSheet()->width(), 480);
+    home->createSheet()->close();
+
+    // A notebook saved elsewhere shows up through the store's change signal.
+    ModelContext other(*container);
+    other.insert(std::make_shared<Notebook>("Elsewhere", "", NotebookStatus::exploratory));
+    other.save();
+    QTRY_COMPARE(home->titleText(), QString("My Workspace"));
+    EXPECT_TRUE(home->recentsSection()->isVisible());
+    EXPECT_EQ(home->recentsSection()->cards().size(), 1);
+    EXPECT_EQ(home->workspaceList()->contentState(), "list");
+}
+
+TEST_F(HomeViewTest, AllItemsMergeNewestFirstConnectionsFirstOnTiesAndRecentsTakeEight)
+{
+    auto connection = connectionNamed("Tie connection");
+    connection->setLastOpenedAt(at(100));
+    store(connection);
+    auto notebook = std::make_shared<Notebook>("Tie notebook", "", NotebookStatus::exploratory);
+    notebook->setUpdatedAt(at(100));
+    store(notebook);
+    for (int i = 0; i < 8; ++i) {
+        auto older = std::make_shared<Notebook>(QStringLiteral("Old %1").arg(i), "", NotebookStatus::exploratory);
+        older->setUpdatedAt(at(i));
+        store(older);
+    }
+    auto newest = std::make_shared<Notebook>("Newest", "", NotebookStatus::exploratory);
+    newest->setUpdatedAt(at(200));
+    store(newest);
+    auto home = makeHome();
+    const auto items = home->allItems();
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[0].name(), "Newest");
+    EXPECT_EQ(items[1].name(), "Tie connection");
+    EXPECT_EQ(items[2].name(), "Tie notebook");
+    EXPECT_EQ(home->recentItems().size(), 8u);
+    EXPECT_EQ(home->recentsSection()->cards().size(), 8);
+    EXPECT_EQ(home->workspaceList()->rows().size(), 11);
+}
+
+TEST_F(HomeViewTest, CreateNotebookReusesTheNewestUntitledEmptyNotebookOnly)
+{
+    auto home = makeHome();
+    home->createAndOpenNotebook();
+    home->createAndOpenNotebook();
+    ASSERT_EQ(home->notebooks().size(), 1u);
+    ASSERT_EQ(openedTabs.size(), 2u);
+    EXPECT_EQ(openedTabs[0], openedTabs[1]);
+    EXPECT_EQ(registry.items().size(), 1u);
+    QTRY_COMPARE(analytics->events.count("notebook_created"), 1);
+
+    // A block stops the reuse; so does a description.
+    store(std::make_shared<NotebookBlock>(home->notebooks().front()->id(), NotebookBlockKind::text, 0));
+    home->createAndOpenNotebook();
+    EXPECT_EQ(home->notebooks().size(), 2u);
+    home->notebooks().front()->setDescriptionText("notes");
+    home->createAndOpenNotebook();
+    EXPECT_EQ(home->notebooks().size(), 3u);
+    // The newest is untitled and empty again, so the next press reuses it.
+    home->createAndOpenNotebook();
+    EXPECT_EQ(home->notebooks().size(), 3u);
+    QTRY_COMPARE(analytics->events.count("notebook_created"), 3);
+    // The new notebooks reach the disk with the autosave.
+    QTRY_COMPARE(ModelContext(*container).fetchCount<Notebook>(), 3);
+}
+
+TEST_F(HomeViewTest, AlreadyConnectedAlertBranchesAndTheFirstConnectionFlag)
+{
+    auto connection = connectionNamed("Shop");
+    connection->setLastOpenedAt(at(0));
+    store(connection);
+    auto home = makeHome();
+    ASSERT_EQ(home->connections().size(), 1u);
+    auto shop = home->connections().front();
+    // A double click on the row opens it: one saved connection and nothing open is a first.
+    auto *row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:Shop");
+    ASSERT_TRUE(row);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    ASSERT_EQ(service->connectionInstances().size(), 1);
+    ASSERT_EQ(openedTabs.size(), 1u);
+    QTRY_COMPARE(analytics->events, QStringList{"opened postgres first"});
+    EXPECT_GT(shop->lastOpenedAt(), at(0));
+
+    const auto answer = [&](const QString &button) {
+        const QDateTime before = QDateTime::fromSecsSinceEpoch(1);
+        shop->setLastOpenedAt(before);
+        home->handleConnectionOpen(shop);
+        QMessageBox *alert = home->connectionAlert();
+        EXPECT_TRUE(alert);
+        if (!alert)
+            return;
+        EXPECT_EQ(alert->text(), "\"Shop\" is already connected");
+        EXPECT_TRUE(alert->informativeText().startsWith("You're already connected to Shop in another tab."));
+        EXPECT_EQ(shop->lastOpenedAt(), before);
+        QAbstractButton *choice = buttonNamed(alert, button);
+        EXPECT_TRUE(choice);
+        if (choice)
+            choice->click();
+    };
+    answer("Cancel");
+    EXPECT_EQ(shop->lastOpenedAt(), QDateTime::fromSecsSinceEpoch(1));
+    EXPECT_EQ(service->connectionInstances().size(), 1);
+    answer("Create New Tab");
+    EXPECT_EQ(service->connectionInstances().size(), 2);
+    EXPECT_EQ(openedTabs.size(), 2u);
+    answer("Continue Current Tab");
+    EXPECT_EQ(service->connectionInstances().size(), 2);
+    EXPECT_EQ(openedTabs.size(), 2u);
+    EXPECT_GT(shop->lastOpenedAt(), QDateTime::fromSecsSinceEpoch(1));
+    QTRY_COMPARE(analytics->events, (QStringList{"opened postgres first", "opened postgres again", "opened postgres again"}));
+}
+
+TEST_F(HomeViewTest, DeletingAConnectionRemovesHistorySecretAndRecordAndKeepsItsWindowWorking)
+{
+    auto doomed = std::make_shared<Connection>(Connection::Fields{.databaseType = DatabaseType::postgres,
+                                                                  .name = "Doomed",
+                                                                  .hostname = "localhost",
+                                                                  .port = "5432",
+                                                                  .username = "app",
+                                                                  .password = QStringLiteral("s3cret-%1").arg(QUuid::createUuid().toString())});
+    store(doomed);
+    auto kept = connectionNamed("Kept", DatabaseType::sqlite, "/tmp/kept.sqlite");
+    store(kept);
+    const QString key = doomed->keychainId();
+    ASSERT_TRUE(secretToolLookup(key).startsWith("s3cret-"));
+    for (int i = 0; i < 3; ++i)
+        store(std::make_shared<QueryHistoryEntry>(QueryHistoryEntry::Values{.connectionKeychainId = key}));
+    store(std::make_shared<QueryHistoryEntry>(QueryHistoryEntry::Values{.connectionKeychainId = kept->keychainId()}));
+
+    auto home = makeHome();
+    auto open = home->connections();
+    auto target = std::find_if(open.begin(), open.end(), [](const auto &c) { return c->name() == "Doomed"; });
+    ASSERT_NE(target, open.end());
+    // Its window is open while it is deleted.
+    const QUuid instanceId = service->createNewConnectionInstance(*target);
+
+    auto *row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:Doomed");
+    ASSERT_TRUE(row);
+    QMenu *menu = row->showContextMenu(row->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Connect", "-", "Edit", "-", "Copy connection string", "-", "Delete"}));
+    menu->actions().at(4)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), (*target)->copyableConnectionUri());
+    menu->close();
+
+    // Cancel deletes nothing.
+    QMessageBox *confirm = ConnectionActions::confirmDelete(row, *target, nullptr);
+    EXPECT_EQ(confirm->text(), "Delete Connection");
+    buttonNamed(confirm, "Cancel")->click();
+    QTest::qWait(20);
+    EXPECT_EQ(ModelContext(*container).fetchCount<Connection>(), 2);
+
+    HomeServices services{.modelContext = context.get(), .analytics = analytics};
+    confirm = ConnectionActions::confirmDelete(row, *target, &services);
+    buttonNamed(confirm, "Delete")->click();
+    QTRY_COMPARE(analytics->events, (QStringList{"deleted postgres", "super 1 sqlite"}));
+    EXPECT_TRUE(secretToolLookup(key).isEmpty());
+    QTRY_COMPARE(home->connections().size(), size_t(1));
+
+    // The open instance keeps its record; touching it saves nothing back.
+    auto instance = service->getInstance(instanceId);
+    ASSERT_TRUE(instance);
+    instance->connection()->setLastOpenedAt(QDateTime::currentDateTime());
+    instance->connection()->setName("Resurrected?");
+    context->save();
+
+    // A restart: a fresh container on the same file.
+    home.reset();
+    service.reset();
+    context.reset();
+    container.reset();
+    ModelContainer reopened(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    ModelContext fresh(reopened);
+    const auto remaining = fresh.fetch<Connection>();
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_EQ(remaining.front()->name(), "Kept");
+    EXPECT_EQ(fresh.fetchCount<QueryHistoryEntry>({.predicate = Predicate::equal(QStringLiteral("connectionKeychainId"), key)}), 0);
+    EXPECT_EQ(fresh.fetchCount<QueryHistoryEntry>(), 1);
+}
+
+TEST_F(HomeViewTest, DeletingANotebookClosesItsWindowAndLeavesNoBlockChatOrMessage)
+{
+    auto doomed = std::make_shared<Notebook>("Doomed", "", NotebookStatus::exploratory);
+    store(doomed);
+    auto kept = std::make_shared<Notebook>("Kept", "", NotebookStatus::exploratory);
+    store(kept);
+    for (const auto &notebook : {doomed, kept}) {
+        store(std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0));
+        store(std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 1));
+        auto chat = std::make_shared<AgentChat>(notebook->id(), "Chat");
+        store(chat);
+        store(std::make_shared<AgentMessage>(chat->id(), AgentMessageRole::user, "hello"));
+        store(std::make_shared<AgentMessage>(chat->id(), AgentMessageRole::assistant, "hi"));
+    }
+    auto home = makeHome();
+    auto *row = home->findChild<WorkspaceNotebookRow *>("WorkspaceNotebookRow:Doomed");
+    ASSERT_TRUE(row);
+    QMenu *menu = row->showContextMenu(row->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(0)->text(), "Open");
+    menu->actions().at(2)->trigger();
+    QMessageBox *confirm = nullptr;
+    QTRY_VERIFY((confirm = home->window()->findChild<QMessageBox *>("Delete Notebook")) != nullptr);
+    EXPECT_EQ(confirm->informativeText(), "Are you sure you want to delete this notebook? This action cannot be undone.");
+    buttonNamed(confirm, "Delete")->click();
+    EXPECT_EQ(closedNotebookWindows, QList<QUuid>{doomed->id()});
+    QTRY_COMPARE(home->notebooks().size(), size_t(1));
+
+    const QString file = folder.filePath("store.sqlite");
+    const QString doomedId = doomed->id().toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(sqliteRows(file, "SELECT count(*) FROM \"Notebook\"").value(0), "1");
+    EXPECT_EQ(sqliteRows(file, QStringLiteral("SELECT count(*) FROM \"NotebookBlock\" WHERE notebookId = '%1'").arg(doomedId)).value(0), "0");
+    EXPECT_EQ(sqliteRows(file, QStringLiteral("SELECT count(*) FROM \"AgentChat\" WHERE notebookId = '%1'").arg(doomedId)).value(0), "0");
+    EXPECT_EQ(sqliteRows(file, "SELECT count(*) FROM \"AgentMessage\"").value(0), "2");
+    EXPECT_EQ(sqliteRows(file, "SELECT count(*) FROM \"NotebookBlock\"").value(0), "2");
+}
+
+TEST_F(HomeViewTest, RecentCardsOfferTheRowsActionsAndOpenOnDoubleClick)
+{
+    auto connection = connectionNamed("Cardy");
+    store(connection);
+    store(std::make_shared<Notebook>("Booky", "", NotebookStatus::endorsed));
+    auto home = makeHome();
+    const auto cards = home->recentsSection()->cards();
+    ASSERT_EQ(cards.size(), 2);
+    for (RecentCard *card : cards) {
+        EXPECT_EQ(card->size(), QSize(RecentCard::width, RecentCard::height + 2 * RecentCard::margin));
+        EXPECT_EQ(card->timeText(), "Just now");
+        QMenu *menu = card->showContextMenu(card->mapToGlobal(QPoint(5, 5)));
+        QStringList titles;
+        for (QAction *action : menu->actions())
+            titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (card->item().isConnection())
+            EXPECT_EQ(titles, (QStringList{"Connect", "-", "Edit", "-", "Copy connection string", "-", "Delete"}));
+        else
+            EXPECT_EQ(titles, (QStringList{"Open", "-", "Delete"}));
+        menu->close();
+    }
+    RecentCard *notebookCard = cards[0]->item().isConnection() ? cards[1] : cards[0];
+    QTest::mouseClick(notebookCard, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(openedTabs.empty());
+    QTest::mouseDClick(notebookCard, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_EQ(openedTabs.size(), 1u);
+    EXPECT_EQ(openedTabs[0].kind(), TabType::Kind::notebook);
+}
+
+namespace {
+
+QString pgEnv(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+// End to end: a PostgreSQL connection to the test server, a chinook SQLite copy and a notebook
+// open from their rows, connect for real, and a second open of a connection asks first.
+TEST_F(HomeViewTest, RowsOpenRealConnectionsAndANotebook)
+{
+    if (pgEnv("VORN_TEST_PG_HOST").isEmpty())
+        GTEST_SKIP() << "scripts/test starts the PostgreSQL server";
+    DatabaseService::Dependencies databaseServices{
+        .analytics = analytics,
+        .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
+        .notificationCenter = &center};
+    service = std::make_unique<ConnectionService>(ConnectionService::Dependencies{
+        .instance = {.modelContainer = container.get(), .databaseService = databaseServices}, .sidebarItemRegistry = &registry});
+
+    auto postgres = std::make_shared<Connection>(Connection::Fields{.databaseType = DatabaseType::postgres,
+                                                                    .name = QStringLiteral("Chinook PostgreSQL"),
+                                                                    .environment = ConnectionEnvironment::production,
+                                                                    .hostname = pgEnv("VORN_TEST_PG_HOST"),
+                                                                    .port = pgEnv("VORN_TEST_PG_PORT"),
+                                                                    .username = pgEnv("VORN_TEST_PG_USER"),
+                                                                    .password = pgEnv("VORN_TEST_PG_PASSWORD"),
+                                                                    .database = pgEnv("VORN_TEST_PG_DATABASE")});
+    store(postgres);
+    const QString path = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    store(std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
+                                       QStringLiteral("Chinook SQLite"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt));
+    auto home = makeHome();
+    home->createAndOpenNotebook();
+    home->notebooks().front()->setDescriptionText("Sales by genre and country");
+    ASSERT_EQ(openedTabs.size(), 1u);
+    EXPECT_EQ(openedTabs.back().kind(), TabType::Kind::notebook);
+
+    for (const QString &name : {QStringLiteral("Chinook PostgreSQL"), QStringLiteral("Chinook SQLite")}) {
+        SCOPED_TRACE(name.toStdString());
+        WorkspaceConnectionRow *row = nullptr;
+        QTRY_VERIFY((row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:" + name)) != nullptr);
+        QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+        ASSERT_EQ(openedTabs.back().kind(), TabType::Kind::connection);
+        auto instance = service->getInstance(openedTabs.back().id());
+        ASSERT_TRUE(instance);
+        test::wait(instance->connect());
+        EXPECT_TRUE(instance->isReady());
+    }
+    const size_t tabs = openedTabs.size();
+    WorkspaceConnectionRow *row = nullptr;
+    QTRY_VERIFY((row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:Chinook SQLite")) != nullptr);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    QTRY_VERIFY(home->connectionAlert() != nullptr);
+    EXPECT_EQ(home->connectionAlert()->text(), "\"Chinook SQLite\" is already connected");
+    buttonNamed(home->connectionAlert(), "Cancel")->click();
+    EXPECT_EQ(openedTabs.size(), tabs);
+
+    const QString shots = qEnvironmentVariable("VORN_HOME_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(50);
+        for (bool dark : {false, true}) {
+            Palette::shared().setApplicationAppearance(dark);
+            home->setPalette(Palette::widgetPalette(dark));
+            home->setAutoFillBackground(true);
+            home->refresh();
+            QTest::qWait(50);
+            home->grab().toImage().save(shots + (dark ? QStringLiteral("/home-dark.png") : QStringLiteral("/home-light.png")));
+        }
+        Palette::shared().setApplicationAppearance(std::nullopt);
+        context->save();
+        QFile::remove(shots + "/home.store");
+        sqliteRows(folder.filePath("store.sqlite"), ".backup '" + shots + "/home.store'");
+    }
+    for (const auto &instance : service->connectionInstances())
+        test::wait(instance->disconnect());
+    postgres->setPassword(std::nullopt);
+}
