@@ -1,4 +1,6 @@
 #include "Core/Windows/MainContentViewController.h"
+#include "Views/NavigationRail/NavigationSidebarViewController.h"
+#include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include "Core/Windows/BackgroundPanelView.h"
 #include "Core/Windows/ConnectionNotFoundView.h"
@@ -72,8 +74,18 @@ QColor withAlpha(QColor color, double alpha)
 MainContentViewController::Factory &MainContentViewController::Factory::shared()
 {
     static Factory factory{
-        .makeNavigationSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Rail")); },
-        .makeConnectionSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Connection sidebar")); },
+        .makeNavigationSidebar =
+            [](MainContentViewController &controller) -> QWidget * {
+            auto *rail = new NavigationSidebarViewController;
+            rail->configure(&controller.sidebarViewModel());
+            return rail;
+        },
+        .makeConnectionSidebar =
+            [](MainContentViewController &controller) -> QWidget * {
+            return new ConnectionDetailsSidebarViewController(controller.connectionInstance(), &controller.sidebarViewModel(),
+                                                              controller.tabManager(), &controller.appViewModel(),
+                                                              controller.modelContainer());
+        },
         .makeHome = [](MainContentViewController &) { return placeholder(QStringLiteral("Home")); },
         .makeNotebook = [](MainContentViewController &, const QUuid &) { return placeholder(QStringLiteral("Notebook")); },
         .makeDocumentHost = [](MainContentViewController &) { return placeholder(QStringLiteral("Documents")); },
