@@ -190,7 +190,7 @@ void ConnectionDetailsSidebarViewController::startObserving()
                 refreshContent();
                 refreshSearchInput();
             });
-        }, Qt::UniqueConnection);
+        });
         connect(viewModel_, &SidebarViewModel::isSearchVisibleChanged, this,
                 [this] { QTimer::singleShot(0, this, [this] { refreshSearchInput(); }); });
     }
