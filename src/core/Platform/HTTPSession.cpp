@@ -15,27 +15,42 @@ namespace vorn {
 namespace {
 
 // Resumes the awaiting coroutine, through its thread's event loop, at the reply's next sign of
-// life: headers, data or the end.
+// life: headers, data or the end. The slots capture only `this`: Qt may free a disconnected slot
+// object later on its own network thread, so nothing in it may need destroying there.
 class ReplyActivity {
 public:
     explicit ReplyActivity(QNetworkReply *reply) : reply_(reply) {}
+    ReplyActivity(const ReplyActivity &) = delete;
+    ReplyActivity &operator=(const ReplyActivity &) = delete;
+    // A frame destroyed while suspended must not be resumed by a later signal.
+    ~ReplyActivity() { disconnectAll(); }
+
     bool await_ready() const noexcept { return reply_->isFinished() || reply_->bytesAvailable() > 0; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        auto connections = std::make_shared<std::array<QMetaObject::Connection, 3>>();
-        auto wake = [connections, handle, executor = Executor::current()] {
-            for (auto &connection : *connections)
-                QObject::disconnect(connection);
-            executor.resume(handle);
+        handle_ = handle;
+        executor_ = Executor::current();
+        auto wake = [this] {
+            disconnectAll();
+            executor_.resume(handle_);
         };
-        (*connections)[0] = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, wake);
-        (*connections)[1] = QObject::connect(reply_, &QNetworkReply::finished, reply_, wake);
-        (*connections)[2] = QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, wake);
+        connections_[0] = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, wake);
+        connections_[1] = QObject::connect(reply_, &QNetworkReply::finished, reply_, wake);
+        connections_[2] = QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, wake);
     }
     void await_resume() const noexcept {}
 
 private:
+    void disconnectAll()
+    {
+        for (auto &connection : connections_)
+            QObject::disconnect(connection);
+    }
+
     QNetworkReply *reply_;
+    std::coroutine_handle<> handle_;
+    Executor executor_;
+    std::array<QMetaObject::Connection, 3> connections_;
 };
 
 int statusOf(QNetworkReply *reply)

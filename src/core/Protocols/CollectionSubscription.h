@@ -12,7 +12,8 @@
 namespace vorn {
 
 // A live view of a collection. The driver keeps delivering results until `cancellation` is
-// cancelled; both callbacks may be called on the driver's thread and must be safe there.
+// cancelled; both callbacks may be called on the driver's thread and must be safe there (the
+// Convex driver calls them on the main thread and waits for each before the next).
 struct CollectionSubscription {
     QString collectionName;
     std::optional<QString> databaseSchema;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUuid>
@@ -57,6 +59,23 @@ struct ConvexDouble {
             co_await qCoro(reply.get(), &QNetworkReply::finished);
             co_return nlohmann::json::parse(reply->readAll().toStdString());
         }(url(deployment) + path, QByteArray::fromStdString(body.dump())));
+    }
+
+    // Patches a document's fields (Convex JSON) through the official npm ConvexClient, in a
+    // Node process of its own; the event loop keeps running meanwhile. True when it succeeded.
+    static bool patchWithOfficialClient(const QString &id, const nlohmann::json &fields, int deployment = 1)
+    {
+        QProcess node;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NODE_EXTRA_CA_CERTS"), serverAddress("VORN_TEST_CONVEX_CA"));
+        environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(VORN_SOURCE_DIR "/build/node_modules"));
+        node.setProcessEnvironment(environment);
+        node.start(QStringLiteral("node"), {QStringLiteral(VORN_SOURCE_DIR "/tests/peers/convex/patch-document.cjs"), url(deployment), id,
+                                            QString::fromStdString(fields.dump())});
+        const bool finished = pumpUntil([&] { return node.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+        EXPECT_TRUE(finished && node.exitStatus() == QProcess::NormalExit && node.exitCode() == 0)
+            << node.readAllStandardError().toStdString();
+        return finished && node.exitCode() == 0;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Services/SidebarItemRegistry.h"
 #include "Services/TableDataController.h"
 
+#include "DeployLink/ConvexClient.h"
 #include "Drivers/Convex/ConvexToken.h"
 
 #include "core/DeployLink/ConvexDouble.h"
@@ -59,6 +60,18 @@ protected:
         context->save();
         saved.push_back(connection);
         return connection;
+    }
+
+    // A saved Convex connection whose token lists the double's three deployments, out of order.
+    std::shared_ptr<Connection> saveConvex()
+    {
+        const auto deployment = [](const char *name, int address) {
+            return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
+        };
+        return save(DatabaseType::convex, QString(),
+                    encodeEmbeddedToken(test::ConvexDouble::adminKey(),
+                                        {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                         .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}}));
     }
 
     static QStringList names(const QList<CollectionHandle> &collections)
@@ -279,12 +292,7 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionListsItsDeploymentsP
     const nlohmann::json schema = {{"items", {{"documentType", {{"type", "object"}, {"value", {
         {"n", {{"fieldType", {{"type", "number"}}}}}, {"label", {{"fieldType", {{"type", "string"}}}}}}}}}}}};
     ConvexDouble::hook(QStringLiteral("/_test/component"), {{"path", component.toStdString()}, {"schema", schema}, {"tables", {{"items", {{"count", 1000}}}}}});
-    const auto deployment = [](const char *name, int address) {
-        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
-    };
-    const QString token = encodeEmbeddedToken(ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
-        .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}});
-    const auto connection = save(DatabaseType::convex, QString(), token);
+    const auto connection = saveConvex();
 
     const QUuid id = connections->createNewConnectionInstance(connection);
     const auto instance = connections->getInstance(id);
@@ -326,4 +334,57 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionListsItsDeploymentsP
 
     test::wait(connections->removeConnectionInstance(id, false));
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
+}
+
+TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionFollowsAnOutsidePatchLiveAndJoinsAndSumsInAJSONQuery)
+{
+    VORN_REQUIRE_CONVEX();
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const auto connection = saveConvex();
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    const auto service = instance->databaseService();
+
+    // A table of this test's own, watched live as a tab watches it.
+    const QString table = test::ConvexDouble::unique("e2e");
+    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
+    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
+    test::wait(writer.mutation<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/addDocument"),
+        DeployLink::ConvexArguments{{"table", table}, {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{{"label", "before"}}}}}));
+    std::vector<QueryResult> pages;
+    std::vector<std::exception_ptr> errors;
+    const QUuid tab = QUuid::createUuid();
+    test::wait(service->subscribeToTableChanges(
+        tab, table, std::nullopt, std::nullopt, 300, std::nullopt, std::nullopt, std::nullopt,
+        [&](QueryResult page) { pages.push_back(std::move(page)); }, [&](std::exception_ptr error) { errors.push_back(error); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !pages.empty(); }));
+    ASSERT_EQ(pages.back().rows.size(), 1);
+    const QString documentId = *pages.back().rawValue(0, "_id")->stringValue();
+    EXPECT_EQ(pages.back().value(0, "label")->value, DatabaseValue::ofString("before"));
+
+    ASSERT_TRUE(test::ConvexDouble::patchWithOfficialClient(documentId, {{"label", "after"}}));
+    ASSERT_TRUE(test::pumpUntil([&] { return pages.size() == 2; }));
+    EXPECT_EQ(pages.back().value(0, "label")->value, DatabaseValue::ofString("after"));
+    service->cancelSubscription(tab);
+    EXPECT_TRUE(errors.empty());
+
+    // The seed data: orders of 10.5 and 2 for Ada, 4 for Bob.
+    const auto results = test::wait(service->executeRawQuery(QStringLiteral(
+        R"({"table":"orders","join":{"field":"customerId","referencedTable":"customers","includeFields":["name"]},)"
+        R"("aggregate":{"groupBy":["customers.name"],"measures":[{"column":"amount","function":"sum"}]}})")));
+    ASSERT_EQ(results.size(), 1);
+    const QueryResult &sums = results.front();
+    ASSERT_EQ(sums.columns.size(), 2);
+    EXPECT_EQ(sums.columns[0].name, "customers.name");
+    EXPECT_EQ(sums.columns[1].name, "amount_sum");
+    ASSERT_EQ(sums.rows.size(), 2);
+    EXPECT_EQ(sums.value(0, "customers.name")->value, DatabaseValue::ofString("Ada"));
+    EXPECT_EQ(sums.value(0, "amount_sum")->value, DatabaseValue::ofDouble(12.5));
+    EXPECT_EQ(sums.value(1, "customers.name")->value, DatabaseValue::ofString("Bob"));
+    EXPECT_EQ(sums.value(1, "amount_sum")->value, DatabaseValue::ofDouble(4));
+
+    test::wait(connections->removeConnectionInstance(id, false));
 }

@@ -64,11 +64,14 @@ async function main() {
   assert.match(note._id, /^j.{31}$/);
   assert.strictEqual(typeof note._creationTime, "number");
   await client.mutation("_system/frontend/patchDocumentsFields", { table: "notes", ids: [note._id], fields: { text: "b" } });
-  const [found, missing] = await client.query("_system/frontend/listById", { ids: [note._id, "j" + "0".repeat(31)] });
+  const [found, missing, elsewhere] = await client.query("_system/frontend/listById", {
+    ids: [{ id: note._id, tableName: "notes" }, { id: "j" + "0".repeat(31), tableName: "notes" }, { id: note._id, tableName: "orders" }],
+  });
   assert.strictEqual(found.text, "b");
   assert.strictEqual(missing, null);
+  assert.strictEqual(elsewhere, null);
   await client.mutation("_system/frontend/deleteDocuments", { toDelete: [{ id: note._id, tableName: "notes" }] });
-  assert.deepStrictEqual(await client.query("_system/frontend/listById", { ids: [note._id] }), [null]);
+  assert.deepStrictEqual(await client.query("_system/frontend/listById", { ids: [{ id: note._id, tableName: "notes" }] }), [null]);
   const second = await client.query("_system/frontend/paginatedTableDocuments", {
     table: "messages", filters: Buffer.from(JSON.stringify({ clauses: [], order: "asc" })).toString("base64"),
     paginationOpts: { cursor: page.continueCursor, numItems: 2 },

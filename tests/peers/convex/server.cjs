@@ -18,6 +18,8 @@
 //                             non-JSON frame, broken or held back
 //   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
 //                             run_test_function whose body contains `match`
+//   /_test/resend             {table}: sends the results of the subscribed queries on that
+//                             table again, unchanged
 //   /_test/reset              fresh tables and counters
 //   /_test/component          {path, schema?, tables?}: adds a component (see addComponent), gives {id}
 //   /_test/component-reply    {componentId, udfPath, value}: the next such mutation with that
@@ -289,7 +291,11 @@ function queries(dep) {
       const end = start + page.length;
       return { page, isDone: end >= docs.length, continueCursor: Buffer.from(String(end)).toString("base64"), totalCount: BigInt(docs.length) };
     },
-    "_system/frontend/listById": (args) => args.ids.map((id) => dep.findDoc(id)?.doc ?? null),
+    // ids: [{id, tableName}]; an id of another table, or of no document, answers null.
+    "_system/frontend/listById": (args) => args.ids.map(({ id, tableName }) => {
+      const found = spaceOf(dep, args.componentId).findDoc(id);
+      return found && found.name === tableName ? found.doc : null;
+    }),
   };
 }
 
@@ -602,6 +608,16 @@ async function onRequest(req, res) {
         return reply(res, 200, {});
       case "/_test/calls":
         return reply(res, 200, { calls: dep.components.get(json().componentId)?.calls ?? [] });
+      case "/_test/resend": {
+        // Sends the current results of the queries on this table again, unchanged, as a
+        // deployment may after a reconnect.
+        const table = json().table;
+        for (const c of dep.connections) {
+          const force = new Set([...c.queries].filter(([, q]) => q.args?.[0]?.table === table).map(([id]) => id));
+          if (force.size) transition(c, force);
+        }
+        return reply(res, 200, {});
+      }
       case "/_test/reply-next":
         dep.nextReply = json();
         return reply(res, 200, {});

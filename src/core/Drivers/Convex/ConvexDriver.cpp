@@ -25,8 +25,6 @@ void sortIntoDeploymentOrder(std::vector<T> &list)
                      [&](const T &a, const T &b) { return collator.compare(a.deploymentType, b.deploymentType) < 0; });
 }
 
-[[noreturn]] void notYetBuilt() { throw DatabaseError::notImplemented(QStringLiteral("Convex driver not yet implemented")); }
-
 struct Confirmation : TimedWaiter {
     bool done = false;
     std::optional<QString> failure;
@@ -186,12 +184,20 @@ QCoro::Task<> ConvexDriver::switchDatabase(QString name)
         resetCatalog();
         // Cursors are the old deployment's pages.
         tablePageCursors_.clear();
+        endSubscriptions();
         startPrefetch();
     });
 }
 
+void ConvexDriver::endSubscriptions()
+{
+    subscriptionsEnd_.cancel();
+    subscriptionsEnd_ = CancellationToken();
+}
+
 void ConvexDriver::resetState()
 {
+    endSubscriptions();
     accessToken_.reset();
     projectName_.reset();
     teamName_.reset();
@@ -282,8 +288,5 @@ QCoro::Task<QList<DatabaseHandle>> ConvexDriver::listDatabases()
 
 QCoro::Task<QList<DatabaseHandle>> ConvexDriver::getDatabaseMetadata() { co_return co_await listDatabases(); }
 
-QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<QString> ConvexDriver::buildSystemPrompt(QString, std::optional<QString>) { notYetBuilt(); co_return {}; }
-QCoro::Task<QString> ConvexDriver::buildAICommandPromptSystemPrompt(QString) { notYetBuilt(); co_return {}; }
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Actor.h"
+#include "Concurrency/CancellationToken.h"
 #include "Concurrency/SharedFuture.h"
 #include "DeployLink/ConvexEncodable.h"
 #include "DeployLink/ConvexValue.h"
@@ -11,10 +12,13 @@
 #include "Protocols/DatabaseDriver.h"
 #include "Protocols/DriverExtensions.h"
 
+#include <QDateTime>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <compare>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +108,14 @@ public:
     // A live payload {"page": [...], "totalCount"?} as the table page it shows.
     QueryResult transformConvexResultToQueryResult(const DeployLink::ConvexValue &payload, const QString &table,
                                                    const std::optional<QString> &databaseSchema) const;
+    // Follows one page live until the caller cancels, the stream fails, or the driver switches
+    // deployment or disconnects; callbacks run on the main thread, one at a time.
+    QCoro::Task<> subscribeToCollectionChanges(CollectionSubscription subscription) override;
+    // Each subscription remembers its own last payload: nothing is shared to clear.
+    QCoro::Task<> clearSubscriptionCache(QString collection) override;
+
+    // The prompts' clock (the current time by default).
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
 private:
     // ---- catalog (ConvexCatalog.cpp) ----
@@ -147,6 +159,12 @@ private:
     // Authenticates a new bridge client and confirms the key with one bounded query.
     QCoro::Task<std::shared_ptr<DeployLink::ConvexClient>> authenticatedClient(QString deploymentUrl, QString deployKey);
     void resetState();
+    // Ends every running subscription (they watch the deployment that is going away).
+    void endSubscriptions();
+    QCoro::Task<QList<QueryResult>> executeJSONQuery(nlohmann::json specification, std::optional<QString> databaseSchema);
+    QCoro::Task<QList<QueryResult>> executeJSQuery(QString text, std::optional<QString> component);
+    QCoro::Task<QueryResult> applyConvexJoin(QueryResult result, nlohmann::json joinSpec, std::optional<QString> component);
+    QCoro::Task<> runSubscription(CollectionSubscription subscription);
     std::optional<QString> embeddedToken() const;
 
     Actor actor_{QStringLiteral("convex")};
@@ -158,6 +176,9 @@ private:
     std::shared_ptr<const ConvexDatabaseWrapper> selectedDeployment_;
     bool isConnected_ = false;
     std::shared_ptr<DeployLink::ConvexClient> deployLinkClient_;
+    // Cancelled, and replaced, when the deployment's subscriptions must end.
+    CancellationToken subscriptionsEnd_;
+    std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 
     ConvexPageCursors tablePageCursors_;
     ConvexSchemaCache schemaCache_;

@@ -1,19 +1,10 @@
 #include "Drivers/Convex/ConvexResponse.h"
 
 #include "Drivers/Convex/ConvexError.h"
+#include "Utilities/JSONMembers.h"
 #include "Utilities/StrictUTF8.h"
 
 namespace vorn {
-
-namespace {
-std::optional<QString> stringMember(const nlohmann::json &object, const char *key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
-}
-} // namespace
 
 ConvexResponse::ConvexResponse(QByteArray data) : rawData(std::move(data))
 {
@@ -28,8 +19,8 @@ ConvexResponse::ConvexResponse(QByteArray data) : rawData(std::move(data))
                                            strictUTF8(rawData).value_or(QStringLiteral("Unable to decode response as UTF-8")));
     }
     if (parsed.is_object()) {
-        status = stringMember(parsed, "status");
-        error = stringMember(parsed, "error");
+        status = jsonString(parsed, "status");
+        error = jsonString(parsed, "error");
         if (status && *status != QLatin1String("success"))
             throw ConvexError::apiError(error.value_or(QStringLiteral("Unknown error occurred")));
         if (status) {

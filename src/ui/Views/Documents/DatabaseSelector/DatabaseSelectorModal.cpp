@@ -3,12 +3,15 @@
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorRow.h"
 #include "Views/Documents/DocumentLabel.h"
 
+#include "Views/CreateDatabase/CreateDatabase.h"
+
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Shared/ToolbarIslandModifier.h"
+#include "Shared/WindowEnvironment.h"
 
 #include "Concurrency/TaskHandle.h"
 #include "Database/UnicodeText.h"
@@ -93,17 +96,6 @@ private:
 };
 
 } // namespace
-
-DatabaseSelectorModal::CreateDatabaseFormFactory &DatabaseSelectorModal::createDatabaseForm()
-{
-    static CreateDatabaseFormFactory factory = [](QWidget *parent, std::function<void()>, std::function<void(QString)>) {
-        auto *placeholder = label(QStringLiteral("Create Database"), TextStyles::font(TextStyle::headline), NamedColor::secondaryLabel, 1.0, parent);
-        placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setMinimumSize(240, 80);
-        return placeholder;
-    };
-    return factory;
-}
 
 DatabaseSelectorModal::DatabaseSelectorModal(std::shared_ptr<DatabaseService> databaseService,
                                              std::optional<DatabaseType> databaseType,
@@ -414,16 +406,19 @@ void DatabaseSelectorModal::openCreateDatabasePopover()
     layout->setContentsMargins(12, 12, 12, 12);
     QPointer<QWidget> guard(popover);
     QPointer<DatabaseSelectorModal> self(this);
-    layout->addWidget(createDatabaseForm()(
-        popover, [guard] { if (guard) guard->close(); },
-        [self](const QString &) {
-            // The new database is not picked: the list reloads with it.
-            if (self)
-                detach([self]() -> QCoro::Task<> {
-                    if (self)
-                        co_await self->loadDatabases();
-                });
-        }));
+    layout->addWidget(new CreateDatabaseForm(
+        {.instance = WindowEnvironment::of(this).instance,
+         .dismiss = [guard] { if (guard) guard->close(); },
+         .onCreated =
+             [self](const QString &) {
+                 // The new database is not picked: the list reloads with it.
+                 if (self)
+                     detach([self]() -> QCoro::Task<> {
+                         if (self)
+                             co_await self->loadDatabases();
+                     });
+             }},
+        popover));
     popover_ = popover;
     popover->adjustSize();
     const QPoint anchor = addDatabaseButton_->mapToGlobal(QPoint(addDatabaseButton_->width() / 2, addDatabaseButton_->height()));

@@ -41,12 +41,6 @@ public:
         rows,    // the rows, maybe "No results found", maybe the create entry
     };
 
-    // The create-database form inside the popover: `dismiss` closes it, `onCreated` reports the
-    // new database's name. Connection setup provides the form; until then a labelled placeholder.
-    using CreateDatabaseFormFactory =
-        std::function<QWidget *(QWidget *parent, std::function<void()> dismiss, std::function<void(QString)> onCreated)>;
-    static CreateDatabaseFormFactory &createDatabaseForm();
-
     DatabaseSelectorModal(std::shared_ptr<DatabaseService> databaseService, std::optional<DatabaseType> databaseType,
                           std::function<void(DatabaseHandle)> onSelection, std::function<void()> onCancel,
                           QWidget *parent = nullptr);
@@ -73,6 +67,8 @@ public:
     QList<DatabaseSelectorRow *> rows() const;
     QAbstractButton *addDatabaseButton() const { return addDatabaseButton_; }
     QAbstractButton *cancelButton() const { return cancelButton_; }
+    // The create-database popover while it is open.
+    QWidget *createDatabasePopover() const { return popover_; }
     // The text the content area shows outside rows ("No databases available", the failure ...).
     QStringList contentTexts() const;
 
@@ -88,6 +84,7 @@ private:
     void buildView();
     void setSearchText(const QString &text);
     void render();
+    // The create-database form of the connection in the sheet's environment, in a popover.
     void openCreateDatabasePopover();
 
     std::shared_ptr<DatabaseService> databaseService_;

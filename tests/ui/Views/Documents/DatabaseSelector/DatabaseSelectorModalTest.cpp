@@ -9,6 +9,8 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include "Services/DatabaseService.h"
+#include "Shared/WindowEnvironment.h"
+#include "Views/CreateDatabase/CreateDatabase.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -182,6 +184,18 @@ TEST(DatabaseSelectorModalTest, ListsThePostgreSQLServersDatabasesWithTheirTable
     EXPECT_TRUE(row->detailTexts().contains(QStringLiteral("11 tables"))) << row->detailTexts().join(", ").toStdString();
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(picked, chinook);
+
+    // "Add Database…" opens the create-database form of the connection in the sheet's environment.
+    auto instance = instanceFor(DatabaseType::postgres, pg::uri(chinook));
+    WindowEnvironment::set(modal, WindowEnvironment::forInstance(instance));
+    ASSERT_NE(modal->addDatabaseButton(), nullptr);
+    modal->addDatabaseButton()->click();
+    ASSERT_NE(modal->createDatabasePopover(), nullptr);
+    auto *form = modal->createDatabasePopover()->findChild<CreateDatabaseForm *>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->instance(), instance);
+    EXPECT_TRUE(form->showsPostgresOptions());
+    modal->createDatabasePopover()->close();
     delete modal;
     wait(service->disconnect());
 }
