@@ -8,6 +8,7 @@
 #include "Services/ConnectionService.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Shared/Palette.h"
+#include "Shared/PopupPanel.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Utilities/NotificationNames.h"
@@ -360,17 +361,9 @@ void NavigationSidebarViewController::feedbackButtonTapped()
         feedbackPopover_ = nullptr;
         return;
     }
-    auto *popover = new QWidget(this, Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setObjectName(QStringLiteral("feedbackPopover"));
+    auto *form = new FeedbackForm(sidebarViewModel_);
+    auto *popover = makePopupPanel(this, form, QStringLiteral("feedbackPopover"));
     popover->setFixedSize(400, 320);
-    auto *layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FeedbackForm(sidebarViewModel_, popover));
-    popover->setAutoFillBackground(true);
-    QPalette palette = popover->palette();
-    palette.setColor(QPalette::Window, Palette::shared().color(NamedColor::windowBackground));
-    popover->setPalette(palette);
     // To the right of the button, its centre on the button's.
     const QPoint anchor = feedbackButton_->mapToGlobal(QPoint(feedbackButton_->width(), feedbackButton_->height() / 2));
     popover->move(anchor.x() + 4, anchor.y() - popover->height() / 2);

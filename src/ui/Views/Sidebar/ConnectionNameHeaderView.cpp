@@ -8,6 +8,7 @@
 #include "Shared/Keymap.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
+#include "Shared/PopupPanel.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
@@ -75,24 +76,6 @@ protected:
         named->draw(painter, QRectF(-4.5, -4.5, 9, 9), color);
     }
 };
-
-QWidget *makePopup(QWidget *owner, QWidget *content, const QString &name)
-{
-    auto *popover = new QWidget(owner, Qt::Popup);
-    popover->setObjectName(name);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    WindowEnvironment::set(popover, WindowEnvironment::of(owner));
-    popover->setAutoFillBackground(true);
-    QPalette palette = popover->palette();
-    palette.setColor(QPalette::Window, Palette::shared().color(NamedColor::windowBackground));
-    popover->setPalette(palette);
-    auto *layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(popover);
-    layout->addWidget(content);
-    popover->adjustSize();
-    return popover;
-}
 
 } // namespace
 
@@ -372,7 +355,7 @@ void ConnectionNameHeaderView::showConnectionDetailsPopover()
             weak->closeDetailsPopover();
             weak->handleEditRequested();
         }};
-    auto *popover = makePopup(this, new ConnectionDetailsPopover(std::move(values), std::move(actions)),
+    auto *popover = makePopupPanel(this, new ConnectionDetailsPopover(std::move(values), std::move(actions)),
                               QStringLiteral("connectionDetailsPopover"));
     connect(popover, &QObject::destroyed, this, [weak] {
         if (weak)

@@ -1,5 +1,7 @@
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorModal.h"
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorRow.h"
+#include "Views/CreateConnection/CreateConnectionForm.h"
+#include "Views/Sidebar/ConnectionDetailsPopover.h"
 #include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/CustomComponentPicker.h"
@@ -221,6 +223,29 @@ TEST(ConnectionSidebarPostgreSQLTest, TheHeadersShowTheConnectionAndPickTheSchem
     EXPECT_EQ(titles(header->shortcutMenu()),
               (QStringList{"alpha", "Beta", "gamma", appDatabase + " *", "-", "New Database..."}));
     header->shortcutMenu()->close();
+
+    // The header opens the details; editing a live connection asks first.
+    name->showConnectionDetailsPopover();
+    ASSERT_NE(name->connectionDetailsPopover(), nullptr);
+    EXPECT_DOUBLE_EQ(name->hoverBackgroundAlpha(), 0.3);
+    auto *details = name->connectionDetailsPopover()->findChild<ConnectionDetailsPopover *>();
+    ASSERT_NE(details, nullptr);
+    details->editButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return visibleAlert() != nullptr; }));
+    QMessageBox *confirm = visibleAlert();
+    EXPECT_EQ(confirm->text(), QStringLiteral("Edit Connection"));
+    EXPECT_EQ(confirm->informativeText(), QStringLiteral("Are you sure you want to edit this active connection?"));
+    QAbstractButton *cancel = nullptr;
+    QAbstractButton *proceed = nullptr;
+    for (auto *button : confirm->buttons())
+        (button->text() == QStringLiteral("Cancel") ? cancel : proceed) = button;
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(proceed, nullptr);
+    EXPECT_EQ(proceed->text(), QStringLiteral("Continue"));
+    cancel->click();
+    QTest::qWait(20);
+    EXPECT_EQ(sidebar.window->findChild<CreateConnectionForm *>(), nullptr);
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
 }
 
 TEST(ConnectionSidebarPostgreSQLTest, ThePickersFollowTheEngineAndSendOnlyRealChanges)
