@@ -18,6 +18,8 @@
 #include "Concurrency/TaskHandle.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QClipboard>
 #include <QFrame>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -363,10 +366,18 @@ void NavigationSidebarViewController::feedbackButtonTapped()
     }
     auto *form = new FeedbackForm(sidebarViewModel_);
     auto *popover = makePopupPanel(this, form, QStringLiteral("feedbackPopover"));
-    popover->setFixedSize(400, 320);
-    // To the right of the button, its centre on the button's.
+    // 400 by 320 at least; like a popover it grows to show the whole form.
+    popover->setFixedWidth(400);
+    popover->adjustSize();
+    popover->setFixedHeight(std::max(320, popover->sizeHint().height()));
+    // To the right of the button, its centre on the button's, kept on the screen.
     const QPoint anchor = feedbackButton_->mapToGlobal(QPoint(feedbackButton_->width(), feedbackButton_->height() / 2));
-    popover->move(anchor.x() + 4, anchor.y() - popover->height() / 2);
+    QPoint origin(anchor.x() + 4, anchor.y() - popover->height() / 2);
+    if (const QScreen *screen = feedbackButton_->screen()) {
+        const QRect area = screen->availableGeometry();
+        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - popover->height())));
+    }
+    popover->move(origin);
     popover->show();
     feedbackPopover_ = popover;
 }

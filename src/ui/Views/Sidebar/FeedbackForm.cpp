@@ -53,10 +53,12 @@ protected:
         const qreal textX = 12 + 18 + 8;
         painter.setFont(TextStyles::systemFont(14, QFont::Medium));
         painter.setPen(Palette::shared().color(NamedColor::label));
-        painter.drawText(QRectF(textX, 12, width() - textX - 40, 18), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(QRectF(textX, 12, width() - textX - 30, 18), Qt::AlignLeft | Qt::AlignVCenter, text());
         painter.setFont(TextStyles::systemFont(12));
         painter.setPen(Palette::shared().color(NamedColor::secondaryLabel));
-        painter.drawText(QRectF(textX, 32, width() - textX - 40, 16), Qt::AlignLeft | Qt::AlignVCenter, description_);
+        const qreal textWidth = width() - textX - 30;
+        painter.drawText(QRectF(textX, 32, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(description_, Qt::ElideRight, int(textWidth)));
         Symbol("arrow.up.right").draw(painter, QRectF(width() - 12 - 12, (height() - 12) / 2.0, 12, 12),
                                      Palette::shared().color(NamedColor::secondaryLabel));
     }

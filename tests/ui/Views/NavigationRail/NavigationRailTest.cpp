@@ -131,7 +131,8 @@ TEST_F(NavigationRailTest, FeedbackButtonTogglesItsPopoverAndRowsOpenTheirAddres
     QTest::mouseClick(rail->feedbackButton(), Qt::LeftButton);
     ASSERT_NE(rail->feedbackPopover(), nullptr);
     EXPECT_TRUE(rail->feedbackPopover()->isVisible());
-    EXPECT_EQ(rail->feedbackPopover()->size(), QSize(400, 320));
+    EXPECT_EQ(rail->feedbackPopover()->width(), 400);
+    EXPECT_GE(rail->feedbackPopover()->height(), 320);
     auto *form = rail->feedbackPopover()->findChild<FeedbackForm *>();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->width(), 400);
