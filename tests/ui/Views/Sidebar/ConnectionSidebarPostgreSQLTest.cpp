@@ -293,6 +293,35 @@ TEST(ConnectionSidebarPostgreSQLTest, ThePickersFollowTheEngineAndSendOnlyRealCh
     EXPECT_FALSE(titles(sqlitePickers->databaseDropdown()->dropdownMenu()).contains(QStringLiteral("New Database...")));
 }
 
+TEST(ConnectionSidebarPostgreSQLTest, ARefreshWhoseDatabaseIsGoneSaysWhyAndEndsLoading)
+{
+    const QString name = QStringLiteral("sidebar_refresh_dropped");
+    pg::ensureDatabase(name, [](PGconn *connection) { pg::exec(connection, QStringLiteral("CREATE TABLE t (id int);")); });
+    auto instance = instanceFor(DatabaseType::postgres, pg::uri(name));
+    Sidebar sidebar(instance);
+    auto *controller = sidebar.controller;
+    ASSERT_TRUE(pumpUntil([&] { return instance->isReady(); }));
+    auto *header = controller->databaseHeader();
+    ASSERT_TRUE(pumpUntil([&] { return header->availableSchemas().contains(QStringLiteral("public")); }));
+    controller->setSidebarHovered(true);
+    EXPECT_TRUE(header->refreshButton()->isEnabled());
+
+    // The database goes away under the connection: the refresh fails with the server's reason.
+    auto admin = pg::connect();
+    pg::exec(admin.get(), QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(name));
+    QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(controller->collectionLoader()->isLoading());
+    ASSERT_TRUE(pumpUntil([&] { return !controller->collectionLoader()->isLoading(); }));
+    QMessageBox *alert = visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Refresh Error"));
+    EXPECT_FALSE(alert->text().isEmpty());
+    EXPECT_FALSE(alert->text().contains(pg::env("VORN_TEST_PG_PASSWORD")));
+    alert->close();
+    // The list it had stays.
+    EXPECT_TRUE(header->availableSchemas().contains(QStringLiteral("public")));
+}
+
 TEST(ConnectionSidebarPostgreSQLTest, TheDefaultSchemaAndTheConvexPopUp)
 {
     struct Case {
