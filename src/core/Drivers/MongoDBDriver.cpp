@@ -389,10 +389,27 @@ QCoro::Task<QueryResult> MongoDBDriver::findDocuments(FindDocumentsRequest reque
 
 QCoro::Task<> MongoDBDriver::createDocument(QString collection, std::optional<QString>, DatabaseValue::Object document)
 {
-    co_await actor_.run([this, collection, document]() -> QCoro::Task<> {
+    co_await insertDocument(std::move(collection), [document](bson_t *built) {
+        MongoDBValueConverter::appendDocument(built, document);
+    });
+}
+
+QCoro::Task<> MongoDBDriver::createOrderedDocument(QString collection, std::optional<QString>, DocumentFields fields)
+{
+    co_await insertDocument(std::move(collection), [fields](bson_t *built) {
+        for (const auto &[name, value] : fields) {
+            const QByteArray key = name.toUtf8();
+            MongoDBValueConverter::appendPrimitive(built, std::string_view(key.constData(), key.size()), value);
+        }
+    });
+}
+
+QCoro::Task<> MongoDBDriver::insertDocument(QString collection, std::function<void(bson_t *)> build)
+{
+    co_await actor_.run([this, collection, build]() -> QCoro::Task<> {
         const Database database = requireDatabase();
         auto built = std::make_shared<BSONDocumentPointer>(bson_new());
-        MongoDBValueConverter::appendDocument(built->get(), document);
+        build(built->get());
         co_await io_.run([database, collection, built] {
             const auto client = database->pool()->client();
             const Collection target(client, *database, collection);

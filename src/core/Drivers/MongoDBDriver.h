@@ -36,6 +36,8 @@ public:
     QCoro::Task<QueryResult> findDocuments(FindDocumentsRequest request) override;
     QCoro::Task<> createDocument(QString collection, std::optional<QString> databaseSchema,
                                  DatabaseValue::Object document) override;
+    QCoro::Task<> createOrderedDocument(QString collection, std::optional<QString> databaseSchema,
+                                        DocumentFields fields) override;
     QCoro::Task<> updateDocument(QString collection, std::optional<QString> databaseSchema, DatabaseRecordID id,
                                  DatabaseValue::Object data) override;
     QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,
@@ -54,6 +56,8 @@ public:
     QCoro::Task<std::optional<DatabaseHandle>> currentDatabaseWrapper() override;
 
 private:
+    // Inserts the document `build` writes, on the driver's thread.
+    QCoro::Task<> insertDocument(QString collection, std::function<void(bson_t *)> build);
     using Database = std::shared_ptr<const MongoDBWrapper>;
     // Actor-thread members.
     Database requireDatabase() const;

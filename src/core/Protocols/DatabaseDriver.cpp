@@ -64,4 +64,14 @@ QCoro::Task<> DatabaseDriver::dropIndex(QString, QString, std::optional<QString>
     co_return;
 }
 
+QCoro::Task<> DatabaseDriver::createOrderedDocument(QString collection, std::optional<QString> databaseSchema,
+                                                    DocumentFields fields)
+{
+    DatabaseValue::Object document;
+    document.reserve(fields.size());
+    for (auto &field : fields)
+        document.insert(field.first, std::move(field.second));
+    co_await createDocument(std::move(collection), std::move(databaseSchema), std::move(document));
+}
+
 } // namespace vorn

@@ -13,11 +13,16 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
 namespace vorn {
+
+// A new document's top-level fields in the order they were written.
+using DocumentFields = QList<std::pair<QString, DatabaseValue>>;
 
 // The one engine-neutral interface to a database engine.
 //
@@ -55,6 +60,10 @@ public:
     virtual QCoro::Task<QueryResult> findDocuments(FindDocumentsRequest request) = 0;
     virtual QCoro::Task<> createDocument(QString collection, std::optional<QString> databaseSchema,
                                          DatabaseValue::Object document) = 0;
+    // Engines that keep a document's field order store the fields in the given order; by
+    // default they go to createDocument.
+    virtual QCoro::Task<> createOrderedDocument(QString collection, std::optional<QString> databaseSchema,
+                                                DocumentFields fields);
     virtual QCoro::Task<> updateDocument(QString collection, std::optional<QString> databaseSchema,
                                          DatabaseRecordID id, DatabaseValue::Object data) = 0;
     virtual QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,

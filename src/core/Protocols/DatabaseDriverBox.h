@@ -50,6 +50,10 @@ public:
     {
         return driver_->createDocument(std::move(collection), std::move(databaseSchema), std::move(document));
     }
+    QCoro::Task<> createOrderedDocument(QString collection, std::optional<QString> databaseSchema, DocumentFields fields)
+    {
+        return driver_->createOrderedDocument(std::move(collection), std::move(databaseSchema), std::move(fields));
+    }
     QCoro::Task<> updateDocument(QString collection, std::optional<QString> databaseSchema, DatabaseRecordID id,
                                  DatabaseValue::Object data)
     {

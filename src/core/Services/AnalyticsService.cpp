@@ -3,6 +3,8 @@
 #include "Services/ErrorDescription.h"
 #include "Services/SilentAnalyticsService.h"
 
+#include <QSettings>
+
 #include <array>
 #include <utility>
 
@@ -12,6 +14,30 @@ std::shared_ptr<AnalyticsService> AnalyticsService::shared()
 {
     static const std::shared_ptr<AnalyticsService> service = std::make_shared<SilentAnalyticsService>();
     return service;
+}
+
+void AnalyticsService::trackQueryEditorOpened(DatabaseType databaseType, const QString &source)
+{
+    capture(QStringLiteral("query_editor_opened"),
+            {{QStringLiteral("database_type"), rawValue(databaseType)}, {QStringLiteral("source"), source}});
+}
+
+void AnalyticsService::trackAISearch(DatabaseType databaseType, qint64 queryLength, qint64 resultsCount)
+{
+    capture(QStringLiteral("ai_search"), {{QStringLiteral("database_type"), rawValue(databaseType)},
+                                          {QStringLiteral("query_length"), queryLength},
+                                          {QStringLiteral("results_count"), resultsCount}});
+    trackFirstEvent(QStringLiteral("first_ai_feature_used"), {{QStringLiteral("feature_type"), QStringLiteral("ai_search")}});
+}
+
+void AnalyticsService::trackFirstEvent(const QString &event, const QVariantMap &properties)
+{
+    QSettings settings;
+    const QString flag = QStringLiteral("hasTracked_") + event;
+    if (settings.value(flag, false).toBool())
+        return;
+    settings.setValue(flag, true);
+    capture(event, properties);
 }
 
 QString AnalyticsService::categorizeError(const std::exception_ptr &error)

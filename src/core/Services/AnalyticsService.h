@@ -47,12 +47,20 @@ public:
     {
         Q_UNUSED(hasSelectedText) Q_UNUSED(databaseType) Q_UNUSED(promptLength) Q_UNUSED(success)
     }
-    // One event straight to the client, with its properties.
+    // One event straight to the client, with its properties; the events below are built on it.
     virtual void capture(const QString &event, const QVariantMap &properties = {}) { Q_UNUSED(event) Q_UNUSED(properties) }
 
     // Registers the install-time super properties once per installation and the appearance one
     // at every start; the application calls it once after launch.
     virtual void setupSuperPropertiesIfNeeded() {}
+
+    // "query_editor_opened" with "database_type" and "source".
+    void trackQueryEditorOpened(DatabaseType databaseType, const QString &source);
+    // "ai_search" with "database_type", "query_length" and "results_count", then the once-only
+    // "first_ai_feature_used" with "feature_type" "ai_search".
+    void trackAISearch(DatabaseType databaseType, qint64 queryLength, qint64 resultsCount);
+    // Captures `event` unless the user-defaults flag "hasTracked_<event>" is set, and sets it.
+    void trackFirstEvent(const QString &event, const QVariantMap &properties);
 
     // "syntax_error", "permission_error", "timeout_error", "connection_error",
     // "not_found_error", "constraint_error", "duplicate_error" or "unknown_error", by the

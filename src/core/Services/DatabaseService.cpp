@@ -149,9 +149,9 @@ QString historyWhere(DatabaseType engine, const DatabaseRecordID &id)
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
-QString createHistoryText(const QString &table, const QVariantMap &document)
+QString createHistoryText(const QString &table, const QStringList &fields)
 {
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" - ") + document.keys().join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" - ") + fields.join(QStringLiteral(", "));
 }
 
 // `order` gives the fields in the caller's map order; `values` their converted values.
@@ -689,7 +689,7 @@ QCoro::Task<> DatabaseService::createDocument(QString table, std::optional<QStri
     auto required = requireConnection();
     const auto box = std::move(required.first);
     const auto connection = std::move(required.second);
-    QueryHistoryService::Record record{.query = createHistoryText(table, document),
+    QueryHistoryService::Record record{.query = createHistoryText(table, document.keys()),
                                        .queryType = QueryType::insert,
                                        .source = QuerySource::documentCreate,
                                        .databaseType = connection->databaseType(),
@@ -697,6 +697,29 @@ QCoro::Task<> DatabaseService::createDocument(QString table, std::optional<QStri
                                        .tableName = table};
     co_await recordedWrite(std::move(record), [box, table, databaseSchema, document](QueryHistoryService::Record &) -> QCoro::Task<> {
         co_await box->createDocument(table, databaseSchema, makeDriverDocument(document));
+    });
+    reportAnalytics([connection](AnalyticsService &analytics) { analytics.trackDocumentCreated(connection->databaseType()); });
+    clearDocumentCache(table);
+}
+
+QCoro::Task<> DatabaseService::createDocument(QString table, std::optional<QString> databaseSchema, DocumentFields fields)
+{
+    const auto self = weak_from_this().lock();
+    auto required = requireConnection();
+    const auto box = std::move(required.first);
+    const auto connection = std::move(required.second);
+    QStringList names;
+    names.reserve(fields.size());
+    for (const auto &field : fields)
+        names << field.first;
+    QueryHistoryService::Record record{.query = createHistoryText(table, names),
+                                       .queryType = QueryType::insert,
+                                       .source = QuerySource::documentCreate,
+                                       .databaseType = connection->databaseType(),
+                                       .schemaName = databaseSchema,
+                                       .tableName = table};
+    co_await recordedWrite(std::move(record), [box, table, databaseSchema, fields](QueryHistoryService::Record &) -> QCoro::Task<> {
+        co_await box->createOrderedDocument(table, databaseSchema, fields);
     });
     reportAnalytics([connection](AnalyticsService &analytics) { analytics.trackDocumentCreated(connection->databaseType()); });
     clearDocumentCache(table);

@@ -123,6 +123,9 @@ public:
     // to analytics without waiting for either. A field map's null marker is an invalid QVariant
     // or std::nullptr_t.
     QCoro::Task<> createDocument(QString table, std::optional<QString> databaseSchema, QVariantMap document);
+    // The same with the fields in the order they were written, which engines with ordered
+    // documents keep.
+    QCoro::Task<> createDocument(QString table, std::optional<QString> databaseSchema, DocumentFields fields);
     // `data` holds the changed fields only.
     QCoro::Task<> updateDocument(QString table, std::optional<QString> databaseSchema, DatabaseRecordID id,
                                  QVariantMap data);

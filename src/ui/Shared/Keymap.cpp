@@ -46,6 +46,9 @@ const std::vector<KeyBinding> &table()
             bind(switchViewMode, tableTab, Ctrl | Qt::Key_E, "Command-E"),
             bind(newField, tableTab, Ctrl | Shift | Qt::Key_N, "Command-Shift-N"),
             bind(clearFilter, tableTab, Ctrl | Shift | Qt::Key_Backspace, "Command-Shift-Delete"),
+            // A focused text input keeps these for moving by word.
+            bind(previousPage, tableTab, Ctrl | Qt::Key_Left, "Command-Left"),
+            bind(nextPage, tableTab, Ctrl | Qt::Key_Right, "Command-Right"),
             bind(gridCopy, dataGrid, Ctrl | Qt::Key_C, "Command-C"),
             bind(gridPaste, dataGrid, Ctrl | Qt::Key_V, "Command-V"),
             bind(gridUndo, dataGrid, Ctrl | Qt::Key_Z, "Command-Z"),

@@ -43,6 +43,7 @@ enum class KeyCommand {
     emptyStateSwitchDatabase, emptyStateNewQueryTab,
     commit, refresh, toggleFilter, newRecord, commandPalette, aiSearch, switchViewMode, newField,
     clearFilter,
+    previousPage, nextPage,
     gridCopy, gridPaste, gridUndo, gridQuickLook,
     findTables, sidebarAdd,
     runQuery, formatQuery, openAICommandPrompt, editorSwitchDatabase, rejectAISuggestion,

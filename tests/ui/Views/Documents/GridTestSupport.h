@@ -147,11 +147,12 @@ inline std::shared_ptr<TableDataController> openTableTab(const std::shared_ptr<C
 
 // A connection instance over the real driver of `type`, connected to `uri`; its services post
 // to `center`.
-inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, NotificationCenter &center)
+inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, NotificationCenter &center,
+                                                             std::shared_ptr<AnalyticsService> analytics = AnalyticsService::shared())
 {
     auto connection = std::make_shared<Connection>(type, uri, QStringLiteral("test"), ConnectionColor::blue,
                                                    ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+    DatabaseService::Dependencies services{.analytics = std::move(analytics),
                                            .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
                                            .notificationCenter = &center};
     auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
@@ -164,13 +165,14 @@ inline std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, 
 // service and the real SQLite driver; a table tab's data controller loads its pages.
 class ChinookTab {
 public:
-    ChinookTab()
+    explicit ChinookTab(std::shared_ptr<AnalyticsService> analytics = AnalyticsService::shared())
     {
         path = folder.filePath(QStringLiteral("chinook.sqlite"));
         EXPECT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         const auto &bookmarks = BookmarkManager::shared();
-        instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), center);
+        instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), center,
+                                     std::move(analytics));
     }
     ~ChinookTab()
     {

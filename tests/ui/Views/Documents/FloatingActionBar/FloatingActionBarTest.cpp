@@ -1,0 +1,433 @@
+#include "ui/Views/Documents/FloatingActionBar/BarTestSupport.h"
+
+#include "Views/Documents/FloatingActionBar/AISearchView.h"
+#include "Views/Documents/FloatingActionBar/CreateEditor.h"
+#include "Views/Documents/FloatingActionBar/QueryEditor.h"
+#include "Views/Documents/FloatingActionBar/DebouncedLoading.h"
+#include "Views/Documents/FloatingActionBar/DefinitionModeActionBar.h"
+#include "Views/Documents/FloatingActionBar/SchemaModeActionBar.h"
+#include "Views/Documents/FloatingActionBar/TwoPhaseLoader.h"
+#include "Views/Documents/FloatingActionBar/ViewModeToggle.h"
+
+#include "Shared/ActionPillButton.h"
+#include "Utilities/NotificationNames.h"
+
+using namespace vorn;
+using namespace vorn::test;
+using Mode = DatabaseTab::ViewMode;
+
+namespace {
+
+class FloatingActionBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tab.open(QStringLiteral("Track"));
+        hosted = std::make_unique<HostedBar>(tab.instance, tab.tab, tab.controller, tab.center);
+    }
+    FloatingActionBar &bar() { return *hosted->bar; }
+    TableModificationTracker &rows() { return tab.controller->modificationTracker(); }
+    SchemaModificationTracker &schema() { return tab.controller->schemaModificationTracker(); }
+    void editCell(qint64 row)
+    {
+        rows().updateCell(row, QStringLiteral("Name"), QStringLiteral("changed %1").arg(row), QStringLiteral("x"),
+                          QStringLiteral("NVARCHAR(200)"));
+    }
+    DatabaseSchemaInfo column(const char *name)
+    {
+        DatabaseSchemaInfo info;
+        info.columnName = QString::fromUtf8(name);
+        info.formatType = QStringLiteral("text");
+        return info;
+    }
+
+    IsolatedSettings settings;
+    ChinookTab tab;
+    std::unique_ptr<HostedBar> hosted;
+};
+
+TEST_F(FloatingActionBarTest, ShowsTheRowsOfItsStateAndMode)
+{
+    // A fresh bar: the content bar on page 1 of 300 rows a page, the pill reading "Query Editor".
+    EXPECT_EQ(bar().action(), ActionBar::main);
+    ASSERT_TRUE(hosted->contentBar());
+    EXPECT_EQ(bar().currentPage(), 1);
+    EXPECT_EQ(bar().totalPages(), 1);
+    EXPECT_EQ(bar().totalPerPage(), 300);
+    ASSERT_TRUE(bar().queryEditorPill());
+    EXPECT_EQ(bar().queryEditorPill()->statusText(), QStringLiteral("Query Editor"));
+    EXPECT_FALSE(bar().queryEditorPill()->showsGlow());
+    EXPECT_DOUBLE_EQ(bar().containerWidth(), 416);
+
+    struct Case {
+        const char *name;
+        std::function<void(FloatingActionBar &, DatabaseTab &)> step;
+        const char *row;
+        bool pill;
+        bool list;
+        double cornerRadius;
+    };
+    const Case cases[] = {
+        {"schema mode", [](auto &, auto &t) { t.setViewMode(Mode::schema); }, "vorn::SchemaModeActionBar", false, false, 14},
+        {"definition mode", [](auto &, auto &t) { t.setViewMode(Mode::definition); }, "vorn::DefinitionModeActionBar", false, false, 14},
+        {"back to content", [](auto &, auto &t) { t.setViewMode(Mode::content); }, "vorn::ContentModeActionBar", true, false, 14},
+        {"AI search", [](auto &b, auto &) { b.openAISearch(); }, "vorn::AISearchView", true, false, 20},
+        {"quick open", [](auto &b, auto &) { b.setAction(ActionBar::commandPalette); }, "vorn::CommandPalette", false, true, 14},
+        {"create shows as main", [](auto &b, auto &) { b.setAction(ActionBar::create); }, "vorn::ContentModeActionBar", true, false, 14},
+        {"main", [](auto &b, auto &) { b.setAction(ActionBar::main); }, "vorn::ContentModeActionBar", true, false, 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step(bar(), *tab.tab);
+        QWidget *shown = bar().modeBar() ? static_cast<QWidget *>(bar().modeBar())
+                         : bar().aiSearchView() ? static_cast<QWidget *>(bar().aiSearchView())
+                                                : static_cast<QWidget *>(bar().commandPalette());
+        ASSERT_TRUE(shown);
+        EXPECT_STREQ(shown->metaObject()->className(), c.row);
+        EXPECT_EQ(bar().queryEditorPill() != nullptr, c.pill);
+        EXPECT_EQ(bar().collectionsList() != nullptr, c.list);
+        EXPECT_DOUBLE_EQ(bar().actionBarCornerRadius(), c.cornerRadius);
+    }
+    // The bar sits at the bottom centre of its host, 6 points above the edge.
+    const QRect frame = bar().geometry();
+    EXPECT_EQ(frame.bottom() + 1 + FloatingActionBar::bottomPadding, hosted->content->height());
+    EXPECT_LE(std::abs(frame.center().x() - hosted->content->width() / 2), 1);
+    hosted->window.resize(800, 500);
+    hosted->content->resize(800, 500);
+    EXPECT_EQ(bar().geometry().bottom() + 1 + FloatingActionBar::bottomPadding, 500);
+}
+
+TEST_F(FloatingActionBarTest, OpeningAISearchTwiceWarmsUpTwiceAndAClickOutsideLeavesItOpen)
+{
+    bar().openAISearch();
+    bar().openAISearch();
+    EXPECT_EQ(hosted->calls.warmUps, 2);
+    EXPECT_EQ(bar().searchFocusRequest(), 2);
+    EXPECT_EQ(bar().action(), ActionBar::search);
+    QTest::mouseClick(hosted->window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(bar().action(), ActionBar::search);
+    bar().setAction(ActionBar::commandPalette);
+    QTest::mouseClick(hosted->window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(bar().action(), ActionBar::main);
+}
+
+TEST_F(FloatingActionBarTest, ActsOnlyOnNotificationsForItsOwnTab)
+{
+    const auto post = [&](QStringView name, QVariantMap info) {
+        tab.center.post(name, nullptr, info);
+        QCoreApplication::processEvents();
+    };
+    const QString table = tab.tab->name();
+    post(NotificationNames::tableRefresh, {{QStringLiteral("tableName"), table}});
+    post(NotificationNames::tableRefresh, {{QStringLiteral("tabID"), QVariant::fromValue(QUuid::createUuid())}});
+    post(NotificationNames::addNewRecord, {{QStringLiteral("tableName"), table}});
+    EXPECT_TRUE(hosted->calls.refreshes.isEmpty());
+    EXPECT_EQ(hosted->calls.newRecords, 0);
+
+    post(NotificationNames::tableRefresh, {{QStringLiteral("tabID"), QVariant::fromValue(tab.tab->id())}});
+    ASSERT_EQ(hosted->calls.refreshes.size(), 1);
+    EXPECT_EQ(hosted->calls.refreshes.first(), (BarCalls::Refresh{1, 300, true}));
+    post(NotificationNames::addNewRecord, {{QStringLiteral("tabID"), tab.tab->id().toString()}});
+    EXPECT_EQ(hosted->calls.newRecords, 1);
+}
+
+TEST_F(FloatingActionBarTest, KeyDispatcherActsForItsTabWithExactModifiers)
+{
+    Posts filterToggles(NotificationNames::toggleFilterBuilder);
+    Q_UNUSED(filterToggles);
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool(const BarCalls &, FloatingActionBar &)> acted;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {"Ctrl+R refreshes the page with force", Qt::Key_R, Qt::ControlModifier,
+         [](auto &c, auto &) { return c.refreshes.size() == 1 && c.refreshes.first() == BarCalls::Refresh{1, 300, true}; }, true},
+        {"Ctrl+Alt+R is not Ctrl+R", Qt::Key_R, Qt::ControlModifier | Qt::AltModifier, [](auto &c, auto &) { return c.refreshes.size() == 1; }, false},
+        {"Ctrl+S with nothing pending is swallowed", Qt::Key_S, Qt::ControlModifier, [](auto &c, auto &) { return c.commits == 0; }, true},
+        {"Ctrl+I adds a row", Qt::Key_I, Qt::ControlModifier, [](auto &c, auto &) { return c.newRecords == 1; }, true},
+        {"Ctrl+Shift+N in content mode passes", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
+         [](auto &c, auto &) { return c.newFields == 0; }, false},
+        {"Ctrl+Shift+Backspace with no filter passes", Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier,
+         [](auto &c, auto &) { return c.loads.isEmpty(); }, false},
+        {"Ctrl+P opens quick open", Qt::Key_P, Qt::ControlModifier, [](auto &, auto &b) { return b.action() == ActionBar::commandPalette; }, true},
+        {"Escape returns to main and passes", Qt::Key_Escape, Qt::NoModifier, [](auto &, auto &b) { return b.action() == ActionBar::main; }, false},
+        {"Ctrl+L opens AI search", Qt::Key_L, Qt::ControlModifier, [](auto &c, auto &b) { return b.action() == ActionBar::search && c.warmUps == 1; }, true},
+        {"Shift+Escape also returns to main", Qt::Key_Escape, Qt::ShiftModifier, [](auto &, auto &b) { return b.action() == ActionBar::main; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(bar().handleKeyDown(press, hosted->content), c.consumed);
+        EXPECT_TRUE(c.acted(hosted->calls, bar()));
+    }
+
+    // With a filter, Ctrl+Shift+Backspace clears it, loads "" and is swallowed.
+    bar().setFilter(QStringLiteral("SELECT 1"));
+    QKeyEvent clear(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(bar().handleKeyDown(clear, hosted->content));
+    EXPECT_TRUE(bar().filter().isEmpty());
+    ASSERT_EQ(hosted->calls.loads.size(), 1);
+    EXPECT_EQ(hosted->calls.loads.first(), std::optional(QString()));
+
+    // Ctrl+F posts the filter-builder toggle for this tab, with the window as sender.
+    QKeyEvent toggle(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(bar().handleKeyDown(toggle, hosted->content));
+}
+
+TEST_F(FloatingActionBarTest, KeysPassWhileAnotherTabIsSelectedOrTheWindowIsInactive)
+{
+    // Caps Lock is no modifier here: a real key press reaches the monitor and commits.
+    editCell(0);
+    hosted->key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(pumpUntil([&] { return hosted->calls.commits == 1 && !tab.controller->isProcessingUpdates(); }));
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    QKeyEvent refresh(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(bar().handleKeyDown(refresh, hosted->content));
+    QApplication::setActiveWindow(&hosted->window);
+    EXPECT_TRUE(bar().handleKeyDown(refresh, hosted->content));
+
+    tab.instance->createNewTab(QStringLiteral("Album"));
+    ASSERT_NE(tab.instance->selectedTab()->id(), tab.tab->id());
+    EXPECT_FALSE(bar().handleKeyDown(refresh, hosted->content));
+    EXPECT_EQ(hosted->calls.refreshes.size(), 1);
+}
+
+TEST_F(FloatingActionBarTest, CtrlSInSchemaModeCommitsOnlyTheSchemaEdits)
+{
+    editCell(0);
+    schema().trackColumnAddition(column("bar_note"));
+    tab.tab->setViewMode(Mode::schema);
+    QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(bar().handleKeyDown(save, hosted->content));
+    EXPECT_EQ(hosted->calls.schemaCommits, 1);
+    EXPECT_EQ(hosted->calls.commits, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !tab.controller->isProcessingSchemaUpdates() && !schema().hasModifications(); }));
+    EXPECT_TRUE(rows().hasModifications());
+    // Ctrl+Shift+N adds a column in schema mode.
+    QKeyEvent field(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(bar().handleKeyDown(field, hosted->content));
+    EXPECT_EQ(hosted->calls.newFields, 1);
+}
+
+TEST_F(FloatingActionBarTest, ContentGroupsFollowTheRowTracker)
+{
+    auto *content = hosted->contentBar();
+    ASSERT_TRUE(content);
+    EXPECT_FALSE(content->deletionsGroup());
+    EXPECT_FALSE(content->changesGroup());
+    rows().markAsDeleted(3);
+    rows().markAsDeleted(4);
+    rows().markAsDeleted(5);
+    EXPECT_TRUE(content->deletionsGroup());
+    EXPECT_FALSE(content->changesGroup());
+    editCell(0);
+    editCell(1);
+    ASSERT_TRUE(content->changesGroup());
+    EXPECT_EQ(content->deletePill()->count(), 3);
+    EXPECT_EQ(content->savePill()->count(), 2);
+
+    // Discarding the deletions keeps the changes and asks this table's grid to reload.
+    Posts reloads(NotificationNames::tableReloadData);
+    Q_UNUSED(reloads);
+    int reloadsSeen = 0;
+    QString reloadTable;
+    tab.center.addObserver(NotificationNames::tableReloadData, nullptr, content, [&](const auto &n) {
+        ++reloadsSeen;
+        reloadTable = n.userInfo.value(QStringLiteral("tableName")).toString();
+    });
+    content->discardDeletionsButton()->click();
+    EXPECT_FALSE(content->deletionsGroup());
+    ASSERT_TRUE(content->changesGroup());
+    EXPECT_EQ(reloadsSeen, 1);
+    EXPECT_EQ(reloadTable, QStringLiteral("Track"));
+
+    // While a commit runs the pill is busy and takes no clicks; Discard still works.
+    content->setIsProcessingUpdates(true);
+    QTest::mouseClick(content->savePill(), Qt::LeftButton);
+    EXPECT_EQ(hosted->calls.commits, 0);
+    content->discardChangesButton()->click();
+    EXPECT_EQ(hosted->calls.discards, 1);
+    EXPECT_FALSE(content->changesGroup());
+}
+
+TEST_F(FloatingActionBarTest, SchemaBarCountsDeletionsAndChangesAndShowsARenameAlone)
+{
+    tab.tab->setViewMode(Mode::schema);
+    auto *bar = qobject_cast<SchemaModeActionBar *>(hosted->bar->modeBar());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->columnsCountLabel()->text(), QStringLiteral("%1 Columns").arg(tab.controller->cachedSchema()->columns.size()));
+    bar->setColumnCount(1);
+    EXPECT_EQ(bar->columnsCountLabel()->text(), QStringLiteral("1 Columns"));
+
+    schema().trackTableRename(QStringLiteral("Track"), QStringLiteral("Tracks"));
+    ASSERT_TRUE(bar->changesGroup());
+    EXPECT_FALSE(bar->deletePill());
+    EXPECT_FALSE(bar->savePill());
+
+    schema().trackColumnAddition(column("added"));
+    const auto &columns = tab.controller->cachedSchema()->columns;
+    auto changed = columns.at(1);
+    changed.columnName = QStringLiteral("Renamed");
+    schema().trackColumnModification(columns.at(1), changed);
+    DatabaseIndexInfo first;
+    first.name = QStringLiteral("IFK_TrackAlbumId");
+    DatabaseIndexInfo second;
+    second.name = QStringLiteral("IFK_TrackGenreId");
+    schema().trackIndexDeletion(first);
+    schema().trackIndexDeletion(second);
+    ASSERT_TRUE(bar->deletePill());
+    ASSERT_TRUE(bar->savePill());
+    EXPECT_EQ(bar->deletePill()->count(), 2);
+    EXPECT_EQ(bar->savePill()->count(), 2);
+
+    bar->deletePill()->click();
+    EXPECT_EQ(hosted->calls.schemaCommits, 1);
+    hosted->calls.schemaCommits = 0;
+    ASSERT_TRUE(pumpUntil([&] { return !tab.controller->isProcessingSchemaUpdates(); }));
+    schema().clearAll();
+    schema().trackColumnAddition(column("again"));
+    bar = qobject_cast<SchemaModeActionBar *>(hosted->bar->modeBar());
+    ASSERT_TRUE(bar && bar->discardButton());
+    bar->discardButton()->click();
+    EXPECT_FALSE(schema().hasModifications());
+    EXPECT_FALSE(bar->changesGroup());
+    ASSERT_FALSE(hosted->calls.refreshes.isEmpty());
+    EXPECT_EQ(hosted->calls.refreshes.back(), (BarCalls::Refresh{1, 300, true}));
+}
+
+TEST_F(FloatingActionBarTest, NewRecordOpensTheCreateEditorOnlyOnMongoDB)
+{
+    bar().newRecordAction();
+    EXPECT_EQ(hosted->calls.newRecords, 1);
+    EXPECT_FALSE(bar().showCreateDocumentSheet());
+
+    HostedBar mongo(tab.instance, tab.tab, tab.controller, tab.center, DatabaseType::mongodb);
+    EXPECT_DOUBLE_EQ(mongo.bar->containerWidth(), 308);
+    mongo.bar->setFilter(QStringLiteral("{\"Name\": \"x\"}"));
+    mongo.bar->openQueryEditor();
+    ASSERT_TRUE(mongo.bar->queryEditor());
+    EXPECT_FALSE(mongo.bar->queryEditorPill());
+    mongo.bar->newRecordAction();
+    EXPECT_TRUE(mongo.bar->showCreateDocumentSheet());
+    EXPECT_EQ(mongo.calls.newRecords, 0);
+    // The create editor hides the query editor, which comes back with the same text.
+    ASSERT_TRUE(mongo.bar->createEditor());
+    EXPECT_FALSE(mongo.bar->queryEditor());
+    EXPECT_EQ(mongo.bar->createEditor()->width(), int(0.6 * QGuiApplication::primaryScreen()->geometry().width()));
+    mongo.bar->createEditor()->closeWithAnimation();
+    mongo.clock.advance(EditorPanel::closeMilliseconds);
+    EXPECT_FALSE(mongo.bar->showCreateDocumentSheet());
+    ASSERT_TRUE(mongo.bar->queryEditor());
+    EXPECT_EQ(mongo.bar->filter(), QStringLiteral("{\"Name\": \"x\"}"));
+    EXPECT_FALSE(mongo.contentBar()->viewModeToggle());
+    EXPECT_TRUE(hosted->contentBar()->viewModeToggle());
+}
+
+TEST(DebouncedLoadingTest, IsBusyAtOnceAndIdle400msAfterTheLastLoad)
+{
+    VirtualBarClock clock;
+    BarClock *clockPointer = &clock;
+    QList<bool> reports;
+    DebouncedLoading debounce(&clockPointer, [&](bool busy) { reports << busy; });
+    debounce.setLoading(true); // the value when shown is no change
+    EXPECT_TRUE(reports.isEmpty());
+    debounce.setLoading(false);
+    clock.advance(399);
+    EXPECT_TRUE(reports.isEmpty());
+    clock.advance(1);
+    EXPECT_EQ(reports, QList<bool>{false});
+
+    // A load of 0.1 s shows the busy look for 0.5 s; a load starting within the trailing 0.4 s
+    // keeps it without a break.
+    reports.clear();
+    debounce.setLoading(true);
+    clock.advance(100);
+    debounce.setLoading(false);
+    clock.advance(300);
+    debounce.setLoading(true);
+    clock.advance(50);
+    debounce.setLoading(false);
+    clock.advance(399);
+    EXPECT_EQ(reports, (QList<bool>{true, true}));
+    clock.advance(1);
+    EXPECT_EQ(reports, (QList<bool>{true, true, false}));
+
+    // Refresh in the trailing time drops the report: busy stays until loading changes again.
+    reports.clear();
+    debounce.setLoading(true);
+    debounce.setLoading(false);
+    debounce.cancel();
+    clock.advance(1000);
+    EXPECT_EQ(reports, QList<bool>{true});
+}
+
+TEST_F(FloatingActionBarTest, RefreshShowsTheBusyLookAndReloadsWithForce)
+{
+    auto *content = hosted->contentBar();
+    bar().setViewState(TableListViewState::loading());
+    EXPECT_FALSE(content->refreshButton()->isEnabled());
+    EXPECT_TRUE(bar().debouncedIsLoading());
+    EXPECT_EQ(content->refreshButton()->symbol(), Symbol("xmark"));
+    bar().setViewState(tab.controller->viewState());
+    hosted->clock.advance(200);
+    EXPECT_EQ(content->refreshButton()->symbol(), Symbol("xmark"));
+    content->refreshButton()->click();
+    EXPECT_EQ(hosted->calls.refreshes.back(), (BarCalls::Refresh{1, 300, true}));
+    ASSERT_TRUE(hosted->settled());
+    hosted->clock.advance(400);
+    EXPECT_FALSE(bar().debouncedIsLoading());
+    EXPECT_EQ(content->refreshButton()->symbol(), Symbol("arrow.clockwise"));
+}
+
+TEST_F(FloatingActionBarTest, ViewModeToggleWritesTheModeAndSelectsNothingInDefinition)
+{
+    ViewModeToggle *toggle = hosted->contentBar()->viewModeToggle();
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->button(Mode::content)->isSelected());
+    EXPECT_FALSE(toggle->plateRect().isEmpty());
+    QTest::mouseClick(toggle->button(Mode::schema), Qt::LeftButton);
+    EXPECT_EQ(hosted->calls.viewModes, QList<Mode>{Mode::schema});
+    EXPECT_EQ(tab.tab->viewMode(), Mode::schema);
+
+    ViewModeToggle definition(Mode::definition, {});
+    EXPECT_FALSE(definition.button(Mode::content)->isSelected());
+    EXPECT_FALSE(definition.button(Mode::schema)->isSelected());
+    EXPECT_TRUE(definition.plateRect().isEmpty());
+    EXPECT_EQ(definition.button(Mode::schema)->symbolColor(), Palette::shared().color(NamedColor::systemGray));
+    definition.setTabViewMode(Mode::schema);
+    EXPECT_EQ(definition.plateRect(), QRectF(definition.button(Mode::schema)->geometry()));
+    EXPECT_EQ(definition.button(Mode::schema)->symbolColor(), ViewModeToggle::color(Mode::schema, Palette::shared().isDarkMode()));
+}
+
+TEST(TwoPhaseLoaderTest, JumpsTo15PercentRunsToTheEndAndFades)
+{
+    TwoPhaseLoader loader;
+    loader.setLoading(false);
+    EXPECT_EQ(loader.progress(), 0);
+    loader.setLoading(true);
+    EXPECT_EQ(loader.progress(), 0.15);
+    EXPECT_EQ(loader.opacity(), 1);
+    loader.setLoading(false);
+    EXPECT_EQ(loader.progress(), 1);
+    EXPECT_EQ(loader.opacity(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(loader.shownOpacity(), 1) << "the line stays 0.7 s";
+    // A load that starts again before the fade shows the line at once.
+    loader.setLoading(true);
+    EXPECT_EQ(loader.shownProgress(), 0.15);
+    EXPECT_EQ(loader.shownOpacity(), 1);
+
+    TwoPhaseLoader shownLoading;
+    shownLoading.setLoading(true);
+    EXPECT_EQ(shownLoading.progress(), 0.15);
+}
+
+} // namespace
