@@ -1,4 +1,6 @@
 #include "Core/Windows/MainContentViewController.h"
+#include "Views/NavigationRail/NavigationSidebarViewController.h"
+#include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include "Core/Windows/BackgroundPanelView.h"
 #include "Core/Windows/ConnectionNotFoundView.h"
@@ -73,14 +75,24 @@ QColor withAlpha(QColor color, double alpha)
 MainContentViewController::Factory &MainContentViewController::Factory::shared()
 {
     static Factory factory{
-        .makeNavigationSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Rail")); },
-        .makeConnectionSidebar = [](MainContentViewController &) { return placeholder(QStringLiteral("Connection sidebar")); },
+        .makeNavigationSidebar =
+            [](MainContentViewController &controller) -> QWidget * {
+            auto *rail = new NavigationSidebarViewController;
+            rail->configure(&controller.sidebarViewModel());
+            return rail;
+        },
+        .makeConnectionSidebar =
+            [](MainContentViewController &controller) -> QWidget * {
+            return new ConnectionDetailsSidebarViewController(controller.connectionInstance(), &controller.sidebarViewModel(),
+                                                              controller.tabManager(), &controller.appViewModel(),
+                                                              controller.modelContainer());
+        },
         .makeHome =
             [](MainContentViewController &controller) -> QWidget * {
-                if (!controller.modelContainer())
-                    return placeholder(QStringLiteral("Home"));
-                return new HomeView({.modelContainer = controller.modelContainer(), .sidebarViewModel = &controller.sidebarViewModel()});
-            },
+            if (!controller.modelContainer())
+                return placeholder(QStringLiteral("Home"));
+            return new HomeView({.modelContainer = controller.modelContainer(), .sidebarViewModel = &controller.sidebarViewModel()});
+        },
         .makeNotebook = [](MainContentViewController &, const QUuid &) { return placeholder(QStringLiteral("Notebook")); },
         .makeDocumentHost = [](MainContentViewController &) { return placeholder(QStringLiteral("Documents")); },
     };

@@ -56,11 +56,23 @@ void SidebarViewModel::changeActiveSidebarItem(const SidebarNavItem &item)
     WindowController::switchToTab(item.isHome() ? TabType::home() : TabType::connection(item.connectionId()));
 }
 
-QCoro::Task<> SidebarViewModel::loadActiveConnection()
+std::shared_ptr<ConnectionInstance> SidebarViewModel::activeConnection() const
 {
     auto instance = windowConnectionInstance_.lock();
     if (!instance && connectionService_)
         instance = connectionService_->activeConnectionInstance();
+    return instance;
+}
+
+QCoro::Task<> SidebarViewModel::disconnectConnectionInstance(QUuid id)
+{
+    if (connectionService_)
+        co_await connectionService_->removeConnectionInstance(id, true);
+}
+
+QCoro::Task<> SidebarViewModel::loadActiveConnection()
+{
+    auto instance = activeConnection();
     if (!instance)
         co_return;
     try {

@@ -59,6 +59,10 @@ public:
     void changeActiveSidebarItem(const SidebarNavItem &item);
     // Connects the window's instance (or the service's active one); failures are dropped.
     QCoro::Task<> loadActiveConnection();
+    // The window's own instance while it lives, else the service's active one.
+    std::shared_ptr<ConnectionInstance> activeConnection() const;
+    // Removes the instance and closes its window.
+    QCoro::Task<> disconnectConnectionInstance(QUuid id);
 
 Q_SIGNALS:
     void activeSidebarItemChanged();

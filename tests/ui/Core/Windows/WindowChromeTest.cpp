@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
 
@@ -335,6 +336,11 @@ TEST_F(WindowChromeTest, TheEnvironmentMenuListsDeploymentsAndOpensAnotherInItsO
 
 TEST_F(WindowChromeTest, AFailedRefreshKeepsTheListAndEndsTheLoadingState)
 {
+    // The connection sidebar would connect the instance when shown; this case needs it unconnected.
+    auto &factory = MainContentViewController::Factory::shared();
+    const auto makeSidebar = factory.makeConnectionSidebar;
+    factory.makeConnectionSidebar = [](MainContentViewController &) { return new QWidget; };
+    const auto restore = qScopeGuard([&] { factory.makeConnectionSidebar = makeSidebar; });
     const auto instance = convexInstance();
     auto *controller = WindowController::newTab(TabType::connection(instance->id()), instance);
     instance->setDatabases(handles({"prod"}));

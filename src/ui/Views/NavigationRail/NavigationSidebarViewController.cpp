@@ -1,0 +1,385 @@
+#include "Views/NavigationRail/NavigationSidebarViewController.h"
+
+#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/WindowController.h"
+#include "Models/Connection.h"
+#include "Models/ConnectionColor.h"
+#include "Models/ConnectionInstance.h"
+#include "Services/ConnectionService.h"
+#include "Services/SidebarItemRegistry.h"
+#include "Shared/Palette.h"
+#include "Shared/PopupPanel.h"
+#include "Shared/Symbol.h"
+#include "Shared/TextStyles.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Sidebar/FeedbackForm.h"
+#include "Views/Sidebar/SidebarViewModel.h"
+
+#include "Concurrency/TaskHandle.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QClipboard>
+#include <QFrame>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+QRectF centeredRect(const QRectF &bounds, qreal side)
+{
+    return QRectF(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side);
+}
+
+} // namespace
+
+// -- SidebarIconButton
+
+SidebarIconButton::SidebarIconButton(Style style, QWidget *parent) : QAbstractButton(parent), style_(style)
+{
+    setFixedSize(50, 40);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    Palette::repaintOnAppearanceChange(this);
+}
+
+void SidebarIconButton::setIcon(Symbol systemName)
+{
+    symbolName_ = systemName.name();
+    update();
+}
+
+void SidebarIconButton::setSelected(bool selected)
+{
+    if (isSelected_ == selected)
+        return;
+    isSelected_ = selected;
+    update();
+}
+
+void SidebarIconButton::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    isHovering_ = true;
+    update();
+}
+
+void SidebarIconButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    isHovering_ = false;
+    update();
+}
+
+void SidebarIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Palette::shared().isDarkMode();
+    const QRectF shape = centeredRect(rect(), 30);
+    QPainterPath path;
+    path.addRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (style_ == Style::bordered && isSelected_) {
+        painter.fillPath(path, Palette::withOpacity(Palette::shared().color(NamedColor::control), dark ? 0.1 : 0.4));
+        painter.setPen(QPen(Palette::shared().color(NamedColor::separator), 1));
+        painter.drawPath(path);
+    } else if (style_ == Style::borderless && isHovering_) {
+        painter.fillPath(path, dark ? Palette::black(0.3) : Palette::white(0.3));
+    }
+    if (symbolName_) {
+        if (auto symbol = Symbol::named(*symbolName_))
+            symbol->draw(painter, centeredRect(rect(), 14), Palette::shared().color(NamedColor::label));
+    }
+}
+
+// -- SidebarItemButton
+
+SidebarItemButton::SidebarItemButton(QColor fillColor, std::optional<QString> label, std::optional<QString> icon, QWidget *parent)
+    : QWidget(parent), fillColor_(std::move(fillColor)), label_(std::move(label)), icon_(std::move(icon))
+{
+    setFixedSize(50, 40);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SidebarItemButton::setSelected(bool selected)
+{
+    if (isSelected_ == selected)
+        return;
+    isSelected_ = selected;
+    update();
+}
+
+void SidebarItemButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (menu_)
+            menu_->popup(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT triggered(this);
+}
+
+void SidebarItemButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isSelected_) {
+        QPainterPath ring;
+        ring.addRoundedRect(centeredRect(rect(), 32), 10, 10);
+        painter.setPen(QPen(fillColor_, 1.5));
+        painter.drawPath(ring);
+    }
+    QPainterPath square;
+    square.addRoundedRect(centeredRect(rect(), 26), 8, 8);
+    painter.fillPath(square, fillColor_);
+    if (label_) {
+        painter.setFont(TextStyles::systemFont(12, QFont::DemiBold));
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, *label_);
+    }
+    if (icon_) {
+        if (auto symbol = Symbol::named(*icon_))
+            symbol->draw(painter, centeredRect(rect(), 14), Qt::white);
+    }
+}
+
+// -- NavigationSidebarViewController
+
+NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NavigationSidebarViewController"));
+    setFixedWidth(50);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 50, 0, 16);
+    root->setSpacing(0);
+
+    homeButton_ = new SidebarIconButton(SidebarIconButton::Style::bordered, this);
+    homeButton_->setIcon("house.fill");
+    homeButton_->setSelected(true);
+    // Rail buttons act on the press, like the item buttons beside them.
+    connect(homeButton_, &QAbstractButton::pressed, this, [this] { homeButtonTapped(); });
+    root->addWidget(homeButton_, 0, Qt::AlignHCenter);
+    root->addSpacing(4);
+
+    separator_ = new QFrame(this);
+    separator_->setObjectName(QStringLiteral("railSeparator"));
+    separator_->setFixedSize(26, 1);
+    separator_->setAutoFillBackground(false);
+    root->addWidget(separator_, 0, Qt::AlignHCenter);
+    root->addSpacing(4);
+
+    itemButtonsContainer_ = new QVBoxLayout;
+    itemButtonsContainer_->setSpacing(0);
+    itemButtonsContainer_->setContentsMargins(0, 0, 0, 0);
+    root->addLayout(itemButtonsContainer_);
+    root->addStretch(1);
+
+    feedbackButton_ = new SidebarIconButton(SidebarIconButton::Style::borderless, this);
+    feedbackButton_->setIcon("exclamationmark.bubble.fill");
+    connect(feedbackButton_, &QAbstractButton::pressed, this, [this] { feedbackButtonTapped(); });
+    root->addWidget(feedbackButton_, 0, Qt::AlignHCenter);
+
+    // The separator is a painted hairline in the separator colour.
+    auto paintSeparator = [this] {
+        QPalette palette = separator_->palette();
+        palette.setColor(QPalette::Window, Palette::shared().color(NamedColor::separator));
+        separator_->setPalette(palette);
+        separator_->setAutoFillBackground(true);
+    };
+    paintSeparator();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [paintSeparator](const NotificationCenter::Notification &) { paintSeparator(); });
+
+    QPointer<NavigationSidebarViewController> weak(this);
+    auto &center = NotificationCenter::shared();
+    notificationObservers_.push_back(center.addObserver(NotificationNames::sidebarItemsDidChange, nullptr, this,
+                                                        [weak](const NotificationCenter::Notification &) {
+                                                            QTimer::singleShot(0, weak, [weak] {
+                                                                if (weak)
+                                                                    weak->rebuildItems();
+                                                            });
+                                                        }));
+    notificationObservers_.push_back(center.addObserver(NotificationNames::tabDidChange, nullptr, this,
+                                                        [weak](const NotificationCenter::Notification &) {
+                                                            QTimer::singleShot(0, weak, [weak] {
+                                                                if (weak)
+                                                                    weak->updateSelection();
+                                                            });
+                                                        }));
+    rebuildItems();
+}
+
+NavigationSidebarViewController::~NavigationSidebarViewController()
+{
+    for (const auto &token : notificationObservers_)
+        NotificationCenter::shared().remove(token);
+}
+
+void NavigationSidebarViewController::configure(SidebarViewModel *sidebarViewModel)
+{
+    sidebarViewModel_ = sidebarViewModel;
+}
+
+QList<SidebarItemButton *> NavigationSidebarViewController::itemButtons() const
+{
+    QList<SidebarItemButton *> buttons;
+    for (int i = 0; i < itemButtonsContainer_->count(); ++i) {
+        if (auto *button = qobject_cast<SidebarItemButton *>(itemButtonsContainer_->itemAt(i)->widget()))
+            buttons << button;
+    }
+    return buttons;
+}
+
+void NavigationSidebarViewController::rebuildItems()
+{
+    while (QLayoutItem *item = itemButtonsContainer_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto &items = SidebarItemRegistry::shared().items();
+    separator_->setVisible(!items.empty());
+    for (const auto &item : items)
+        itemButtonsContainer_->addWidget(makeItemButton(item), 0, Qt::AlignHCenter);
+    updateSelection();
+}
+
+SidebarItemButton *NavigationSidebarViewController::makeItemButton(const SidebarItem &item)
+{
+    SidebarItemButton *button = nullptr;
+    if (item.kind() == SidebarItem::Kind::notebook) {
+        button = new SidebarItemButton(QColor::fromRgbF(0.6, 0.4, 0.1), std::nullopt, QStringLiteral("doc.text"), this);
+        button->setMenu(makeNotebookContextMenu(item.uuid(), button));
+    } else {
+        auto *service = ConnectionService::shared();
+        auto instance = service ? service->getInstance(item.uuid()) : nullptr;
+        if (!instance)
+            return new SidebarItemButton(QColor(Qt::gray), QStringLiteral("?"), std::nullopt, this);
+        const QString name = instance->connection()->name();
+        std::optional<QString> label;
+        if (!name.isEmpty())
+            label = name.left(name.front().isHighSurrogate() ? 2 : 1).toUpper();
+        button = new SidebarItemButton(QColor(QRgb(color(instance->connection()->color()))), label, std::nullopt, this);
+        button->setMenu(makeConnectionContextMenu(item.uuid(), button));
+    }
+    button->setSidebarItem(item);
+    connect(button, &SidebarItemButton::triggered, this, [this](SidebarItemButton *b) { itemButtonTapped(b); });
+    return button;
+}
+
+QMenu *NavigationSidebarViewController::makeConnectionContextMenu(const QUuid &instanceId, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *disconnect = menu->addAction(QStringLiteral("Disconnect"));
+    disconnect->setData(instanceId);
+    connect(disconnect, &QAction::triggered, this, [instanceId] {
+        detach([instanceId]() -> QCoro::Task<> {
+            if (auto *service = ConnectionService::shared())
+                co_await service->removeConnectionInstance(instanceId, true);
+        });
+    });
+    menu->addSeparator();
+    QAction *copy = menu->addAction(QStringLiteral("Copy Connection String"));
+    copy->setData(instanceId);
+    // The string holds a secret: it is read from the store when chosen, never kept in the menu.
+    connect(copy, &QAction::triggered, this, [instanceId] {
+        auto *service = ConnectionService::shared();
+        auto instance = service ? service->getInstance(instanceId) : nullptr;
+        if (!instance)
+            return;
+        auto *data = new QMimeData;
+        data->setText(instance->connection()->copyableConnectionUri());
+        // Clipboard managers keep no history of it.
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        QApplication::clipboard()->setMimeData(data);
+    });
+    return menu;
+}
+
+QMenu *NavigationSidebarViewController::makeNotebookContextMenu(const QUuid &notebookId, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *close = menu->addAction(QStringLiteral("Close Notebook"));
+    close->setData(notebookId);
+    connect(close, &QAction::triggered, this, [notebookId] { WindowController::closeNotebookWindow(notebookId); });
+    return menu;
+}
+
+std::optional<TabType> NavigationSidebarViewController::activeTabType() const
+{
+    auto *window = TitlebarTabsVenturaTerminalWindow::of(this);
+    if (!window)
+        return std::nullopt;
+    auto *controller = WindowController::getController(window);
+    if (!controller)
+        return std::nullopt;
+    return controller->tabType();
+}
+
+void NavigationSidebarViewController::updateSelection()
+{
+    const auto active = activeTabType();
+    homeButton_->setSelected(!active || active->kind() == TabType::Kind::home);
+    for (auto *button : itemButtons()) {
+        const auto &item = button->sidebarItem();
+        if (!item)
+            continue;
+        const auto kind = item->kind() == SidebarItem::Kind::connection ? TabType::Kind::connection : TabType::Kind::notebook;
+        button->setSelected(active && active->kind() == kind && active->id() == item->uuid());
+    }
+}
+
+void NavigationSidebarViewController::homeButtonTapped()
+{
+    WindowController::switchToTab(TabType::home());
+}
+
+void NavigationSidebarViewController::itemButtonTapped(SidebarItemButton *button)
+{
+    const auto &item = button->sidebarItem();
+    if (!item)
+        return;
+    if (item->kind() == SidebarItem::Kind::connection)
+        WindowController::switchToTab(TabType::connection(item->uuid()));
+    else
+        WindowController::switchToTab(TabType::notebook(item->uuid()));
+}
+
+void NavigationSidebarViewController::feedbackButtonTapped()
+{
+    if (!sidebarViewModel_)
+        return;
+    if (feedbackPopover_ && feedbackPopover_->isVisible()) {
+        feedbackPopover_->close();
+        feedbackPopover_ = nullptr;
+        return;
+    }
+    auto *form = new FeedbackForm(sidebarViewModel_);
+    auto *popover = makePopupPanel(this, form, QStringLiteral("feedbackPopover"));
+    // 400 by 320 at least; like a popover it grows to show the whole form.
+    popover->setFixedWidth(400);
+    popover->adjustSize();
+    popover->setFixedHeight(std::max(320, popover->sizeHint().height()));
+    // To the right of the button, its centre on the button's, kept on the screen.
+    const QPoint anchor = feedbackButton_->mapToGlobal(QPoint(feedbackButton_->width(), feedbackButton_->height() / 2));
+    QPoint origin(anchor.x() + 4, anchor.y() - popover->height() / 2);
+    if (const QScreen *screen = feedbackButton_->screen()) {
+        const QRect area = screen->availableGeometry();
+        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - popover->height())));
+    }
+    popover->move(origin);
+    popover->show();
+    feedbackPopover_ = popover;
+}
+
+} // namespace vorn

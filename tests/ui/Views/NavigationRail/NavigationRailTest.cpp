@@ -1,0 +1,158 @@
+#include "ui/Core/ShellFixture.h"
+
+#include "Services/SidebarItemRegistry.h"
+#include "Views/NavigationRail/NavigationSidebarViewController.h"
+#include "Views/Sidebar/FeedbackForm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+// Receives the addresses QDesktopServices is asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class NavigationRailTest : public ShellTest {
+protected:
+    static NavigationSidebarViewController *railOf(WindowController *controller)
+    {
+        return controller->window()->findChild<NavigationSidebarViewController *>();
+    }
+    // What a rail lists: each button's label (or "doc" for a notebook) and whether it is selected.
+    static QStringList listing(NavigationSidebarViewController *rail)
+    {
+        QStringList list;
+        list << (rail->homeButton()->isSelected() ? QStringLiteral("[home]") : QStringLiteral("home"));
+        for (auto *button : rail->itemButtons()) {
+            QString text = button->label().value_or(button->icon().value_or(QString()));
+            list << (button->isSelected() ? QLatin1Char('[') + text + QLatin1Char(']') : text);
+        }
+        return list;
+    }
+    static void settle() { QTest::qWait(20); }
+};
+
+TEST_F(NavigationRailTest, EveryRailListsTheSameItemsAndMarksOnlyItsOwnWindow)
+{
+    auto *homeRail = railOf(home);
+    ASSERT_NE(homeRail, nullptr);
+    // An empty registry: only home, no separator.
+    EXPECT_EQ(listing(homeRail), QStringList{"[home]"});
+    EXPECT_TRUE(homeRail->separator()->isHidden());
+
+    auto first = openChinook(QStringLiteral("alpha"));
+    auto second = openChinook(QStringLiteral("Beta"));
+    WindowController::switchToTab(TabType::connection(first->id()));
+    auto *firstWindow = WindowController::getController(WindowTabGroup::keyWindow());
+    WindowController::switchToTab(TabType::connection(second->id()));
+    auto *secondWindow = WindowController::getController(WindowTabGroup::keyWindow());
+    ASSERT_NE(firstWindow, secondWindow);
+    settle();
+
+    EXPECT_FALSE(homeRail->separator()->isHidden());
+    EXPECT_EQ(listing(homeRail), (QStringList{"[home]", "A", "B"}));
+    EXPECT_EQ(listing(railOf(firstWindow)), (QStringList{"home", "[A]", "B"}));
+    EXPECT_EQ(listing(railOf(secondWindow)), (QStringList{"home", "A", "[B]"}));
+    // The buttons carry the connection's colour.
+    EXPECT_EQ(railOf(firstWindow)->itemButtons()[0]->fillColor(), QColor(QRgb(color(ConnectionColor::emerald))));
+
+    // A notebook joins every rail at the bottom with its symbol.
+    const QUuid notebook = QUuid::createUuid();
+    SidebarItemRegistry::shared().addNotebook(notebook, QStringLiteral("Notes"));
+    settle();
+    EXPECT_EQ(listing(railOf(secondWindow)), (QStringList{"home", "A", "[B]", "doc.text"}));
+    EXPECT_EQ(listing(homeRail), (QStringList{"[home]", "A", "B", "doc.text"}));
+    SidebarItemRegistry::shared().removeNotebook(notebook);
+
+    // A press on an item acts at once and brings that window forward.
+    QTest::mousePress(railOf(secondWindow)->itemButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(WindowController::getCurrentActiveTabType(), TabType::connection(first->id()));
+    // A right press only opens the menu.
+    QTest::mousePress(railOf(firstWindow)->itemButtons()[1], Qt::RightButton);
+    EXPECT_EQ(WindowController::getCurrentActiveTabType(), TabType::connection(first->id()));
+    auto *menu = railOf(firstWindow)->itemButtons()[1]->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+
+    // An item whose instance is gone is a grey "?" that does nothing.
+    SidebarItemRegistry::shared().addConnection(QUuid::createUuid());
+    settle();
+    auto *ghost = homeRail->itemButtons().last();
+    EXPECT_EQ(ghost->label(), QStringLiteral("?"));
+    EXPECT_FALSE(ghost->sidebarItem().has_value());
+    EXPECT_EQ(ghost->menu(), nullptr);
+}
+
+TEST_F(NavigationRailTest, DisconnectClosesTheWindowAndLeavesEveryRail)
+{
+    auto instance = openChinook(QStringLiteral("gamma"));
+    WindowController::switchToTab(TabType::connection(instance->id()));
+    auto *window = WindowController::getController(WindowTabGroup::keyWindow());
+    settle();
+    auto *rail = railOf(window);
+    ASSERT_EQ(rail->itemButtons().size(), 1);
+    QMenu *menu = rail->itemButtons()[0]->menu();
+    QStringList titles;
+    for (auto *action : menu->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Disconnect", "", "Copy Connection String"}));
+
+    // Copy reads the string when chosen, marked as a secret for clipboard managers.
+    menu->actions()[2]->trigger();
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), instance->connection()->copyableConnectionUri());
+    EXPECT_EQ(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+
+    menu->actions()[0]->trigger();
+    pumpUntil([&] { return WindowController::windowControllers().size() == 1u; });
+    settle();
+    EXPECT_EQ(WindowController::windowControllers().size(), 1u);
+    EXPECT_TRUE(railOf(home)->itemButtons().isEmpty());
+    EXPECT_TRUE(railOf(home)->separator()->isHidden());
+}
+
+TEST_F(NavigationRailTest, FeedbackButtonTogglesItsPopoverAndRowsOpenTheirAddresses)
+{
+    auto *rail = railOf(home);
+    QTest::mouseClick(rail->feedbackButton(), Qt::LeftButton);
+    ASSERT_NE(rail->feedbackPopover(), nullptr);
+    EXPECT_TRUE(rail->feedbackPopover()->isVisible());
+    EXPECT_EQ(rail->feedbackPopover()->width(), 400);
+    EXPECT_GE(rail->feedbackPopover()->height(), 320);
+    auto *form = rail->feedbackPopover()->findChild<FeedbackForm *>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->width(), 400);
+
+    QSettings().setValue(QLatin1String(FeedbackForm::issueTrackerKey), QStringLiteral("https://tracker.example/issues/new"));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    QTest::mouseClick(form->row(QStringLiteral("question")), Qt::LeftButton);
+    QTest::mouseClick(form->row(QStringLiteral("bug")), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QSettings().remove(QLatin1String(FeedbackForm::issueTrackerKey));
+    EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl("https://tracker.example/issues/new?template=question.md"),
+                                          QUrl("https://tracker.example/issues/new?template=bug_report.md")}));
+
+    // A second press while it shows closes it.
+    QTest::mousePress(rail->feedbackButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(!rail->feedbackPopover() || !rail->feedbackPopover()->isVisible());
+}
+
+} // namespace
+
+#include "NavigationRailTest.moc"
