@@ -1,6 +1,7 @@
 #include "Database/UnicodeText.h"
 
 #include <QHashFunctions>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -89,6 +90,15 @@ bool localizedStandardContains(const QString &text, const QString &query)
     if (query.isEmpty())
         return false;
     return foldedForSearch(text).contains(foldedForSearch(query));
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
 } // namespace vorn::UnicodeText

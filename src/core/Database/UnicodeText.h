@@ -22,6 +22,9 @@ bool localizedStandardContains(const QString &text, const QString &query);
 // The form both sides of that test are compared in: decomposed, marks dropped, case folded.
 QString foldedForSearch(const QString &text);
 
+// User-perceived characters (grapheme clusters).
+qsizetype graphemeCount(const QString &text);
+
 // The Unicode general categories of letters, marks and numbers, by code point.
 bool isLetterMarkOrNumber(char32_t codePoint) noexcept;
 

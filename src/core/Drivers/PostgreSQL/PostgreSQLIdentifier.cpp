@@ -4,7 +4,6 @@
 #include "Database/UnicodeText.h"
 
 #include <QList>
-#include <QTextBoundaryFinder>
 
 namespace vorn {
 
@@ -24,15 +23,6 @@ constexpr Messages columnMessages{"Column name cannot be empty", "Column name to
                                   "Column name must start with letter or underscore",
                                   "Column name contains invalid characters"};
 
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 QString checked(const QString &name, const Messages &messages)
 {
     const QString trimmed = name.trimmed();
@@ -40,7 +30,7 @@ QString checked(const QString &name, const Messages &messages)
     if (trimmed.isEmpty())
         throw fail(messages.empty);
     // The server cuts names at 63 bytes, which would silently name another table.
-    if (graphemeCount(trimmed) >= 64 || trimmed.toUtf8().size() > 63)
+    if (UnicodeText::graphemeCount(trimmed) >= 64 || trimmed.toUtf8().size() > 63)
         throw fail(messages.tooLong);
     const auto codePoints = trimmed.toUcs4();
     const char32_t first = codePoints.first();

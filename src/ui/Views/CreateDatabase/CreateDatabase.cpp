@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -158,15 +157,6 @@ bool CreateSheetFrame::isFormValid() const
 QString CreateSheetFrame::trimmed(const QString &name)
 {
     return name.trimmed();
-}
-
-qsizetype CreateSheetFrame::graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 void CreateSheetFrame::build(const Texts &texts, QWidget *rows)
@@ -407,7 +397,7 @@ std::optional<QString> CreateDatabaseForm::validateName(const QString &name, Dat
     // PostgreSQL would make the database under its first 63 bytes: refuse longer names.
     if (exceedsPostgresNameBytes(text, engine))
         return QStringLiteral("Database name cannot exceed 63 characters");
-    if (graphemeCount(text) > 64)
+    if (UnicodeText::graphemeCount(text) > 64)
         return QStringLiteral("Database name cannot exceed 64 characters");
     if (text.startsWith(u'_'))
         return QStringLiteral("Database name cannot start with an underscore");
@@ -475,7 +465,7 @@ std::optional<QString> CreateSchemaForm::validateName(const QString &name, Datab
     const QString text = trimmed(name);
     if (text.isEmpty())
         return QStringLiteral("Schema name cannot be empty");
-    if (graphemeCount(text) >= 64 || exceedsPostgresNameBytes(text, engine))
+    if (UnicodeText::graphemeCount(text) >= 64 || exceedsPostgresNameBytes(text, engine))
         return QStringLiteral("Schema name cannot exceed 63 characters");
     const char32_t first = *firstScalar(text);
     if (!QChar::isLetter(first) && first != U'_')
@@ -524,7 +514,7 @@ std::optional<QString> CreateTableForm::validateName(const QString &name, Databa
     const QString text = trimmed(name);
     if (text.isEmpty())
         return entity + QStringLiteral(" name cannot be empty");
-    if (graphemeCount(text) > 64)
+    if (UnicodeText::graphemeCount(text) > 64)
         return entity + QStringLiteral(" name cannot exceed 64 characters");
     if (text.startsWith(QLatin1String("system.")))
         return entity + QStringLiteral(" names cannot start with 'system.'");

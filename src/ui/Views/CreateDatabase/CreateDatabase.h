@@ -72,8 +72,6 @@ public:
 
     // Removes white space and line breaks from both ends.
     static QString trimmed(const QString &name);
-    // User-perceived characters.
-    static qsizetype graphemeCount(const QString &text);
 
 Q_SIGNALS:
     void stateChanged();

@@ -2,6 +2,7 @@
 
 #include "Views/Documents/FloatingActionBar/ModeBarControls.h"
 
+#include "Database/UnicodeText.h"
 #include "Concurrency/TaskHandle.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
@@ -20,21 +21,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace vorn {
 
 namespace {
-
-qint64 characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 class TableChip final : public QWidget {
 public:
@@ -162,7 +153,7 @@ QCoro::Task<> AISearchView::processNaturalLanguageQuery(QString search)
     if (search.isEmpty())
         co_return;
     const auto alive = alive_;
-    const qint64 queryLength = characterCount(search);
+    const qint64 queryLength = UnicodeText::graphemeCount(search);
     request_.cancel();
     const CancellationToken token;
     request_ = token;

@@ -4,7 +4,7 @@
 #include "Models/ConnectionInstance.h"
 #include "Platform/NotificationCenter.h"
 #include "Protocols/DatabaseDriverFactory.h"
-#include "Services/AnalyticsService.h"
+#include "Services/SilentAnalyticsService.h"
 #include "Services/DatabaseService.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
@@ -39,17 +39,9 @@ inline QString keyed(QString text)
 namespace vorn::test {
 
 // Records the AI events the editor tabs report, as "name key=value ...".
-class RecordingAnalytics final : public AnalyticsService {
+class RecordingAnalytics final : public SilentAnalyticsService {
 public:
     QStringList events;
-    void trackDocumentCreated(DatabaseType) override {}
-    void trackDocumentUpdated(DatabaseType) override {}
-    void trackDocumentDeleted(DatabaseType) override {}
-    void trackQueryExecuted(DatabaseType, const QString &, qint64, qint64, bool) override {}
-    void trackQueryFailed(DatabaseType, const QString &) override {}
-    void trackDatabaseCreated(DatabaseType) override {}
-    void trackConnectionFailed(DatabaseType, const QString &) override {}
-    void trackTableViewed(DatabaseType) override {}
     void trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &category) override
     {
         events << QStringLiteral("ai_error_fix_generation %1 %2 %3").arg(rawValue(type)).arg(queryLength).arg(category);

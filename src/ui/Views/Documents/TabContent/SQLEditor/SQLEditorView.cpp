@@ -3,6 +3,7 @@
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
 #include "Concurrency/Sleep.h"
+#include "Database/UnicodeText.h"
 #include "Concurrency/TaskHandle.h"
 #include "Database/DatabaseError.h"
 #include "Database/JSFormatter.h"
@@ -44,7 +45,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -64,15 +64,6 @@ bool isNewline(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -636,7 +627,7 @@ std::pair<QString, QString> SQLEditorView::buildPositionIndicatorParts(qint64 po
     const qint64 k = position - 1;
     qint64 start = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qint64 end = start + graphemeCount(lines[i]) + 1;
+        const qint64 end = start + UnicodeText::graphemeCount(lines[i]) + 1;
         if (end > k) {
             const QString caret = QString(std::max<qint64>(0, k - start), QLatin1Char(' ')) + QLatin1Char('^');
             QString context;
