@@ -484,6 +484,54 @@ QCoro::Task<QString> PostgreSQLDriver::getFunctionDefinition(QString oid)
     });
 }
 
+QCoro::Task<> PostgreSQLDriver::dropFunction(QString oid)
+{
+    co_await actor_.run([this, oid]() -> QCoro::Task<> {
+        bool isNumber = false;
+        oid.toUInt(&isNumber);
+        if (!isNumber)
+            throw DatabaseError::operationFailed(QStringLiteral("Invalid function identifier: ") + oid);
+        try {
+            // The lookup and the drop share one connection (the open transaction's, when there is
+            // one), so the signature the server prints resolves under the same search path.
+            auto turn = co_await transactionTurn();
+            std::optional<PostgreSQLPooledConnection> pooled;
+            PostgreSQLConnection *connection = turn.connection();
+            if (!connection) {
+                if (!pool_)
+                    throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+                auto pool = pool_;
+                pooled = co_await pool->acquire(options_.poolTimeout);
+                connection = &**pooled;
+            }
+            std::exception_ptr failure;
+            try {
+                const auto found = co_await connection->execute(
+                    "SELECT CASE WHEN prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, oid::regprocedure::text\n"
+                    "FROM pg_proc WHERE oid = $1::oid AND prokind IN ('f', 'p')",
+                    {utf8(oid)}, options_.poolTimeout);
+                // Gone already: nothing to drop, as IF EXISTS would have it.
+                if (PQntuples(found.get()) == 1) {
+                    const QString statement = QStringLiteral("DROP ") + requiredText(found.get(), 0, 0) +
+                                              QLatin1Char(' ') + requiredText(found.get(), 0, 1);
+                    // Sent alone through the extended protocol, which runs exactly one statement.
+                    co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (turn.connection() && !connection->isOpen()) {
+                turn.end();
+                throw transactionLost();
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+    });
+}
+
 QCoro::Task<QList<InformationSchema>> PostgreSQLDriver::getInformationSchema()
 {
     co_return co_await actor_.run([this]() -> QCoro::Task<QList<InformationSchema>> {

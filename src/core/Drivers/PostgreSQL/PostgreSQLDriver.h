@@ -26,7 +26,7 @@ class PostgreSQLConnectionPool;
 
 // The driver of postgres and supabase connections: a pool of 1 to 5 libpq connections on the
 // driver's own actor thread.
-class PostgreSQLDriver final : public DatabaseDriver, public FunctionDefinitionProvider {
+class PostgreSQLDriver final : public DatabaseDriver, public FunctionDefinitionProvider, public FunctionDropProvider {
 public:
     struct Options {
         // Bounds getting a pooled connection and the server's first answer to a statement.
@@ -77,6 +77,7 @@ public:
     QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema) override;
 
     QCoro::Task<QString> getFunctionDefinition(QString oid) override;
+    QCoro::Task<> dropFunction(QString oid) override;
 
     static QStringList splitSQLStatements(const QString &text);
     static DatabaseError mapClientError(const PostgreSQLClientError &error, std::optional<QString> query);
