@@ -358,6 +358,7 @@ QCoro::Task<> ConnectionInstance::loadCollectionsForCurrentDatabase(std::optiona
     if (!database || database->name().isEmpty())
         throw DatabaseError::databaseNotSelected();
     const QString databaseName = database->name();
+    const quint64 serial = ++collectionLoadSerial_;
     setIsLoadingCollections(true);
 
     if (collections_.value(databaseName).isEmpty()) {
@@ -382,6 +383,10 @@ QCoro::Task<> ConnectionInstance::loadCollectionsForCurrentDatabase(std::optiona
         setIsLoadingCollections(false);
         co_return;
     }
+    // A load of an older schema or database must not replace what a newer one brings; the
+    // newer one also ends the loading.
+    if (serial != collectionLoadSerial_)
+        co_return;
     if (failure) {
         if (collections_.value(databaseName).isEmpty())
             setCollectionsEntry(databaseName, {});

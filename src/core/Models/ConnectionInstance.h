@@ -84,7 +84,8 @@ public:
 
     // Databases and collections.
     QCoro::Task<> loadDatabases(CancellationToken token = {});
-    // Fails with databaseNotSelected without a connected database; a cancelled load ends quietly.
+    // Fails with databaseNotSelected without a connected database; a cancelled load ends quietly,
+    // and so does one that a later load overtook: the latest load started is the one that lands.
     QCoro::Task<> loadCollectionsForCurrentDatabase(std::optional<QString> schema = std::nullopt,
                                                     CancellationToken token = {});
 
@@ -164,6 +165,7 @@ private:
     std::shared_ptr<RecentTablesService> recentTablesService_;
     QHash<QString, QList<CollectionHandle>> collections_;
     bool isLoadingCollections_ = false;
+    quint64 collectionLoadSerial_ = 0;
     QList<DatabaseHandle> databases_;
     ConnectionStatus connectionStatus_ = ConnectionStatus::disconnected;
     qint64 connectionGeneration_ = 0;

@@ -272,6 +272,24 @@ TEST_F(ConnectionInstanceTest, CollectionsShowTheCachedListFirstThenTheDriversAn
     EXPECT_TRUE(instance->collections().value("empty").isEmpty());
 }
 
+TEST_F(ConnectionInstanceTest, ALoadThatALaterLoadOvertookLeavesTheLaterList)
+{
+    make(DatabaseType::postgres, "postgresql://h/shop");
+    test::wait(instance->connect());
+    // The first load (of the schema shown before) answers after the second.
+    script->collections = {{"customers", "table", "public"}};
+    script->listLatency = std::chrono::milliseconds(150);
+    auto older = detach([&]() -> QCoro::Task<> { co_await instance->loadCollectionsForCurrentDatabase(QStringLiteral("public")); });
+    script->collections = {{"orders", "table", "sales"}};
+    script->listLatency = std::chrono::milliseconds(0);
+    test::wait(instance->loadCollectionsForCurrentDatabase(QStringLiteral("sales")));
+    EXPECT_FALSE(instance->isLoadingCollections());
+    test::wait(older.finished());
+    ASSERT_EQ(instance->collections().value("shop").size(), 1);
+    EXPECT_EQ(instance->collections().value("shop").front()->name(), "orders");
+    EXPECT_FALSE(instance->isLoadingCollections());
+}
+
 TEST_F(ConnectionInstanceTest, TableTabsAreReusedByNameAndSchemaOnly)
 {
     make(DatabaseType::mongodb, "mongodb://h/shop");

@@ -150,11 +150,12 @@ public:
     QCoro::Task<QList<CollectionHandle>> listCollections(std::optional<QString>) override
     {
         latency = script_->listLatency;
-        auto result = co_await call("listCollections", [script = script_] {
+        // The list as it stands when the call is made, so calls that overlap can differ.
+        auto result = co_await call("listCollections", [script = script_, collections = script_->collections] {
             if (script->collectionsError)
                 throw DatabaseError::operationFailed(*script->collectionsError);
             QList<CollectionHandle> list;
-            for (const auto &[name, type, schema] : script->collections)
+            for (const auto &[name, type, schema] : collections)
                 list.push_back(std::make_shared<TestCollection>(name, type, schema));
             return list;
         });

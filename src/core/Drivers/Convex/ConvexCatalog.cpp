@@ -6,7 +6,7 @@
 #include "Concurrency/Detached.h"
 #include "DeployLink/ClientError.h"
 #include "DeployLink/ConvexClient.h"
-#include "Drivers/Convex/ConvexCollation.h"
+#include "Utilities/LocalizedCollator.h"
 #include "Drivers/Convex/ConvexCollectionWrapper.h"
 #include "Drivers/Convex/ConvexError.h"
 #include "Drivers/Convex/ConvexResultHelpers.h"

@@ -5,7 +5,7 @@
 #include "DeployLink/ClientError.h"
 #include "DeployLink/ConvexClient.h"
 #include "Drivers/Convex/ConvexClient.h"
-#include "Drivers/Convex/ConvexCollation.h"
+#include "Utilities/LocalizedCollator.h"
 #include "Drivers/Convex/ConvexError.h"
 #include "Drivers/Convex/ConvexSettings.h"
 

@@ -6,7 +6,7 @@
 #include "DeployLink/ClientError.h"
 #include "DeployLink/ConvexClient.h"
 #include "Drivers/Convex/ConvexAggregator.h"
-#include "Drivers/Convex/ConvexCollation.h"
+#include "Utilities/LocalizedCollator.h"
 #include "Drivers/Convex/ConvexDisplay.h"
 #include "Drivers/Convex/ConvexQueryText.h"
 #include "Drivers/Convex/ConvexResultHelpers.h"

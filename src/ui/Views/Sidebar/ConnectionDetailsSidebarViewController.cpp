@@ -10,6 +10,7 @@
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorModal.h"
+#include "Views/Sidebar/DatabaseListViewController.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/DatabaseHeader.h"
 #include "Views/Sidebar/SearchInput.h"
@@ -31,8 +32,14 @@ Q_LOGGING_CATEGORY(lcConnectionSidebar, "vorn.sidebar")
 ConnectionDetailsSidebarViewController::ContentFactory &ConnectionDetailsSidebarViewController::ContentFactory::shared()
 {
     static ContentFactory factory{
-        .make = [](ConnectionDetailsSidebarViewController &, SidebarViewMode mode, std::function<void(bool)>) -> QWidget * {
-            const QString name = mode == SidebarViewMode::tables ? QStringLiteral("Tables") : QStringLiteral("Query History");
+        .make = [](ConnectionDetailsSidebarViewController &sidebar, SidebarViewMode mode,
+                   std::function<void(bool)> onScrolledFromTopChanged) -> QWidget * {
+            if (mode == SidebarViewMode::tables) {
+                auto *list = new DatabaseListViewController(sidebar.instance(), sidebar.viewModel());
+                list->onScrolledFromTopChanged = std::move(onScrolledFromTopChanged);
+                return list;
+            }
+            const QString name = QStringLiteral("Query History");
             auto *placeholder = new QLabel(name);
             placeholder->setObjectName(QStringLiteral("placeholder:") + name);
             placeholder->setAlignment(Qt::AlignCenter);
@@ -128,6 +135,13 @@ void ConnectionDetailsSidebarViewController::refreshContent()
     QWidget *content = ContentFactory::shared().make(*this, mode, std::move(onScrolled));
     contentContainer_->layout()->addWidget(content);
     currentContent_ = content;
+    // The list's last row stays clear of the column's bottom edge.
+    QTimer::singleShot(0, this, [weak] {
+        if (!weak)
+            return;
+        if (auto *list = qobject_cast<DatabaseListViewController *>(weak->currentContent_.data()))
+            list->setBottomContentInset(12);
+    });
 }
 
 void ConnectionDetailsSidebarViewController::refreshSearchInput()
@@ -167,6 +181,8 @@ void ConnectionDetailsSidebarViewController::setSidebarHovered(bool hovered)
         return;
     isSidebarHovered_ = hovered;
     databaseHeader_->setSidebarHovered(hovered);
+    if (auto *list = qobject_cast<DatabaseListViewController *>(currentContent_.data()))
+        list->setSidebarHovered(hovered);
 }
 
 void ConnectionDetailsSidebarViewController::enterEvent(QEnterEvent *event)

@@ -165,7 +165,8 @@ TEST(ConnectionSidebarPostgreSQLTest, TheSelectorFollowsTheReadinessAndAFailedSw
     ASSERT_TRUE(pumpUntil([&] { return !controller->isPresentingDatabaseSelector(); }));
     EXPECT_EQ(controller->databaseSelector(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !controller->collectionLoader()->isLoading(); }));
-    EXPECT_FALSE(instance->collections().value(appDatabase).isEmpty());
+    // The outline's own load on the new readiness may be the one that lands.
+    EXPECT_TRUE(pumpUntil([&] { return !instance->collections().value(appDatabase).isEmpty(); }));
 }
 
 TEST(ConnectionSidebarPostgreSQLTest, TheHeadersShowTheConnectionAndPickTheSchema)
