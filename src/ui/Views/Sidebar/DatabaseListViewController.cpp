@@ -4,7 +4,6 @@
 #include "Database/UnicodeText.h"
 #include "Models/ConnectionInstance.h"
 #include "Platform/NotificationCenter.h"
-#include "Services/CollectionNameRules.h"
 #include "Services/CollectionOperations.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
@@ -683,13 +682,6 @@ void DatabaseListViewController::commitRename(const Row &originalRow, const QStr
     renamingRow_.reset();
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == currentName) {
-        reloadRow(originalRow);
-        return;
-    }
-    // The server would keep only the name's first 63 bytes, without a word.
-    if (CollectionNameRules::exceedsIdentifierBytes(name, instance_->databaseType())) {
-        presentError(QStringLiteral("Rename Error"),
-                     std::make_exception_ptr(DatabaseError::operationFailed(QStringLiteral("Table name must be less than 64 bytes"))));
         reloadRow(originalRow);
         return;
     }

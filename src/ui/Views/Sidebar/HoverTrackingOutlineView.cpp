@@ -105,7 +105,15 @@ QMenu *HoverTrackingOutlineView::menuForPoint(const QPoint &viewportPoint)
 
 void HoverTrackingOutlineView::setContentInsets(const QMargins &insets)
 {
+    contentInsets_ = insets;
     setViewportMargins(insets);
+}
+
+void HoverTrackingOutlineView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    if (viewportMargins() != contentInsets_)
+        setViewportMargins(contentInsets_);
 }
 
 void HoverTrackingOutlineView::mousePressEvent(QMouseEvent *event)

@@ -66,6 +66,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
+    void updateGeometries() override;
 
 private:
     void setHoveredRow(int row);
@@ -76,6 +77,8 @@ private:
     // Where the pointer is over the viewport, while it is.
     std::optional<QPoint> pointer_;
     QPointer<QMenu> shownMenu_;
+    // The tree resets its viewport margins for its header; these stand instead.
+    QMargins contentInsets_;
 };
 
 // Paints one row: the highlight of selection and hover as one pale rounded layer (the
