@@ -118,13 +118,6 @@ int rowOf(const QueryHistoryListViewController &list, const QString &query)
     return -1;
 }
 
-std::shared_ptr<ConnectionInstance> instanceOf(std::shared_ptr<Connection> connection, ModelContainer *container)
-{
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                           .makeDriver = [](DatabaseType t) { return DatabaseDriverFactory::createDriver(t); }};
-    return std::make_shared<ConnectionInstance>(std::move(connection), ConnectionInstance::Dependencies{container, services});
-}
-
 // Runs a statement through the database service, which records it; a failure is recorded too.
 void run(ConnectionInstance &instance, const QString &query)
 {

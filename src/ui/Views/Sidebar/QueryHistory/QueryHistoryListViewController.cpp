@@ -126,7 +126,6 @@ QueryHistoryListViewController::QueryHistoryListViewController(std::shared_ptr<C
     tableView_->setUniformItemSizes(false);
     tableView_->setAutoFillBackground(false);
     tableView_->viewport()->setAutoFillBackground(false);
-    tableView_->setAttribute(Qt::WA_TranslucentBackground);
     tableView_->setModel(model_);
     tableView_->setItemDelegate(new RowDelegate(this));
     tableView_->setViewportMargins(0, 0, 4, bottomInset_);
