@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
+#include <QCursor>
 #include <QTemporaryDir>
 
 using namespace vorn;
@@ -321,6 +323,23 @@ TEST_F(HistoryListTest, ClicksAndTheMenuActOnTheEntryAndADeleteSurvivesARestart)
     item(last, QStringLiteral("Delete"))->trigger();
     EXPECT_TRUE(list->rows().empty());
     EXPECT_TRUE(list->emptyStateLabel()->isVisible());
+}
+
+TEST_F(HistoryListTest, TheHoverFollowsRowsScrolledUnderAStillPointer)
+{
+    for (int i = 0; i < 30; ++i)
+        run(*instance, QStringLiteral("SELECT %1").arg(i));
+    waitForHistory(*instance);
+    show();
+    auto *view = list->tableView();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 3 * HistoryRowCell::height);
+    const QPoint pointer = view->visualRect(view->model()->index(3, 0)).center();
+    QCursor::setPos(view->viewport()->mapToGlobal(pointer));
+    QTest::mouseMove(view->viewport(), pointer);
+    ASSERT_EQ(view->hoveredRow(), 3);
+    view->verticalScrollBar()->setValue(2 * HistoryRowCell::height);
+    EXPECT_EQ(view->hoveredRow(), view->indexAt(pointer).row());
+    EXPECT_EQ(view->hoveredRow(), 5);
 }
 
 TEST(HistoryListPostgreSQLTest, TheListHoldsTheConnectedDatabasesEntriesAndFollowsASwitch)
