@@ -13,13 +13,13 @@
 #include "Views/Sidebar/DatabaseListViewController.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/DatabaseHeader.h"
+#include "Views/Sidebar/QueryHistory/QueryHistoryListViewController.h"
 #include "Views/Sidebar/SearchInput.h"
 #include "Views/Sidebar/SidebarCollectionLoadCoordinator.h"
 #include "Views/Sidebar/SidebarViewModeToggle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -34,18 +34,16 @@ ConnectionDetailsSidebarViewController::ContentFactory &ConnectionDetailsSidebar
     static ContentFactory factory{
         .make = [](ConnectionDetailsSidebarViewController &sidebar, SidebarViewMode mode,
                    std::function<void(bool)> onScrolledFromTopChanged) -> QWidget * {
-            if (mode == SidebarViewMode::tables) {
-                auto *list = new DatabaseListViewController(sidebar.instance(), sidebar.viewModel());
-                list->onScrolledFromTopChanged = std::move(onScrolledFromTopChanged);
-                return list;
+            if (mode == SidebarViewMode::history) {
+                auto *history = new QueryHistoryListViewController(sidebar.instance());
+                history->setBottomContentInset(12);
+                return history;
             }
-            const QString name = QStringLiteral("Query History");
-            auto *placeholder = new QLabel(name);
-            placeholder->setObjectName(QStringLiteral("placeholder:") + name);
-            placeholder->setAlignment(Qt::AlignCenter);
-            placeholder->setFont(TextStyles::font(TextStyle::callout));
-            placeholder->setForegroundRole(QPalette::PlaceholderText);
-            return placeholder;
+            auto *list = new DatabaseListViewController(sidebar.instance(), sidebar.viewModel());
+            list->onScrolledFromTopChanged = std::move(onScrolledFromTopChanged);
+            // The last row stays clear of the column's bottom edge.
+            list->setBottomContentInset(12);
+            return list;
         }};
     return factory;
 }
@@ -135,13 +133,6 @@ void ConnectionDetailsSidebarViewController::refreshContent()
     QWidget *content = ContentFactory::shared().make(*this, mode, std::move(onScrolled));
     contentContainer_->layout()->addWidget(content);
     currentContent_ = content;
-    // The list's last row stays clear of the column's bottom edge.
-    QTimer::singleShot(0, this, [weak] {
-        if (!weak)
-            return;
-        if (auto *list = qobject_cast<DatabaseListViewController *>(weak->currentContent_.data()))
-            list->setBottomContentInset(12);
-    });
 }
 
 void ConnectionDetailsSidebarViewController::refreshSearchInput()
