@@ -226,6 +226,7 @@ ButtonStyle SidebarButtonStyle(bool isActive)
     ButtonStyle style;
     style.name = QStringLiteral("SidebarButtonStyle");
     style.fullWidth = true;
+    style.leadingLabel = true;
     style.padding = pad(8, 10);
     style.shape = ButtonShape::roundedRectangle(10);
     style.fill = [isActive](const ButtonState &s) {

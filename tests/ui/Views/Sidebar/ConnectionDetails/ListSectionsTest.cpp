@@ -7,6 +7,7 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include "Models/DatabaseTab.h"
+#include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 
 #include <QAbstractButton>
@@ -301,6 +302,41 @@ TEST_F(ListSectionsTest, FunctionsOpenAndDropOnlyTheChosenRoutine)
     }
     EXPECT_EQ(routines(), QStringLiteral("f(integer) tidy()"));
     EXPECT_EQ(relations(schemaA), QStringLiteral("items orders users"));
+}
+
+// Shots of both sections, light and dark, with the selected tab's row active, a row in rename
+// mode and the header hovered, saved to the folder VORN_SECTION_SCREENSHOTS names (run under
+// Xvfb with QT_QPA_PLATFORM=xcb to look at them).
+TEST_F(ListSectionsTest, Gallery)
+{
+    const QString folder = qEnvironmentVariable("VORN_SECTION_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VORN_SECTION_SCREENSHOTS to a folder to save the shots";
+    pg::exec(admin.get(), QStringLiteral("CREATE VIEW %1.items_view AS SELECT id FROM %1.items").arg(quoted(schemaA)));
+    wait(instance->loadCollectionsForCurrentDatabase(schemaA));
+    instance->createNewTab(QStringLiteral("orders"), std::nullopt, std::nullopt, schemaA);
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        auto *content = new QWidget;
+        content->setAutoFillBackground(true);
+        content->setPalette(Palette::widgetPalette(dark));
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(8, 8, 8, 8);
+        auto *tables = new CollectionsSection(instance, content);
+        tables->setCollections(listed(false));
+        auto *functions = new FunctionsSection(instance, content);
+        functions->setFunctions(listed(true));
+        column->addWidget(tables);
+        column->addWidget(functions);
+        column->addStretch(1);
+        TestWindow shown(content, QSize(280, 460));
+        tables->startRename(named(QStringLiteral("users")));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(functions->header(), &enter);
+        QTest::qWait(400);
+        shown.grab().save(folder + (dark ? QStringLiteral("/sections-dark.png") : QStringLiteral("/sections-light.png")));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 // On MongoDB the collection rules apply before anything is sent, and what the driver answers to
