@@ -7,17 +7,14 @@
 #include "Models/DatabaseTab.h"
 #include "Services/CollectionNameRules.h"
 #include "Services/CollectionOperations.h"
-#include "Services/ErrorDescription.h"
-#include "Shared/Alert.h"
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
-#include "Views/Home/WorkspaceActions.h"
+#include "Views/Sidebar/ConnectionDetails/SectionActions.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,15 +50,10 @@ protected:
     }
 };
 
-QIcon menuIcon(Symbol symbol)
-{
-    return symbol.icon(Palette::shared().color(NamedColor::label));
-}
-
 } // namespace
 
 CollectionsSection::CollectionsSection(std::shared_ptr<ConnectionInstance> instance, QWidget *parent)
-    : QWidget(parent), instance_(std::move(instance))
+    : ListSection(parent), instance_(std::move(instance))
 {
     setObjectName(QStringLiteral("CollectionsSection"));
     layout_ = new QVBoxLayout(this);
@@ -242,7 +234,7 @@ bool CollectionsSection::eventFilter(QObject *watched, QEvent *event)
         cancelRename();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return ListSection::eventFilter(watched, event);
 }
 
 // The menu.
@@ -252,23 +244,15 @@ QMenu *CollectionsSection::contextMenuContent(const CollectionHandle &collection
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("CollectionMenu"));
     menu->setMinimumWidth(150);
-    QAction *open = menu->addAction(menuIcon(Symbol("arrow.up.forward.square")), QStringLiteral("Open in New Tab"));
-    open->setEnabled(!isActive(collection));
-    connect(open, &QAction::triggered, this, [this, collection] {
+    SectionActions::addItem(menu, QStringLiteral("Open in New Tab"), Symbol("arrow.up.forward.square"), [this, collection] {
         instance_->createNewTab(collection->name(), std::nullopt, std::nullopt, collection->schema());
-    });
+    })->setEnabled(!isActive(collection));
     menu->addSeparator();
-    connect(menu->addAction(menuIcon(Symbol("doc.on.clipboard")), QStringLiteral("Copy name")), &QAction::triggered, this,
-            [collection] {
-                QClipboard *clipboard = QApplication::clipboard();
-                clipboard->clear();
-                clipboard->setText(collection->name());
-            });
+    SectionActions::addItem(menu, QStringLiteral("Copy name"), Symbol("doc.on.clipboard"),
+                            [collection] { SectionActions::copyName(collection->name()); });
     menu->addSeparator();
-    connect(menu->addAction(menuIcon(Symbol("square.and.pencil")), QStringLiteral("Rename")), &QAction::triggered, this,
-            [this, collection] { startRename(collection); });
-    connect(menu->addAction(menuIcon(Symbol("trash")), QStringLiteral("Delete")), &QAction::triggered, this,
-            [this, collection] { requestDelete(collection); });
+    SectionActions::addItem(menu, QStringLiteral("Rename"), Symbol("square.and.pencil"), [this, collection] { startRename(collection); });
+    SectionActions::addItem(menu, QStringLiteral("Delete"), Symbol("trash"), [this, collection] { requestDelete(collection); });
     return menu;
 }
 
@@ -359,9 +343,7 @@ void CollectionsSection::showRenameFailure(std::exception_ptr error)
 {
     renameError_ = error;
     showRenameError_ = true;
-    QMessageBox *alert = presentAlert(this, QStringLiteral("Rename Error"), localizedDescription(error), QMessageBox::Warning);
-    alert->setObjectName(QStringLiteral("Rename Error"));
-    connect(alert, &QMessageBox::finished, this, [this] {
+    SectionActions::presentError(this, QStringLiteral("Rename Error"), error, [this] {
         showRenameError_ = false;
         Q_EMIT stateChanged();
     });
@@ -370,56 +352,10 @@ void CollectionsSection::showRenameFailure(std::exception_ptr error)
 
 // Deleting.
 
-void CollectionsSection::requestDelete(const CollectionHandle &collection)
+QCoro::Task<bool> CollectionsSection::deleteObject(CollectionHandle collection)
 {
-    collectionToDelete_ = collection;
-    showDeleteConfirmation_ = true;
-    auto deleting = std::make_shared<bool>(false);
-    QPointer self(this);
-    QMessageBox *box = askToDelete(this, deleteConfirmationTitle(), deleteConfirmationMessage(), [self, deleting] {
-        // The collection this dialog was opened for, in its own schema.
-        if (!self || !self->collectionToDelete_)
-            return;
-        *deleting = true;
-        detach([self, collection = self->collectionToDelete_]() -> QCoro::Task<> {
-            if (self)
-                co_await self->performDelete(collection);
-        });
-    });
-    box->setIcon(QMessageBox::Critical);
-    connect(box, &QMessageBox::finished, this, [this, deleting] {
-        showDeleteConfirmation_ = false;
-        if (!*deleting)
-            collectionToDelete_.reset();
-        Q_EMIT stateChanged();
-    });
-    Q_EMIT stateChanged();
-}
-
-QCoro::Task<> CollectionsSection::performDelete(CollectionHandle collection)
-{
-    QPointer self(this);
-    const auto instance = instance_;
-    std::exception_ptr failure;
-    try {
-        co_await CollectionOperations::remove(instance, std::move(collection));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    collectionToDelete_.reset();
-    if (failure) {
-        deleteError_ = failure;
-        showDeleteError_ = true;
-        QMessageBox *alert = presentAlert(this, QStringLiteral("Delete Error"), localizedDescription(failure), QMessageBox::Warning);
-        alert->setObjectName(QStringLiteral("Delete Error"));
-        connect(alert, &QMessageBox::finished, this, [this] {
-            showDeleteError_ = false;
-            Q_EMIT stateChanged();
-        });
-    }
-    Q_EMIT stateChanged();
+    co_await CollectionOperations::remove(instance_, std::move(collection));
+    co_return true;
 }
 
 } // namespace vorn

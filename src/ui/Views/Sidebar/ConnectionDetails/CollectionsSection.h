@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Protocols/DatabaseWrapper.h"
+#include "Views/Sidebar/ConnectionDetails/ListSection.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -27,7 +28,7 @@ class StyledButton;
 // the table's tab, the selected tab's table is highlighted, and a context menu opens, copies,
 // renames in place or deletes. No sidebar mounts it; the outline is what the connection sidebar
 // shows. Renames and deletes go through CollectionOperations, the same code as the outline's.
-class CollectionsSection final : public QWidget {
+class CollectionsSection final : public ListSection {
     Q_OBJECT
 public:
     explicit CollectionsSection(std::shared_ptr<ConnectionInstance> instance, QWidget *parent = nullptr);
@@ -37,12 +38,9 @@ public:
     const QList<CollectionHandle> &collections() const { return collections_; }
     void setCollections(QList<CollectionHandle> collections);
 
-    bool showDeleteConfirmation() const { return showDeleteConfirmation_; }
-    const CollectionHandle &collectionToDelete() const { return collectionToDelete_; }
+    const CollectionHandle &collectionToDelete() const { return objectToDelete(); }
     const std::exception_ptr &renameError() const { return renameError_; }
     bool showRenameError() const { return showRenameError_; }
-    const std::exception_ptr &deleteError() const { return deleteError_; }
-    bool showDeleteError() const { return showDeleteError_; }
     const std::optional<QString> &renamingCollection() const { return renamingCollection_; }
     const QString &renameText() const { return renameText_; }
     bool isRenaming() const { return isRenaming_; }
@@ -50,8 +48,8 @@ public:
     // "Collection" on MongoDB, "Table" elsewhere.
     QString entityName() const;
     bool hasTextChanged() const;
-    QString deleteConfirmationTitle() const;
-    QString deleteConfirmationMessage() const;
+    QString deleteConfirmationTitle() const override;
+    QString deleteConfirmationMessage() const override;
     // The selected tab shows this table: same name and same schema (two absent schemas match).
     bool isActive(const CollectionHandle &collection) const;
 
@@ -61,11 +59,8 @@ public:
     // Return in the field and "Save".
     void confirmRename(const CollectionHandle &collection);
     void cancelRename();
-    // "Delete" in a row's menu: stores the collection and asks.
-    void requestDelete(const CollectionHandle &collection);
 
     QCoro::Task<> performRename(std::optional<QString> databaseSchema, QString from, QString to);
-    QCoro::Task<> performDelete(CollectionHandle collection);
 
     // The shared naming rules, for this connection's engine.
     std::optional<QString> validateSQLTableName(const QString &name) const;
@@ -76,10 +71,9 @@ public:
     QLineEdit *renameField() const { return renameField_; }
     StyledButton *renameButton() const { return renameButton_; }
 
-Q_SIGNALS:
-    void stateChanged();
-
 protected:
+    // In the collection's own schema: a name may be listed under several.
+    QCoro::Task<bool> deleteObject(CollectionHandle collection) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -101,12 +95,8 @@ private:
     QMetaObject::Connection tabNameConnection_;
     QMetaObject::Connection tabSchemaConnection_;
 
-    bool showDeleteConfirmation_ = false;
-    CollectionHandle collectionToDelete_;
     std::exception_ptr renameError_;
     bool showRenameError_ = false;
-    std::exception_ptr deleteError_;
-    bool showDeleteError_ = false;
     std::optional<QString> renamingCollection_;
     QString renameText_;
     bool isRenaming_ = false;

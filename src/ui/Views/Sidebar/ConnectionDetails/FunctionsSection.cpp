@@ -4,17 +4,13 @@
 #include "Models/ConnectionInstance.h"
 #include "Services/CollectionOperations.h"
 #include "Services/DatabaseService.h"
-#include "Services/ErrorDescription.h"
-#include "Shared/Alert.h"
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
-#include "Views/Home/WorkspaceActions.h"
+#include "Views/Sidebar/ConnectionDetails/SectionActions.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,11 +23,6 @@
 namespace vorn {
 
 namespace {
-
-QIcon menuIcon(Symbol symbol)
-{
-    return symbol.icon(Palette::shared().color(NamedColor::label));
-}
 
 // "stored procedure" -> "Stored Procedure".
 QString titleCased(const QString &text)
@@ -49,7 +40,7 @@ QString titleCased(const QString &text)
 } // namespace
 
 FunctionsSection::FunctionsSection(std::shared_ptr<ConnectionInstance> instance, QWidget *parent)
-    : QWidget(parent), instance_(std::move(instance))
+    : ListSection(parent), instance_(std::move(instance))
 {
     setObjectName(QStringLiteral("FunctionsSection"));
     layout_ = new QVBoxLayout(this);
@@ -126,7 +117,7 @@ bool FunctionsSection::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return ListSection::eventFilter(watched, event);
 }
 
 void FunctionsSection::setHeaderHovered(bool hovered)
@@ -212,24 +203,18 @@ QMenu *FunctionsSection::contextMenuContent(const CollectionHandle &function)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("FunctionMenu"));
     menu->setMinimumWidth(150);
-    QPointer self(this);
-    connect(menu->addAction(menuIcon(Symbol("arrow.up.forward.square")), QStringLiteral("Open in Editor")), &QAction::triggered,
-            this, [self, function] {
-                detach([self, function]() -> QCoro::Task<> {
-                    if (self)
-                        co_await self->openFunction(function);
-                });
-            });
+    SectionActions::addItem(menu, QStringLiteral("Open in Editor"), Symbol("arrow.up.forward.square"),
+                            [self = QPointer(this), function] {
+                                detach([self, function]() -> QCoro::Task<> {
+                                    if (self)
+                                        co_await self->openFunction(function);
+                                });
+                            });
     menu->addSeparator();
-    connect(menu->addAction(menuIcon(Symbol("doc.on.clipboard")), QStringLiteral("Copy Name")), &QAction::triggered, this,
-            [function] {
-                QClipboard *clipboard = QApplication::clipboard();
-                clipboard->clear();
-                clipboard->setText(function->name());
-            });
+    SectionActions::addItem(menu, QStringLiteral("Copy Name"), Symbol("doc.on.clipboard"),
+                            [function] { SectionActions::copyName(function->name()); });
     menu->addSeparator();
-    connect(menu->addAction(menuIcon(Symbol("trash")), QStringLiteral("Delete")), &QAction::triggered, this,
-            [this, function] { requestDelete(function); });
+    SectionActions::addItem(menu, QStringLiteral("Delete"), Symbol("trash"), [this, function] { requestDelete(function); });
     return menu;
 }
 
@@ -254,9 +239,7 @@ QCoro::Task<> FunctionsSection::openFunction(CollectionHandle function)
         loadError_ = failure;
         showLoadError_ = true;
         setLoadingOid(std::nullopt);
-        QMessageBox *alert = presentAlert(this, QStringLiteral("Error"), localizedDescription(failure), QMessageBox::Warning);
-        alert->setObjectName(QStringLiteral("Error"));
-        connect(alert, &QMessageBox::finished, this, [this] {
+        SectionActions::presentError(this, QStringLiteral("Error"), failure, [this] {
             showLoadError_ = false;
             Q_EMIT stateChanged();
         });
@@ -268,68 +251,22 @@ QCoro::Task<> FunctionsSection::openFunction(CollectionHandle function)
 
 QString FunctionsSection::deleteConfirmationTitle() const
 {
-    return QStringLiteral("Delete ") + (functionToDelete_ ? titleCased(functionToDelete_->type()) : QStringLiteral("Function"));
+    return QStringLiteral("Delete ") + (objectToDelete() ? titleCased(objectToDelete()->type()) : QStringLiteral("Function"));
 }
 
 QString FunctionsSection::deleteConfirmationMessage() const
 {
     return QStringLiteral("Are you sure you want to delete this ") +
-           (functionToDelete_ ? functionToDelete_->type() : QStringLiteral("function")) +
+           (objectToDelete() ? objectToDelete()->type() : QStringLiteral("function")) +
            QStringLiteral("? This action cannot be undone.");
 }
 
-void FunctionsSection::requestDelete(const CollectionHandle &function)
+QCoro::Task<bool> FunctionsSection::deleteObject(CollectionHandle function)
 {
-    functionToDelete_ = function;
-    showDeleteConfirmation_ = true;
-    auto deleting = std::make_shared<bool>(false);
-    QPointer self(this);
-    QMessageBox *box = askToDelete(this, deleteConfirmationTitle(), deleteConfirmationMessage(), [self, deleting] {
-        if (!self || !self->functionToDelete_)
-            return;
-        *deleting = true;
-        detach([self, function = self->functionToDelete_]() -> QCoro::Task<> {
-            if (self)
-                co_await self->performDelete(function);
-        });
-    });
-    box->setIcon(QMessageBox::Critical);
-    connect(box, &QMessageBox::finished, this, [this, deleting] {
-        showDeleteConfirmation_ = false;
-        if (!*deleting)
-            functionToDelete_.reset();
-        Q_EMIT stateChanged();
-    });
-    Q_EMIT stateChanged();
-}
-
-QCoro::Task<> FunctionsSection::performDelete(CollectionHandle function)
-{
-    // Another engine's routine: nothing is sent, and the stored routine stays until the next Delete.
     if (!CollectionOperations::postgresOid(function))
-        co_return;
-    QPointer self(this);
-    const auto instance = instance_;
-    std::exception_ptr failure;
-    try {
-        co_await CollectionOperations::dropFunction(instance, std::move(function));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    functionToDelete_.reset();
-    if (failure) {
-        deleteError_ = failure;
-        showDeleteError_ = true;
-        QMessageBox *alert = presentAlert(this, QStringLiteral("Delete Error"), localizedDescription(failure), QMessageBox::Warning);
-        alert->setObjectName(QStringLiteral("Delete Error"));
-        connect(alert, &QMessageBox::finished, this, [this] {
-            showDeleteError_ = false;
-            Q_EMIT stateChanged();
-        });
-    }
-    Q_EMIT stateChanged();
+        co_return false;
+    co_await CollectionOperations::dropFunction(instance_, std::move(function));
+    co_return true;
 }
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Protocols/DatabaseWrapper.h"
+#include "Views/Sidebar/ConnectionDetails/ListSection.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +26,7 @@ class ConnectionInstance;
 // routine after a confirmation. Opening and dropping act on PostgreSQL routines only (they carry
 // an oid); the drop goes through CollectionOperations, the same code as the outline's. No
 // sidebar mounts it.
-class FunctionsSection final : public QWidget {
+class FunctionsSection final : public ListSection {
     Q_OBJECT
 public:
     explicit FunctionsSection(std::shared_ptr<ConnectionInstance> instance, QWidget *parent = nullptr);
@@ -40,29 +41,23 @@ public:
     const std::optional<QString> &loadingOid() const { return loadingOid_; }
     const std::exception_ptr &loadError() const { return loadError_; }
     bool showLoadError() const { return showLoadError_; }
-    bool showDeleteConfirmation() const { return showDeleteConfirmation_; }
-    const CollectionHandle &functionToDelete() const { return functionToDelete_; }
-    const std::exception_ptr &deleteError() const { return deleteError_; }
-    bool showDeleteError() const { return showDeleteError_; }
+    const CollectionHandle &functionToDelete() const { return objectToDelete(); }
 
     // "Delete " and the stored routine's kind in title case ("Function" with none stored).
-    QString deleteConfirmationTitle() const;
-    QString deleteConfirmationMessage() const;
+    QString deleteConfirmationTitle() const override;
+    QString deleteConfirmationMessage() const override;
     bool isLoading(const CollectionHandle &function) const;
 
     QMenu *contextMenuContent(const CollectionHandle &function);
-    void requestDelete(const CollectionHandle &function);
     QCoro::Task<> openFunction(CollectionHandle function);
-    QCoro::Task<> performDelete(CollectionHandle function);
 
     QWidget *header() const { return header_; }
     QLabel *countLabel() const { return count_; }
     QWidget *rowWidget(const QString &name) const;
 
-Q_SIGNALS:
-    void stateChanged();
-
 protected:
+    // PostgreSQL routines only, by their oid.
+    QCoro::Task<bool> deleteObject(CollectionHandle function) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -84,10 +79,6 @@ private:
     std::optional<QString> loadingOid_;
     std::exception_ptr loadError_;
     bool showLoadError_ = false;
-    bool showDeleteConfirmation_ = false;
-    CollectionHandle functionToDelete_;
-    std::exception_ptr deleteError_;
-    bool showDeleteError_ = false;
 };
 
 } // namespace vorn
