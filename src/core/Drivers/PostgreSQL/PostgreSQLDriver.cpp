@@ -496,14 +496,7 @@ QCoro::Task<> PostgreSQLDriver::dropFunction(QString oid)
             // one), so the signature the server prints resolves under the same search path.
             auto turn = co_await transactionTurn();
             std::optional<PostgreSQLPooledConnection> pooled;
-            PostgreSQLConnection *connection = turn.connection();
-            if (!connection) {
-                if (!pool_)
-                    throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
-                auto pool = pool_;
-                pooled = co_await pool->acquire(options_.poolTimeout);
-                connection = &**pooled;
-            }
+            PostgreSQLConnection *connection = co_await sessionConnection(turn, pooled);
             std::exception_ptr failure;
             try {
                 const auto found = co_await connection->execute(
@@ -573,14 +566,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
             // and structure changes that follow, until one of them ends it.
             auto turn = co_await transactionTurn();
             std::optional<PostgreSQLPooledConnection> pooled;
-            PostgreSQLConnection *connection = turn.connection();
-            if (!connection) {
-                if (!pool_)
-                    throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
-                auto pool = pool_;
-                pooled = co_await pool->acquire(options_.poolTimeout);
-                connection = &**pooled;
-            }
+            PostgreSQLConnection *connection = co_await sessionConnection(turn, pooled);
             std::exception_ptr failure;
             try {
                 for (const QString &statement : statements) {
@@ -906,6 +892,18 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
 QCoro::Task<PostgreSQLTransactionConnection::Turn> PostgreSQLDriver::transactionTurn()
 {
     co_return co_await transaction_.take(options_.poolTimeout);
+}
+
+QCoro::Task<PostgreSQLConnection *> PostgreSQLDriver::sessionConnection(PostgreSQLTransactionConnection::Turn &turn,
+                                                                     std::optional<PostgreSQLPooledConnection> &pooled)
+{
+    if (PostgreSQLConnection *held = turn.connection())
+        co_return held;
+    if (!pool_)
+        throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+    auto pool = pool_;
+    pooled = co_await pool->acquire(options_.poolTimeout);
+    co_return &**pooled;
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLDriver::structureQuery(PostgreSQLTransactionConnection::Turn &turn,

@@ -110,6 +110,10 @@ private:
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.
     QCoro::Task<PostgreSQLTransactionConnection::Turn> transactionTurn();
+    // The connection for a call of several statements: the held transaction's, else one from
+    // the pool, which `pooled` keeps for the call.
+    QCoro::Task<PostgreSQLConnection *> sessionConnection(PostgreSQLTransactionConnection::Turn &turn,
+                                                          std::optional<PostgreSQLPooledConnection> &pooled);
     QCoro::Task<PostgreSQLResult> structureQuery(PostgreSQLTransactionConnection::Turn &turn, QByteArray sql,
                                                  QList<std::optional<QByteArray>> parameters = {});
     QCoro::Task<> runStatement(PostgreSQLTransactionConnection::Turn &turn, QString sql, bool attachStatement,
