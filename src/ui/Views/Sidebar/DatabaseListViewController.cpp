@@ -16,14 +16,13 @@
 #include "Utilities/LocalizedCollator.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Home/WorkspaceActions.h"
+#include "Views/Sidebar/ConnectionDetails/SectionActions.h"
 #include "Views/Sidebar/HoverTrackingOutlineView.h"
 #include "Views/Sidebar/InlineRenameView.h"
 #include "Views/Sidebar/SidebarRowCell.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
-#include <QClipboard>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -632,9 +631,7 @@ void DatabaseListViewController::contextOpenInNewTab(const Row &row)
 
 void DatabaseListViewController::contextCopyName(const Row &row)
 {
-    QClipboard *clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(row.name);
+    SectionActions::copyName(row.name);
 }
 
 void DatabaseListViewController::beginRename(const Row &row)
