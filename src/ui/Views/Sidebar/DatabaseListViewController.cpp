@@ -547,17 +547,6 @@ void DatabaseListViewController::scrollBoundsDidChange()
 
 // --- context actions ---
 
-namespace {
-
-QAction *addItem(QMenu *menu, const QString &title, Symbol symbol, const Row &row)
-{
-    QAction *item = menu->addAction(symbol.icon(Palette::shared().color(NamedColor::label)), title);
-    item->setData(QVariant::fromValue(row));
-    return item;
-}
-
-} // namespace
-
 QMenu *DatabaseListViewController::makeContextMenu(int rowIndex)
 {
     const auto row = rowAt(rowIndex);
@@ -568,59 +557,47 @@ QMenu *DatabaseListViewController::makeContextMenu(const Row &row)
 {
     if (row.kind == Row::Kind::functionsGroup)
         return nullptr;
+    const bool isTable = row.kind == Row::Kind::table;
+    struct Item {
+        QString title;
+        Symbol symbol;
+        std::function<void(DatabaseListViewController &, const Row &)> action;
+        bool separatorAfter;
+    };
+    QList<Item> items;
+    if (isTable)
+        items << Item{QStringLiteral("Open in New Tab"), Symbol("arrow.up.forward.square"),
+                      [](auto &self, const Row &row) { self.contextOpenInNewTab(row); }, true};
+    else
+        items << Item{QStringLiteral("Open in Editor"), Symbol("arrow.up.forward.square"),
+                      [](auto &self, const Row &row) { self.openFunction(row.name, row.schema); }, true};
+    items << Item{QStringLiteral("Copy Name"), Symbol("doc.on.clipboard"), [](auto &self, const Row &row) { self.contextCopyName(row); },
+                  true};
+    if (isTable)
+        items << Item{QStringLiteral("Rename"), Symbol("square.and.pencil"), [](auto &self, const Row &row) { self.beginRename(row); },
+                      false};
+    items << Item{QStringLiteral("Delete"), Symbol("trash"), [](auto &self, const Row &row) { self.confirmDelete(row); }, false};
+
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("outlineContextMenu"));
-    // Each item acts on the row it carries, whatever the list shows by the time it is chosen.
-    const auto rowOf = [](QAction *item, Row::Kind kind) -> std::optional<Row> {
-        if (!item->data().canConvert<Row>())
-            return std::nullopt;
-        const Row row = item->data().value<Row>();
-        return row.kind == kind ? std::optional(row) : std::nullopt;
-    };
-    if (row.kind == Row::Kind::table) {
-        QAction *open = addItem(menu, QStringLiteral("Open in New Tab"), Symbol("arrow.up.forward.square"), row);
-        const auto &tab = instance_->selectedTab();
-        open->setEnabled(!(tab && tab->name() == row.name && sameSchema(tab->databaseSchema(), row.schema)));
-        connect(open, &QAction::triggered, this, [this, open, rowOf] {
-            if (const auto row = rowOf(open, Row::Kind::table))
-                contextOpenInNewTab(*row);
+    for (const auto &entry : std::as_const(items)) {
+        QAction *item = menu->addAction(entry.symbol.icon(Palette::shared().color(NamedColor::label)), entry.title);
+        item->setData(QVariant::fromValue(row));
+        // Each item acts on the row it carries, and only on a row of the kind it was made for.
+        connect(item, &QAction::triggered, this, [this, item, kind = row.kind, action = entry.action] {
+            if (!item->data().canConvert<Row>())
+                return;
+            const Row carried = item->data().value<Row>();
+            if (carried.kind == kind)
+                action(*this, carried);
         });
-        menu->addSeparator();
-        QAction *copy = addItem(menu, QStringLiteral("Copy Name"), Symbol("doc.on.clipboard"), row);
-        connect(copy, &QAction::triggered, this, [this, copy, rowOf] {
-            if (const auto row = rowOf(copy, Row::Kind::table))
-                contextCopyName(*row);
-        });
-        menu->addSeparator();
-        QAction *rename = addItem(menu, QStringLiteral("Rename"), Symbol("square.and.pencil"), row);
-        connect(rename, &QAction::triggered, this, [this, rename, rowOf] {
-            if (const auto row = rowOf(rename, Row::Kind::table))
-                beginRename(*row);
-        });
-        QAction *remove = addItem(menu, QStringLiteral("Delete"), Symbol("trash"), row);
-        connect(remove, &QAction::triggered, this, [this, remove, rowOf] {
-            if (const auto row = rowOf(remove, Row::Kind::table))
-                confirmDelete(*row);
-        });
-    } else {
-        QAction *open = addItem(menu, QStringLiteral("Open in Editor"), Symbol("arrow.up.forward.square"), row);
-        connect(open, &QAction::triggered, this, [this, open, rowOf] {
-            if (const auto row = rowOf(open, Row::Kind::function))
-                openFunction(row->name, row->schema);
-        });
-        menu->addSeparator();
-        QAction *copy = addItem(menu, QStringLiteral("Copy Name"), Symbol("doc.on.clipboard"), row);
-        connect(copy, &QAction::triggered, this, [this, copy, rowOf] {
-            if (const auto row = rowOf(copy, Row::Kind::function))
-                contextCopyName(*row);
-        });
-        menu->addSeparator();
-        QAction *remove = addItem(menu, QStringLiteral("Delete"), Symbol("trash"), row);
-        connect(remove, &QAction::triggered, this, [this, remove, rowOf] {
-            if (const auto row = rowOf(remove, Row::Kind::function))
-                confirmDelete(*row);
-        });
+        if (entry.separatorAfter)
+            menu->addSeparator();
     }
+    // No new tab for the table the selected tab already shows.
+    const auto &tab = instance_->selectedTab();
+    if (isTable && tab && tab->name() == row.name && sameSchema(tab->databaseSchema(), row.schema))
+        menu->actions().first()->setEnabled(false);
     return menu;
 }
 

@@ -304,6 +304,12 @@ TEST(DatabaseListPostgreSQLTest, TheSidebarShowsTheOutlineInItsTablesMode)
         Palette::shared().setApplicationAppearance(dark);
         screenshot(&window, QStringLiteral("sidebar-outline"));
     }
+    list->beginRename(f.table(QStringLiteral("users")));
+    ASSERT_NE(list->inlineRenameHost(), nullptr);
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        screenshot(&window, QStringLiteral("sidebar-rename"));
+    }
     Palette::shared().setApplicationAppearance(std::nullopt);
 
     // The history mode replaces it; back in the tables mode a new outline starts collapsed.

@@ -51,6 +51,15 @@ struct Outline {
     std::unique_ptr<TestWindow> window;
 };
 
+// More rows than the window shows: t00 to t39.
+QList<CollectionHandle> manyTables()
+{
+    QList<CollectionHandle> many;
+    for (int i = 0; i < 40; ++i)
+        many << listed(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')));
+    return many;
+}
+
 QStringList names(const QList<Row> &rows)
 {
     QStringList list;
@@ -201,10 +210,7 @@ TEST(DatabaseListViewControllerTest, TheSelectionFollowsTheSelectedTabByNameAndS
 TEST(DatabaseListViewControllerTest, TheHoveredRowFollowsThePointerAndTheWheel)
 {
     Outline outline;
-    QList<CollectionHandle> many;
-    for (int i = 0; i < 40; ++i)
-        many << listed(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')));
-    outline.setCollections(many);
+    outline.setCollections(manyTables());
     auto *view = outline.outline();
     auto *viewport = view->viewport();
     const QPoint pointer(40, 34 + 10);
@@ -245,10 +251,7 @@ TEST(DatabaseListViewControllerTest, TheHoveredRowFollowsThePointerAndTheWheel)
 TEST(DatabaseListViewControllerTest, TheScrollPositionIsReportedOnlyWhenItCrossesTwentyPoints)
 {
     Outline outline;
-    QList<CollectionHandle> many;
-    for (int i = 0; i < 40; ++i)
-        many << listed(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')));
-    outline.setCollections(many);
+    outline.setCollections(manyTables());
     QList<bool> reports;
     outline.list->onScrolledFromTopChanged = [&reports](bool scrolled) { reports << scrolled; };
     auto *bar = outline.outline()->verticalScrollBar();
