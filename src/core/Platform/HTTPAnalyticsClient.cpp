@@ -58,7 +58,8 @@ HTTPAnalyticsClient::~HTTPAnalyticsClient()
 void HTTPAnalyticsClient::setup(const Configuration &configuration)
 {
     configuration_ = configuration;
-    configured_ = !configuration.host.isEmpty();
+    // A build without a host or project key has nowhere to send to.
+    configured_ = !configuration.host.isEmpty() && !configuration.projectKey.isEmpty();
     if (configuration.optOut)
         optOut();
     if (auto *app = QCoreApplication::instance(); app && !quitHooked_) {

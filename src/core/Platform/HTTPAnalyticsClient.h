@@ -27,7 +27,7 @@ class HTTPSession;
 // caller: capture and register only queue and store.
 //
 // Super properties and the installation's anonymous "distinct_id" live in QSettings. While
-// opted out, or before setup gives a host, nothing is queued, stored or sent.
+// opted out, or before setup gives a host and a project key, nothing is queued, stored or sent.
 //
 // Lives on the thread that made it (the main thread for the shared one); calls from other
 // threads are handed over to it.

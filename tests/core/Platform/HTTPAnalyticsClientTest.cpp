@@ -268,7 +268,7 @@ TEST_F(AnalyticsClientTest, RefusedBatchesAreDroppedFullBatchesGoAtOnceAndTheQue
     EXPECT_EQ(names(eventsAnswered(200)).mid(3), QStringList({"3", "4", "5"}));
 }
 
-TEST(AnalyticsClient, KeepsNothingBeforeItHasAHost)
+TEST(AnalyticsClient, KeepsNothingBeforeItHasAHostAndAKey)
 {
     HTTPAnalyticsClient client;
     client.capture(QStringLiteral("early"));
@@ -276,7 +276,10 @@ TEST(AnalyticsClient, KeepsNothingBeforeItHasAHost)
     EXPECT_EQ(client.pendingEvents(), 0);
     client.setup({.projectKey = QStringLiteral("project-1"), .host = QString()});
     client.capture(QStringLiteral("no host"));
+    client.setup({.projectKey = QString(), .host = QStringLiteral("https://127.0.0.1:9")});
+    client.capture(QStringLiteral("no project key"));
     EXPECT_EQ(client.pendingEvents(), 0);
+    EXPECT_TRUE(client.superProperties().isEmpty());
 }
 
 } // namespace
