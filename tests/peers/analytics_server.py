@@ -12,9 +12,10 @@ Prints the port it listens on as the first line of its output, then serves HTTPS
 """
 import http.server
 import json
-import ssl
 import sys
 import threading
+
+from loopback_tls import serve
 
 lock = threading.Condition()
 mode = "ok"
@@ -79,13 +80,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     cert, key = sys.argv[1:3]
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(server.server_address[1], flush=True)
-    server.serve_forever()
+    serve(Handler, cert, key)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@
 #include "Services/ClientAnalyticsService.h"
 
 #include "support/LoopbackTLS.h"
+#include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,16 +22,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // An analytics host on loopback over TLS (tests/peers/analytics_server.py) that records every
-// batch and answers 200, 500, 400 or not at all as told. Each test keeps its user defaults in a
-// settings file of its own: the once-only flags have fixed names and tests run in parallel.
+// batch and answers 200, 500, 400 or not at all as told.
 class AnalyticsClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        applicationName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QStringLiteral("AnalyticsClientTest-")
-                                             + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        QSettings().clear();
         ASSERT_TRUE(folder.isValid());
         ssl = test::makeLoopbackCertificates(QDir(folder.path()));
         port = test::startPeer(server, {QStringLiteral(VORN_SOURCE_DIR "/tests/peers/analytics_server.py"),
@@ -42,8 +37,6 @@ protected:
     {
         server.kill();
         server.waitForFinished();
-        QSettings().clear();
-        QCoreApplication::setApplicationName(applicationName);
     }
 
     QString host() const { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
@@ -90,7 +83,7 @@ protected:
         return names;
     }
 
-    QString applicationName;
+    test::PerTestSettings ownSettings;
     QTemporaryDir folder;
     QSslConfiguration ssl;
     QProcess server;

@@ -3,7 +3,8 @@
 #include "Platform/AnalyticsClient.h"
 #include "Services/ClientAnalyticsService.h"
 
-#include <QCoreApplication>
+#include "support/PerTestSettings.h"
+
 #include <QDateTime>
 #include <QSettings>
 
@@ -85,24 +86,9 @@ public:
     }
 };
 
-// Each test keeps its user defaults in a settings file of its own, since the once-only flags
-// have fixed names and tests run in parallel.
 class AnalyticsServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        applicationName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QStringLiteral("AnalyticsServiceTest-")
-                                             + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        QSettings().clear();
-    }
-    void TearDown() override
-    {
-        QSettings().clear();
-        QCoreApplication::setApplicationName(applicationName);
-    }
-
-    QString applicationName;
+    test::PerTestSettings ownSettings;
     RecordingClient client;
     ClientAnalyticsService service{client};
 };
