@@ -1,8 +1,13 @@
 #include "Platform/HTTPAnalyticsClient.h"
 
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
 #include "Platform/HTTPSession.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/DatabaseService.h"
 #include "Services/ClientAnalyticsService.h"
 
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/LoopbackTLS.h"
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
@@ -259,6 +264,36 @@ TEST_F(AnalyticsClientTest, RefusedBatchesAreDroppedFullBatchesGoAtOnceAndTheQue
     EXPECT_EQ(bounded.pendingEvents(), 3);
     bounded.flushBeforeQuit();
     EXPECT_EQ(names(eventsAnswered(200)).mid(3), QStringList({"3", "4", "5"}));
+}
+
+TEST_F(AnalyticsClientTest, QueriesRunOnPostgreSQLReachTheHostWithTheirFirstMilestoneOnce)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    HTTPAnalyticsClient client(options());
+    client.setup({.projectKey = QStringLiteral("project-1"), .host = host()});
+    NotificationCenter center;
+    auto connection = std::make_shared<Connection>(DatabaseType::postgres, test::postgres::uri(), QStringLiteral("pg"),
+                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    auto instance = std::make_shared<ConnectionInstance>(
+        connection, ConnectionInstance::Dependencies{
+                        nullptr, {.analytics = std::make_shared<ClientAnalyticsService>(client), .notificationCenter = &center}});
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady());
+    test::wait(instance->databaseService()->executeRawQuery(QStringLiteral("  select 1 as one, 2 as two")));
+    test::wait(instance->databaseService()->executeRawQuery(QStringLiteral("SELECT generate_series(1, 3)")));
+    EXPECT_THROW(test::wait(instance->databaseService()->executeRawQuery(QStringLiteral("SELEC 1"))), std::exception);
+    test::wait(instance->disconnect());
+
+    ASSERT_TRUE(waitForDelivered(4));
+    const QJsonArray events = eventsAnswered(200);
+    EXPECT_EQ(names(events), QStringList({"query_executed", "first_query_executed", "query_executed", "query_failed"}));
+    const QJsonObject second = events[2]["properties"].toObject();
+    EXPECT_EQ(second["database_type"].toString(), "postgres");
+    EXPECT_EQ(second["query_type"].toString(), "SELECT");
+    EXPECT_EQ(second["row_count"].toInteger(), 3);
+    EXPECT_EQ(second["success"], QJsonValue(true));
+    EXPECT_GE(second["execution_time_ms"].toInteger(), 0);
+    EXPECT_EQ(events[3]["properties"]["error_category"].toString(), "syntax_error");
 }
 
 TEST(AnalyticsClient, KeepsNothingBeforeItHasAHostAndAKey)
