@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,11 @@ TEST_F(AnalyticsClientTest, DeliversEventsWithSuperPropertiesInOneBatchAndKeepsT
         client.capture(QStringLiteral("ai_error_fix_rejected"));
         // Nothing goes before the timer.
         EXPECT_EQ(client.pendingEvents(), 4);
-        ASSERT_TRUE(waitForDelivered(4));
+        // A call from another thread is handed over to the client's.
+        std::unique_ptr<QThread> worker(QThread::create([&] { client.capture(QStringLiteral("from_worker")); }));
+        worker->start();
+        worker->wait();
+        ASSERT_TRUE(waitForDelivered(5));
         EXPECT_TRUE(test::pumpUntil([&] { return client.pendingEvents() == 0; }));
     }
     const QJsonArray batches = received();
@@ -116,7 +121,8 @@ TEST_F(AnalyticsClientTest, DeliversEventsWithSuperPropertiesInOneBatchAndKeepsT
     const QJsonObject body = batches[0]["body"].toObject();
     EXPECT_EQ(body["project_key"].toString(), "project-1");
     const QJsonArray events = body["events"].toArray();
-    EXPECT_EQ(names(events), QStringList({"query_executed", "first_query_executed", "query_executed", "ai_error_fix_rejected"}));
+    EXPECT_EQ(names(events), QStringList({"query_executed", "first_query_executed", "query_executed", "ai_error_fix_rejected",
+                                          "from_worker"}));
     const QString distinctId = events[0]["distinct_id"].toString();
     EXPECT_FALSE(distinctId.isEmpty());
     QSet<QString> ids;
@@ -128,7 +134,7 @@ TEST_F(AnalyticsClientTest, DeliversEventsWithSuperPropertiesInOneBatchAndKeepsT
         EXPECT_TRUE(properties["first_seen_date"].isString());
         EXPECT_EQ(properties["appearance"].toString(), "system");
     }
-    EXPECT_EQ(ids.size(), 4);
+    EXPECT_EQ(ids.size(), 5);
     const QJsonObject first = events[0]["properties"].toObject();
     EXPECT_EQ(first["query_type"].toString(), "SELECT");
     EXPECT_EQ(first["execution_time_ms"].toInteger(), 4);
@@ -142,14 +148,14 @@ TEST_F(AnalyticsClientTest, DeliversEventsWithSuperPropertiesInOneBatchAndKeepsT
     service.setupSuperPropertiesIfNeeded();
     service.updateConnectionSuperProperties(2, {"postgres", "sqlite"});
     service.trackTableViewed(DatabaseType::sqlite);
-    ASSERT_TRUE(waitForDelivered(5));
+    ASSERT_TRUE(waitForDelivered(6));
     const QJsonArray delivered = eventsAnswered(200);
-    const QJsonObject later = delivered[4]["properties"].toObject();
+    const QJsonObject later = delivered[5]["properties"].toObject();
     EXPECT_EQ(later["first_seen_date"].toString(), firstSeen);
     EXPECT_EQ(later["database_type"].toString(), "sqlite");
     EXPECT_EQ(later["total_connections"].toInteger(), 2);
     EXPECT_EQ(later["database_types_used"].toArray(), QJsonArray({"postgres", "sqlite"}));
-    EXPECT_EQ(delivered[4]["distinct_id"].toString(), distinctId);
+    EXPECT_EQ(delivered[5]["distinct_id"].toString(), distinctId);
 }
 
 TEST_F(AnalyticsClientTest, OptedOutNothingIsSentOrKeptWhileOnceOnlyFlagsAreStillSet)
