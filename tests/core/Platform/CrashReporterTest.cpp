@@ -3,7 +3,7 @@
 #include "Platform/CrashReportUploader.h"
 #include "Platform/CrashReportingEndpoint.h"
 
-#include "support/TestSupport.h"
+#include "support/PythonPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +23,6 @@ namespace {
 
 const QByteArray secret = "vorn-secret-7f3a9c";
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 // A whole report as the handler writes it; frames name folders as backtrace_symbols_fd does.
 QByteArray reportText(const QByteArray &cause = "signal: 11 SIGSEGV")
 {
@@ -53,13 +40,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QDir().mkpath(reports());
         QDir().mkpath(received());
-        server.setProgram(QStringLiteral("python3"));
-        server.setArguments({QStringLiteral(VORN_SOURCE_DIR "/tests/peers/crash_report_server.py"), received()});
-        server.start();
-        ASSERT_TRUE(server.waitForStarted());
-        ASSERT_TRUE(test::pumpUntil([&] { return server.canReadLine(); }, std::chrono::seconds(20)))
-            << server.readAllStandardError().toStdString();
-        port = server.readLine().trimmed().toInt();
+        port = test::startPythonPeer(server, QStringLiteral("crash_report_server.py"), {received()});
         ASSERT_GT(port, 0);
     }
     void TearDown() override
@@ -71,7 +52,7 @@ protected:
     QString reports() const { return folder.filePath(QStringLiteral("reports")); }
     QString received() const { return folder.filePath(QStringLiteral("received")); }
     QString dsn() const { return QStringLiteral("http://testkey@127.0.0.1:%1/api/7/crash").arg(port); }
-    void setMode(const QByteArray &mode) { writeAll(received() + QStringLiteral("/mode"), mode); }
+    void setMode(const QByteArray &mode) { test::writeFile(received() + QStringLiteral("/mode"), mode); }
 
     QStringList reportNames() const { return QDir(reports()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -79,7 +60,7 @@ protected:
     {
         std::vector<json> all;
         for (int n = 1;; ++n) {
-            const QByteArray text = readAll(received() + QStringLiteral("/request-%1.json").arg(n));
+            const QByteArray text = test::readFile(received() + QStringLiteral("/request-%1.json").arg(n));
             if (text.isEmpty())
                 return all;
             all.push_back(json::parse(text.toStdString()));
@@ -136,7 +117,7 @@ TEST_F(CrashReporterTest, ACrashLeavesOneReportThatTheNextStartPostsOnceAndDelet
         ASSERT_EQ(names.size(), 1) << names.join(", ").toStdString();
         EXPECT_TRUE(names[0].startsWith(QStringLiteral("crash-")) && names[0].endsWith(QStringLiteral(".report")));
         EXPECT_EQ(QFileInfo(QDir(reports()).filePath(names[0])).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
-        const QByteArray text = readAll(QDir(reports()).filePath(names[0]));
+        const QByteArray text = test::readFile(QDir(reports()).filePath(names[0]));
         EXPECT_TRUE(text.startsWith("Vorn crash report 1\nversion: 9.8.7 (65)\nos: Linux ")) << text.toStdString();
         EXPECT_TRUE(text.contains(QByteArray("\n") + causeLine + "\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("vorn_crash_child")) << text.toStdString();
@@ -177,7 +158,7 @@ TEST_F(CrashReporterTest, ACrashLeavesOneReportThatTheNextStartPostsOnceAndDelet
 TEST_F(CrashReporterTest, DeclinedReportsAreNeitherWrittenNorSent)
 {
     const QString waiting = QDir(reports()).filePath(QStringLiteral("crash-1-1-0.report"));
-    writeAll(waiting, reportText());
+    test::writeFile(waiting, reportText());
 
     const Outcome crash = child(QStringLiteral("segv"), {QStringLiteral("--declined")});
     EXPECT_TRUE(crash.crashed);
@@ -186,13 +167,13 @@ TEST_F(CrashReporterTest, DeclinedReportsAreNeitherWrittenNorSent)
 
     EXPECT_EQ(child(QStringLiteral("upload"), {QStringLiteral("--declined")}).output, "0 0 0");
     EXPECT_TRUE(requests().empty());
-    EXPECT_EQ(readAll(waiting), reportText());
+    EXPECT_EQ(test::readFile(waiting), reportText());
 }
 
 TEST_F(CrashReporterTest, ReportsTheServerCannotTakeNowWaitForTheNextStart)
 {
-    writeAll(QDir(reports()).filePath(QStringLiteral("crash-1-1-0.report")), reportText());
-    writeAll(QDir(reports()).filePath(QStringLiteral("crash-2-1-0.report")), reportText("exception: "));
+    test::writeFile(QDir(reports()).filePath(QStringLiteral("crash-1-1-0.report")), reportText());
+    test::writeFile(QDir(reports()).filePath(QStringLiteral("crash-2-1-0.report")), reportText("exception: "));
 
     // After one failure the rest is not tried either.
     setMode("fail");
@@ -212,7 +193,7 @@ TEST_F(CrashReporterTest, ReportsTheServerCannotTakeNowWaitForTheNextStart)
     EXPECT_TRUE(reportNames().isEmpty());
 
     // A report refused for good is not offered again.
-    writeAll(QDir(reports()).filePath(QStringLiteral("crash-3-1-0.report")), reportText());
+    test::writeFile(QDir(reports()).filePath(QStringLiteral("crash-3-1-0.report")), reportText());
     setMode("reject");
     EXPECT_EQ(child(QStringLiteral("upload")).output, "0 0 1");
     EXPECT_TRUE(reportNames().isEmpty());
@@ -240,8 +221,8 @@ TEST_F(CrashReporterTest, CutShortAndForeignFilesNeverStopTheUpload)
         {"crash-7-1-0.report", whole + QByteArray(CrashReportUploader::maximumReportSize, 'x'), false},
     };
     for (const Case &c : cases)
-        writeAll(QDir(reports()).filePath(QString::fromLatin1(c.name)), c.text);
-    writeAll(QDir(reports()).filePath(QStringLiteral("notes.txt")), "not ours");
+        test::writeFile(QDir(reports()).filePath(QString::fromLatin1(c.name)), c.text);
+    test::writeFile(QDir(reports()).filePath(QStringLiteral("notes.txt")), "not ours");
 
     const auto endpoint = CrashReportingEndpoint::fromDSN(dsn());
     ASSERT_TRUE(endpoint);
