@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -204,8 +205,9 @@ bool CrashHandler::install(const Configuration &configuration)
     QByteArray version = configuration.version.toUtf8().left(200);
     version.replace('\n', ' ').replace('\r', ' ');
     headerLength = 0;
-    for (const char *part : std::initializer_list<const char *>{firstLine, "\nversion: ", version.constData(), "\nos: ", system.sysname, " ",
-                             system.release, " ", system.machine, "\n"})
+    const std::initializer_list<const char *> parts{firstLine, "\nversion: ", version.constData(), "\nos: ",
+                                                    system.sysname, " ", system.release, " ", system.machine, "\n"};
+    for (const char *part : parts)
         append(header, sizeof header, headerLength, part);
 
     // backtrace() loads its unwinder on first use, which allocates: do that now.

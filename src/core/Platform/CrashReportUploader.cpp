@@ -51,7 +51,8 @@ QCoro::Task<CrashReportUploader::Summary> CrashReportUploader::uploadPending() c
     const auto timeout = timeout_;
 
     Summary summary;
-    const QStringList names = QDir(folder).entryList({QLatin1Char('*') + QLatin1String(reportSuffix)}, QDir::Files, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({QLatin1Char('*') + QLatin1String(reportSuffix)}, QDir::Files, QDir::Name);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString path = QDir(folder).filePath(names[i]);
         const std::optional<QByteArray> text = readReport(path);
