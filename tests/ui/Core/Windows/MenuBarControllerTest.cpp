@@ -155,12 +155,15 @@ TEST_F(MenuBarControllerTest, TenSavedWithTheThreeNewestOpenListThoseAsWorkspace
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 7; ++i)
         saveConnection(QStringLiteral("Saved %1").arg(i), now.addSecs(-3600 * (i + 1)));
+    // Hosts that read the menu before it opens see the store's changes without a rebuild call.
+    EXPECT_TRUE(test::pumpUntil([&] { return entryTitles(recentMenu(controller->statusMenu())).size() == 7; }));
     // Saved after the others, so these three are the newest.
     auto a = openChinook(QStringLiteral("Chinook A"));
     auto b = openChinook(QStringLiteral("Chinook B"));
     auto c = openChinook(QStringLiteral("Chinook C"));
     for (const auto &instance : {a, b, c})
         openWindow(instance);
+    EXPECT_TRUE(test::pumpUntil([&] { return entryTitles(controller->statusMenu()).size() == 3; }));
     // B brought forward: it leads, the others follow front to back.
     WindowController::switchToTab(TabType::connection(b->id()));
 
