@@ -197,6 +197,12 @@ void MenuBarController::observeWorkspaceChanges()
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MenuBarController::scheduleRebuild);
     NotificationCenter::shared().addObserver(NotificationNames::sidebarItemsDidChange, nullptr, this,
                                              [this](const NotificationCenter::Notification &) { scheduleRebuild(); });
+    // The drawn fallback icon is tinted for the appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) {
+                                                 if (statusItem_)
+                                                     statusItem_->setIcon(makeStatusImage());
+                                             });
 }
 
 void MenuBarController::scheduleRebuild()

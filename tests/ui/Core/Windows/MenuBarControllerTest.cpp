@@ -1,5 +1,7 @@
 #include "ui/Core/ShellFixture.h"
 
+#include "support/RecordingAnalytics.h"
+
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include "Core/Windows/MenuBarController.h"
@@ -10,7 +12,6 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/StoreError.h"
 #include "Services/SidebarItemRegistry.h"
-#include "Services/SilentAnalyticsService.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
@@ -29,15 +30,7 @@ namespace pg = vorn::test::postgres;
 
 namespace {
 
-class RecordingAnalytics final : public SilentAnalyticsService {
-public:
-    QStringList events;
-    void trackConnectionOpened(DatabaseType type, bool first) override
-    {
-        events << QStringLiteral("opened %1 %2").arg(rawValue(type), first ? "first" : "again");
-    }
-    void trackNotebookCreated() override { events << QStringLiteral("notebook_created"); }
-};
+using test::RecordingAnalytics;
 
 // Action texts, "-" for a separator.
 QStringList labels(const QMenu *menu)
