@@ -1,6 +1,6 @@
 #include "ui/Core/ShellFixture.h"
 
-#include "support/RecordingAnalytics.h"
+#include "support/RecordingWorkspaceAnalytics.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
@@ -30,7 +30,7 @@ namespace pg = vorn::test::postgres;
 
 namespace {
 
-using test::RecordingAnalytics;
+using RecordingAnalytics = test::RecordingWorkspaceAnalytics;
 
 // Action texts, "-" for a separator.
 QStringList labels(const QMenu *menu)
@@ -493,4 +493,14 @@ TEST_F(MenuBarControllerTest, TheIconFollowsTheSettingAndTheCommandsDoWhatTheySa
 
     actionTitled(menu, QStringLiteral("Quit Vorn"))->trigger();
     EXPECT_EQ(terminations, 1);
+
+    // A recent connection whose instance is live without a window gets a window for that
+    // instance, not a second instance.
+    auto instance = openChinook();
+    menu = rebuilt();
+    ASSERT_EQ(entryTitles(recentMenu(menu)), QStringList{"Chinook"});
+    actionTitled(recentMenu(menu), QStringLiteral("Chinook"))->trigger();
+    EXPECT_EQ(WindowController::getCurrentActiveTabType(), TabType::connection(instance->id()));
+    EXPECT_EQ(delegate->connectionService().connectionInstances().size(), 1);
+    EXPECT_EQ(analytics->events, QStringList{"opened sqlite again"});
 }

@@ -25,7 +25,7 @@
 #include "Services/SidebarItemRegistry.h"
 #include "Utilities/KeychainHelper.h"
 
-#include "support/RecordingAnalytics.h"
+#include "support/RecordingWorkspaceAnalytics.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
 
@@ -49,7 +49,7 @@ using namespace vorn;
 
 namespace {
 
-using test::RecordingAnalytics;
+using RecordingAnalytics = test::RecordingWorkspaceAnalytics;
 
 QDateTime at(int secondsFromEpoch)
 {

@@ -7,7 +7,7 @@
 namespace vorn::test {
 
 // Records the workspace events the home screen and the tray menu send, one line each.
-class RecordingAnalytics final : public SilentAnalyticsService {
+class RecordingWorkspaceAnalytics final : public SilentAnalyticsService {
 public:
     QStringList events;
     void trackConnectionOpened(DatabaseType type, bool first) override
