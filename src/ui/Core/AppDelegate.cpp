@@ -3,6 +3,7 @@
 #include "BuildConfiguration.h"
 #include "Concurrency/TaskHandle.h"
 #include "Core/KeyDownMonitor.h"
+#include "Core/Windows/MenuBarController.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
 #include "Models/StoreSchema.h"
@@ -16,6 +17,7 @@
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
+#include "Utilities/StoredValues.h"
 #include "Views/Windows/AboutWindowController.h"
 
 #include <QApplication>
@@ -31,20 +33,6 @@ namespace vorn {
 
 namespace {
 AppDelegate *currentDelegate = nullptr;
-
-// "true" and "false" as QSettings reads Booleans back from its file; anything else is absent.
-std::optional<bool> storedBool(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        if (value.toString() == u"true")
-            return true;
-        if (value.toString() == u"false")
-            return false;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 AppDelegate::AppDelegate() : AppDelegate(Options()) {}
@@ -86,12 +74,17 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options))
         options_.setupSuperProperties = [] { AnalyticsService::shared()->setupSuperPropertiesIfNeeded(); };
     if (!options_.crashReporter)
         options_.crashReporter = &CrashReporter::shared();
+    if (!options_.makeMenuBarController)
+        options_.makeMenuBarController = [this] {
+            menuBarController_ = std::make_unique<MenuBarController>(*sharedModelContainer_);
+        };
     currentDelegate = this;
 }
 
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
+    menuBarController_.reset();
     // Windows still open go before the store they read.
     for (auto *window : WindowTabGroup::frontToBackWindows()) {
         if (auto *group = window->group())
@@ -120,13 +113,7 @@ void AppDelegate::step(const char *name)
 
 std::optional<bool> AppDelegate::userPreferredAppearance()
 {
-    const QVariant stored = QSettings().value(QStringLiteral("appearance"));
-    bool ok = false;
-    const int value = stored.typeId() == QMetaType::QString ? stored.toString().toInt(&ok)
-        : stored.canConvert<int>() && stored.typeId() != QMetaType::Bool ? (ok = true, stored.toInt())
-                                                                         : 0;
-    if (!ok)
-        return std::nullopt;
+    const int value = storedInteger(QSettings().value(QStringLiteral("appearance"))).value_or(0);
     if (value == 1)
         return false;
     if (value == 2)
@@ -182,10 +169,8 @@ void AppDelegate::applicationDidFinishLaunching()
                                              [](const NotificationCenter::Notification &) {
                                                  QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
                                              });
-    if (options_.makeMenuBarController) {
-        step("menu bar controller");
-        options_.makeMenuBarController();
-    }
+    step("menu bar controller");
+    options_.makeMenuBarController();
 
     step("first window");
     auto first = std::make_shared<WindowController>(TabType::home(), nullptr);
