@@ -4,6 +4,7 @@
 #include "Services/Appcast.h"
 #include "Services/UpdateSignature.h"
 
+#include "support/LoopbackTLS.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -39,29 +40,15 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         QDir().mkpath(site());
-        writeAll(path("server.ext"), "subjectAltName=IP:127.0.0.1\n");
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                 path("ca.key"), "-out", path("ca.crt"), "-days", "2", "-subj", "/CN=Vorn Test CA"});
-        openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                 path("server.key"), "-out", path("server.csr"), "-subj", "/CN=127.0.0.1"});
-        openssl({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
-                 "-CAcreateserial", "-out", path("server.crt"), "-days", "2", "-extfile", path("server.ext")});
-        openssl({"genpkey", "-algorithm", "ed25519", "-out", path("ed.pem")});
-        openssl({"pkey", "-in", path("ed.pem"), "-pubout", "-outform", "DER", "-out", path("ed.pub")});
+        ssl = test::makeLoopbackCertificates(QDir(folder.path()));
+        test::openssl({"genpkey", "-algorithm", "ed25519", "-out", path("ed.pem")});
+        test::openssl({"pkey", "-in", path("ed.pem"), "-pubout", "-outform", "DER", "-out", path("ed.pub")});
         publicKey = QString::fromLatin1(readAll(path("ed.pub")).right(32).toBase64());
 
-        server.setProgram(QStringLiteral("python3"));
-        server.setArguments({QStringLiteral(VORN_SOURCE_DIR "/tests/peers/https_file_server.py"), site(),
-                             path("server.crt"), path("server.key")});
-        server.start();
-        ASSERT_TRUE(server.waitForStarted());
-        ASSERT_TRUE(test::pumpUntil([&] { return server.canReadLine(); }, std::chrono::seconds(20)))
-            << server.readAllStandardError().toStdString();
-        port = server.readLine().trimmed().toInt();
+        port = test::startPeer(server, {QStringLiteral(VORN_SOURCE_DIR "/tests/peers/https_file_server.py"), site(),
+                                        path("server.crt"), path("server.key")});
         ASSERT_GT(port, 0);
 
-        ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(path("ca.crt")));
         QSettings().remove(QStringLiteral("autoCheckForUpdates"));
     }
     void TearDown() override
@@ -75,20 +62,12 @@ protected:
     QString site() const { return folder.filePath(QStringLiteral("site")); }
     QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
 
-    void openssl(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("openssl"), arguments);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    }
-
     // A package in the site and its signature, or the signature of other bytes when tampered.
     QString publish(const QString &name, const QByteArray &bytes, bool tampered = false)
     {
         writeAll(site() + QLatin1Char('/') + name, bytes);
         writeAll(path("signed"), tampered ? bytes + "!" : bytes);
-        openssl({"pkeyutl", "-sign", "-rawin", "-inkey", path("ed.pem"), "-in", path("signed"), "-out", path("sig")});
+        test::openssl({"pkeyutl", "-sign", "-rawin", "-inkey", path("ed.pem"), "-in", path("signed"), "-out", path("sig")});
         return QString::fromLatin1(readAll(path("sig")).toBase64());
     }
 
