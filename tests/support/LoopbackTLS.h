@@ -41,17 +41,4 @@ inline QSslConfiguration makeLoopbackCertificates(const QDir &folder)
     return ssl;
 }
 
-// Starts a python3 double of tests/peers that prints its port as its first line; gives the
-// port, or 0 (with a failure) when it did not start.
-inline int startPeer(QProcess &process, const QStringList &arguments)
-{
-    process.setProgram(QStringLiteral("python3"));
-    process.setArguments(arguments);
-    process.start();
-    EXPECT_TRUE(process.waitForStarted());
-    const bool ready = pumpUntil([&] { return process.canReadLine(); }, std::chrono::seconds(20));
-    EXPECT_TRUE(ready) << process.readAllStandardError().toStdString();
-    return ready ? process.readLine().trimmed().toInt() : 0;
-}
-
 } // namespace vorn::test

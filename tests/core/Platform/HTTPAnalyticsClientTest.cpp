@@ -9,6 +9,7 @@
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/LoopbackTLS.h"
+#include "support/PythonPeer.h"
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
@@ -35,8 +36,8 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         ssl = test::makeLoopbackCertificates(QDir(folder.path()));
-        port = test::startPeer(server, {QStringLiteral(VORN_SOURCE_DIR "/tests/peers/analytics_server.py"),
-                                        folder.filePath("server.crt"), folder.filePath("server.key")});
+        port = test::startPythonPeer(server, QStringLiteral("analytics_server.py"),
+                                     {folder.filePath("server.crt"), folder.filePath("server.key")});
         ASSERT_GT(port, 0);
     }
     void TearDown() override
