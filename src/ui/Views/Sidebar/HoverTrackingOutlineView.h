@@ -91,6 +91,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The one highlight of the sidebar's lists, also the history's: drawn only when opacity is above 0.
     static void paintHighlight(QPainter &painter, const QRect &rowRect, double opacity, bool dark);
 
 private:

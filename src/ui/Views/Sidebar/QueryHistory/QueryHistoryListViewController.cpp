@@ -8,6 +8,7 @@
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Sidebar/HoverTrackingOutlineView.h"
 #include "Views/Sidebar/QueryHistory/HistoryDateGroups.h"
 #include "Views/Sidebar/QueryHistory/HoverTrackingHistoryTableView.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -87,13 +87,8 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selectable = index.flags().testFlag(Qt::ItemIsSelectable);
-        if (selectable && (option.state.testFlag(QStyle::State_Selected) || owner_->tableView_->isRowHovered(row))) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(option.rect).adjusted(2, 1, -2, -1), 10, 10);
-            painter->setOpacity(0.5);
-            painter->fillPath(path, Palette::color(NamedColor::separator, dark));
-            painter->setOpacity(1.0);
-        }
+        if (selectable && (option.state.testFlag(QStyle::State_Selected) || owner_->tableView_->isRowHovered(row)))
+            SidebarRowView::paintHighlight(*painter, option.rect, 0.5, dark);
         if (const auto header = owner_->headerCell(row))
             header->paint(*painter, option.rect, dark);
         else if (const HistoryRowCell *cell = owner_->rowCell(row))
