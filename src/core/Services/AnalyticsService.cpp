@@ -22,6 +22,16 @@ void AnalyticsService::trackQueryEditorOpened(DatabaseType databaseType, const Q
             {{QStringLiteral("database_type"), rawValue(databaseType)}, {QStringLiteral("source"), source}});
 }
 
+void AnalyticsService::trackSortApplied(DatabaseType databaseType)
+{
+    capture(QStringLiteral("sort_applied"), {{QStringLiteral("database_type"), rawValue(databaseType)}});
+}
+
+void AnalyticsService::trackFilterApplied(DatabaseType databaseType)
+{
+    capture(QStringLiteral("filter_applied"), {{QStringLiteral("database_type"), rawValue(databaseType)}});
+}
+
 void AnalyticsService::trackAISearch(DatabaseType databaseType, qint64 queryLength, qint64 resultsCount)
 {
     capture(QStringLiteral("ai_search"), {{QStringLiteral("database_type"), rawValue(databaseType)},

@@ -59,6 +59,9 @@ public:
 
     // "query_editor_opened" with "database_type" and "source".
     void trackQueryEditorOpened(DatabaseType databaseType, const QString &source);
+    // "sort_applied" and "filter_applied" with "database_type": a table tab sorted or filtered.
+    void trackSortApplied(DatabaseType databaseType);
+    void trackFilterApplied(DatabaseType databaseType);
     // "ai_search" with "database_type", "query_length" and "results_count", then the once-only
     // "first_ai_feature_used" with "feature_type" "ai_search".
     void trackAISearch(DatabaseType databaseType, qint64 queryLength, qint64 resultsCount);
