@@ -131,6 +131,10 @@ protected:
         QWidget::resizeEvent(event);
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             child->setGeometry(rect());
+        // The mounted content stays inside the rounded corners.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
 
     void paintEvent(QPaintEvent *) override { paintRoundedBackground(this); }
