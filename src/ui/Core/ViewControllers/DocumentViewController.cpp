@@ -40,12 +40,6 @@ const char *const imageProperty = "vornTabImage";
 
 constexpr double cornerRadius = 10;
 
-bool isTableLike(DatabaseTab::TabType type)
-{
-    using T = DatabaseTab::TabType;
-    return type == T::browse || type == T::aggregate || type == T::schema || type == T::indexes;
-}
-
 // The engines whose table tabs this host builds itself; Supabase and MongoDB tabs go to
 // TabContentView like every editor.
 bool hostsTableTabs(DatabaseType type)
@@ -422,7 +416,7 @@ void DocumentViewController::handleTabViewSelection(int index)
 
 QWidget *DocumentViewController::makeTabContentView(const std::shared_ptr<DatabaseTab> &tab)
 {
-    if (isTableLike(tab->type()) && hostsTableTabs(databaseType_))
+    if (TabContentView::isTableLike(tab->type()) && hostsTableTabs(databaseType_))
         return new LazyTableTabContainer(tab, this);
     QPointer<DocumentViewController> self(this);
     auto *view = new TabContentView(
