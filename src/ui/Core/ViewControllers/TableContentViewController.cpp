@@ -22,6 +22,7 @@
 #include "Services/TableDataController.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -88,6 +89,16 @@ TableContentViewController::~TableContentViewController()
     removeViewModeShortcutMonitor();
     // The grid's model goes before its view, which the content area still owns.
     coordinator_.reset();
+}
+
+FilterBuilderAppKitView *TableContentViewController::filterBarView() const
+{
+    return filterBarView_;
+}
+
+FloatingBarContainer *TableContentViewController::floatingBarHostingView() const
+{
+    return floatingBarHostingView_;
 }
 
 // ---- Building and layout ----
@@ -184,7 +195,7 @@ void TableContentViewController::viewDidAppear()
     installViewModeShortcutMonitor();
     QTimer::singleShot(0, this, [this] { mountFloatingBarIfNeeded(); });
     // Alerts raised while the tab was away are shown now rather than lost.
-    handleErrorFlags();
+    QTimer::singleShot(0, this, [this] { handleErrorFlags(); });
 }
 
 void TableContentViewController::viewWillDisappear()
@@ -315,7 +326,10 @@ void TableContentViewController::showNSAlert(const QString &title, const QString
 {
     if (!window() || !isVisible())
         return;
-    presentAlert(this, title, message, QMessageBox::Warning);
+    // The title leads the alert and the reason follows it, as the platform's warnings read.
+    QMessageBox *alert = presentAlert(this, title, message, QMessageBox::Warning);
+    alert->setText(title);
+    alert->setInformativeText(message);
     Q_EMIT alertShown(title, message);
 }
 
@@ -601,7 +615,8 @@ void TableContentViewController::mountFloatingBarIfNeeded()
     floatingBarHostingView_ = container;
     container->show();
     layoutContentViews();
-    container->playEntranceAnimation(false);
+    // The desktop's animation switch stands for the reduce-motion setting.
+    container->playEntranceAnimation(!QApplication::isEffectEnabled(Qt::UI_General));
 }
 
 } // namespace vorn
