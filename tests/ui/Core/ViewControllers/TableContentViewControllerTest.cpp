@@ -128,6 +128,9 @@ TEST_F(TableContentViewControllerTest, CommandFMakesTheFilterBarInItsOwnTabOnly)
     ASSERT_TRUE(pumpUntil([&] { return artists->contentArea()->y() > 0; }));
     EXPECT_EQ(artists->contentArea()->y(), artists->filterBarView()->height());
     EXPECT_EQ(artists->floatingBarHostingView()->geometry(), artists->contentArea()->geometry());
+    // The grid was made before its first page: its column headers came later and show all the same.
+    ASSERT_NE(artists->coordinator()->headerView(), nullptr);
+    EXPECT_TRUE(artists->coordinator()->headerView()->isVisible());
     for (const bool dark : {false, true}) {
         Palette::shared().setApplicationAppearance(dark);
         screenshot(tabs->window.get(), QStringLiteral("table-tab"));
