@@ -68,12 +68,7 @@ TableContentViewController::TableContentViewController(std::shared_ptr<DatabaseT
       sidebarViewModel_(sidebarViewModel), tabManager_(std::move(tabManager)), modelContainer_(modelContainer)
 {
     // The instance owns the tab's data controller; a host only borrows it.
-    auto &controllers = instance_->tableDataControllers();
-    auto found = controllers.find(tab_->id());
-    if (found == controllers.end())
-        found = controllers.emplace(tab_->id(), std::make_shared<TableDataController>(instance_, tab_, &NotificationCenter::shared()))
-                    .first;
-    dataController_ = found->second;
+    dataController_ = instance_->tableDataController(tab_);
     setObjectName(QStringLiteral("tableContent:") + tab_->id().toString(QUuid::WithoutBraces));
     loadView();
 }
