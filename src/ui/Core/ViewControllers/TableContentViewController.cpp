@@ -22,6 +22,7 @@
 #include "Services/TableDataController.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -67,12 +68,7 @@ TableContentViewController::TableContentViewController(std::shared_ptr<DatabaseT
       sidebarViewModel_(sidebarViewModel), tabManager_(std::move(tabManager)), modelContainer_(modelContainer)
 {
     // The instance owns the tab's data controller; a host only borrows it.
-    auto &controllers = instance_->tableDataControllers();
-    auto found = controllers.find(tab_->id());
-    if (found == controllers.end())
-        found = controllers.emplace(tab_->id(), std::make_shared<TableDataController>(instance_, tab_, &NotificationCenter::shared()))
-                    .first;
-    dataController_ = found->second;
+    dataController_ = instance_->tableDataController(tab_);
     setObjectName(QStringLiteral("tableContent:") + tab_->id().toString(QUuid::WithoutBraces));
     loadView();
 }
@@ -88,6 +84,16 @@ TableContentViewController::~TableContentViewController()
     removeViewModeShortcutMonitor();
     // The grid's model goes before its view, which the content area still owns.
     coordinator_.reset();
+}
+
+FilterBuilderAppKitView *TableContentViewController::filterBarView() const
+{
+    return filterBarView_;
+}
+
+FloatingBarContainer *TableContentViewController::floatingBarHostingView() const
+{
+    return floatingBarHostingView_;
 }
 
 // ---- Building and layout ----
@@ -184,7 +190,7 @@ void TableContentViewController::viewDidAppear()
     installViewModeShortcutMonitor();
     QTimer::singleShot(0, this, [this] { mountFloatingBarIfNeeded(); });
     // Alerts raised while the tab was away are shown now rather than lost.
-    handleErrorFlags();
+    QTimer::singleShot(0, this, [this] { handleErrorFlags(); });
 }
 
 void TableContentViewController::viewWillDisappear()
@@ -315,7 +321,10 @@ void TableContentViewController::showNSAlert(const QString &title, const QString
 {
     if (!window() || !isVisible())
         return;
-    presentAlert(this, title, message, QMessageBox::Warning);
+    // The title leads the alert and the reason follows it, as the platform's warnings read.
+    QMessageBox *alert = presentAlert(this, title, message, QMessageBox::Warning);
+    alert->setText(title);
+    alert->setInformativeText(message);
     Q_EMIT alertShown(title, message);
 }
 
@@ -601,7 +610,8 @@ void TableContentViewController::mountFloatingBarIfNeeded()
     floatingBarHostingView_ = container;
     container->show();
     layoutContentViews();
-    container->playEntranceAnimation(false);
+    // The desktop's animation switch stands for the reduce-motion setting.
+    container->playEntranceAnimation(!QApplication::isEffectEnabled(Qt::UI_General));
 }
 
 } // namespace vorn

@@ -44,10 +44,10 @@ public:
 
     // Present exactly while content mode is shown.
     TableCoordinator *coordinator() const { return coordinator_.get(); }
-    FilterBuilderAppKitView *filterBarView() const { return filterBarView_; }
+    FilterBuilderAppKitView *filterBarView() const;
     QWidget *contentArea() const { return contentArea_; }
     QWidget *currentContentView() const { return currentContentView_; }
-    FloatingBarContainer *floatingBarHostingView() const { return floatingBarHostingView_; }
+    FloatingBarContainer *floatingBarHostingView() const;
     const std::optional<double> &measuredFilterBarHeight() const { return measuredFilterBarHeight_; }
     bool hasAppeared() const { return hasAppeared_; }
     bool hasViewModeShortcutMonitor() const { return viewModeShortcutMonitor_ != nullptr; }
