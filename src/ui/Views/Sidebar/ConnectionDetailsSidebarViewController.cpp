@@ -12,6 +12,7 @@
 #include "Views/Documents/DatabaseSelector/DatabaseSelectorModal.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/DatabaseHeader.h"
+#include "Views/Sidebar/QueryHistory/QueryHistoryListViewController.h"
 #include "Views/Sidebar/SearchInput.h"
 #include "Views/Sidebar/SidebarCollectionLoadCoordinator.h"
 #include "Views/Sidebar/SidebarViewModeToggle.h"
@@ -31,7 +32,12 @@ Q_LOGGING_CATEGORY(lcConnectionSidebar, "vorn.sidebar")
 ConnectionDetailsSidebarViewController::ContentFactory &ConnectionDetailsSidebarViewController::ContentFactory::shared()
 {
     static ContentFactory factory{
-        .make = [](ConnectionDetailsSidebarViewController &, SidebarViewMode mode, std::function<void(bool)>) -> QWidget * {
+        .make = [](ConnectionDetailsSidebarViewController &sidebar, SidebarViewMode mode, std::function<void(bool)>) -> QWidget * {
+            if (mode == SidebarViewMode::history) {
+                auto *history = new QueryHistoryListViewController(sidebar.instance());
+                history->setBottomContentInset(12);
+                return history;
+            }
             const QString name = mode == SidebarViewMode::tables ? QStringLiteral("Tables") : QStringLiteral("Query History");
             auto *placeholder = new QLabel(name);
             placeholder->setObjectName(QStringLiteral("placeholder:") + name);

@@ -37,8 +37,8 @@ class TabManager;
 class ConnectionDetailsSidebarViewController final : public QWidget {
     Q_OBJECT
 public:
-    // The lists of the content area, by mode. Until the outline and the history exist these
-    // are labelled placeholders. `onScrolledFromTopChanged` drives the separator.
+    // The lists of the content area, by mode: the query history, and until the outline exists
+    // a labelled placeholder for the tables. `onScrolledFromTopChanged` drives the separator.
     struct ContentFactory {
         std::function<QWidget *(ConnectionDetailsSidebarViewController &, SidebarViewMode,
                                 std::function<void(bool)> onScrolledFromTopChanged)>

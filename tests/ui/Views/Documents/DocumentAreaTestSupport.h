@@ -24,14 +24,20 @@
 
 namespace vorn::test {
 
+// A connection instance of `connection`, with its history over `container` when given.
+inline std::shared_ptr<ConnectionInstance> instanceOf(std::shared_ptr<Connection> connection, ModelContainer *container = nullptr)
+{
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType t) { return DatabaseDriverFactory::createDriver(t); }};
+    return std::make_shared<ConnectionInstance>(std::move(connection), ConnectionInstance::Dependencies{container, services});
+}
+
 // A connection instance of a saved connection to `url`, with its history over `container` when given.
 inline std::shared_ptr<ConnectionInstance> instanceFor(DatabaseType type, const QString &url, ModelContainer *container = nullptr)
 {
-    auto connection = std::make_shared<Connection>(type, url, QStringLiteral("test"), ConnectionColor::blue,
-                                                   ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
-                                           .makeDriver = [](DatabaseType t) { return DatabaseDriverFactory::createDriver(t); }};
-    return std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{container, services});
+    return instanceOf(std::make_shared<Connection>(type, url, QStringLiteral("test"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt),
+                      container);
 }
 
 // A connection instance of an engine that is never connected: its tabs work all the same.

@@ -407,7 +407,7 @@ TEST(ConnectionSidebarPostgreSQLTest, StatusLooksToggleAndSearch)
     EXPECT_EQ(viewModel->sidebarViewMode(), SidebarViewMode::history);
     ASSERT_TRUE(pumpUntil([&] { return controller->searchInput() == nullptr; }));
     EXPECT_EQ(controller->searchInputHost()->height(), 0);
-    EXPECT_EQ(controller->currentContent()->objectName(), QStringLiteral("placeholder:Query History"));
+    EXPECT_EQ(controller->currentContent()->objectName(), QStringLiteral("QueryHistoryListViewController"));
     controller->viewModeToggle()->advancedViewAction()->trigger();
     EXPECT_TRUE(viewModel->isShowingAdvancedHistory());
     EXPECT_EQ(viewModel->sidebarViewMode(), SidebarViewMode::history);
