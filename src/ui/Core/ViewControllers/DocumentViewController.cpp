@@ -1,8 +1,5 @@
 #include "Core/ViewControllers/DocumentViewController.h"
 
-// The host's header reads these two through QPointer and needs their whole types.
-#include "Core/ViewControllers/FloatingBarContainer.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
 #include "Core/ViewControllers/TableContentViewController.h"
 #include "Views/Documents/EmptyState/EmptyStateViewController.h"
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
@@ -39,12 +36,6 @@ const char *const labelProperty = "vornTabLabel";
 const char *const imageProperty = "vornTabImage";
 
 constexpr double cornerRadius = 10;
-
-bool isTableLike(DatabaseTab::TabType type)
-{
-    using T = DatabaseTab::TabType;
-    return type == T::browse || type == T::aggregate || type == T::schema || type == T::indexes;
-}
 
 // The engines whose table tabs this host builds itself; Supabase and MongoDB tabs go to
 // TabContentView like every editor.
@@ -422,7 +413,7 @@ void DocumentViewController::handleTabViewSelection(int index)
 
 QWidget *DocumentViewController::makeTabContentView(const std::shared_ptr<DatabaseTab> &tab)
 {
-    if (isTableLike(tab->type()) && hostsTableTabs(databaseType_))
+    if (TabContentView::isTableLike(tab->type()) && hostsTableTabs(databaseType_))
         return new LazyTableTabContainer(tab, this);
     QPointer<DocumentViewController> self(this);
     auto *view = new TabContentView(

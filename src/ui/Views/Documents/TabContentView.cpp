@@ -34,13 +34,13 @@ QWidget *placeholder(const QString &text)
     return view;
 }
 
-bool isTableLike(DatabaseTab::TabType type)
+} // namespace
+
+bool TabContentView::isTableLike(DatabaseTab::TabType type)
 {
     using T = DatabaseTab::TabType;
     return type == T::browse || type == T::aggregate || type == T::schema || type == T::indexes;
 }
-
-} // namespace
 
 TabContentView::CanvasFactory &TabContentView::makeCanvasView()
 {

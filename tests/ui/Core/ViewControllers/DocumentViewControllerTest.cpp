@@ -1,8 +1,5 @@
 #include "Core/ViewControllers/DocumentViewController.h"
 
-// The host's header reads these two through QPointer and needs their whole types.
-#include "Core/ViewControllers/FloatingBarContainer.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
 #include "Core/ViewControllers/TableContentViewController.h"
 #include "Core/Windows/MainContentViewController.h"
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
