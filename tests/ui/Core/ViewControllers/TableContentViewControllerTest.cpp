@@ -28,9 +28,10 @@ protected:
     void SetUp() override
     {
         tabs = std::make_unique<HostedTabs>(chinook.instance, false);
+        // Hiding a tab cancels its load: each loads while shown.
         genres = tabs->open(QStringLiteral("Genre"));
-        artists = tabs->open(QStringLiteral("Artist"));
         ASSERT_TRUE(HostedTabs::waitLoaded(genres));
+        artists = tabs->open(QStringLiteral("Artist"));
         ASSERT_TRUE(HostedTabs::waitLoaded(artists));
         ASSERT_TRUE(pumpUntil([&] { return artists->floatingBarHostingView() && genres->floatingBarHostingView(); }));
     }
