@@ -587,6 +587,15 @@ void ConnectionInstance::moveTab(qsizetype fromIndex, qsizetype toIndex)
     setTabs(std::move(tabs));
 }
 
+std::shared_ptr<TableDataController> ConnectionInstance::tableDataController(const std::shared_ptr<DatabaseTab> &tab)
+{
+    auto found = tableDataControllers_.find(tab->id());
+    if (found == tableDataControllers_.end())
+        found = tableDataControllers_.emplace(tab->id(), std::make_shared<TableDataController>(shared_from_this(), tab, notificationCenter_))
+                    .first;
+    return found->second;
+}
+
 void ConnectionInstance::prewarmTableDataController(const std::shared_ptr<DatabaseTab> &tab)
 {
     // Supabase and MongoDB tabs get their controller when the document area mounts them.

@@ -93,6 +93,8 @@ public:
     const std::shared_ptr<DatabaseTab> &selectedTab() const { return selectedTab_; }
     // The data controller of each table tab, by tab id; the document area adds the ones it makes.
     std::map<QUuid, std::shared_ptr<TableDataController>> &tableDataControllers() { return tableDataControllers_; }
+    // The tab's data controller, made and kept here when it has none yet.
+    std::shared_ptr<TableDataController> tableDataController(const std::shared_ptr<DatabaseTab> &tab);
 
     void createNewTab(const QString &name, std::optional<QString> filterColumn = std::nullopt,
                       std::optional<QString> filterValue = std::nullopt,

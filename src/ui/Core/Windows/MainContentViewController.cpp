@@ -1,4 +1,5 @@
 #include "Core/Windows/MainContentViewController.h"
+#include "Core/ViewControllers/DocumentViewController.h"
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 #include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
 
@@ -94,7 +95,12 @@ MainContentViewController::Factory &MainContentViewController::Factory::shared()
             return new HomeView({.modelContainer = controller.modelContainer(), .sidebarViewModel = &controller.sidebarViewModel()});
         },
         .makeNotebook = [](MainContentViewController &, const QUuid &) { return placeholder(QStringLiteral("Notebook")); },
-        .makeDocumentHost = [](MainContentViewController &) { return placeholder(QStringLiteral("Documents")); },
+        .makeDocumentHost =
+            [](MainContentViewController &controller) -> QWidget * {
+            return new DocumentViewController(controller.connectionInstance(), &controller.appViewModel(),
+                                              &controller.sidebarViewModel(), controller.tabManager(),
+                                              controller.modelContainer());
+        },
     };
     return factory;
 }

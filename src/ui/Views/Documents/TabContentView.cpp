@@ -14,7 +14,6 @@
 
 #include "Models/ConnectionInstance.h"
 #include "Models/DatabaseTab.h"
-#include "Platform/NotificationCenter.h"
 #include "Services/TableDataController.h"
 
 #include <QLabel>
@@ -35,13 +34,13 @@ QWidget *placeholder(const QString &text)
     return view;
 }
 
-bool isTableLike(DatabaseTab::TabType type)
+} // namespace
+
+bool TabContentView::isTableLike(DatabaseTab::TabType type)
 {
     using T = DatabaseTab::TabType;
     return type == T::browse || type == T::aggregate || type == T::schema || type == T::indexes;
 }
-
-} // namespace
 
 TabContentView::CanvasFactory &TabContentView::makeCanvasView()
 {
@@ -122,11 +121,7 @@ void TabContentView::setupTableView()
 void TabContentView::setupGridView(const std::shared_ptr<ConnectionInstance> &instance)
 {
     // A table's grid over the tab's data controller, which the instance keeps for the tab.
-    auto &controllers = instance->tableDataControllers();
-    auto found = controllers.find(tab_->id());
-    if (found == controllers.end())
-        found = controllers.emplace(tab_->id(), std::make_shared<TableDataController>(instance, tab_, &NotificationCenter::shared())).first;
-    const std::shared_ptr<TableDataController> controller = found->second;
+    const std::shared_ptr<TableDataController> controller = instance->tableDataController(tab_);
     const auto values = [tab = tab_, controller] {
         return TableListViewController::Values{.selectedTab = tab.get(),
                                                .schema = controller->cachedSchema(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/DatabaseTab.h"
 #include "Models/DatabaseType.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 namespace vorn {
 
 class ConnectionInstance;
-class DatabaseTab;
 class TableListViewController;
 
 // The host of one tab's content in a connection window. Right after it is made it decides,
@@ -37,6 +37,8 @@ public:
     const std::shared_ptr<DatabaseTab> &tab() const { return tab_; }
 
     static QString placeholderText() { return QStringLiteral("No collection selected"); }
+    // The tabs that show one table: its rows, aggregation, structure or indexes.
+    static bool isTableLike(DatabaseTab::TabType type);
 
 private:
     void setupCanvasView();

@@ -13,6 +13,7 @@
 #include "Shared/CustomTooltip.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Documents/EmptyState/EmptyStateViewController.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -238,7 +239,12 @@ TEST_F(WindowChromeTest, CtrlKSwitchesTheDatabaseOnlyWhereNoEditorWantsTheKey)
         pressIn(window, Qt::Key_K, modifiers);
     EXPECT_EQ(switchPosts.size(), 1u);
 
-    // A text input keeps the key.
+    // A query editor tab keeps the key, and so does a text input. (The empty document area
+    // answers Ctrl+K itself, even in its search field, so both are tried with a tab open.)
+    instance->createSQLEditorTab();
+    ASSERT_TRUE(test::pumpUntil([&] { return !controller->contentViewController()->findChild<EmptyStateViewController *>(); }));
+    pressIn(window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(switchPosts.size(), 1u);
     auto *field = new QLineEdit(controller->contentViewController());
     field->show();
     field->setFocus();
@@ -246,11 +252,6 @@ TEST_F(WindowChromeTest, CtrlKSwitchesTheDatabaseOnlyWhereNoEditorWantsTheKey)
     pressIn(field, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(switchPosts.size(), 1u);
     delete field;
-
-    // So does a query editor tab.
-    instance->createSQLEditorTab();
-    pressIn(window, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(switchPosts.size(), 1u);
 
     // Home windows have no database to switch; Ctrl+Shift+K goes home from anywhere.
     pressIn(window, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);

@@ -205,6 +205,8 @@ void TableCoordinator::setupTable()
     if (!headerView_) {
         headerView_ = new CustomTableHeaderView(tableView_);
         tableView_->setHorizontalHeader(headerView_);
+        // A grid shown before its first page gets its header late: a late child stays hidden.
+        headerView_->show();
         // Our size-to-fit answers a double click on a divider, not the view's content measure.
         disconnect(headerView_, &QHeaderView::sectionHandleDoubleClicked, tableView_, nullptr);
         connect(headerView_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {

@@ -1,0 +1,165 @@
+#include "ui/Core/ViewControllers/TableContentTestSupport.h"
+
+#include "ui/Views/Documents/GridTestSupport.h"
+
+#include "Core/ViewControllers/FloatingBarContainer.h"
+#include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
+#include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+
+#include "Models/ConnectionInstance.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+using Mode = DatabaseTab::ViewMode;
+
+// Two table tabs of a chinook SQLite copy, each in its own host in one window; Artist shown.
+class TableContentViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tabs = std::make_unique<HostedTabs>(chinook.instance, false);
+        // Hiding a tab cancels its load: each loads while shown.
+        genres = tabs->open(QStringLiteral("Genre"));
+        ASSERT_TRUE(HostedTabs::waitLoaded(genres));
+        artists = tabs->open(QStringLiteral("Artist"));
+        ASSERT_TRUE(HostedTabs::waitLoaded(artists));
+        ASSERT_TRUE(pumpUntil([&] { return artists->floatingBarHostingView() && genres->floatingBarHostingView(); }));
+    }
+    void TearDown() override { tabs.reset(); }
+
+    static qsizetype rows(TableContentViewController *host) { return host->dataController()->currentQueryResult()->rows.size(); }
+
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    std::unique_ptr<HostedTabs> tabs;
+    TableContentViewController *genres = nullptr;
+    TableContentViewController *artists = nullptr;
+};
+
+} // namespace
+
+// Command-V in one tab's grid adds the pasted rows to that tab only; a paste request that
+// names another grid is ignored.
+TEST_F(TableContentViewControllerTest, APasteReachesOnlyTheTabOfItsGrid)
+{
+    const qsizetype artistRows = rows(artists);
+    const qsizetype genreRows = rows(genres);
+    QGuiApplication::clipboard()->setText(QStringLiteral(R"([{"Name": "Pasted One"}, {"Name": "Pasted Two"}])"));
+    CustomTableView *grid = artists->coordinator()->tableView();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(pumpUntil([&] { return rows(artists) == artistRows + 2; }));
+    EXPECT_EQ(rows(genres), genreRows);
+
+    // The hidden tab's grid asks: only that tab takes the rows.
+    auto *hiddenGrid = genres->coordinator()->tableView();
+    NotificationCenter::shared().post(NotificationNames::didRequestPaste, hiddenGrid,
+                                      {{QStringLiteral("tableView"), QVariant::fromValue(static_cast<QObject *>(hiddenGrid))}});
+    ASSERT_TRUE(pumpUntil([&] { return rows(genres) == genreRows + 2; }));
+    EXPECT_EQ(rows(artists), artistRows + 2);
+    // Without the grid named, nobody acts.
+    NotificationCenter::shared().post(NotificationNames::didRequestPaste, grid);
+    settle(50);
+    EXPECT_EQ(rows(artists), artistRows + 2);
+}
+
+// Command-E flips content and schema in the shown tab only; pending cell edits survive the trip,
+// and a fresh grid shows them. Definition mode is left with Command-E, never entered.
+TEST_F(TableContentViewControllerTest, ModeSwitchesKeepPendingEditsAndActOnlyInTheShownTab)
+{
+    auto &tracker = artists->dataController()->modificationTracker();
+    const int name = artists->coordinator()->columnIndex(QStringLiteral("Name"));
+    const QString original = artists->coordinator()->cellState(0, name).text;
+    tracker.updateCell(0, QStringLiteral("Name"), QStringLiteral("Edited"), original, QStringLiteral("NVARCHAR(120)"));
+
+    struct Press {
+        Qt::KeyboardModifiers modifiers;
+        bool consumed;
+    };
+    for (const Press press : {Press{Qt::ControlModifier | Qt::ShiftModifier, false}, Press{Qt::ControlModifier | Qt::AltModifier, false},
+                              Press{Qt::NoModifier, false}}) {
+        EXPECT_EQ(tabs->window->consumes(Qt::Key_E, press.modifiers), press.consumed);
+        EXPECT_EQ(artists->tab()->viewMode(), Mode::content);
+    }
+
+    EXPECT_TRUE(tabs->window->consumes(Qt::Key_E, Qt::ControlModifier));
+    settle();
+    EXPECT_EQ(artists->tab()->viewMode(), Mode::schema);
+    EXPECT_EQ(genres->tab()->viewMode(), Mode::content) << "the hidden tab has no live shortcut";
+    EXPECT_EQ(artists->coordinator(), nullptr);
+    EXPECT_NE(qobject_cast<SchemaModeView *>(artists->currentContentView()), nullptr);
+
+    EXPECT_TRUE(tabs->window->consumes(Qt::Key_E, Qt::ControlModifier));
+    settle();
+    ASSERT_NE(artists->coordinator(), nullptr);
+    EXPECT_EQ(artists->coordinator()->cellState(0, name).text, QStringLiteral("Edited"));
+    EXPECT_TRUE(artists->coordinator()->cellState(0, name).isModified);
+    EXPECT_TRUE(tracker.hasModifications());
+
+    // The action bar's mode switch and Command-E drive the same mode.
+    artists->floatingBarHostingView()->bar()->inputs().setTabViewMode(Mode::definition);
+    settle();
+    EXPECT_NE(qobject_cast<DefinitionModeView *>(artists->currentContentView()), nullptr);
+    EXPECT_EQ(artists->floatingBarHostingView()->bar()->tabViewMode(), Mode::definition);
+    EXPECT_TRUE(tabs->window->consumes(Qt::Key_E, Qt::ControlModifier));
+    settle();
+    EXPECT_EQ(artists->tab()->viewMode(), Mode::schema);
+}
+
+// Command-F makes the filter bar in the shown tab only; the grid moves below it.
+TEST_F(TableContentViewControllerTest, CommandFMakesTheFilterBarInItsOwnTabOnly)
+{
+    EXPECT_EQ(artists->filterBarView(), nullptr);
+    EXPECT_EQ(artists->contentArea()->y(), 0) << "no empty strip above the grid";
+    EXPECT_TRUE(tabs->window->consumes(Qt::Key_F, Qt::ControlModifier));
+    settle();
+    ASSERT_NE(artists->filterBarView(), nullptr);
+    EXPECT_TRUE(artists->filterBarView()->isShowingFilterBuilder());
+    EXPECT_EQ(genres->filterBarView(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return artists->contentArea()->y() > 0; }));
+    EXPECT_EQ(artists->contentArea()->y(), artists->filterBarView()->height());
+    EXPECT_EQ(artists->floatingBarHostingView()->geometry(), artists->contentArea()->geometry());
+    // The grid was made before its first page: its column headers came later and show all the same.
+    ASSERT_NE(artists->coordinator()->headerView(), nullptr);
+    EXPECT_TRUE(artists->coordinator()->headerView()->isVisible());
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        screenshot(tabs->window.get(), QStringLiteral("table-tab"));
+    }
+    Palette::shared().setApplicationAppearance(false);
+
+    // A toggle for another tab, or without a tab, makes nothing.
+    NotificationCenter::shared().post(NotificationNames::toggleFilterBuilder, nullptr, {{QStringLiteral("tabID"), QVariant::fromValue(QUuid::createUuid())}});
+    NotificationCenter::shared().post(NotificationNames::toggleFilterBuilder, nullptr);
+    settle();
+    EXPECT_EQ(genres->filterBarView(), nullptr);
+
+    // The bar toggles itself from now on; closed, it gives the grid its room back.
+    EXPECT_TRUE(tabs->window->consumes(Qt::Key_F, Qt::ControlModifier));
+    ASSERT_TRUE(pumpUntil([&] { return artists->contentArea()->y() == 0; }));
+    EXPECT_FALSE(artists->measuredFilterBarHeight().has_value());
+}
+
+// Applying a filter reads page 1 filtered; applying an empty one clears it and reads page 1 whole.
+TEST_F(TableContentViewControllerTest, ApplyingAndClearingTheFilterReturnsToPageOne)
+{
+    const auto &data = artists->dataController();
+    data->setFilterConditions({FilterCondition(FilterConjunction::whereClause, QStringLiteral("Name"), FilterOperator::equals,
+                                               QStringLiteral("AC/DC"))});
+    settle();
+    ASSERT_NE(artists->filterBarView(), nullptr) << "an active condition brings the bar";
+    artists->filterBarView()->applyCurrentFilter();
+    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 1; }));
+    artists->filterBarView()->clearFilters();
+    ASSERT_TRUE(pumpUntil([&] { return !data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 275; }));
+}
