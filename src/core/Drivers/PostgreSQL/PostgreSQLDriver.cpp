@@ -331,9 +331,13 @@ QCoro::Task<QList<DatabaseHandle>> PostgreSQLDriver::getDatabaseMetadata()
                 bool allowConnections;
             };
             QList<Row> rows;
-            for (int row = 0; row < PQntuples(result.get()); ++row)
+            for (int row = 0; row < PQntuples(result.get()); ++row) {
+                // The server sizes a database dropped while the catalog is read as NULL: it is gone.
+                if (PQgetisnull(result.get(), row, 1))
+                    continue;
                 rows.append({requiredText(result.get(), row, 0), requiredText(result.get(), row, 1),
                              requiredText(result.get(), row, 2) == QLatin1String("t")});
+            }
             // Every count starts at once, each on a connection of its own.
             std::vector<QCoro::Task<qint64>> counts;
             counts.reserve(size_t(rows.size()));
