@@ -37,7 +37,8 @@ TEST_F(ConnectionWindowHistoryTest, StatementsRunShowUnderTodayInTheWindowsHisto
     QTest::mouseClick(toggle->historySegment(), Qt::LeftButton);
     QueryHistoryListViewController *list = nullptr;
     ASSERT_TRUE(test::pumpUntil([&] { return (list = group->findChild<QueryHistoryListViewController *>()) != nullptr; }));
-    ASSERT_TRUE(list->isVisible());
+    // A widget added to a shown layout appears a turn later.
+    ASSERT_TRUE(test::pumpUntil([&] { return list->isVisible(); }));
     QStringList shown;
     for (const auto &row : list->rows())
         shown << (row.kind == QueryHistoryListViewController::Row::Kind::header ? row.value : list->entriesById().value(row.value).query);
