@@ -6,19 +6,15 @@ Prints the port it listens on as the first line of its output, then serves until
 """
 import functools
 import http.server
-import ssl
 import sys
+
+from loopback_tls import serve
 
 
 def main():
     folder, cert, key = sys.argv[1:4]
     handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(server.server_address[1], flush=True)
-    server.serve_forever()
+    serve(handler, cert, key)
 
 
 if __name__ == "__main__":

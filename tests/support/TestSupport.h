@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 #include <QEventLoop>
 #include <QString>
@@ -84,6 +86,20 @@ template <typename Predicate>
 bool pumpUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     return runEventLoopUntil(std::move(done), timeout);
+}
+
+// A file's bytes, or none when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(data), data.size());
 }
 
 // The address of a server that scripts/test started, or empty when the test runs by hand.

@@ -1,21 +1,14 @@
 #include "Platform/AnalyticsClient.h"
 
+#include "Platform/HTTPAnalyticsClient.h"
+
 namespace vorn {
-
-namespace {
-class ConfiguredOnlyClient final : public AnalyticsClient {
-public:
-    void setup(const Configuration &configuration) override { configuration_ = configuration; }
-
-private:
-    Configuration configuration_;
-};
-} // namespace
 
 AnalyticsClient &AnalyticsClient::shared()
 {
-    static ConfiguredOnlyClient client;
-    return client;
+    // Never destroyed: a post may still be under way when the process ends.
+    static HTTPAnalyticsClient *client = new HTTPAnalyticsClient;
+    return *client;
 }
 
 } // namespace vorn

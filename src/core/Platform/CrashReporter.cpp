@@ -1,20 +1,12 @@
 #include "Platform/CrashReporter.h"
 
+#include "Platform/CrashReportingClient.h"
+
 namespace vorn {
-
-namespace {
-class OptionsOnlyReporter final : public CrashReporter {
-public:
-    void start(const Options &options) override { options_ = options; }
-
-private:
-    Options options_;
-};
-} // namespace
 
 CrashReporter &CrashReporter::shared()
 {
-    static OptionsOnlyReporter reporter;
+    static CrashReportingClient reporter;
     return reporter;
 }
 

@@ -4,8 +4,9 @@
 
 namespace vorn {
 
-// Records nothing and sends nothing: the analytics service until the shell's client exists.
-// Tests derive from it to record only the events they look at.
+// Sends nothing: the events that reach the services' tests most often do nothing here, and
+// the rest reach capture(), which does nothing either. Tests derive from it to record only
+// the events they look at.
 class SilentAnalyticsService : public AnalyticsService {
 public:
     void trackDocumentCreated(DatabaseType) override {}

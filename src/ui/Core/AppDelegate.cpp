@@ -16,6 +16,7 @@
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
+#include "Utilities/StoredValues.h"
 #include "Views/Windows/AboutWindowController.h"
 
 #include <QApplication>
@@ -31,20 +32,6 @@ namespace vorn {
 
 namespace {
 AppDelegate *currentDelegate = nullptr;
-
-// "true" and "false" as QSettings reads Booleans back from its file; anything else is absent.
-std::optional<bool> storedBool(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        if (value.toString() == u"true")
-            return true;
-        if (value.toString() == u"false")
-            return false;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 AppDelegate::AppDelegate() : AppDelegate(Options()) {}
@@ -120,13 +107,7 @@ void AppDelegate::step(const char *name)
 
 std::optional<bool> AppDelegate::userPreferredAppearance()
 {
-    const QVariant stored = QSettings().value(QStringLiteral("appearance"));
-    bool ok = false;
-    const int value = stored.typeId() == QMetaType::QString ? stored.toString().toInt(&ok)
-        : stored.canConvert<int>() && stored.typeId() != QMetaType::Bool ? (ok = true, stored.toInt())
-                                                                         : 0;
-    if (!ok)
-        return std::nullopt;
+    const int value = storedInteger(QSettings().value(QStringLiteral("appearance"))).value_or(0);
     if (value == 1)
         return false;
     if (value == 2)

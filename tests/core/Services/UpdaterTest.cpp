@@ -4,7 +4,8 @@
 #include "Services/Appcast.h"
 #include "Services/UpdateSignature.h"
 
-#include "support/TestSupport.h"
+#include "support/LoopbackTLS.h"
+#include "support/PythonPeer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,19 +19,6 @@ using namespace vorn;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 // A feed host on loopback: python3 serving a folder over TLS with a certificate of a test CA
 // made here, and an Ed25519 key that signs the packages, both made by openssl.
 class UpdateFeedTest : public ::testing::Test {
@@ -39,29 +27,15 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         QDir().mkpath(site());
-        writeAll(path("server.ext"), "subjectAltName=IP:127.0.0.1\n");
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                 path("ca.key"), "-out", path("ca.crt"), "-days", "2", "-subj", "/CN=Vorn Test CA"});
-        openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                 path("server.key"), "-out", path("server.csr"), "-subj", "/CN=127.0.0.1"});
-        openssl({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
-                 "-CAcreateserial", "-out", path("server.crt"), "-days", "2", "-extfile", path("server.ext")});
-        openssl({"genpkey", "-algorithm", "ed25519", "-out", path("ed.pem")});
-        openssl({"pkey", "-in", path("ed.pem"), "-pubout", "-outform", "DER", "-out", path("ed.pub")});
-        publicKey = QString::fromLatin1(readAll(path("ed.pub")).right(32).toBase64());
+        ssl = test::makeLoopbackCertificates(QDir(folder.path()));
+        test::openssl({"genpkey", "-algorithm", "ed25519", "-out", path("ed.pem")});
+        test::openssl({"pkey", "-in", path("ed.pem"), "-pubout", "-outform", "DER", "-out", path("ed.pub")});
+        publicKey = QString::fromLatin1(test::readFile(path("ed.pub")).right(32).toBase64());
 
-        server.setProgram(QStringLiteral("python3"));
-        server.setArguments({QStringLiteral(VORN_SOURCE_DIR "/tests/peers/https_file_server.py"), site(),
-                             path("server.crt"), path("server.key")});
-        server.start();
-        ASSERT_TRUE(server.waitForStarted());
-        ASSERT_TRUE(test::pumpUntil([&] { return server.canReadLine(); }, std::chrono::seconds(20)))
-            << server.readAllStandardError().toStdString();
-        port = server.readLine().trimmed().toInt();
+        port = test::startPythonPeer(server, QStringLiteral("https_file_server.py"),
+                                     {site(), path("server.crt"), path("server.key")});
         ASSERT_GT(port, 0);
 
-        ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(path("ca.crt")));
         QSettings().remove(QStringLiteral("autoCheckForUpdates"));
     }
     void TearDown() override
@@ -75,21 +49,13 @@ protected:
     QString site() const { return folder.filePath(QStringLiteral("site")); }
     QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
 
-    void openssl(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("openssl"), arguments);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    }
-
     // A package in the site and its signature, or the signature of other bytes when tampered.
     QString publish(const QString &name, const QByteArray &bytes, bool tampered = false)
     {
-        writeAll(site() + QLatin1Char('/') + name, bytes);
-        writeAll(path("signed"), tampered ? bytes + "!" : bytes);
-        openssl({"pkeyutl", "-sign", "-rawin", "-inkey", path("ed.pem"), "-in", path("signed"), "-out", path("sig")});
-        return QString::fromLatin1(readAll(path("sig")).toBase64());
+        test::writeFile(site() + QLatin1Char('/') + name, bytes);
+        test::writeFile(path("signed"), tampered ? bytes + "!" : bytes);
+        test::openssl({"pkeyutl", "-sign", "-rawin", "-inkey", path("ed.pem"), "-in", path("signed"), "-out", path("sig")});
+        return QString::fromLatin1(test::readFile(path("sig")).toBase64());
     }
 
     static QString item(const QString &version, const QString &channel, const QString &url, const QString &signature)
@@ -103,7 +69,7 @@ protected:
 
     void writeFeed(const QString &items)
     {
-        writeAll(site() + QStringLiteral("/appcast-prerelease.xml"),
+        test::writeFile(site() + QStringLiteral("/appcast-prerelease.xml"),
                  (QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:vorn=\"urn:vorn:update\"><channel>"
                                  "<title>Vorn</title>")
                   + items + QStringLiteral("</channel></rss>"))
@@ -154,7 +120,7 @@ TEST_F(UpdateFeedTest, OffersTheNewestSignedReleaseOfAnAllowedChannelOnly)
     ASSERT_TRUE(outcome.offer) << outcome.failure.value_or(QString()).toStdString();
     EXPECT_EQ(outcome.offer->item.version, "5");
     EXPECT_EQ(outcome.offer->item.shortVersionString, "0.5");
-    EXPECT_EQ(readAll(outcome.offer->packagePath), package);
+    EXPECT_EQ(test::readFile(outcome.offer->packagePath), package);
 }
 
 TEST_F(UpdateFeedTest, RefusesATamperedPackageAndOffersNothing)
@@ -178,7 +144,7 @@ TEST_F(UpdateFeedTest, AnUnsignedReleaseAFeedThatIsNotXMLAndNothingNewerAreRepor
     ASSERT_TRUE(outcome.failure);
     EXPECT_TRUE(outcome.failure->contains("not signed"));
 
-    writeAll(site() + QStringLiteral("/appcast-prerelease.xml"), "{\"not\": \"xml\"}");
+    test::writeFile(site() + QStringLiteral("/appcast-prerelease.xml"), "{\"not\": \"xml\"}");
     outcome = check();
     ASSERT_TRUE(outcome.failure);
     EXPECT_TRUE(outcome.failure->contains("not valid XML")) << outcome.failure->toStdString();
