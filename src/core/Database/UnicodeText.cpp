@@ -101,4 +101,13 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    QList<qsizetype> boundaries{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        boundaries.push_back(at);
+    return boundaries;
+}
+
 } // namespace vorn::UnicodeText

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +25,9 @@ QString foldedForSearch(const QString &text);
 
 // User-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString &text);
+// The UTF-16 offsets between grapheme clusters, 0 and the text's size included: cluster i is
+// text.mid(b[i], b[i + 1] - b[i]). An empty text gives {0}.
+QList<qsizetype> graphemeBoundaries(const QString &text);
 
 // The Unicode general categories of letters, marks and numbers, by code point.
 bool isLetterMarkOrNumber(char32_t codePoint) noexcept;

@@ -3,6 +3,7 @@
 #include "BuildConfiguration.h"
 #include "Concurrency/TaskHandle.h"
 #include "Core/KeyDownMonitor.h"
+#include "Core/Windows/MenuBarController.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
 #include "Models/StoreSchema.h"
@@ -73,12 +74,17 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options))
         options_.setupSuperProperties = [] { AnalyticsService::shared()->setupSuperPropertiesIfNeeded(); };
     if (!options_.crashReporter)
         options_.crashReporter = &CrashReporter::shared();
+    if (!options_.makeMenuBarController)
+        options_.makeMenuBarController = [this] {
+            menuBarController_ = std::make_unique<MenuBarController>(*sharedModelContainer_);
+        };
     currentDelegate = this;
 }
 
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
+    menuBarController_.reset();
     // Windows still open go before the store they read.
     for (auto *window : WindowTabGroup::frontToBackWindows()) {
         if (auto *group = window->group())
@@ -163,10 +169,8 @@ void AppDelegate::applicationDidFinishLaunching()
                                              [](const NotificationCenter::Notification &) {
                                                  QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
                                              });
-    if (options_.makeMenuBarController) {
-        step("menu bar controller");
-        options_.makeMenuBarController();
-    }
+    step("menu bar controller");
+    options_.makeMenuBarController();
 
     step("first window");
     auto first = std::make_shared<WindowController>(TabType::home(), nullptr);

@@ -19,6 +19,7 @@ class AnalyticsClient;
 class ConnectionService;
 class CrashReporter;
 class KeyDownMonitor;
+class MenuBarController;
 class ModelContainer;
 class TitlebarTabsVenturaTerminalWindow;
 class WindowTabGroup;
@@ -39,6 +40,7 @@ public:
         AnalyticsClient *analyticsClient = nullptr;
         std::function<void()> setupSuperProperties;
         CrashReporter *crashReporter = nullptr;
+        // Makes the status-bar menu; by default the delegate's own MenuBarController.
         std::function<void()> makeMenuBarController;
         // Called at each launch step with its name, in order (for diagnostics and tests).
         std::function<void(const QString &step)> onLaunchStep;
@@ -55,6 +57,8 @@ public:
 
     ModelContainer &sharedModelContainer() const { return *sharedModelContainer_; }
     ConnectionService &connectionService() const { return *connectionService_; }
+    // The status-bar menu, from launch on; null before, or when the options made another.
+    MenuBarController *menuBarController() const { return menuBarController_.get(); }
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
@@ -84,6 +88,8 @@ private:
     Options options_;
     std::unique_ptr<ModelContainer> sharedModelContainer_;
     std::unique_ptr<ConnectionService> connectionService_;
+    // Holds a context on the store, so it goes before the store.
+    std::unique_ptr<MenuBarController> menuBarController_;
     std::unique_ptr<KeyDownMonitor> windowShortcutMonitor_;
     QMetaObject::Connection keyWindowObserver_;
     QPointer<TitlebarTabsVenturaTerminalWindow> lastUserActiveWindow_;

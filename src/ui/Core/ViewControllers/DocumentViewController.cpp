@@ -734,51 +734,41 @@ void DocumentViewController::showRightSidebarAnimated()
     // In the empty layout there is nothing to slide in: the flag alone has changed.
     if (!rightSidebarViewController_)
         return;
-    isAnimatingRightSidebar_ = true;
-    auto *fade = new QGraphicsOpacityEffect(rightSidebarViewController_);
-    fade->setOpacity(0);
-    rightSidebarViewController_->setGraphicsEffect(fade);
     const double width = appViewModel_->rightSidebarWidth();
-    rightSidebarAnimation_.stop();
-    rightSidebarAnimation_.disconnect(this);
-    rightSidebarAnimation_.setDuration(int(showSidebarSeconds * 1000));
-    rightSidebarAnimation_.setEasingCurve(QEasingCurve::OutQuad);
-    rightSidebarAnimation_.setStartValue(0.0);
-    rightSidebarAnimation_.setEndValue(1.0);
-    connect(&rightSidebarAnimation_, &QVariantAnimation::valueChanged, this, [this, width, fade = QPointer(fade)](const QVariant &value) {
-        const double t = value.toDouble();
-        rightSidebarWidthConstraint_ = width * t;
-        if (fade)
-            fade->setOpacity(t);
+    animateRightSidebar(showSidebarSeconds, 0, 1, width, [this, width] {
+        if (!rightSidebarViewController_)
+            return;
+        rightSidebarWidthConstraint_ = width;
+        rightSidebarViewController_->setGraphicsEffect(nullptr);
         layoutContentContainer();
+        // Loaded once it has slid in.
+        rightSidebarViewController_->loadInitialContent();
     });
-    connect(&rightSidebarAnimation_, &QVariantAnimation::finished, this, [this, width] {
-        if (rightSidebarViewController_) {
-            rightSidebarWidthConstraint_ = width;
-            rightSidebarViewController_->setGraphicsEffect(nullptr);
-            layoutContentContainer();
-            rightSidebarViewController_->loadInitialContent();
-        }
-        isAnimatingRightSidebar_ = false;
-    });
-    rightSidebarAnimation_.start();
 }
 
 void DocumentViewController::hideRightSidebarAnimated()
 {
     if (!rightSidebarViewController_)
         return;
+    animateRightSidebar(hideSidebarSeconds, 1, 0, rightSidebarWidthConstraint_.value_or(appViewModel_->rightSidebarWidth()),
+                        [this] { hideRightSidebar(); });
+}
+
+// Slides the built sidebar's width and opacity from `from` to `to` (fractions of `width`),
+// keeping toggles and observed changes out until `finished` has run.
+void DocumentViewController::animateRightSidebar(double seconds, double from, double to, double width,
+                                                 std::function<void()> finished)
+{
     isAnimatingRightSidebar_ = true;
     auto *fade = new QGraphicsOpacityEffect(rightSidebarViewController_);
-    fade->setOpacity(1);
+    fade->setOpacity(from);
     rightSidebarViewController_->setGraphicsEffect(fade);
-    const double width = rightSidebarWidthConstraint_.value_or(appViewModel_->rightSidebarWidth());
     rightSidebarAnimation_.stop();
     rightSidebarAnimation_.disconnect(this);
-    rightSidebarAnimation_.setDuration(int(hideSidebarSeconds * 1000));
+    rightSidebarAnimation_.setDuration(int(seconds * 1000));
     rightSidebarAnimation_.setEasingCurve(QEasingCurve::OutQuad);
-    rightSidebarAnimation_.setStartValue(1.0);
-    rightSidebarAnimation_.setEndValue(0.0);
+    rightSidebarAnimation_.setStartValue(from);
+    rightSidebarAnimation_.setEndValue(to);
     connect(&rightSidebarAnimation_, &QVariantAnimation::valueChanged, this, [this, width, fade = QPointer(fade)](const QVariant &value) {
         const double t = value.toDouble();
         if (rightSidebarWidthConstraint_)
@@ -787,8 +777,8 @@ void DocumentViewController::hideRightSidebarAnimated()
             fade->setOpacity(t);
         layoutContentContainer();
     });
-    connect(&rightSidebarAnimation_, &QVariantAnimation::finished, this, [this] {
-        hideRightSidebar();
+    connect(&rightSidebarAnimation_, &QVariantAnimation::finished, this, [this, finished = std::move(finished)] {
+        finished();
         isAnimatingRightSidebar_ = false;
     });
     rightSidebarAnimation_.start();

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -109,6 +110,7 @@ private:
     void hideRightSidebar();
     void showRightSidebarAnimated();
     void hideRightSidebarAnimated();
+    void animateRightSidebar(double seconds, double from, double to, double width, std::function<void()> finished);
 
     const std::shared_ptr<ConnectionInstance> instance_;
     const QPointer<AppViewModel> appViewModel_;

@@ -23,9 +23,9 @@
 #include "Services/DatabaseService.h"
 #include "Shared/Palette.h"
 #include "Services/SidebarItemRegistry.h"
-#include "Services/SilentAnalyticsService.h"
 #include "Utilities/KeychainHelper.h"
 
+#include "support/RecordingWorkspaceAnalytics.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
 
@@ -49,22 +49,7 @@ using namespace vorn;
 
 namespace {
 
-class RecordingAnalytics final : public SilentAnalyticsService {
-public:
-    QStringList events;
-    void trackConnectionOpened(DatabaseType type, bool first) override
-    {
-        events << QStringLiteral("opened %1 %2").arg(rawValue(type), first ? "first" : "again");
-    }
-    void trackConnectionDeleted(DatabaseType type) override { events << "deleted " + rawValue(type); }
-    void trackNotebookCreated() override { events << "notebook_created"; }
-    void updateConnectionSuperProperties(qint64 total, const QStringList &types) override
-    {
-        QStringList sorted = types;
-        sorted.sort();
-        events << QStringLiteral("super %1 %2").arg(total).arg(sorted.join(','));
-    }
-};
+using RecordingAnalytics = test::RecordingWorkspaceAnalytics;
 
 QDateTime at(int secondsFromEpoch)
 {
