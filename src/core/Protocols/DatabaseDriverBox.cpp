@@ -26,6 +26,15 @@ QCoro::Task<std::optional<QString>> DatabaseDriverBox::getFunctionDefinition(QSt
     co_return std::nullopt;
 }
 
+QCoro::Task<bool> DatabaseDriverBox::dropFunction(QString oid)
+{
+    auto *provider = dynamic_cast<FunctionDropProvider *>(driver_.get());
+    if (!provider)
+        co_return false;
+    co_await provider->dropFunction(std::move(oid));
+    co_return true;
+}
+
 QCoro::Task<std::optional<QString>> DatabaseDriverBox::buildUpdatedConvexEmbeddedToken()
 {
     if (auto *provider = dynamic_cast<ConvexDeploymentProvider *>(driver_.get()))

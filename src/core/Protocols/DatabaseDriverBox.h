@@ -136,6 +136,8 @@ public:
     // Engine-specific operations; neutral answers on every other engine, without a driver call.
     QCoro::Task<std::optional<DatabaseHandle>> getCurrentDatabaseWrapper();
     QCoro::Task<std::optional<QString>> getFunctionDefinition(QString oid);
+    // False, with nothing sent, on engines without droppable routines.
+    QCoro::Task<bool> dropFunction(QString oid);
     QCoro::Task<std::optional<QString>> buildUpdatedConvexEmbeddedToken();
     QCoro::Task<QList<DatabaseHandle>> refreshConvexDeployments();
 

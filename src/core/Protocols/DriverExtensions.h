@@ -28,6 +28,15 @@ public:
     virtual QCoro::Task<QString> getFunctionDefinition(QString oid) = 0;
 };
 
+// PostgreSQL: drops a function or procedure by its object identifier. The server names the
+// routine (its signature and kind), so no listed name ever becomes statement text. A routine that
+// no longer exists is no error.
+class FunctionDropProvider {
+public:
+    virtual ~FunctionDropProvider() = default;
+    virtual QCoro::Task<> dropFunction(QString oid) = 0;
+};
+
 // Convex: the connection token with current project metadata, and the project's deployments.
 class ConvexDeploymentProvider {
 public:

@@ -574,6 +574,16 @@ QCoro::Task<QString> DatabaseService::getFunctionDefinition(QString oid)
     co_return *definition;
 }
 
+QCoro::Task<> DatabaseService::dropFunction(QString oid)
+{
+    static const QString onlyPostgres = QStringLiteral("Dropping functions is only available for PostgreSQL connections");
+    const auto self = weak_from_this().lock();
+    auto box = requireBox(noActiveConnection);
+    if (!co_await box->dropFunction(std::move(oid)))
+        throw DatabaseError::operationFailed(onlyPostgres);
+    clearCache();
+}
+
 QCoro::Task<std::optional<QString>> DatabaseService::buildUpdatedConvexEmbeddedToken()
 {
     auto box = activeDriverBox_;

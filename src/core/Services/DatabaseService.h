@@ -111,6 +111,9 @@ public:
     QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName,
                                 const std::optional<QString> &databaseSchema = std::nullopt) const;
     QCoro::Task<QString> getFunctionDefinition(QString oid);
+    // Drops a PostgreSQL function or procedure by its oid, as one statement the server names;
+    // empties the query cache. Fails with operationFailed on the other engines.
+    QCoro::Task<> dropFunction(QString oid);
     QCoro::Task<std::optional<QString>> buildUpdatedConvexEmbeddedToken();
     QCoro::Task<QList<DatabaseHandle>> refreshConvexDeployments();
     QCoro::Task<> createDatabase(QString name, CreateDatabaseOptions options);

@@ -61,6 +61,8 @@ struct ButtonStyle {
     std::optional<double> width;
     std::optional<double> height;
     bool fullWidth = false;
+    // The label starts at the leading edge of the padded area instead of its centre.
+    bool leadingLabel = false;
     QMarginsF padding;
     // None keeps the label colour the button was given.
     std::function<std::optional<QColor>(const ButtonState &)> labelColor;

@@ -221,6 +221,21 @@ ButtonStyle HoverActionButtonStyleText()
     return style;
 }
 
+ButtonStyle SidebarButtonStyle(bool isActive)
+{
+    ButtonStyle style;
+    style.name = QStringLiteral("SidebarButtonStyle");
+    style.fullWidth = true;
+    style.leadingLabel = true;
+    style.padding = pad(8, 10);
+    style.shape = ButtonShape::roundedRectangle(10);
+    style.fill = [isActive](const ButtonState &s) {
+        return isActive || s.hovered ? named(NamedColor::separator, s, 0.5) : QColor(Qt::transparent);
+    };
+    style.hoverAnimation = ButtonAnimation::easeOut(50);
+    return style;
+}
+
 ButtonStyle RenameCancelButtonStyle()
 {
     ButtonStyle style;

@@ -27,6 +27,9 @@ ButtonStyle FilterDropdownStyle();
 ButtonStyle OutlineButtonStyle();
 ButtonStyle HoverActionButtonStyle();
 ButtonStyle HoverActionButtonStyleText();
+// A sidebar list row: the label across the row's width, filled with the separator colour at half
+// opacity while active or hovered.
+ButtonStyle SidebarButtonStyle(bool isActive);
 ButtonStyle RenameCancelButtonStyle();
 ButtonStyle RenameSaveButtonStyle(const QColor &backgroundColor);
 ButtonStyle FileSelectionButtonStyle();

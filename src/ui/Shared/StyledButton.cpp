@@ -224,7 +224,7 @@ void StyledButton::paintEvent(QPaintEvent *)
     const QPainterPath shape = style_.shape.path(body);
     painter.fillPath(shape, currentFill());
 
-    // The label, centred in the padded area.
+    // The label, centred in the padded area or from its leading edge.
     const QRectF content = body.marginsRemoved(style_.padding);
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
@@ -232,7 +232,7 @@ void StyledButton::paintEvent(QPaintEvent *)
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     const double side = symbol_ ? (font.pixelSize() > 0 ? font.pixelSize() : metrics.ascent()) : 0;
     const double total = textWidth + side + (symbol_ && textWidth > 0 ? stackSpacing : 0);
-    double x = content.center().x() - total / 2;
+    double x = style_.leadingLabel ? content.left() : content.center().x() - total / 2;
     if (symbol_) {
         symbol_->draw(painter, QRectF(x, content.center().y() - side / 2, side, side), labelColor);
         x += side + (textWidth > 0 ? stackSpacing : 0);

@@ -331,9 +331,13 @@ QCoro::Task<QList<DatabaseHandle>> PostgreSQLDriver::getDatabaseMetadata()
                 bool allowConnections;
             };
             QList<Row> rows;
-            for (int row = 0; row < PQntuples(result.get()); ++row)
+            for (int row = 0; row < PQntuples(result.get()); ++row) {
+                // The server sizes a database dropped while the catalog is read as NULL: it is gone.
+                if (PQgetisnull(result.get(), row, 1))
+                    continue;
                 rows.append({requiredText(result.get(), row, 0), requiredText(result.get(), row, 1),
                              requiredText(result.get(), row, 2) == QLatin1String("t")});
+            }
             // Every count starts at once, each on a connection of its own.
             std::vector<QCoro::Task<qint64>> counts;
             counts.reserve(size_t(rows.size()));
@@ -484,6 +488,47 @@ QCoro::Task<QString> PostgreSQLDriver::getFunctionDefinition(QString oid)
     });
 }
 
+QCoro::Task<> PostgreSQLDriver::dropFunction(QString oid)
+{
+    co_await actor_.run([this, oid]() -> QCoro::Task<> {
+        bool isNumber = false;
+        oid.toUInt(&isNumber);
+        if (!isNumber)
+            throw DatabaseError::operationFailed(QStringLiteral("Invalid function identifier: ") + oid);
+        try {
+            // The lookup and the drop share one connection (the open transaction's, when there is
+            // one), so the signature the server prints resolves under the same search path.
+            auto turn = co_await transactionTurn();
+            std::optional<PostgreSQLPooledConnection> pooled;
+            PostgreSQLConnection *connection = co_await sessionConnection(turn, pooled);
+            std::exception_ptr failure;
+            try {
+                const auto found = co_await connection->execute(
+                    "SELECT CASE WHEN prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, oid::regprocedure::text\n"
+                    "FROM pg_proc WHERE oid = $1::oid AND prokind IN ('f', 'p')",
+                    {utf8(oid)}, options_.poolTimeout);
+                // Gone already: nothing to drop, as IF EXISTS would have it.
+                if (PQntuples(found.get()) == 1) {
+                    const QString statement = QStringLiteral("DROP ") + requiredText(found.get(), 0, 0) +
+                                              QLatin1Char(' ') + requiredText(found.get(), 0, 1);
+                    // Sent alone through the extended protocol, which runs exactly one statement.
+                    co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (turn.connection() && !connection->isOpen()) {
+                turn.end();
+                throw transactionLost();
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+    });
+}
+
 QCoro::Task<QList<InformationSchema>> PostgreSQLDriver::getInformationSchema()
 {
     co_return co_await actor_.run([this]() -> QCoro::Task<QList<InformationSchema>> {
@@ -525,14 +570,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
             // and structure changes that follow, until one of them ends it.
             auto turn = co_await transactionTurn();
             std::optional<PostgreSQLPooledConnection> pooled;
-            PostgreSQLConnection *connection = turn.connection();
-            if (!connection) {
-                if (!pool_)
-                    throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
-                auto pool = pool_;
-                pooled = co_await pool->acquire(options_.poolTimeout);
-                connection = &**pooled;
-            }
+            PostgreSQLConnection *connection = co_await sessionConnection(turn, pooled);
             std::exception_ptr failure;
             try {
                 for (const QString &statement : statements) {
@@ -858,6 +896,18 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
 QCoro::Task<PostgreSQLTransactionConnection::Turn> PostgreSQLDriver::transactionTurn()
 {
     co_return co_await transaction_.take(options_.poolTimeout);
+}
+
+QCoro::Task<PostgreSQLConnection *> PostgreSQLDriver::sessionConnection(PostgreSQLTransactionConnection::Turn &turn,
+                                                                     std::optional<PostgreSQLPooledConnection> &pooled)
+{
+    if (PostgreSQLConnection *held = turn.connection())
+        co_return held;
+    if (!pool_)
+        throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+    auto pool = pool_;
+    pooled = co_await pool->acquire(options_.poolTimeout);
+    co_return &**pooled;
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLDriver::structureQuery(PostgreSQLTransactionConnection::Turn &turn,

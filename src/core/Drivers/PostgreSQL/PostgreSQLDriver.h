@@ -26,7 +26,7 @@ class PostgreSQLConnectionPool;
 
 // The driver of postgres and supabase connections: a pool of 1 to 5 libpq connections on the
 // driver's own actor thread.
-class PostgreSQLDriver final : public DatabaseDriver, public FunctionDefinitionProvider {
+class PostgreSQLDriver final : public DatabaseDriver, public FunctionDefinitionProvider, public FunctionDropProvider {
 public:
     struct Options {
         // Bounds getting a pooled connection and the server's first answer to a statement.
@@ -77,6 +77,7 @@ public:
     QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema) override;
 
     QCoro::Task<QString> getFunctionDefinition(QString oid) override;
+    QCoro::Task<> dropFunction(QString oid) override;
 
     static QStringList splitSQLStatements(const QString &text);
     static DatabaseError mapClientError(const PostgreSQLClientError &error, std::optional<QString> query);
@@ -109,6 +110,10 @@ private:
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.
     QCoro::Task<PostgreSQLTransactionConnection::Turn> transactionTurn();
+    // The connection for a call of several statements: the held transaction's, else one from
+    // the pool, which `pooled` keeps for the call.
+    QCoro::Task<PostgreSQLConnection *> sessionConnection(PostgreSQLTransactionConnection::Turn &turn,
+                                                          std::optional<PostgreSQLPooledConnection> &pooled);
     QCoro::Task<PostgreSQLResult> structureQuery(PostgreSQLTransactionConnection::Turn &turn, QByteArray sql,
                                                  QList<std::optional<QByteArray>> parameters = {});
     QCoro::Task<> runStatement(PostgreSQLTransactionConnection::Turn &turn, QString sql, bool attachStatement,

@@ -9,6 +9,7 @@
 #include "Core/Windows/WindowController.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
+#include "Services/CollectionNameRules.h"
 #include "Services/ConnectionService.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
@@ -46,12 +47,6 @@ std::optional<QChar> firstBanned(const QString &text, QStringView banned)
         if (text.contains(c))
             return c;
     return std::nullopt;
-}
-
-// PostgreSQL keeps 63 bytes of a name and silently drops the rest.
-bool exceedsPostgresNameBytes(const QString &name, DatabaseType engine)
-{
-    return (engine == DatabaseType::postgres || engine == DatabaseType::supabase) && name.toUtf8().size() > 63;
 }
 
 // The unsupported block: the warning triangle over the engine's sentence.
@@ -395,7 +390,7 @@ std::optional<QString> CreateDatabaseForm::validateName(const QString &name, Dat
     if (text.isEmpty())
         return QStringLiteral("Database name cannot be empty");
     // PostgreSQL would make the database under its first 63 bytes: refuse longer names.
-    if (exceedsPostgresNameBytes(text, engine))
+    if (CollectionNameRules::exceedsIdentifierBytes(text, engine))
         return QStringLiteral("Database name cannot exceed 63 characters");
     if (UnicodeText::graphemeCount(text) > 64)
         return QStringLiteral("Database name cannot exceed 64 characters");
@@ -465,7 +460,7 @@ std::optional<QString> CreateSchemaForm::validateName(const QString &name, Datab
     const QString text = trimmed(name);
     if (text.isEmpty())
         return QStringLiteral("Schema name cannot be empty");
-    if (UnicodeText::graphemeCount(text) >= 64 || exceedsPostgresNameBytes(text, engine))
+    if (UnicodeText::graphemeCount(text) >= 64 || CollectionNameRules::exceedsIdentifierBytes(text, engine))
         return QStringLiteral("Schema name cannot exceed 63 characters");
     const char32_t first = *firstScalar(text);
     if (!QChar::isLetter(first) && first != U'_')

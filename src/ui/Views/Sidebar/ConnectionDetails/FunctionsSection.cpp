@@ -1,0 +1,272 @@
+#include "Views/Sidebar/ConnectionDetails/FunctionsSection.h"
+
+#include "Concurrency/TaskHandle.h"
+#include "Models/ConnectionInstance.h"
+#include "Services/CollectionOperations.h"
+#include "Services/DatabaseService.h"
+#include "Shared/ButtonStyles.h"
+#include "Shared/Palette.h"
+#include "Shared/StyledButton.h"
+#include "Shared/Symbol.h"
+#include "Shared/TextStyles.h"
+#include "Views/Sidebar/ConnectionDetails/SectionActions.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTransform>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+// "stored procedure" -> "Stored Procedure".
+QString titleCased(const QString &text)
+{
+    QString result = text.toLower();
+    bool wordStart = true;
+    for (QChar &c : result) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    return result;
+}
+
+} // namespace
+
+FunctionsSection::FunctionsSection(std::shared_ptr<ConnectionInstance> instance, QWidget *parent)
+    : ListSection(parent), instance_(std::move(instance))
+{
+    setObjectName(QStringLiteral("FunctionsSection"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("FunctionsHeader"));
+    header_->setAttribute(Qt::WA_Hover);
+    header_->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(header_);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(4);
+    chevron_ = new QLabel(header_);
+    row->addWidget(chevron_);
+    auto *title = new QLabel(QStringLiteral("Functions"), header_);
+    title->setFont(TextStyles::systemFont(11, QFont::Medium));
+    title->setForegroundRole(QPalette::PlaceholderText);
+    QPalette secondary = title->palette();
+    secondary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
+    title->setPalette(secondary);
+    row->addWidget(title);
+    row->addStretch(1);
+    count_ = new QLabel(header_);
+    count_->setObjectName(QStringLiteral("FunctionsCount"));
+    count_->setFont(TextStyles::systemFont(10));
+    QPalette tertiary = count_->palette();
+    tertiary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
+    count_->setPalette(tertiary);
+    row->addWidget(count_);
+    header_->installEventFilter(this);
+    layout_->addWidget(header_);
+    updateHeader();
+}
+
+FunctionsSection::~FunctionsSection() = default;
+
+void FunctionsSection::setFunctions(QList<CollectionHandle> functions)
+{
+    functions_ = std::move(functions);
+    updateHeader();
+    rebuildRows();
+}
+
+void FunctionsSection::setExpanded(bool expanded)
+{
+    if (isExpanded_ == expanded)
+        return;
+    isExpanded_ = expanded;
+    updateHeader();
+    rebuildRows();
+}
+
+bool FunctionsSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == header_) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+            setHeaderHovered(true);
+            break;
+        case QEvent::Leave:
+        case QEvent::HoverLeave:
+            setHeaderHovered(false);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+                header_->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+                setExpanded(!isExpanded_);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return ListSection::eventFilter(watched, event);
+}
+
+void FunctionsSection::setHeaderHovered(bool hovered)
+{
+    if (isHeaderHovered_ == hovered)
+        return;
+    isHeaderHovered_ = hovered;
+    updateHeader();
+    Q_EMIT stateChanged();
+}
+
+void FunctionsSection::updateHeader()
+{
+    const QColor tint = Palette::shared().color(NamedColor::tertiaryLabel);
+    QPixmap chevron = Symbol("chevron.right").pixmap(QSize(9, 9), tint, devicePixelRatioF());
+    if (isExpanded_)
+        chevron = chevron.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
+    chevron_->setPixmap(chevron);
+    count_->setText(QString::number(functions_.size()));
+    count_->setVisible(isHeaderHovered_);
+}
+
+QWidget *FunctionsSection::rowWidget(const QString &name) const
+{
+    for (QWidget *row : rows_)
+        if (row->property("functionName").toString() == name)
+            return row;
+    return nullptr;
+}
+
+bool FunctionsSection::isLoading(const CollectionHandle &function) const
+{
+    const auto oid = CollectionOperations::postgresOid(function);
+    return oid && loadingOid_ == oid;
+}
+
+void FunctionsSection::rebuildRows()
+{
+    // Later: the row being replaced may be the one whose key press or click got us here.
+    for (QWidget *row : std::as_const(rows_)) {
+        layout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    if (isExpanded_) {
+        for (const auto &function : std::as_const(functions_)) {
+            auto *button = new StyledButton(function->name(), SidebarButtonStyle(false), this);
+            button->setObjectName(QStringLiteral("FunctionRow"));
+            button->setProperty("functionName", function->name());
+            button->setProperty("isLoading", isLoading(function));
+            // While its definition loads the row shows an ellipsis in place of its kind.
+            button->setSymbol(isLoading(function)                        ? Symbol("ellipsis")
+                              : function->type() == QLatin1String("procedure") ? Symbol("gearshape")
+                                                                             : Symbol("f.cursive"));
+            connect(button, &QAbstractButton::clicked, this, [self = QPointer(this), function] {
+                detach([self, function]() -> QCoro::Task<> {
+                    if (self)
+                        co_await self->openFunction(function);
+                });
+            });
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(button, &QWidget::customContextMenuRequested, this, [this, button, function](const QPoint &at) {
+                QMenu *menu = contextMenuContent(function);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(button->mapToGlobal(at));
+            });
+            layout_->addWidget(button);
+            rows_.append(button);
+        }
+    }
+    Q_EMIT stateChanged();
+}
+
+void FunctionsSection::setLoadingOid(std::optional<QString> oid)
+{
+    loadingOid_ = std::move(oid);
+    rebuildRows();
+}
+
+QMenu *FunctionsSection::contextMenuContent(const CollectionHandle &function)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("FunctionMenu"));
+    menu->setMinimumWidth(150);
+    SectionActions::addItem(menu, QStringLiteral("Open in Editor"), Symbol("arrow.up.forward.square"),
+                            [self = QPointer(this), function] {
+                                detach([self, function]() -> QCoro::Task<> {
+                                    if (self)
+                                        co_await self->openFunction(function);
+                                });
+                            });
+    menu->addSeparator();
+    SectionActions::addItem(menu, QStringLiteral("Copy Name"), Symbol("doc.on.clipboard"),
+                            [function] { SectionActions::copyName(function->name()); });
+    menu->addSeparator();
+    SectionActions::addItem(menu, QStringLiteral("Delete"), Symbol("trash"), [this, function] { requestDelete(function); });
+    return menu;
+}
+
+QCoro::Task<> FunctionsSection::openFunction(CollectionHandle function)
+{
+    const auto oid = CollectionOperations::postgresOid(function);
+    if (!oid)
+        co_return;
+    QPointer self(this);
+    const auto instance = instance_;
+    setLoadingOid(oid);
+    std::exception_ptr failure;
+    QString definition;
+    try {
+        definition = co_await instance->databaseService()->getFunctionDefinition(*oid);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        loadError_ = failure;
+        showLoadError_ = true;
+        setLoadingOid(std::nullopt);
+        SectionActions::presentError(this, QStringLiteral("Error"), failure, [this] {
+            showLoadError_ = false;
+            Q_EMIT stateChanged();
+        });
+        co_return;
+    }
+    instance->createFunctionEditorTab(function->name(), definition, *oid, function->schema());
+    setLoadingOid(std::nullopt);
+}
+
+QString FunctionsSection::deleteConfirmationTitle() const
+{
+    return QStringLiteral("Delete ") + (objectToDelete() ? titleCased(objectToDelete()->type()) : QStringLiteral("Function"));
+}
+
+QString FunctionsSection::deleteConfirmationMessage() const
+{
+    return QStringLiteral("Are you sure you want to delete this ") +
+           (objectToDelete() ? objectToDelete()->type() : QStringLiteral("function")) +
+           QStringLiteral("? This action cannot be undone.");
+}
+
+QCoro::Task<bool> FunctionsSection::deleteObject(CollectionHandle function)
+{
+    if (!CollectionOperations::postgresOid(function))
+        co_return false;
+    co_await CollectionOperations::dropFunction(instance_, std::move(function));
+    co_return true;
+}
+
+} // namespace vorn
