@@ -47,7 +47,7 @@ public:
         }
     }
 
-    QString uri() const { return postgres::uri(database, name, password); }
+    QString uri(const QString &in = QString()) const { return postgres::uri(in.isEmpty() ? database : in, name, password); }
 
     // The statements this role ran so far, one entry a logged record.
     QStringList statements() const

@@ -160,15 +160,28 @@ TEST(TableContentViewControllerPostgreSQLTest, AVanishedTableGivesOneErrorAndNon
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     LoggedChinookRole role;
+    // Made in the shared test database, keyed per process: chinook's own tables stay as they are.
     const QString table = QStringLiteral("vorn_tcv_gone_%1").arg(QCoreApplication::applicationPid());
-    pg::exec(role.admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id int PRIMARY KEY, label text);"
-                                              "INSERT INTO %1 VALUES (1, 'one'), (2, 'two'); GRANT SELECT ON %1 TO %2")
-                                   .arg(table, role.name));
-    HostedTabs tabs(connectedInstance(DatabaseType::postgres, role.uri(), nullptr, QStringLiteral("public")));
+    const pg::Connection admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    struct DropAtEnd {
+        PGconn *admin;
+        QString table;
+        ~DropAtEnd()
+        {
+            try {
+                pg::exec(admin, QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+            } catch (...) {
+            }
+        }
+    } dropAtEnd{admin.get(), table};
+    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id int PRIMARY KEY, label text);"
+                                         "INSERT INTO %1 VALUES (1, 'one'), (2, 'two'); GRANT SELECT ON %1 TO %2")
+                              .arg(table, role.name));
+    HostedTabs tabs(connectedInstance(DatabaseType::postgres, role.uri(pg::env("VORN_TEST_PG_DATABASE")), nullptr, QStringLiteral("public")));
     auto *host = tabs.open(table);
     ASSERT_TRUE(HostedTabs::waitLoaded(host));
     const auto &data = host->dataController();
-    pg::exec(role.admin.get(), QStringLiteral("DROP TABLE %1").arg(table));
+    pg::exec(admin.get(), QStringLiteral("DROP TABLE %1").arg(table));
 
     const auto refresh = [&] {
         data->scheduleLoadOrSubscribe({.forceFetch = true}, true);
@@ -191,5 +204,4 @@ TEST(TableContentViewControllerPostgreSQLTest, AVanishedTableGivesOneErrorAndNon
     ASSERT_NE(host->coordinator(), nullptr);
     refresh();
     EXPECT_EQ(tabs.closeAlerts(), QStringList{QStringLiteral("Error")});
-    pg::exec(role.admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
 }
