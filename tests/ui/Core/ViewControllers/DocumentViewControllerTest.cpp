@@ -5,9 +5,12 @@
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
 #include "Views/Documents/TabBar/TabBarView.h"
 #include "Views/Documents/TabContentView.h"
+#include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
+#include "ui/Views/Documents/GridTestSupport.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
@@ -17,11 +20,13 @@
 #include "Services/ConnectionService.h"
 #include "Services/TabManager.h"
 #include "Services/TableDataController.h"
+#include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 #include "support/SampleData.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -337,3 +342,56 @@ TEST(DocumentViewControllerTest, AConnectionWindowShowsItsDocumentHost)
 }
 
 } // namespace
+
+// Every column of a mounted table tab has the width measured from its title and its cells, wide
+// enough for the title as the header draws it; a width the person dragged stays over a reload.
+TEST(DocumentViewControllerTest, AMountedTableTabsColumnsTakeTheirMeasuredWidths)
+{
+    IsolatedSettings settings;
+    QTemporaryDir folder;
+    const auto instance = chinookSQLite(folder);
+    ASSERT_TRUE(instance);
+    Host fixture(instance);
+    instance->createNewTab(QStringLiteral("Album"));
+    settle();
+    const auto tab = tabNamed(*instance, QStringLiteral("Album"));
+    ASSERT_TRUE(tab);
+    instance->selectTab(tab);
+    QPointer<TableContentViewController> albums;
+    const auto loaded = [&] {
+        albums = fixture.host->tableContentController(tab->id());
+        return albums && albums->coordinator() && !albums->dataController()->hasLoadingTask()
+               && albums->dataController()->viewState().kind() == TableListViewState::Kind::loaded;
+    };
+    ASSERT_TRUE(pumpUntil(loaded));
+    settle();
+    TableCoordinator *grid = albums->coordinator();
+    ASSERT_NE(grid->headerView(), nullptr);
+    ASSERT_EQ(grid->columnCount(), 3);
+    const QFontMetricsF header(TextStyles::systemFont(12, QFont::Medium));
+    const QFontMetricsF cell(TextStyles::systemFont(12));
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QString name = grid->columns().at(column).name;
+        const double width = grid->columnWidthCache().value(name);
+        EXPECT_GE(width, header.horizontalAdvance(name) + 45) << name.toStdString();
+        EXPECT_EQ(grid->headerView()->sectionSize(column), std::lround(width)) << name.toStdString();
+        // The title shows whole, after its type or key icon.
+        const QRect section(0, 0, grid->headerView()->sectionSize(column), CustomTableHeaderView::height);
+        EXPECT_GE(CustomTableHeaderView::titleRect(section, grid->headerCell(column)).width(), cell.horizontalAdvance(name))
+            << name.toStdString();
+    }
+    // Titles are sampled cells: the first album's title is wider than the column's name.
+    const int title = grid->columnIndex(QStringLiteral("Title"));
+    EXPECT_GE(grid->headerView()->sectionSize(title),
+              std::floor(cell.horizontalAdvance(QStringLiteral("For Those About To Rock We Salute You")) + 30));
+
+    screenshot(fixture.window.get(), QStringLiteral("album-tab"));
+
+    grid->headerView()->resizeSection(title, 140);
+    albums->dataController()->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = false, .page = 1,
+                                                       .limit = TableDataController::pageSize},
+                                                      true);
+    ASSERT_TRUE(pumpUntil(loaded));
+    settle();
+    EXPECT_EQ(albums->coordinator()->headerView()->sectionSize(title), 140);
+}

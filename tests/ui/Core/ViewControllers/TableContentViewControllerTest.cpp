@@ -5,9 +5,12 @@
 #include "Core/ViewControllers/FloatingBarContainer.h"
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+
+#include "Shared/Palette.h"
 
 #include "Models/ConnectionInstance.h"
 #include "Utilities/NotificationNames.h"
@@ -162,4 +165,29 @@ TEST_F(TableContentViewControllerTest, ApplyingAndClearingTheFilterReturnsToPage
     ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 1; }));
     artists->filterBarView()->clearFilters();
     ASSERT_TRUE(pumpUntil([&] { return !data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 275; }));
+}
+
+// Past the last column the header shows the same backdrop as behind its titles, in both appearances.
+TEST_F(TableContentViewControllerTest, TheHeaderPastTheLastColumnFollowsTheAppearance)
+{
+    TableCoordinator *grid = artists->coordinator();
+    CustomTableHeaderView *header = grid->headerView();
+    ASSERT_NE(header, nullptr);
+    const int end = header->length() - header->offset();
+    ASSERT_LT(end + 40, header->width()) << "the window leaves room past the last column";
+    for (const bool dark : {false, true}) {
+        // As the application does on every change of appearance.
+        Palette::shared().setApplicationAppearance(dark);
+        QApplication::setPalette(Palette::widgetPalette(dark));
+        settle();
+        const QImage image = header->grab().toImage();
+        // Near the top, where no title, icon or divider is drawn.
+        const QColor behindTitles = image.pixelColor(header->sectionViewportPosition(0) + 3, 2);
+        const QColor pastTheEnd = image.pixelColor(end + 30, 2);
+        EXPECT_EQ(pastTheEnd.name().toStdString(), behindTitles.name().toStdString()) << (dark ? "dark" : "light");
+        EXPECT_EQ(behindTitles.lightness() < 128, dark);
+        screenshot(tabs->window.get(), QStringLiteral("table-header"));
+    }
+    Palette::shared().setApplicationAppearance(false);
+    QApplication::setPalette(Palette::widgetPalette(false));
 }

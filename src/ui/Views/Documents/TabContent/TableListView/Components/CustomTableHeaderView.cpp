@@ -32,6 +32,23 @@ QRect CustomTableHeaderView::iconZone(const QRect &sectionRect)
     return QRect(sectionRect.left() + 8, sectionRect.top(), 20, sectionRect.height());
 }
 
+QRectF CustomTableHeaderView::contentRect(const QRect &sectionRect)
+{
+    // 2 points off each side, and room for the sort chevron at the trailing end.
+    const QRectF inner = QRectF(sectionRect).adjusted(2, 0, -2, 0);
+    return QRectF(inner.left(), inner.top(), inner.width() - 20, inner.height());
+}
+
+QRectF CustomTableHeaderView::titleRect(const QRect &sectionRect, const CustomTableHeaderCell *cell)
+{
+    const QRectF content = contentRect(sectionRect);
+    const auto icon = cell ? cell->getDataTypeIcon() : std::nullopt;
+    const double offset = icon ? icon->size + 4 : 0;
+    // Only the icon narrows the title: its leading 6 points come out of the chevron's room, so a
+    // column measured as its title plus 45 points shows the title whole.
+    return QRectF(content.left() + 6 + offset, content.top(), std::max(0.0, content.width() - offset), content.height());
+}
+
 void CustomTableHeaderView::paintEvent(QPaintEvent *event)
 {
     {
@@ -40,6 +57,18 @@ void CustomTableHeaderView::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), Palette::shared().color(NamedColor::regularMaterial));
     }
     QHeaderView::paintEvent(event);
+    // The base paints the strip past the last section with the style's own header chrome, which
+    // knows nothing of our appearance: lay the viewport's ground and the backdrop over it again.
+    const int end = length() - offset();
+    if (const QRect strip = QRect(end, 0, viewport()->width() - end, viewport()->height()) & event->rect(); !strip.isEmpty()) {
+        QPainter painter(viewport());
+        if (viewport()->autoFillBackground()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(strip, viewport()->palette().brush(viewport()->backgroundRole()));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        painter.fillRect(strip, Palette::shared().color(NamedColor::regularMaterial));
+    }
 }
 
 void CustomTableHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -57,21 +86,15 @@ void CustomTableHeaderView::paintSection(QPainter *painter, const QRect &rect, i
         return;
     }
     const CustomTableHeaderCell *cell = cellSource ? cellSource(logicalIndex) : nullptr;
-    const QRectF inner = QRectF(rect).adjusted(2, 0, -2, 0);
-    const QRectF content(inner.left(), inner.top(), inner.width() - 20, inner.height());
-    double offset = 0;
-    if (cell) {
-        if (const auto icon = cell->getDataTypeIcon()) {
-            const double s = icon->size;
-            const QRectF iconRect(content.left() + 6, rect.center().y() + 0.5 - s / 2, s, s);
-            drawSymbol(*painter, iconRect, QString::fromLatin1(icon->symbol), Palette::color(NamedColor::tertiaryLabel, dark));
-            offset = s + 4;
-        }
+    if (const auto icon = cell ? cell->getDataTypeIcon() : std::nullopt) {
+        const double s = icon->size;
+        const QRectF iconRect(contentRect(rect).left() + 6, rect.center().y() + 0.5 - s / 2, s, s);
+        drawSymbol(*painter, iconRect, QString::fromLatin1(icon->symbol), Palette::color(NamedColor::tertiaryLabel, dark));
     }
     const QFont font = TextStyles::systemFont(12);
     painter->setFont(font);
     painter->setPen(Palette::color(NamedColor::secondaryLabel, dark));
-    const QRectF titleRect(content.left() + 6 + offset, content.top(), std::max(0.0, content.width() - offset - 6), content.height());
+    const QRectF titleRect = CustomTableHeaderView::titleRect(rect, cell);
     const QString elided = QFontMetricsF(font).elidedText(title, Qt::ElideRight, titleRect.width());
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, elided);
     if (cell) {

@@ -23,6 +23,8 @@ public:
 
     // The rectangle, in section coordinates, of the zone whose hover shows the type tooltip.
     static QRect iconZone(const QRect &sectionRect);
+    // The rectangle a section's title is drawn in, after the type icon of `cell` (may be null).
+    static QRectF titleRect(const QRect &sectionRect, const CustomTableHeaderCell *cell);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -32,6 +34,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    static QRectF contentRect(const QRect &sectionRect);
     void updateTooltip(const QPoint &position);
 };
 
