@@ -167,6 +167,12 @@ TEST(DatabaseSelectorModalTest, ListsThePostgreSQLServersDatabasesWithTheirTable
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     const QString chinook = pg::chinookDatabase();
+    // A database no other test writes to, so its count holds while tests run side by side.
+    const QString counted = QStringLiteral("vorn_selector_counts");
+    pg::ensureDatabase(counted, [](PGconn *inside) {
+        pg::exec(inside, QStringLiteral("CREATE SCHEMA other; CREATE TABLE a(x int); CREATE TABLE b(x int);"
+                                        " CREATE TABLE other.c(x int)"));
+    });
     auto service = std::make_shared<DatabaseService>(DatabaseService::Dependencies{.analytics = AnalyticsService::shared()});
     auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(chinook), QStringLiteral("pg"), ConnectionColor::blue,
                                                    ConnectionEnvironment::local, std::nullopt);
@@ -178,12 +184,12 @@ TEST(DatabaseSelectorModalTest, ListsThePostgreSQLServersDatabasesWithTheirTable
     EXPECT_EQ(modal->size(), QSize(450, 560));
     DatabaseSelectorRow *row = nullptr;
     for (auto *r : modal->rows())
-        if (r->database()->name() == chinook)
+        if (r->database()->name() == counted)
             row = r;
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->detailTexts().contains(QStringLiteral("11 tables"))) << row->detailTexts().join(", ").toStdString();
+    EXPECT_TRUE(row->detailTexts().contains(QStringLiteral("3 tables"))) << row->detailTexts().join(", ").toStdString();
     QTest::mouseClick(row, Qt::LeftButton);
-    EXPECT_EQ(picked, chinook);
+    EXPECT_EQ(picked, counted);
 
     // "Add Database…" opens the create-database form of the connection in the sheet's environment.
     auto instance = instanceFor(DatabaseType::postgres, pg::uri(chinook));
