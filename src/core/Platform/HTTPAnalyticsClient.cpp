@@ -103,8 +103,11 @@ void HTTPAnalyticsClient::optOut()
 
 QVariantMap HTTPAnalyticsClient::superProperties() const
 {
-    const QByteArray stored = QSettings().value(options_.settingsGroup + QStringLiteral("/superProperties")).toByteArray();
-    return QJsonDocument::fromJson(stored).object().toVariantMap();
+    if (!superProperties_) {
+        const QByteArray stored = QSettings().value(options_.settingsGroup + QStringLiteral("/superProperties")).toByteArray();
+        superProperties_ = QJsonDocument::fromJson(stored).object().toVariantMap();
+    }
+    return *superProperties_;
 }
 
 void HTTPAnalyticsClient::registerSuperProperties(const QVariantMap &properties)
@@ -119,10 +122,13 @@ void HTTPAnalyticsClient::registerSuperProperties(const QVariantMap &properties)
     merged.insert(properties);
     QSettings().setValue(options_.settingsGroup + QStringLiteral("/superProperties"),
                          QJsonDocument(QJsonObject::fromVariantMap(merged)).toJson(QJsonDocument::Compact));
+    superProperties_ = std::move(merged);
 }
 
 QString HTTPAnalyticsClient::distinctId()
 {
+    if (distinctId_)
+        return *distinctId_;
     QSettings settings;
     const QString key = options_.settingsGroup + QStringLiteral("/distinctId");
     QString id = settings.value(key).toString();
@@ -130,6 +136,7 @@ QString HTTPAnalyticsClient::distinctId()
         id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         settings.setValue(key, id);
     }
+    distinctId_ = id;
     return id;
 }
 

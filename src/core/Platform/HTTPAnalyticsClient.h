@@ -90,6 +90,9 @@ private:
     CancellationToken postCancellation_;
     bool quitHooked_ = false;
     QTimer timer_;
+    // Read from the settings once; every event carries them, so they are not read per event.
+    mutable std::optional<QVariantMap> superProperties_;
+    std::optional<QString> distinctId_;
 };
 
 } // namespace vorn
