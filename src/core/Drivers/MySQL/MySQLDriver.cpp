@@ -1,5 +1,7 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 
+#include "Drivers/Helpers/SQLLogText.h"
+
 #include "Drivers/MySQL/MySQLCatalog.h"
 #include "Drivers/MySQL/MySQLConnection.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
@@ -14,7 +16,8 @@
 
 namespace vorn {
 
-Q_LOGGING_CATEGORY(lcMySQL, "mysql-driver")
+// Statements are logged at debug level, off unless asked for, and only as SQLLogText describes them.
+Q_LOGGING_CATEGORY(lcMySQL, "mysql-driver", QtInfoMsg)
 
 namespace {
 
@@ -466,14 +469,14 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
         auto connection = co_await ensureConnected();
         try {
             if (auto raw = MySQLFilterBuilder::rawQuery(request.filter)) {
-                qCInfo(lcMySQL).noquote() << "Executing MySQL query:" << *raw;
+                qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(*raw);
                 co_return co_await readOnlyPage(connection, *raw, request.collection);
             }
             const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
                                 + MySQLFilterBuilder::buildWhereClause(request.filter)
                                 + MySQLFilterBuilder::buildOrderClause(request.sortBy, request.ascending)
                                 + QStringLiteral(" LIMIT %1 OFFSET %2").arg(request.limit).arg(request.skip);
-            qCInfo(lcMySQL).noquote() << "Executing MySQL query:" << sql;
+            qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);
             const MySQLResult result = co_await connection->query(sql.toUtf8());
             qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
             const MySQLTable columns = co_await catalogRead(MySQLCatalog::columnInfoStatement,

@@ -4,6 +4,7 @@
 #include "support/ErrorOf.h"
 #include "support/TestSupport.h"
 
+#include <QMutex>
 #include <QTimeZone>
 
 #include <gmock/gmock.h>
@@ -280,6 +281,31 @@ TEST_F(MySQLDriverDataTest, RawPagesOnlyRead)
     test::wait(driver.executeRawQuery("ROLLBACK", std::nullopt));
     EXPECT_EQ(read("SELECT COUNT(*) FROM t"), "2");
     EXPECT_EQ(page("t").rows.size(), 2);
+}
+
+namespace {
+QMutex loggedLock;
+QString logged;
+// Every message, whatever its level and thread: the driver logs on its actor's thread.
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    const QMutexLocker locker(&loggedLock);
+    logged += message + u'\n';
+}
+} // namespace
+
+TEST_F(MySQLDriverDataTest, PagesNeverLogTheValuesTheyAskFor)
+{
+    open("CREATE TABLE t (id INT PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'secret-value'), (2, 'other')");
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const auto filtered = page("t", {{"v", DatabaseValue::ofString("secret-value")}});
+    const auto typed = raw("t", "SELECT * FROM t WHERE v = 'secret-value'");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(filtered.rows.size(), 1);
+    EXPECT_EQ(typed.rows.size(), 1);
+    const QMutexLocker locker(&loggedLock);
+    EXPECT_FALSE(logged.contains(u"secret-value")) << logged.toStdString();
 }
 
 TEST_F(MySQLDriverDataTest, StatementsGiveOneResultEachAndStopAtTheFirstFailure)
