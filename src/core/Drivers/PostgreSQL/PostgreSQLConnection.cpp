@@ -116,9 +116,10 @@ QCoro::Task<std::unique_ptr<PostgreSQLConnection>> PostgreSQLConnection::open(Po
     parameters.emplace_back("application_name", "Vorn");
     parameters.emplace_back("client_encoding", "UTF8");
     // Values are read from their text form; these make that form fixed whatever the server's
-    // or the role's settings are.
+    // or the role's settings are. Quoted literals this client writes keep backslashes as they
+    // are only with standard_conforming_strings on.
     parameters.emplace_back("options", "-c DateStyle=ISO,MDY -c IntervalStyle=postgres -c lc_monetary=C "
-                                       "-c extra_float_digits=1 -c bytea_output=hex");
+                                       "-c extra_float_digits=1 -c bytea_output=hex -c standard_conforming_strings=on");
     std::vector<const char *> keys;
     std::vector<const char *> values;
     for (const auto &[key, value] : parameters) {
@@ -166,7 +167,7 @@ bool PostgreSQLConnection::isOpen() const
 
 bool PostgreSQLConnection::isIdle() const
 {
-    return isOpen() && !busy_ && PQtransactionStatus(connection_) == PQTRANS_IDLE;
+    return isOpen() && !busy_ && !retired_ && PQtransactionStatus(connection_) == PQTRANS_IDLE;
 }
 
 bool PostgreSQLConnection::survivedIdle()

@@ -42,8 +42,10 @@ public:
     QCoro::Task<PostgreSQLResult> execute(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
                                           std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
 
-    // Still usable: open, and not inside a transaction block or a statement.
+    // Still usable: open, not retired, and not inside a transaction block or a statement.
     bool isIdle() const;
+    // Never idle again, so that a pool closes it rather than handing it out.
+    void retire() { retired_ = true; }
     // For a connection that sat idle: reads what the server sent meanwhile, without waiting and
     // without sending anything, and tells whether the connection is still open. A server that
     // closed it (a restart, an idle timeout, an administrator) left its fatal error or an end of
@@ -66,6 +68,7 @@ private:
     bool noticed_ = false;
     // The server said it ends the session.
     bool closing_ = false;
+    bool retired_ = false;
 };
 
 } // namespace vorn

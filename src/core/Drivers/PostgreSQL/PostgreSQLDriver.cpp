@@ -8,6 +8,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLFilterBuilder.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Drivers/PostgreSQL/PostgreSQLPrompts.h"
+#include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaReader.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
@@ -713,7 +714,7 @@ QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional
     co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<TableKey> {
         try {
             const PostgreSQLRowKey key =
-                co_await getRowKey(table.trimmed(), schema.value_or(QStringLiteral("public")));
+                co_await getRowKey(table, schema.value_or(QStringLiteral("public")));
             if (key.isEmpty())
                 co_return TableKey{};
             co_return TableKey{key.hasPrimaryKey ? TableKey::Kind::primaryKey : TableKey::Kind::uniqueKey,
@@ -731,7 +732,9 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
     QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
         co_return QueryResult{};
-    // One plain query is paged like the table itself; anything else runs as written.
+    // A page query may be the model's text: only plain reads are sent at all.
+    PostgreSQLPageQuery::checkReads(statements);
+    // One plain query is paged like the table itself; several run as written.
     if (statements.size() == 1 && limit > 0) {
         if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip))
             statements.first() = *bounded;
@@ -740,29 +743,43 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     QString current = statements.first();
     std::optional<QueryResult> first;
+    auto pool = pool_;
+    std::optional<PostgreSQLPooledConnection> connection;
+    // Set while the connection's session default is read-only; such a connection never goes
+    // back to the pool.
+    bool readOnlySession = false;
     try {
-        // A page query may be the model's text: nothing it runs may change data, so it runs in
-        // a read-only transaction on one connection that it cannot leave.
-        auto pool = pool_;
-        auto connection = co_await pool->acquire(options_.poolTimeout);
-        co_await connection->execute("BEGIN TRANSACTION READ ONLY", {}, options_.poolTimeout);
+        connection.emplace(co_await pool->acquire(options_.poolTimeout));
+        // The transaction is read-only by the session's default, which no statement inside it
+        // can lift for good: a SET or set_config there is undone by the closing ROLLBACK.
+        readOnlySession = true;
+        co_await (*connection)->execute("SET SESSION default_transaction_read_only = on", {}, options_.poolTimeout);
+        co_await (*connection)->execute("BEGIN", {}, options_.poolTimeout);
         // The snapshot taken here keeps SET TRANSACTION READ WRITE from undoing it.
-        co_await connection->execute("SELECT 1", {}, options_.poolTimeout);
+        co_await (*connection)->execute("SELECT 1", {}, options_.poolTimeout);
         for (const QString &statement : statements) {
             current = statement;
-            if (PQtransactionStatus(connection->handle()) != PQTRANS_INTRANS)
+            if (PQtransactionStatus((*connection)->handle()) != PQTRANS_INTRANS)
                 throw DatabaseError::operationFailed(
                     QStringLiteral("A page query cannot end its read-only transaction"), std::nullopt, std::nullopt,
                     std::nullopt, statement);
-            const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+            const auto result = co_await (*connection)->execute(statement.toUtf8(), {}, options_.poolTimeout);
             if (!first) {
                 first = PostgreSQLResultBuilder::build(result.get());
                 PostgreSQLResultBuilder::addRowKeys(*first, result.get(), key);
             }
         }
-        co_await connection->execute("ROLLBACK", {}, options_.poolTimeout);
+        co_await (*connection)->execute("ROLLBACK", {}, options_.poolTimeout);
+        co_await (*connection)->execute("RESET default_transaction_read_only", {}, options_.poolTimeout);
+        readOnlySession = false;
     } catch (const PostgreSQLClientError &error) {
+        if (connection && readOnlySession)
+            connection->discard();
         throw mapClientError(error, current);
+    } catch (...) {
+        if (connection && readOnlySession)
+            connection->discard();
+        throw;
     }
     co_return std::move(first).value_or(QueryResult{});
 }
@@ -773,7 +790,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
         const QString table =
             PostgreSQLIdentifier::validateAndSanitizeIdentifier(request.collection, request.databaseSchema);
         try {
-            const QString name = request.collection.trimmed();
+            const QString &name = request.collection;
             const QString schemaName = request.databaseSchema.value_or(QStringLiteral("public"));
             const auto raw = request.filter.constFind(QStringLiteral("rawQuery"));
             if (raw != request.filter.constEnd()) {
@@ -823,7 +840,7 @@ QCoro::Task<> PostgreSQLDriver::createDocument(QString collection, std::optional
             throw DatabaseError::operationFailed(QStringLiteral("Cannot insert an empty document."));
         try {
             const auto schema =
-                co_await getSchema(collection.trimmed(), databaseSchema.value_or(QStringLiteral("public")), false);
+                co_await getSchema(collection, databaseSchema.value_or(QStringLiteral("public")), false);
             auto statement = PostgreSQLRowStatements::insert(table, document, schema);
             co_await writeOneRow(statement.sql, std::move(statement.parameters), QStringLiteral("inserted"), QString());
         } catch (const PostgreSQLClientError &error) {
@@ -846,7 +863,7 @@ QCoro::Task<> PostgreSQLDriver::updateDocument(QString collection, std::optional
         if (data.isEmpty())
             throw DatabaseError::operationFailed(QStringLiteral("No changes detected to update"));
         try {
-            const QString name = collection.trimmed();
+            const QString &name = collection;
             const QString schemaName = databaseSchema.value_or(QStringLiteral("public"));
             const auto schema = co_await getSchema(name, schemaName, false);
             const auto address = PostgreSQLRowStatements::rowAddress(id, co_await getRowKey(name, schemaName), name);
@@ -875,7 +892,7 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
         }
         const QString table = PostgreSQLIdentifier::validateAndSanitizeIdentifier(collection, databaseSchema);
         try {
-            const QString name = collection.trimmed();
+            const QString &name = collection;
             const QString schemaName = databaseSchema.value_or(QStringLiteral("public"));
             const auto schema = co_await getSchema(name, schemaName, false);
             const auto address = PostgreSQLRowStatements::rowAddress(id, co_await getRowKey(name, schemaName), name);
@@ -981,7 +998,7 @@ QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString> database
     co_await actor_.run([this, databaseSchema, from, to]() -> QCoro::Task<> {
         co_await runStructureStatement(PostgreSQLSchemaStatements::renameTable(databaseSchema, from, to), false, QString());
         const QString schema = databaseSchema.value_or(QStringLiteral("public"));
-        clearSchemaCacheEntry(from.trimmed(), schema);
+        clearSchemaCacheEntry(from, schema);
         clearSchemaCacheEntry(to.trimmed(), schema);
     });
 }
@@ -990,7 +1007,7 @@ QCoro::Task<> PostgreSQLDriver::deleteCollection(QString name, std::optional<QSt
 {
     co_await actor_.run([this, name, databaseSchema]() -> QCoro::Task<> {
         co_await runStructureStatement(PostgreSQLSchemaStatements::dropTable(name, databaseSchema), false, QString());
-        clearSchemaCacheEntry(name.trimmed(), databaseSchema.value_or(QStringLiteral("public")));
+        clearSchemaCacheEntry(name, databaseSchema.value_or(QStringLiteral("public")));
     });
 }
 
@@ -1021,7 +1038,7 @@ QCoro::Task<> PostgreSQLDriver::modifyColumn(QString table, std::optional<QStrin
         std::optional<PostgreSQLSchemaStatements::CurrentType> current;
         try {
             const auto result = co_await structureQuery(*turn, PostgreSQLSchemaReader::columnTypeStatement,
-                                                        {utf8(table.trimmed()), utf8(schemaName), utf8(columnName)});
+                                                        {utf8(table), utf8(schemaName), utf8(columnName)});
             if (PQntuples(result.get()) == 1)
                 current = PostgreSQLSchemaStatements::CurrentType{requiredText(result.get(), 0, 0),
                                                                   requiredText(result.get(), 0, 1)};

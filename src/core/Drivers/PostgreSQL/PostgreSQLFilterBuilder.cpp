@@ -9,7 +9,7 @@ namespace vorn {
 namespace {
 
 // The value as literal text inside a LIKE pattern: the pattern characters escaped with the
-// default escape character, single quotes doubled, no surrounding quotes.
+// default escape character. Quoted as a literal afterwards.
 QString likeText(const QString &value)
 {
     QString escaped;
@@ -18,8 +18,6 @@ QString likeText(const QString &value)
         if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             escaped += QLatin1Char('\\');
         escaped += c;
-        if (c == QLatin1Char('\''))
-            escaped += QLatin1Char('\'');
     }
     return escaped;
 }
@@ -42,9 +40,9 @@ QString conditionText(const FilterCondition &condition)
     case FilterOperator::notEquals:
         return column + QStringLiteral(" != ") + value;
     case FilterOperator::startsWith:
-        return column + QStringLiteral(" ILIKE '") + likeText(condition.value) + QStringLiteral("%'");
+        return column + QStringLiteral(" ILIKE ") + PostgreSQLIdentifier::literal(likeText(condition.value) + u'%');
     case FilterOperator::endsWith:
-        return column + QStringLiteral(" ILIKE '%") + likeText(condition.value) + QStringLiteral("'");
+        return column + QStringLiteral(" ILIKE ") + PostgreSQLIdentifier::literal(u'%' + likeText(condition.value));
     case FilterOperator::greaterThan:
         return column + QStringLiteral(" > ") + value;
     case FilterOperator::greaterThanOrEquals:

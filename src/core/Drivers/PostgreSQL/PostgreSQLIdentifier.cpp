@@ -23,16 +23,17 @@ constexpr Messages columnMessages{"Column name cannot be empty", "Column name to
                                   "Column name must start with letter or underscore",
                                   "Column name contains invalid characters"};
 
+// `name` exactly as given: a name taken from the catalog is used as stored, so that one with
+// blanks at its ends is refused rather than taken for another table.
 QString checked(const QString &name, const Messages &messages)
 {
-    const QString trimmed = name.trimmed();
     const auto fail = [](const char *message) { return DatabaseError::configurationError(QString::fromUtf8(message)); };
-    if (trimmed.isEmpty())
+    if (name.trimmed().isEmpty())
         throw fail(messages.empty);
     // The server cuts names at 63 bytes, which would silently name another table.
-    if (UnicodeText::graphemeCount(trimmed) >= 64 || trimmed.toUtf8().size() > 63)
+    if (UnicodeText::graphemeCount(name) >= 64 || name.toUtf8().size() > 63)
         throw fail(messages.tooLong);
-    const auto codePoints = trimmed.toUcs4();
+    const auto codePoints = name.toUcs4();
     const char32_t first = codePoints.first();
     if (first != U'_' && !QChar::isLetter(first))
         throw fail(messages.badStart);
@@ -40,7 +41,7 @@ QString checked(const QString &name, const Messages &messages)
         if (codePoint != U'_' && codePoint != U'$' && !UnicodeText::isLetterMarkOrNumber(codePoint))
             throw fail(messages.badCharacter);
     }
-    return trimmed;
+    return name;
 }
 
 } // namespace
@@ -56,7 +57,12 @@ QString PostgreSQLIdentifier::literal(const QString &text)
 {
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    if (!text.contains(QLatin1Char('\\')))
+        return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    // An escape string reads the same whatever the session's standard_conforming_strings is,
+    // which a text run in the SQL editor may have changed.
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return QStringLiteral("E'") + quoted + QLatin1Char('\'');
 }
 
 QString PostgreSQLIdentifier::tableReference(const QString &table, const std::optional<QString> &schema)
@@ -69,6 +75,11 @@ QString PostgreSQLIdentifier::tableReference(const QString &table, const std::op
 QString PostgreSQLIdentifier::validateAndSanitizeIdentifier(const QString &name, const std::optional<QString> &schema)
 {
     return tableReference(checked(name, tableMessages), schema);
+}
+
+QString PostgreSQLIdentifier::validateAndSanitizeNewIdentifier(const QString &name, const std::optional<QString> &schema)
+{
+    return tableReference(checked(name.trimmed(), tableMessages), schema);
 }
 
 QString PostgreSQLIdentifier::validateAndSanitizeColumnName(const QString &name)

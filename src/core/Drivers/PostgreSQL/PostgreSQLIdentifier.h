@@ -17,11 +17,13 @@ public:
     // "schema"."table", or "table" without a schema.
     static QString tableReference(const QString &table, const std::optional<QString> &schema);
 
-    // The trimmed table name checked (letters, marks, digits, "_" and "$"; a letter or "_"
-    // first; at most 63 characters and 63 bytes, the server's limit) and quoted with its
+    // The table name, exactly as stored, checked (letters, marks, digits, "_" and "$"; a letter
+    // or "_" first; at most 63 characters and 63 bytes, the server's limit) and quoted with its
     // schema. Throws DatabaseError configurationError.
     static QString validateAndSanitizeIdentifier(const QString &name, const std::optional<QString> &schema);
-    // The same checks for a column name, with the column messages; the quoted trimmed name.
+    // The same for a name the user typed for a new or renamed table: trimmed first.
+    static QString validateAndSanitizeNewIdentifier(const QString &name, const std::optional<QString> &schema);
+    // The same checks for a column name as stored, with the column messages; the quoted name.
     static QString validateAndSanitizeColumnName(const QString &name);
 };
 

@@ -33,6 +33,15 @@ public:
     PostgreSQLConnection &operator*() const { return *connection_; }
 
     void release();
+    // Closes the connection instead of giving it back: for one whose session settings are not
+    // what the pool's other users expect.
+    void discard()
+    {
+        if (connection_) {
+            connection_->retire();
+            release();
+        }
+    }
 
 private:
     std::weak_ptr<PostgreSQLConnectionPool> pool_;

@@ -46,7 +46,7 @@ QString PostgreSQLSchemaStatements::renameTable(const std::optional<QString> &sc
                                                 const QString &to)
 {
     return QStringLiteral("ALTER TABLE ") + PostgreSQLIdentifier::validateAndSanitizeIdentifier(from, schema) +
-           QStringLiteral(" RENAME TO ") + PostgreSQLIdentifier::validateAndSanitizeIdentifier(to, std::nullopt);
+           QStringLiteral(" RENAME TO ") + PostgreSQLIdentifier::validateAndSanitizeNewIdentifier(to, std::nullopt);
 }
 
 QString PostgreSQLSchemaStatements::dropTable(const QString &name, const std::optional<QString> &schema)

@@ -20,10 +20,14 @@ QString SQLiteIdentifier::quote(const QString &name)
 
 QString SQLiteIdentifier::validateAndSanitizeIdentifier(const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    if (name.trimmed().isEmpty())
         throw DatabaseError::configurationError(QStringLiteral("Identifier cannot be empty"));
-    return quote(trimmed);
+    return quote(name);
+}
+
+QString SQLiteIdentifier::validateAndSanitizeNewIdentifier(const QString &name)
+{
+    return validateAndSanitizeIdentifier(name.trimmed());
 }
 
 } // namespace vorn

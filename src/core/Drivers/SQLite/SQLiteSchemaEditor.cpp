@@ -83,7 +83,7 @@ QString SQLiteSchemaEditor::columnSuffix(const DatabaseSchemaInfo &column)
 void SQLiteSchemaEditor::renameTable(SQLiteConnection &connection, const QString &from, const QString &to)
 {
     const QString oldName = SQLiteIdentifier::validateAndSanitizeIdentifier(from);
-    const QString newName = SQLiteIdentifier::validateAndSanitizeIdentifier(to);
+    const QString newName = SQLiteIdentifier::validateAndSanitizeNewIdentifier(to);
     run(connection, QStringLiteral("ALTER TABLE ") + oldName + QStringLiteral(" RENAME TO ") + newName,
         QStringLiteral("Failed to rename table: "), false);
 }

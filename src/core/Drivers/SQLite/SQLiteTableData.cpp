@@ -225,7 +225,7 @@ TableKey SQLiteTableData::tableKey(SQLiteConnection &connection, const QString &
             return {TableKey::Kind::uniqueKey, unique};
         // Only a table has a rowid; a view answers for one too, with nothing behind it.
         SQLiteStatement kind = connection.prepare(QByteArrayLiteral("SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
-        kind.bindAll({DatabaseValue::ofString(table.trimmed())});
+        kind.bindAll({DatabaseValue::ofString(table)});
         if (!kind.step() || kind.text(0) != QStringLiteral("table"))
             return {};
         for (const QString &name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
@@ -251,7 +251,7 @@ TableKey SQLiteTableData::tableKey(SQLiteConnection &connection, const QString &
 QueryResult SQLiteTableData::findDocuments(SQLiteConnection &connection, const FindDocumentsRequest &request)
 {
     const QString table = SQLiteIdentifier::validateAndSanitizeIdentifier(request.collection);
-    const QString tableName = request.collection.trimmed();
+    const QString &tableName = request.collection;
     const TableKey key = tableKey(connection, request.collection);
     QByteArray sql;
     QList<DatabaseValue> binds;
@@ -313,7 +313,7 @@ void SQLiteTableData::createDocument(SQLiteConnection &connection, const QString
 QString SQLiteTableData::keyColumnSQL(SQLiteConnection &connection, const QString &quotedTable, const QString &column)
 {
     const QString quoted = SQLiteIdentifier::validateAndSanitizeIdentifier(column);
-    const QString name = column.trimmed();
+    const QString &name = column;
     if (!isRowidName(name))
         return quoted;
     // A rowid name names the row itself unless the table has a real column of that name.

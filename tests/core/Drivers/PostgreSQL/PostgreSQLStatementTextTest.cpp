@@ -1,5 +1,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLFilterBuilder.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
+#include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
 
@@ -28,7 +29,11 @@ TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
         QString name;
         QString expected;
     } cases[] = {
-        {QStringLiteral("  orders "), QStringLiteral("\"public\".\"orders\"")},
+        // A name from the catalog is used exactly: one with blanks at its ends never names another table.
+        {QStringLiteral("orders"), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("orders "), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("orders\u00A0"), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("\u2003orders"), QStringLiteral("Identifier must start with letter or underscore")},
         {sixtyThree, QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"')},
         {sixtyThree + QLatin1Char('a'), QStringLiteral("Identifier too long (max 63 characters)")},
         // 32 two-byte letters are 64 bytes: the server would cut the name.
@@ -49,9 +54,46 @@ TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
     }
     EXPECT_EQ(PostgreSQLIdentifier::tableReference(QStringLiteral("t"), QStringLiteral("o\"x")),
               QStringLiteral("\"o\"\"x\".\"t\""));
+    // What the user types for a new name is trimmed first.
+    EXPECT_EQ(PostgreSQLIdentifier::validateAndSanitizeNewIdentifier(QStringLiteral("  orders\n"), std::nullopt),
+              QStringLiteral("\"orders\""));
     EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    // Backslashes go into an escape string, which reads the same whatever standard_conforming_strings is.
+    EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("\\' OR 1=1 -- ")), QStringLiteral("E'\\\\'' OR 1=1 -- '"));
     EXPECT_EQ(configurationMessage([] { PostgreSQLIdentifier::validateAndSanitizeColumnName(QStringLiteral("a b")); }),
               QStringLiteral("Column name contains invalid characters"));
+}
+
+TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
+{
+    const struct {
+        const char *statement;
+        bool read;
+    } cases[] = {
+        {"SELECT * FROM t", true},
+        {"  -- note\n/* a /* nested */ one */ ((VALUES (1)))", true},
+        {"TABLE t", true},
+        {"with t as (select 1) select * from t", true},
+        // Words inside texts, quoted names and comments are data.
+        {"SELECT 'delete', \"update\", $$ insert $$, $q$ merge $q$ FROM t -- delete", true},
+        {"SELECT E'it\\'s' AS \"DELETE\"", true},
+        {"SELECT $1 FROM t", true},
+        {"WITH gone AS (DELETE FROM t RETURNING *) SELECT * FROM gone", false},
+        {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", false},
+        {"SELECT * FROM t FOR UPDATE", false},
+        // An escape string's \' does not end it: the DELETE after it is code.
+        {"WITH a AS (SELECT E'\\'' AS q), b AS (DELETE FROM t RETURNING 1) SELECT 1", false},
+        {"COPY (SELECT 1) TO STDOUT", false},
+        {"EXPLAIN SELECT 1", false},
+        {"SET TRANSACTION READ WRITE", false},
+        {"COMMIT AND CHAIN", false},
+        {"DO $$ BEGIN END $$", false},
+        {"CALL p()", false},
+        {"SHOW search_path", false},
+        {"'SELECT'", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(QString::fromUtf8(c.statement)), c.read) << c.statement;
 }
 
 TEST(PostgreSQLRowStatementsTest, PagesOrderBySortColumnElseTheWholePrimaryKey)
@@ -168,7 +210,7 @@ TEST(PostgreSQLFilterBuilderTest, ConditionsBecomeOneSelect)
         // Pattern characters in "starts with" and "ends with" match themselves.
         {{FilterCondition(where, QStringLiteral("code"), Op::startsWith, QStringLiteral("50%_off\\")),
           FilterCondition(orJoin, QStringLiteral("code"), Op::endsWith, QStringLiteral("O'_"))},
-         users + QStringLiteral("WHERE \"code\" ILIKE '50\\%\\_off\\\\%' OR \"code\" ILIKE '%O''\\_'")},
+         users + QStringLiteral("WHERE \"code\" ILIKE E'50\\\\%\\\\_off\\\\\\\\%' OR \"code\" ILIKE E'%O''\\\\_'")},
         {{FilterCondition(where, QStringLiteral("code"), Op::like, QStringLiteral("a%_"))},
          users + QStringLiteral("WHERE \"code\" LIKE 'a%_'")},
         {{FilterCondition(andJoin, QStringLiteral("n"), Op::isIn, QStringLiteral("1, 2,,3"))},

@@ -4,6 +4,9 @@
 #include "PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -256,11 +259,116 @@ TEST_F(PostgreSQLTableDataTest, PagesAndReadOnlyPageQueries)
         const auto error = errorOf(raw(query));
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("Failed to find documents: "))) << error.message().toStdString();
     }
-    EXPECT_TRUE(errorOf(raw(QStringLiteral("DELETE FROM thousand"))).message().contains(QStringLiteral("read-only transaction")));
+    EXPECT_EQ(errorOf(raw(QStringLiteral("DELETE FROM thousand"))).message(),
+              QStringLiteral("Failed to find documents: The page query must be a read: it may not change the database"));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM thousand")), QStringLiteral("1000"));
     // The pool still serves after the refused texts.
     EXPECT_EQ(test::wait(raw(QStringLiteral("SELECT count(*) AS n FROM thousand"), 0)).rawValue(0, QStringLiteral("n")),
               DatabaseValue::ofInt64(1000));
+}
+
+TEST_F(PostgreSQLTableDataTest, PageQueriesRunNothingButPlainReads)
+{
+    // The test's role is a superuser: the server would run programs and procedures for it.
+    const QString victim = freshTable(QStringLiteral("page_victim"), QStringLiteral("id int PRIMARY KEY"));
+    value(QStringLiteral("INSERT INTO page_victim SELECT generate_series(1, 5)"));
+    value(QStringLiteral("CREATE OR REPLACE PROCEDURE page_wipe() LANGUAGE sql AS 'DELETE FROM page_victim'"));
+    value(QStringLiteral("CREATE OR REPLACE FUNCTION page_take() RETURNS int LANGUAGE sql AS "
+                         "'DELETE FROM page_victim WHERE id = 1 RETURNING id'"));
+    // A folder the server's own user may write to: a program it ran would leave the marker.
+    QTemporaryDir folder(QStringLiteral("/tmp/vorn-page-XXXXXX"));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+    const QString marker = folder.filePath(QStringLiteral("ran"));
+
+    const auto raw = [&](const QString &query) {
+        return driver_->findDocuments({.collection = victim, .filter = {{QStringLiteral("rawQuery"), text(query)}}, .limit = 300});
+    };
+    const QString refused = QStringLiteral("Failed to find documents: The page query must be a read: it may not change the database");
+    for (const QString &query : {
+             QStringLiteral("COMMIT AND CHAIN; SET TRANSACTION READ WRITE; DROP TABLE page_victim; COMMIT AND CHAIN"),
+             QStringLiteral("ROLLBACK AND CHAIN; DELETE FROM page_victim"),
+             QStringLiteral("SELECT 1; COMMIT; DELETE FROM page_victim"),
+             QStringLiteral("COPY (SELECT 1) TO PROGRAM 'touch %1'").arg(marker),
+             QStringLiteral("DO $$BEGIN DELETE FROM page_victim; END$$"),
+             QStringLiteral("CALL page_wipe()"),
+             QStringLiteral("SET default_transaction_read_only = off; DELETE FROM page_victim"),
+             QStringLiteral("/* ; */ (WITH gone AS MATERIALIZED (DELETE FROM page_victim RETURNING id) SELECT id FROM gone)"),
+             QStringLiteral("EXPLAIN ANALYZE DELETE FROM page_victim"),
+         }) {
+        const auto error = errorOf(raw(query));
+        EXPECT_EQ(error.message(), refused) << query.toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // A write hidden in a function fails on the session's read-only default, and a page that
+    // lifts that default for its session leaves it lifted nowhere.
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().contains(QStringLiteral("read-only transaction")));
+    test::wait(raw(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")));
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().contains(QStringLiteral("read-only transaction")));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
+    // The pool's connections stay writable for the editor's own texts.
+    for (int i = 0; i < 3; ++i)
+        test::wait(driver_->executeRawQuery(QStringLiteral("INSERT INTO page_victim VALUES (%1)").arg(10 + i), std::nullopt));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("8"));
+}
+
+TEST_F(PostgreSQLTableDataTest, ANameWithBlanksAtItsEndsNeverNamesAnotherTable)
+{
+    const QString victim = freshTable(QStringLiteral("blank_victim"), QStringLiteral("id int PRIMARY KEY"));
+    value(QStringLiteral("INSERT INTO blank_victim VALUES (1)"));
+    for (const QString &name : {QStringLiteral("blank_victim "), QStringLiteral("blank_victim\u00A0"), QStringLiteral(" blank_victim")}) {
+        EXPECT_EQ(errorOf(driver_->deleteCollection(name, std::nullopt)).code(), DatabaseError::Code::configurationError);
+        EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, name, QStringLiteral("blank_taken"))).code(),
+                  DatabaseError::Code::configurationError);
+        EXPECT_EQ(errorOf(driver_->findDocuments({.collection = name, .limit = 10})).code(),
+                  DatabaseError::Code::configurationError);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM blank_victim")), QStringLiteral("1"));
+    // The typed new name is trimmed.
+    value(QStringLiteral("DROP TABLE IF EXISTS blank_renamed"));
+    test::wait(driver_->renameCollection(std::nullopt, victim, QStringLiteral(" blank_renamed\n")));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM blank_renamed")), QStringLiteral("1"));
+    value(QStringLiteral("DROP TABLE blank_renamed"));
+}
+
+TEST_F(PostgreSQLTableDataTest, FilterTextsHoldWhenTheRoleTurnsStandardStringsOff)
+{
+    freshTable(QStringLiteral("scs_rows"), QStringLiteral("id int PRIMARY KEY, v text"));
+    value(QStringLiteral("INSERT INTO scs_rows VALUES (1, 'a'), (2, 'b'), (3, E'\\\\'' OR 1=1 -- ')"));
+    value(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'vorn_scs_off') THEN "
+                         "CREATE ROLE vorn_scs_off LOGIN PASSWORD 'scs-off'; END IF; END$$"));
+    value(QStringLiteral("ALTER ROLE vorn_scs_off SET standard_conforming_strings = off; "
+                         "GRANT SELECT ON scs_rows TO vorn_scs_off"));
+    PostgreSQLDriver driver;
+    test::wait(driver.connect(pg::uri(database, QStringLiteral("vorn_scs_off"), QStringLiteral("scs-off"))));
+    const QString typed = QStringLiteral("\\' OR 1=1 -- ");
+    const struct {
+        FilterOperator op;
+        QStringList ids;
+    } cases[] = {{FilterOperator::equals, {"3"}}, {FilterOperator::notEquals, {"1", "2"}}};
+    for (const auto &c : cases) {
+        const QString query = PostgreSQLDriver::generateFilterQuery(
+            {FilterCondition(FilterConjunction::whereClause, QStringLiteral("v"), c.op, typed)}, QStringLiteral("scs_rows"),
+            QStringLiteral("public"));
+        const auto page = test::wait(driver.findDocuments(
+            {.collection = QStringLiteral("scs_rows"), .filter = {{QStringLiteral("rawQuery"), text(query)}}, .limit = 300}));
+        QStringList ids;
+        for (int row = 0; row < int(page.rows.size()); ++row)
+            ids << page.rawValue(row, QStringLiteral("id")).value_or(DatabaseValue()).description();
+        ids.sort();
+        EXPECT_EQ(ids, c.ids) << query.toStdString();
+    }
+    // Even where the session turned them off itself, the text holds.
+    const auto results = test::wait(driver.executeRawQuery(
+        QStringLiteral("SET standard_conforming_strings = off; ") +
+            PostgreSQLDriver::generateFilterQuery(
+                {FilterCondition(FilterConjunction::whereClause, QStringLiteral("v"), FilterOperator::equals, typed)},
+                QStringLiteral("scs_rows"), QStringLiteral("public")),
+        std::nullopt));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[1].rows.size(), 1);
+    test::wait(driver.disconnect());
 }
 
 } // namespace

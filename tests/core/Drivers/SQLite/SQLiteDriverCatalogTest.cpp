@@ -48,9 +48,9 @@ TEST_F(SQLiteDriverCatalogTest, ListsTablesAndViewsWithoutSQLitesOwn)
 
 TEST_F(SQLiteDriverCatalogTest, DescribesCompositeKeysAndDefaults)
 {
-    const auto child = wait(driver_.getSchema(QStringLiteral(" child "), std::nullopt));
+    const auto child = wait(driver_.getSchema(QStringLiteral("child"), std::nullopt));
     ASSERT_TRUE(child.has_value());
-    EXPECT_EQ(child->tableName, u" child ");
+    EXPECT_EQ(child->tableName, u"child");
     EXPECT_EQ(child->schemaName, u"main");
     ASSERT_EQ(child->totalCount, 6);
     const DatabaseSchemaInfo *a = child->column(QStringLiteral("a"));

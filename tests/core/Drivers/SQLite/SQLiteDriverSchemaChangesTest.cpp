@@ -101,7 +101,7 @@ TEST_F(SQLiteDriverSchemaChangesTest, DropsColumnsAndManagesIndexes)
     index.name = QStringLiteral("t_ab");
     index.columns = {QStringLiteral("b"), QStringLiteral("a")};
     index.isUnique = true;
-    wait(driver_.createIndex(QStringLiteral(" t "), std::nullopt, index));
+    wait(driver_.createIndex(t, std::nullopt, index));
     EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 't_ab'")),
               u"CREATE UNIQUE INDEX \"t_ab\" ON \"t\" (\"b\", \"a\")");
 
@@ -123,7 +123,8 @@ TEST_F(SQLiteDriverSchemaChangesTest, DropsColumnsAndManagesIndexes)
 
 TEST_F(SQLiteDriverSchemaChangesTest, RenamesAndDropsTables)
 {
-    wait(driver_.renameCollection(std::nullopt, QStringLiteral(" t\n"), QStringLiteral(" we\"ird ")));
+    // The typed new name is trimmed; the old one is the table's name as stored.
+    wait(driver_.renameCollection(std::nullopt, t, QStringLiteral(" we\"ird ")));
     EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")),
               u"we\"ird");
     EXPECT_EQ(errorOf(driver_.renameCollection(std::nullopt, QStringLiteral("we\"ird"), QStringLiteral(" "))).code(),
@@ -134,6 +135,21 @@ TEST_F(SQLiteDriverSchemaChangesTest, RenamesAndDropsTables)
     const DatabaseError create = errorOf(driver_.createCollection(QStringLiteral("x")));
     EXPECT_EQ(create.code(), DatabaseError::Code::notImplemented);
     EXPECT_EQ(create.message(), u"Support for creating tables not yet implemented");
+}
+
+TEST_F(SQLiteDriverSchemaChangesTest, ANameWithBlanksAtItsEndsNamesThatTableOnly)
+{
+    for (const QString &name : {QStringLiteral("t "), QStringLiteral("t\u00A0")}) {
+        SQLiteTestFiles::cli(file_, QStringLiteral("CREATE TABLE \"%1\"(x); INSERT INTO \"%1\" VALUES (1), (2)").arg(name));
+        EXPECT_EQ(wait(driver_.findDocuments({.collection = name, .limit = 10})).rows.size(), 2) << name.toStdString();
+        wait(driver_.renameCollection(std::nullopt, name, QStringLiteral("moved")));
+        wait(driver_.deleteCollection(QStringLiteral("moved"), std::nullopt));
+    }
+    // t itself, with its one row, was never touched.
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'")),
+              u"t");
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT count(*) FROM t")), u"1");
+    EXPECT_EQ(errorOf(driver_.deleteCollection(QStringLiteral(" \n"), std::nullopt)).message(), u"Identifier cannot be empty");
 }
 
 TEST_F(SQLiteDriverSchemaChangesTest, ARolledBackBatchLeavesTheTableAsItWas)
