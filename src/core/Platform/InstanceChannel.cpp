@@ -149,7 +149,8 @@ void InstanceChannel::accept()
                 socket->abort();
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            if (socket->isOpen())
+            // An oversized message was aborted: its socket has nothing left to read.
+            if (buffer->size() <= maximumMessageSize && socket->isOpen())
                 buffer->append(socket->readAll());
             socket->deleteLater();
             if (buffer->size() > maximumMessageSize)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -223,8 +224,21 @@ TEST(InstanceChannel, OneListenerPerNameAndAStaleSocketIsTakenOver)
     EXPECT_FALSE(InstanceChannel::forward(folder.filePath(QStringLiteral("nobody.socket")), {QStringLiteral("vorn://x")}, 200));
 }
 
+namespace {
+QStringList warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings.append(message);
+}
+} // namespace
+
 TEST(InstanceChannel, GarbageAndOversizedMessagesAreDroppedWithoutAWord)
 {
+    // Not a word from Qt either: the channel reads nothing from a socket it aborted.
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     QTemporaryDir folder;
     InstanceChannel channel;
     ASSERT_TRUE(channel.listen(socketIn(folder)));
@@ -246,4 +260,5 @@ TEST(InstanceChannel, GarbageAndOversizedMessagesAreDroppedWithoutAWord)
     ASSERT_TRUE(InstanceChannel::forward(socketIn(folder), {QStringLiteral("vorn://a?code=1"), QStringLiteral("vorn://b")}));
     ASSERT_TRUE(test::pumpUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received.front(), (QStringList{"vorn://a?code=1", "vorn://b"}));
+    EXPECT_EQ(warnings, QStringList());
 }
