@@ -8,7 +8,7 @@
 namespace vorn {
 
 // The kit's button styles, each a ButtonStyle record for StyledButton. Names are those of the
-// declarative framework's styles; screens pick the one their Part names.
+// declarative framework's styles; screens pick the one their design names.
 
 struct ActionButtonStyleOptions {
     QMarginsF padding;

@@ -5,13 +5,13 @@
 
 namespace vorn::IconMap {
 
-// One symbol name the Parts quote and the icon that draws it here.
+// One symbol name the screens use and the icon that draws it here.
 struct Entry {
     std::string_view symbol;
     std::string_view icon;
 };
 
-// The symbol names of the platform's symbol set that the Parts quote, and the file of the
+// The symbol names of the platform's symbol set that the screens use, and the file of the
 // embedded icon set (lucide-static, icons/<icon>.svg) drawn for each. Later screens add their
 // names here; the build embeds exactly the icons listed, so keep one entry a line in this form.
 inline constexpr std::array entries{

@@ -16,9 +16,9 @@ constexpr auto Ctrl = Qt::ControlModifier;
 constexpr auto Alt = Qt::AltModifier;
 constexpr auto Shift = Qt::ShiftModifier;
 
-KeyBinding bind(KeyCommand command, KeyScope scope, QKeyCombination keys, const char *specKeys)
+KeyBinding bind(KeyCommand command, KeyScope scope, QKeyCombination keys, const char *documentedKeys)
 {
-    return {command, scope, QKeySequence(keys), specKeys};
+    return {command, scope, QKeySequence(keys), documentedKeys};
 }
 
 const std::vector<KeyBinding> &table()

@@ -27,7 +27,7 @@ enum class KeyScope {
     home,            // the home screen
 };
 
-// The commands the Parts give a key to. Later screens add theirs here.
+// The commands that have a key. Later screens add theirs here.
 enum class KeyCommand {
     quit,
     goHome,
@@ -61,11 +61,11 @@ struct KeyBinding {
     // As Qt reports the key here: Command is Ctrl, Option is Alt, and a key typed with Shift is
     // the shifted character (Command-Shift-[ is Ctrl+{).
     QKeySequence sequence;
-    // The Parts' name of the key, for reading the table.
-    const char *specKeys;
+    // The key as the design names it (Command, Option), for reading the table.
+    const char *documentedKeys;
 };
 
-// The one table from the Parts' keys to the keys pressed here.
+// The one table from the designed keys to the keys pressed here.
 namespace Keymap {
 
 std::span<const KeyBinding> bindings();

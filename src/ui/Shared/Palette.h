@@ -12,7 +12,7 @@ class QWidget;
 
 namespace vorn {
 
-// The system colours the Parts name, one value per appearance; what the platform's dynamic
+// The system colours the screens name, one value per appearance; what the platform's dynamic
 // colours resolve to there. Later screens add the colours they need here.
 enum class NamedColor {
     label,
@@ -61,7 +61,7 @@ public:
     static QColor color(NamedColor name, bool dark);
     QColor color(NamedColor name) const { return color(name, isDarkMode()); }
 
-    // `color` with its alpha multiplied by `opacity` (the "black 30%" of the Parts).
+    // `color` with its alpha multiplied by `opacity` (the design's "black 30%").
     static QColor withOpacity(QColor color, double opacity);
     // A colour of the core's per-appearance table, resolved for an appearance.
     static QColor resolved(const DynamicColor &color, bool dark);

@@ -4,7 +4,7 @@ namespace vorn {
 
 namespace {
 
-// A quarter circle around `center` from the Parts' angle `from` (degrees, y growing downwards)
+// A quarter circle around `center` from the design's angle `from` (degrees, y growing downwards)
 // a quarter turn onwards; Qt's angles grow the other way round.
 void quarterArc(QPainterPath &path, QPointF center, double radius, double from)
 {

@@ -52,7 +52,7 @@ void TapOutsideTracker::handleClick(QObject *window, const QPointF &globalPositi
 {
     if (!widget_ || !widget_->window()->windowHandle() || widget_->window()->windowHandle() != window)
         return;
-    // A window of the Parts' sense is a page of a top-level: the press must land in the same one.
+    // A window in this app's sense is a page of a top-level: the press must land in the same one.
     QWidget *target = QApplication::widgetAt(globalPosition.toPoint());
     if (target && windowOf(target) != windowOf(widget_))
         return;

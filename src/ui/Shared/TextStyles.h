@@ -4,10 +4,10 @@
 
 namespace vorn {
 
-// The platform's text styles, by the Parts' names.
+// The platform's text styles, by their design names.
 enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
 
-// One size table over the system UI font. The Parts' points are device-independent pixels, so
+// One size table over the system UI font. Design points are device-independent pixels, so
 // sizes are set in pixels: a 12-point label is 12 pixels high here, whatever the screen's DPI.
 namespace TextStyles {
 

@@ -36,7 +36,7 @@ struct WindowEnvironment {
     // The environment of the nearest widget at or above `widget` that has one; empty when none.
     static WindowEnvironment of(const QWidget *widget);
 
-    // Marks `page` as a window in the Parts' sense (a page of a tab group): windowOf() stops there.
+    // Marks `page` as a window in this app's sense (a page of a tab group): windowOf() stops there.
     static void markAsWindow(QWidget *page);
 };
 

@@ -17,14 +17,14 @@ TEST(Keymap, NoTwoCommandsShareAKeyInOneScopeAndApplicationKeysAreUnique)
 {
     QSet<int> commands;
     for (const KeyBinding &a : Keymap::bindings()) {
-        EXPECT_FALSE(commands.contains(int(a.command))) << a.specKeys << " bound twice";
+        EXPECT_FALSE(commands.contains(int(a.command))) << a.documentedKeys << " bound twice";
         commands.insert(int(a.command));
-        ASSERT_EQ(a.sequence.count(), 1) << a.specKeys;
+        ASSERT_EQ(a.sequence.count(), 1) << a.documentedKeys;
         for (const KeyBinding &b : Keymap::bindings()) {
             if (&a == &b || a.sequence != b.sequence)
                 continue;
-            EXPECT_NE(a.scope, b.scope) << a.specKeys << " and " << b.specKeys;
-            EXPECT_NE(a.scope, KeyScope::application) << a.specKeys << " also in another scope";
+            EXPECT_NE(a.scope, b.scope) << a.documentedKeys << " and " << b.documentedKeys;
+            EXPECT_NE(a.scope, KeyScope::application) << a.documentedKeys << " also in another scope";
         }
     }
 }
@@ -55,7 +55,7 @@ TEST(Keymap, EventsMatchTheirCommands)
     for (const Case &c : cases) {
         const QKeyEvent event = press(c.key, c.modifiers);
         EXPECT_EQ(Keymap::matches(&event, c.command), c.matches)
-            << Keymap::binding(c.command).specKeys << " by " << QKeySequence(Keymap::combination(&event)).toString().toStdString();
+            << Keymap::binding(c.command).documentedKeys << " by " << QKeySequence(Keymap::combination(&event)).toString().toStdString();
     }
     const QKeyEvent k = press(Qt::Key_K, Qt::ControlModifier);
     ASSERT_NE(Keymap::find(&k, KeyScope::emptyState), nullptr);

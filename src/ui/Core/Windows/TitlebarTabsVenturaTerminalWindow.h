@@ -14,7 +14,7 @@ namespace vorn {
 class WindowTabGroup;
 
 // One window of the application: a page of a tab group (WindowTabGroup), shown while it is its
-// group's current page. Every window of the Parts is one of these; `of(widget)` finds the window
+// group's current page. Every window of the app lives in one of these; `of(widget)` finds the window
 // a widget belongs to. Its delegate (the window controller) hears of its close first.
 class TitlebarTabsVenturaTerminalWindow final : public QWidget {
     Q_OBJECT

@@ -59,7 +59,7 @@ private:
     void postVisibility();
     void restoreWidth();
     void saveWidth();
-    // The window in the Parts' sense, the object of every post.
+    // The window in this app's sense, the object of every post.
     const void *ownWindow() const;
 
     QWidget *sidebar_;

@@ -82,8 +82,8 @@ void TabBarView::setupLayout()
     const auto tooltip = [](QWidget *button, const QString &text, KeyboardShortcut shortcut) {
         installCustomTooltip(button, text, {.shortcut = std::move(shortcut), .position = TooltipPosition::bottom, .delay = 1.5, .spacing = 8});
     };
-    tooltip(prevButton_, QStringLiteral("Previous Tab (also ⌘⇧[)"), shortcutOf({command, option}, QStringLiteral("←")));
-    tooltip(nextButton_, QStringLiteral("Next Tab (also ⌘⇧])"), shortcutOf({command, option}, QStringLiteral("→")));
+    tooltip(prevButton_, QStringLiteral("Previous Tab (also Ctrl+Shift+[)"), shortcutOf({command, option}, QStringLiteral("←")));
+    tooltip(nextButton_, QStringLiteral("Next Tab (also Ctrl+Shift+])"), shortcutOf({command, option}, QStringLiteral("→")));
     tooltip(newTabButton_, QStringLiteral("New Tab"), shortcutOf({command}, QStringLiteral("T")));
     tooltip(sidebarToggleButton_, QStringLiteral("Toggle Row Details"), shortcutOf({command}, QStringLiteral("]")));
 
