@@ -142,6 +142,15 @@ TEST(MySQLFilterBuilderTest, PageClauses)
     EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral("name"), std::nullopt), " ORDER BY `name` ASC");
     EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral(" \n"), true), "");
     EXPECT_FALSE(MySQLFilterBuilder::rawQuery({{"rawQuery", DatabaseValue::ofString(" \n ")}}));
+
+    // A raw page is one read bounded by the page; columns of one name get a list, the first
+    // keeping the name.
+    const QString body = MySQLFilterBuilder::rawPageBody(" SELECT a, b FROM t -- note\n ; ;");
+    EXPECT_EQ(body, "SELECT a, b FROM t -- note");
+    EXPECT_EQ(MySQLFilterBuilder::boundedRawPage(body, {"a", "b"}, 600, 300),
+              "SELECT * FROM (\nSELECT a, b FROM t -- note\n) AS page LIMIT 300 OFFSET 600");
+    EXPECT_EQ(MySQLFilterBuilder::boundedRawPage("SELECT *", {"id", "ID", "", "id", QString(70, u'x')}, 0, 5),
+              "WITH page (`id`, `ID (2)`, `column 3`, `id (3)`, `column 5`) AS (\nSELECT *\n) SELECT * FROM page LIMIT 5 OFFSET 0");
 }
 
 TEST(MySQLStatementSplitterTest, StatementsOfAScript)
