@@ -362,10 +362,8 @@ TEST_F(MySQLDriverDataTest, SchemaChangesOnTheServer)
               "id\tauto_increment\tthe id\t-\tNO\nname\t\t\tlatin1_bin\tNO\nqty\t\t\t-\tNO");
 
     // Widening a latin1 column keeps its character set and collation.
-    DatabaseSchemaInfo wider = *test::wait(driver.getSchema("t", std::nullopt))->column("name");
-    wider.formatType = "varchar(40)";
-    wider.columnDefault.reset();
-    test::wait(driver.modifyColumn("t", std::nullopt, "name", wider));
+    name.formatType = "varchar(40)";
+    test::wait(driver.modifyColumn("t", std::nullopt, "name", name));
     EXPECT_EQ(read("SELECT COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME FROM information_schema.COLUMNS "
                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't' AND COLUMN_NAME = 'name'"),
               "varchar(40)\tlatin1\tlatin1_bin");
