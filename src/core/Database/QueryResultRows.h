@@ -21,6 +21,8 @@ template <typename T>
 struct StoreCell;
 template <>
 struct StoreCell<QueryRowInfo> {
+    // Whether a row has an entry for a cell in `state`.
+    static bool listed(QueryResultStore::State state) { return state != QueryResultStore::State::absent; }
     static QueryRowInfo read(const QueryResultStore &store, qsizetype row, qsizetype column)
     {
         return store.cell(row, column);
@@ -28,6 +30,11 @@ struct StoreCell<QueryRowInfo> {
 };
 template <>
 struct StoreCell<std::optional<DatabaseValue>> {
+    // A raw row leaves out a column the result does not have.
+    static bool listed(QueryResultStore::State state)
+    {
+        return state == QueryResultStore::State::present || state == QueryResultStore::State::missing;
+    }
     static std::optional<DatabaseValue> read(const QueryResultStore &store, qsizetype row, qsizetype column)
     {
         if (store.state(row, column) != QueryResultStore::State::present)
@@ -67,7 +74,7 @@ public:
             return own_.size();
         qsizetype present = 0;
         for (qsizetype c = 0; c < store_->columnCount(); ++c)
-            present += store_->state(row_, c) != QueryResultStore::State::absent;
+            present += listed(c);
         return present;
     }
     qsizetype count() const { return size(); }
@@ -139,8 +146,7 @@ public:
         }
         void skipAbsent()
         {
-            while (position_ < row_->store_->columnCount() &&
-                   row_->store_->state(row_->row_, position_) == QueryResultStore::State::absent)
+            while (position_ < row_->store_->columnCount() && !row_->listed(position_))
                 ++position_;
         }
         const ResultRow *row_ = nullptr;
@@ -176,11 +182,12 @@ public:
     friend bool operator==(const ResultRow &a, const ResultRow &b) { return sameEntries(a, b); }
 
 private:
-    // The store column of a present cell, or -1.
+    bool listed(qsizetype column) const { return detail::StoreCell<T>::listed(store_->state(row_, column)); }
+    // The store column of a listed cell, or -1.
     qsizetype storeColumn(QStringView key) const
     {
         const qsizetype column = store_->keys()->indexOf(key);
-        if (column < 0 || store_->state(row_, column) == QueryResultStore::State::absent)
+        if (column < 0 || !listed(column))
             return -1;
         return column;
     }
@@ -189,7 +196,7 @@ private:
         if (store_) {
             QueryRowMap<T> cells(store_->keys());
             for (qsizetype c = 0; c < store_->columnCount(); ++c) {
-                if (store_->state(row_, c) != QueryResultStore::State::absent)
+                if (listed(c))
                     cells.setAt(c, detail::StoreCell<T>::read(*store_, row_, c));
             }
             own_ = std::move(cells);

@@ -83,6 +83,8 @@ const char *QueryResultStore::storeBytes(const char *bytes, qsizetype length)
     return at + sizeof stored;
 }
 
+void QueryResultStore::setLacking(qsizetype column) { columns_[size_t(column)].lacking = true; }
+
 void QueryResultStore::setMissing(qsizetype column) { set(column, Code::missing, 0); }
 
 void QueryResultStore::setNull(qsizetype column) { set(column, Code::null, 0); }
@@ -143,6 +145,8 @@ QueryResultStore::State QueryResultStore::state(qsizetype row, qsizetype column)
 {
     if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
         return State::absent;
+    if (columns_[size_t(column)].lacking)
+        return State::lacking;
     switch (columns_[size_t(column)].codes[size_t(row)]) {
     case Code::absent: return State::absent;
     case Code::missing: return State::missing;
@@ -181,9 +185,12 @@ DatabaseValue QueryResultStore::value(qsizetype row, qsizetype column) const
 
 QueryRowInfo QueryResultStore::cell(qsizetype row, qsizetype column) const
 {
-    if (state(row, column) == State::missing)
+    const State current = state(row, column);
+    if (current == State::missing)
         return QueryRowInfo{.value = std::nullopt, .dataType = missing_.dataType, .format = missing_.format};
     const Labels &labels = columns_[size_t(column)].labels;
+    if (current == State::lacking)
+        return QueryRowInfo{.value = std::nullopt, .dataType = labels.dataType, .format = labels.format};
     return QueryRowInfo{.value = value(row, column), .dataType = labels.dataType, .format = labels.format};
 }
 

@@ -28,7 +28,8 @@ public:
         std::optional<QString> format;
     };
 
-    enum class State : quint8 { absent, missing, present };
+    // lacking: a column the result does not have at all (see setLacking).
+    enum class State : quint8 { absent, missing, present, lacking };
 
     // `keys` are the rows' keys, one column each, with the labels of the column's cells that
     // have a value; `missing` labels the cells without one.
@@ -42,6 +43,9 @@ public:
     void reserve(qsizetype rows);
     // Starts a row whose cells are all absent until set.
     void appendRow();
+    // Every cell of `column`, in every row, has no value: a row lists it with the column's
+    // labels, a raw row leaves it out. For a column of the table that a result does not have.
+    void setLacking(qsizetype column);
     // The cells of the last row.
     void setMissing(qsizetype column);
     void setValue(qsizetype column, DatabaseValue value);
@@ -63,7 +67,8 @@ public:
     State state(qsizetype row, qsizetype column) const;
     // The value of a present cell; null for any other.
     DatabaseValue value(qsizetype row, qsizetype column) const;
-    // Present: the value with the column's labels; missing: no value with the missing labels.
+    // Present: the value with the column's labels; missing: no value with the missing labels;
+    // lacking: no value with the column's labels.
     QueryRowInfo cell(qsizetype row, qsizetype column) const;
 
 private:
@@ -84,6 +89,7 @@ private:
 
     struct Column {
         Labels labels;
+        bool lacking = false;
         std::vector<Code> codes;
         std::vector<quint64> payloads;
     };

@@ -228,12 +228,19 @@ QCoro::Task<MYSQL_STMT *> MySQLConnection::prepare(const QByteArray &sql)
     co_return statement;
 }
 
-QCoro::Task<bool> MySQLConnection::returnsRows(QByteArray sql)
+QCoro::Task<std::optional<QStringList>> MySQLConnection::resultColumns(QByteArray sql)
 {
     MYSQL_STMT *statement = co_await prepare(sql);
-    const bool rows = mysql_stmt_field_count(statement) > 0;
+    std::optional<QStringList> names;
+    if (MYSQL_RES *metadata = mysql_stmt_result_metadata(statement)) {
+        names.emplace();
+        const MYSQL_FIELD *fields = mysql_fetch_fields(metadata);
+        for (unsigned i = 0; i < mysql_num_fields(metadata); ++i)
+            names->append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
+        mysql_free_result(metadata);
+    }
     co_await closeStatement(statement);
-    co_return rows;
+    co_return names;
 }
 
 QCoro::Task<MySQLTable> MySQLConnection::execute(QByteArray sql, QList<DatabaseValue> binds)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -75,8 +76,9 @@ public:
                          std::function<void(MYSQL_ROW, const unsigned long *)> onRow);
     // One statement prepared, with one bind per "?", in order.
     QCoro::Task<MySQLTable> execute(QByteArray sql, QList<DatabaseValue> binds);
-    // Prepares only: whether the statement returns a result set. Sends nothing to run.
-    QCoro::Task<bool> returnsRows(QByteArray sql);
+    // Prepares only: the names of the columns of the statement's result set, none when it
+    // returns none. Sends nothing to run.
+    QCoro::Task<std::optional<QStringList>> resultColumns(QByteArray sql);
     QCoro::Task<> close();
 
     // Not ended by the server or the network: the idle socket shows no end and no lost-link

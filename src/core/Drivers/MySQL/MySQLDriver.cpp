@@ -1,7 +1,7 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 
+#include "Database/SQLExpressionScanner.h"
 #include "Drivers/Helpers/SQLLogText.h"
-
 #include "Drivers/MySQL/MySQLCatalog.h"
 #include "Drivers/MySQL/MySQLConnection.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
@@ -10,6 +10,7 @@
 #include "Drivers/MySQL/MySQLStatementSplitter.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <future>
@@ -125,26 +126,42 @@ QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::replaceConnection()
 {
     if (reconnectTask_.isValid() && !reconnectTask_.isFinished())
         co_return co_await reconnectTask_.value();
+    // Operations take turns, so one that met the same dead session may only get here after the
+    // attempt ended: a failed one answers every operation that had asked before it ended, with
+    // its error and without another login.
+    if (reconnectTask_.isValid() && turns_.holder() <= failedReconnectionAnswersUpTo_)
+        co_return co_await reconnectTask_.value();
     if (!connectionUri_)
         throw DatabaseError::configurationError(QStringLiteral("No connection URI stored for reconnection"));
+    failedReconnectionAnswersUpTo_ = 0;
     reconnectTask_ = SharedFuture<std::shared_ptr<MySQLConnection>>::start(
         [this, uri = *connectionUri_]() -> QCoro::Task<std::shared_ptr<MySQLConnection>> {
-            if (auto old = std::move(connection_)) {
-                try {
-                    if (old->isOpen())
-                        co_await old->close();
-                } catch (...) {
-                }
+            try {
+                co_return co_await reopen(uri);
+            } catch (...) {
+                failedReconnectionAnswersUpTo_ = turns_.lastIssued();
+                throw;
             }
-            // The database chosen last is chosen again: tables named alone must stay where the
-            // user sees them.
-            co_await establishConnection(uri, currentDatabase_);
-            std::shared_ptr<MySQLConnection> opened = connection_;
-            if (!opened)
-                throw DatabaseError::connectionFailed(QStringLiteral("Failed to reconnect to MySQL database"));
-            co_return opened;
         });
     co_return co_await reconnectTask_.value();
+}
+
+QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::reopen(QString uri)
+{
+    if (auto old = std::move(connection_)) {
+        try {
+            if (old->isOpen())
+                co_await old->close();
+        } catch (...) {
+        }
+    }
+    // The database chosen last is chosen again: tables named alone must stay where the user
+    // sees them.
+    co_await establishConnection(uri, currentDatabase_);
+    std::shared_ptr<MySQLConnection> opened = connection_;
+    if (!opened)
+        throw DatabaseError::connectionFailed(QStringLiteral("Failed to reconnect to MySQL database"));
+    co_return opened;
 }
 
 QCoro::Task<DatabaseHandle> MySQLDriver::connect(QString uri)
@@ -152,6 +169,7 @@ QCoro::Task<DatabaseHandle> MySQLDriver::connect(QString uri)
     co_return co_await actor_.run([this, uri]() -> QCoro::Task<DatabaseHandle> {
         const auto turn = co_await turns_.acquire();
         connectionUri_ = uri;
+        failedReconnectionAnswersUpTo_ = 0;
         if (auto old = std::move(connection_)) {
             try {
                 co_await old->close();
@@ -176,6 +194,7 @@ QCoro::Task<> MySQLDriver::disconnect()
         }
         currentDatabase_.reset();
         connectionUri_.reset();
+        failedReconnectionAnswersUpTo_ = 0;
     });
 }
 
@@ -421,13 +440,26 @@ QCoro::Task<QString> MySQLDriver::buildAICommandPromptSystemPrompt(QString)
 // ---- Rows ------------------------------------------------------------------------------------
 
 QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query,
-                                                   QString table)
+                                                   QString table, qint64 skip, qint64 limit)
 {
-    const QByteArray sql = query.toUtf8();
+    const QString body = MySQLFilterBuilder::rawPageBody(query);
+    // Only a plain read can stand inside the page's derived table; SHOW and the like return
+    // rows but would reach the server as a syntax error.
+    if (!MySQLFilterBuilder::startsAsPlainRead(body))
+        throw DatabaseError::operationFailed(pageMustRead);
     // Preparing tells whether the text returns rows without running it: a statement that does
     // not is refused, as DDL would commit even inside a read-only transaction.
-    if (!co_await connection->returnsRows(sql))
+    const std::optional<QStringList> resultColumns = co_await connection->resultColumns(body.toUtf8());
+    if (!resultColumns)
         throw DatabaseError::operationFailed(pageMustRead);
+    QString paged = MySQLFilterBuilder::boundedRawPage(body, *resultColumns, skip, limit);
+    // MariaDB drops the ORDER BY of a derived table that it merges into the outer SELECT; kept
+    // apart, the page keeps the text's order.
+    static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (QByteArrayView(mysql_get_server_info(connection->handle())).contains("MariaDB") && ordered.match(body).hasMatch())
+        paged = QStringLiteral("SET STATEMENT optimizer_switch='derived_merge=off' FOR ") + paged;
+    const QByteArray sql = paged.toUtf8();
     // A transaction the user opened is neither committed nor left changed.
     const bool userTransaction = connection->inTransaction();
     co_await connection->query(userTransaction ? QByteArrayLiteral("SAVEPOINT vorn_page")
@@ -470,7 +502,7 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
         try {
             if (auto raw = MySQLFilterBuilder::rawQuery(request.filter)) {
                 qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(*raw);
-                co_return co_await readOnlyPage(connection, *raw, request.collection);
+                co_return co_await readOnlyPage(connection, *raw, request.collection, request.skip, request.limit);
             }
             const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
                                 + MySQLFilterBuilder::buildWhereClause(request.filter)
@@ -525,8 +557,16 @@ QCoro::Task<> MySQLDriver::writeOneRow(QString collection, QString verb, Databas
 {
     auto connection = co_await ensureConnected();
     const TableKey key = co_await tableKey(collection);
-    if (key.kind == TableKey::Kind::none)
+    if (key.kind == TableKey::Kind::none) {
+        // The catalog shows no key for a table that is not there either: that is the server's
+        // to say.
+        try {
+            co_await connection->query(("SELECT 1 FROM " + quoteIdentifier(collection) + " LIMIT 0").toUtf8());
+        } catch (const MySQLClientError &error) {
+            throw clientError(error);
+        }
         throw DatabaseError::operationFailed(TableKey::noKeyMessage(collection));
+    }
     // The write names the whole key: every column of it, and nothing else.
     DatabaseValue::Object values;
     if (id.value.kind() == DatabaseValue::Kind::Object)
@@ -674,6 +714,8 @@ QCoro::Task<> MySQLDriver::modifyColumn(QString table, std::optional<QString>, Q
                                         DatabaseSchemaInfo newColumn)
 {
     co_await actor_.run([this, table, columnName, newColumn]() -> QCoro::Task<> {
+        // Refused before the rename or the catalog read goes out.
+        SQLExpressionScanner::requireSingleDefault(newColumn.columnDefault, SQLDialect::mysql);
         const auto turn = co_await turns_.acquire();
         const QString failure = QStringLiteral("Failed to modify column '") + columnName + QStringLiteral("': ");
         auto connection = co_await ensureConnected();

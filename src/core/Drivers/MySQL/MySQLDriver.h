@@ -82,13 +82,16 @@ private:
     QCoro::Task<DatabaseHandle> establishConnection(QString uri, std::optional<QString> database);
     QCoro::Task<std::shared_ptr<MySQLConnection>> ensureConnected();
     QCoro::Task<std::shared_ptr<MySQLConnection>> replaceConnection();
+    // Closes what is left and opens `uri` again on the database chosen last.
+    QCoro::Task<std::shared_ptr<MySQLConnection>> reopen(QString uri);
     QCoro::Task<std::shared_ptr<MySQLConnection>> withDatabase(QString &database);
     QCoro::Task<MySQLTable> catalogRead(QByteArray sql, QList<DatabaseValue> binds);
     QCoro::Task<QList<DatabaseHandle>> databases();
     QCoro::Task<QList<CollectionHandle>> collections();
     QCoro::Task<DatabaseSchemaResult> schemaOf(QString table);
     QCoro::Task<TableKey> tableKey(QString table);
-    QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table);
+    QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table,
+                                          qint64 skip, qint64 limit);
     QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
                               QList<DatabaseValue> binds);
     QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);
@@ -101,6 +104,8 @@ private:
     std::optional<QString> currentDatabase_;
     std::optional<QString> connectionUri_;
     SharedFuture<std::shared_ptr<MySQLConnection>> reconnectTask_;
+    // The last turn ticket a failed reconnectTask_ answers; 0 when it answers none.
+    quint64 failedReconnectionAnswersUpTo_ = 0;
 };
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "Drivers/Helpers/SQLFilterText.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 
 namespace vorn::MySQLFilterBuilder {
@@ -81,6 +82,76 @@ QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<boo
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
 {
     return rawPageQuery(filter);
+}
+
+QString rawPageBody(const QString &text)
+{
+    QString body = text.trimmed();
+    while (body.endsWith(u';'))
+        body = body.chopped(1).trimmed();
+    return body;
+}
+
+bool startsAsPlainRead(const QString &body)
+{
+    qsizetype at = 0;
+    // Comments before the first keyword; a versioned comment (/*! … */) is code and counts.
+    while (at < body.size()) {
+        if (body[at].isSpace()) {
+            ++at;
+        } else if (QStringView(body).sliced(at).startsWith(u"--") || body[at] == u'#') {
+            const qsizetype end = body.indexOf(u'\n', at);
+            at = end < 0 ? body.size() : end + 1;
+        } else if (QStringView(body).sliced(at).startsWith(u"/*") && !QStringView(body).sliced(at).startsWith(u"/*!")) {
+            const qsizetype end = body.indexOf(QStringLiteral("*/"), at + 2);
+            if (end < 0)
+                return false;
+            at = end + 2;
+        } else {
+            break;
+        }
+    }
+    const QStringView rest = QStringView(body).sliced(at);
+    if (rest.startsWith(u'('))
+        return true;
+    qsizetype length = 0;
+    while (length < rest.size() && rest[length].isLetter())
+        ++length;
+    const QStringView keyword = rest.first(length);
+    for (const auto *read : {u"SELECT", u"WITH", u"VALUES", u"TABLE"})
+        if (keyword.compare(QStringView(read), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit)
+{
+    const QString bounds = QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+    // A derived table refuses two columns of one name (case aside), as a join gives: the
+    // columns are then named in a list, the first of each name keeping it.
+    QSet<QString> seen;
+    QStringList names;
+    bool repeated = false;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        // A name no table column can have (none, too long, ending in a space) stands for a
+        // column that the page drops anyway: any valid name will do.
+        const QString &column = columns[i];
+        const QString base = column.isEmpty() || column.size() > 64 || column.endsWith(u' ')
+                                 ? QStringLiteral("column %1").arg(i + 1)
+                                 : column;
+        QString name = base;
+        for (int n = 2; seen.contains(name.toLower()); ++n) {
+            name = base.left(54) + QStringLiteral(" (%1)").arg(n);
+            repeated = true;
+        }
+        seen.insert(name.toLower());
+        names.append(quoteIdentifier(name));
+    }
+    // The line breaks keep a closing line comment of the text from swallowing the bounds.
+    if (repeated)
+        return QStringLiteral("WITH page (") + names.join(QStringLiteral(", ")) + QStringLiteral(") AS (\n") + body
+               + QStringLiteral("\n) SELECT * FROM page") + bounds;
+    return QStringLiteral("SELECT * FROM (\n") + body + QStringLiteral("\n) AS page") + bounds;
 }
 
 } // namespace vorn::MySQLFilterBuilder

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,13 @@ QString buildWhereClause(const DatabaseValue::Object &filter);
 QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<bool> ascending);
 // The page's own statement, when "rawQuery" holds a text that is not blank.
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
+// A raw page's text as one statement: trimmed, without closing semicolons.
+QString rawPageBody(const QString &text);
+// Whether `body` begins, after comments, as a plain read: SELECT, WITH, VALUES, TABLE or "(".
+bool startsAsPlainRead(const QString &body);
+// The page of one read whose result has `columns`: SELECT * FROM (body) AS page LIMIT limit
+// OFFSET skip.
+QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit);
 
 } // namespace MySQLFilterBuilder
 

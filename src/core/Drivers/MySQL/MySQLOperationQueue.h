@@ -2,6 +2,8 @@
 
 #include "Concurrency/Executor.h"
 
+#include <QtGlobal>
+
 #include <coroutine>
 #include <deque>
 
@@ -31,21 +33,34 @@ public:
 
     struct Awaiter {
         MySQLOperationQueue *queue;
+        quint64 ticket;
         bool await_ready() const noexcept
         {
             if (queue->busy_)
                 return false;
             queue->busy_ = true;
+            queue->holder_ = ticket;
             return true;
         }
-        void await_suspend(std::coroutine_handle<> handle) { queue->waiting_.push_back(handle); }
+        void await_suspend(std::coroutine_handle<> handle) { queue->waiting_.push_back({handle, ticket}); }
         Turn await_resume() const noexcept { return Turn(queue); }
     };
 
     // co_await acquire(): the turn, held until the returned Turn is destroyed.
-    Awaiter acquire() { return Awaiter{this}; }
+    Awaiter acquire() { return Awaiter{this, ++issued_}; }
+
+    // Tickets number the operations in the order they asked for a turn, from 1.
+    // The ticket of the operation that holds the turn now.
+    quint64 holder() const { return holder_; }
+    // The ticket given last: every operation that has asked so far has this one or a lower one.
+    quint64 lastIssued() const { return issued_; }
 
 private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        quint64 ticket;
+    };
+
     void release()
     {
         if (waiting_.empty()) {
@@ -53,13 +68,16 @@ private:
             return;
         }
         // The turn passes straight to the next waiter, resumed from the event loop.
-        const auto next = waiting_.front();
+        const Waiter next = waiting_.front();
         waiting_.pop_front();
-        Executor::current().resume(next);
+        holder_ = next.ticket;
+        Executor::current().resume(next.handle);
     }
 
     bool busy_ = false;
-    std::deque<std::coroutine_handle<>> waiting_;
+    quint64 issued_ = 0;
+    quint64 holder_ = 0;
+    std::deque<Waiter> waiting_;
 };
 
 } // namespace vorn

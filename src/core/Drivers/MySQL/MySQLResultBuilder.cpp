@@ -75,11 +75,14 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
         const int source = firstField(fields, count, column.name);
         positions.push_back(keys->add(column.name));
         sources.push_back(source);
-        // A column the result lacks keeps its catalog type; its cells stay unset.
+        // A column the result lacks keeps its catalog type: each row lists it without a value.
         labels.append(source >= 0 ? MySQLValues::labels(fields[source])
                                   : QueryResultStore::Labels{column.dataType, std::nullopt});
     }
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
+    for (size_t c = 0; c < positions.size(); ++c)
+        if (sources[c] < 0)
+            store->setLacking(positions[c]);
 
     // The key's cells, where each comes straight from that column of the table.
     std::vector<int> keySources;

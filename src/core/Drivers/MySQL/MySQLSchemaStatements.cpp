@@ -1,7 +1,9 @@
 #include "Drivers/MySQL/MySQLSchemaStatements.h"
 
+#include "Database/SQLExpressionScanner.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace vorn::MySQLSchemaStatements {
@@ -19,11 +21,30 @@ QString defaultClause(const DatabaseSchemaInfo &column)
 {
     if (!column.columnDefault)
         return {};
+    SQLExpressionScanner::requireSingleDefault(column.columnDefault, SQLDialect::mysql);
     QString blank = *column.columnDefault;
     blank.remove(u' ').remove(u'\t');
     if (blank.isEmpty())
         return {};
     return QStringLiteral(" DEFAULT ") + *column.columnDefault;
+}
+
+// A type whose values are text in a character set: CHAR, VARCHAR, the TEXT types, ENUM and SET.
+bool takesCharacterSet(const QString &lowerType)
+{
+    static const QRegularExpression text(QStringLiteral("^\\s*(char|character|varchar|tinytext|text|mediumtext|longtext|enum|set)\\b"));
+    return text.match(lowerType).hasMatch();
+}
+
+// The type text chooses the character set or collation itself.
+bool namesCharacterSet(const QString &lowerType)
+{
+    static const QRegularExpression chosen(
+        QStringLiteral("\\b(character\\s+set|charset|collate|binary|ascii|unicode|byte)\\b"));
+    // Outside the values of an ENUM or SET.
+    QString outside = lowerType;
+    outside.remove(QRegularExpression(QStringLiteral("'([^'\\\\]|''|\\\\.)*'")));
+    return chosen.match(outside).hasMatch();
 }
 
 } // namespace
@@ -68,9 +89,10 @@ QString modifyColumn(const QString &table, const DatabaseSchemaInfo &column,
     const QString lowerType = type.toLower();
     QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" MODIFY COLUMN ")
                   + quoteIdentifier(column.columnName) + u' ' + type;
-    // The character set and collation belong to the type: restated while the type stays.
-    if (current && lowerType == current->columnType.toLower() && !lowerType.contains(QLatin1String("character set"))
-        && !lowerType.contains(QLatin1String("collate"))) {
+    // A redefinition falls back to the table's character set and collation: the column's own
+    // are restated, also for a new length or another text type, unless the type text names
+    // its own.
+    if (current && takesCharacterSet(lowerType) && !namesCharacterSet(lowerType)) {
         if (current->characterSet)
             sql += QStringLiteral(" CHARACTER SET ") + quoteIdentifier(*current->characterSet);
         if (current->collation)

@@ -20,7 +20,8 @@ struct MySQLColumnAttributes {
     std::optional<QString> collation;
 };
 
-// The structure-changing statements of the MySQL driver; names are quoted identifiers.
+// The structure-changing statements of the MySQL driver; names are quoted identifiers, types
+// and defaults SQL as given, a default only when it is one expression (else DatabaseError).
 namespace MySQLSchemaStatements {
 
 QString createDatabase(const QString &name, const CreateDatabaseOptions &options);

@@ -1,5 +1,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 
+#include "Database/SQLExpressionScanner.h"
 #include "Drivers/PostgreSQL/PostgreSQLCollectionWrapper.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnection.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"
@@ -1025,8 +1026,9 @@ QCoro::Task<> PostgreSQLDriver::modifyColumn(QString table, std::optional<QStrin
 {
     co_await actor_.run([this, table, schema, columnName, newColumn]() -> QCoro::Task<> {
         const QString schemaName = schema.value_or(QStringLiteral("public"));
-        // Fails before anything is sent when the table name is refused.
+        // Fails before anything is sent when the table name or the default is refused.
         PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schemaName);
+        SQLExpressionScanner::requireSingleDefault(newColumn.columnDefault, SQLDialect::postgresql);
         std::optional<PostgreSQLTransactionConnection::Turn> turn;
         try {
             turn.emplace(co_await transactionTurn());

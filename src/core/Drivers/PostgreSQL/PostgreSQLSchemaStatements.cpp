@@ -1,5 +1,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
 
+#include "Database/SQLExpressionScanner.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 
 namespace vorn {
@@ -16,6 +17,7 @@ QString quotedList(const QStringList &names)
 
 bool hasDefault(const std::optional<QString> &value)
 {
+    SQLExpressionScanner::requireSingleDefault(value, SQLDialect::postgresql);
     return value && !PostgreSQLSchemaStatements::trimmedSpacesAndTabs(*value).isEmpty();
 }
 

@@ -1,6 +1,7 @@
 #include "Drivers/SQLite/SQLiteSchemaEditor.h"
 
 #include "Database/DatabaseError.h"
+#include "Database/SQLExpressionScanner.h"
 #include "Drivers/SQLite/SQLiteConnection.h"
 #include "Drivers/SQLite/SQLiteError.h"
 #include "Drivers/SQLite/SQLiteIdentifier.h"
@@ -74,6 +75,7 @@ std::optional<CurrentColumn> currentColumn(SQLiteConnection &connection, const Q
 
 QString SQLiteSchemaEditor::columnSuffix(const DatabaseSchemaInfo &column)
 {
+    SQLExpressionScanner::requireSingleDefault(column.columnDefault, SQLDialect::sqlite);
     const auto defaultValue = usableDefault(column.columnDefault);
     if (column.isNullable == u"NO")
         return defaultValue ? QStringLiteral(" NOT NULL DEFAULT ") + *defaultValue : QStringLiteral(" NOT NULL DEFAULT ''");

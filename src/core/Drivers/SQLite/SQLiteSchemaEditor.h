@@ -24,7 +24,8 @@ public:
     static void createIndex(SQLiteConnection &connection, const QString &table, const DatabaseIndexInfo &index);
     static void dropIndex(SQLiteConnection &connection, const QString &indexName);
 
-    // The text after the type in ADD COLUMN: NOT NULL and DEFAULT as the description asks.
+    // The text after the type in ADD COLUMN: NOT NULL and DEFAULT as the description asks; a
+    // default that is more than one expression throws DatabaseError.
     static QString columnSuffix(const DatabaseSchemaInfo &column);
 };
 

@@ -2,8 +2,10 @@
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "support/ErrorOf.h"
+#include "support/PythonPeer.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
 #include <QThread>
 
 #include <gmock/gmock.h>
@@ -143,4 +145,36 @@ TEST_F(MySQLDriverConnectionTest, AKilledSessionHitByTwoCallsReconnectsOnceOnThe
     const auto current = test::wait(driver.executeRawQuery("SELECT DATABASE() AS db", std::nullopt));
     EXPECT_EQ(my::cell(current[0], 0, "db"), "vorn_reconnect_b");
     my::run("SET GLOBAL userstat = 0; DROP USER 'vorn_reconnect'@'%'");
+}
+
+TEST_F(MySQLDriverConnectionTest, TwoCallsOnADeadSessionShareOneFailedReconnection)
+{
+    // The plain server behind a proxy that counts connections and cuts them on request.
+    QProcess proxy;
+    const int port = test::startPythonPeer(proxy, QStringLiteral("tcp_proxy.py"), {my::env("VORN_TEST_MYSQL_PLAIN_PORT")});
+    ASSERT_NE(port, 0);
+    const auto ask = [&](const char *command) {
+        proxy.write(QByteArray(command) + '\n');
+        EXPECT_TRUE(test::pumpUntil([&] { return proxy.canReadLine(); }));
+        return proxy.readLine().trimmed().toStdString();
+    };
+    MySQLDriver driver;
+    test::wait(driver.connect(my::uri("vorn_test", "ssl-mode=disable", "127.0.0.1", QString::number(port))));
+    ASSERT_EQ(ask("count"), "1");
+
+    // The session ends and the server is gone: both calls meet the dead session.
+    ASSERT_EQ(ask("cut"), "cut");
+    QThread::msleep(50);
+    auto first = driver.listCollections(std::nullopt);
+    auto second = driver.getBuildInfo();
+    const std::string one = failure(std::move(first));
+    EXPECT_THAT(one, ::testing::StartsWith("Failed to connect to MySQL at 127.0.0.1:" + std::to_string(port) + " - "));
+    EXPECT_EQ(failure(std::move(second)), one);
+    EXPECT_EQ(ask("count"), "2");
+
+    // A call made after that attempt ended tries again.
+    EXPECT_THAT(failure(driver.listCollections(std::nullopt)), ::testing::StartsWith("Failed to connect to MySQL at"));
+    EXPECT_EQ(ask("count"), "3");
+    proxy.closeWriteChannel();
+    proxy.waitForFinished(5000);
 }

@@ -119,14 +119,12 @@ TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
     ASSERT_NE(chinook, databases.end());
     EXPECT_EQ((*chinook)->tableCount(), 11);
     EXPECT_FALSE((*chinook)->size());
-    // Other tests create databases meanwhile: the metadata names at least every database listed.
-    QStringList listed, described;
-    for (const auto &d : databases)
-        listed << d->name();
-    for (const auto &d : test::wait(driver.getDatabaseMetadata()))
-        described << d->name();
-    for (const QString &name : std::as_const(listed))
-        EXPECT_TRUE(described.contains(name)) << name.toStdString();
+    // Other tests create and drop their databases meanwhile: the metadata is read for Chinook,
+    // which none of them touches.
+    const auto described = test::wait(driver.getDatabaseMetadata());
+    const auto chinookAgain = std::find_if(described.begin(), described.end(), [](const auto &d) { return d->name() == "Chinook"; });
+    ASSERT_NE(chinookAgain, described.end());
+    EXPECT_EQ((*chinookAgain)->tableCount(), 11);
 
     EXPECT_THROW(test::wait(driver.switchDatabase("vorn_no_such_database")), DatabaseError);
     test::wait(driver.switchDatabase("Chinook"));
@@ -175,15 +173,37 @@ TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
     ASSERT_EQ(sorted.rows.size(), 3);
     EXPECT_EQ(my::cell(sorted, 0, "Name"), "Spellbound");
 
-    // A raw page keeps the table's columns: missing ones have no cell, extra ones are dropped.
+    // A raw page keeps the table's columns: a missing one is listed without a value and with its
+    // catalog type (the raw row leaves it out), extra ones are dropped.
     const QueryResult projected = raw("Genre", "SELECT 1 AS x, Name FROM Genre ORDER BY GenreId LIMIT 2");
     ASSERT_EQ(projected.rows.size(), 2);
     EXPECT_EQ(my::cell(projected, 0, "Name"), "Rock");
-    EXPECT_FALSE(projected.value(0, "GenreId"));
-    EXPECT_FALSE(projected.rawValue(0, "GenreId"));
+    const auto genre = projected.value(1, "GenreId");
+    ASSERT_TRUE(genre);
+    EXPECT_FALSE(genre->value);
+    EXPECT_EQ(genre->dataType, "int");
+    EXPECT_EQ(projected.rows.at(0).keys(), (QList<QString>{"GenreId", "Name"}));
+    EXPECT_EQ(projected.rawRows.at(0).keys(), QList<QString>{"Name"});
     EXPECT_EQ(projected.columns.at(0).dataType, "int");
     EXPECT_FALSE(projected.value(0, "x"));
     EXPECT_TRUE(projected.rowKeyColumns.isEmpty());
+
+    // A raw page is bounded by the page, in the text's own order, and a join whose columns
+    // share names reads too.
+    const QueryResult third = page("Track", {{"rawQuery", DatabaseValue::ofString("SELECT * FROM Track WHERE AlbumId < 200 ORDER BY TrackId DESC;")}},
+                                   600, 300);
+    ASSERT_EQ(third.rows.size(), 300);
+    EXPECT_EQ(third.totalCount, 300);
+    EXPECT_EQ(my::cell(third, 0, "TrackId"),
+              my::run("SELECT TrackId FROM Track WHERE AlbumId < 200 ORDER BY TrackId DESC LIMIT 1 OFFSET 600", "Chinook"));
+    EXPECT_GT(my::cell(third, 0, "TrackId").toInt(), my::cell(third, 299, "TrackId").toInt());
+    const QueryResult joined =
+        page("Album", {{"rawQuery", DatabaseValue::ofString("SELECT a.*, r.* FROM Album a JOIN Artist r ON r.ArtistId = a.ArtistId "
+                                                            "ORDER BY a.AlbumId")}},
+             10, 5);
+    ASSERT_EQ(joined.rows.size(), 5);
+    EXPECT_EQ(my::cell(joined, 0, "AlbumId"), "11");
+    EXPECT_EQ(my::cell(joined, 0, "ArtistId"), my::run("SELECT ArtistId FROM Album WHERE AlbumId = 11", "Chinook"));
 }
 
 TEST_F(MySQLDriverDataTest, FiltersRunOnTheServerOnAwkwardNames)
@@ -241,6 +261,14 @@ TEST_F(MySQLDriverDataTest, WritesAddressExactlyOneRowByTheTableKey)
                 StartsWith("No row was deleted: no row has `a` = 2"));
     EXPECT_EQ(test::errorOf(driver.deleteDocument("loose", std::nullopt, {"v", DatabaseValue::ofInt(1)})).message(),
               TableKey::noKeyMessage("loose"));
+    // A table that is not there is the server's error, not a table without a key.
+    EXPECT_THAT(test::errorOf(driver.deleteDocument("gone", std::nullopt, {"id", DatabaseValue::ofInt(1)})).message().toStdString(),
+                HasSubstr("doesn't exist"));
+    EXPECT_THAT(test::errorOf(driver.updateDocument("gone", std::nullopt, {"id", DatabaseValue::ofInt(1)},
+                                                    {{"v", DatabaseValue::ofInt(0)}}))
+                    .message()
+                    .toStdString(),
+                HasSubstr("doesn't exist"));
     EXPECT_EQ(read("SELECT COUNT(*) FROM keyed; SELECT COUNT(*) FROM loose"), "2\n2");
     EXPECT_EQ(test::errorOf(driver.updateDocument("keyed", std::nullopt, *rows.rowKey(0), {})).message(),
               "No changes detected to update");
@@ -358,6 +386,34 @@ TEST_F(MySQLDriverDataTest, SchemaChangesOnTheServer)
     EXPECT_EQ(read("SELECT COLUMN_NAME, EXTRA, COLUMN_COMMENT, IFNULL(COLLATION_NAME, '-'), IS_NULLABLE FROM "
                    "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't' ORDER BY ORDINAL_POSITION"),
               "id\tauto_increment\tthe id\t-\tNO\nname\t\t\tlatin1_bin\tNO\nqty\t\t\t-\tNO");
+
+    // Widening a latin1 column keeps its character set and collation.
+    name.formatType = "varchar(40)";
+    test::wait(driver.modifyColumn("t", std::nullopt, "name", name));
+    EXPECT_EQ(read("SELECT COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME FROM information_schema.COLUMNS "
+                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't' AND COLUMN_NAME = 'name'"),
+              "varchar(40)\tlatin1\tlatin1_bin");
+
+    // A default is one expression: a second clause is refused and nothing is sent, not even
+    // a rename.
+    DatabaseSchemaInfo sneaky;
+    sneaky.columnName = "d";
+    sneaky.formatType = "int";
+    sneaky.columnDefault = "0, DROP COLUMN name";
+    EXPECT_EQ(test::errorOf(driver.addColumn("t", std::nullopt, sneaky)).message(), "The default must be a single value or expression");
+    sneaky.columnName = "qty2";
+    EXPECT_EQ(test::errorOf(driver.modifyColumn("t", std::nullopt, "qty", sneaky)).message(),
+              "The default must be a single value or expression");
+    EXPECT_EQ(read("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't'"),
+              "id,name,qty");
+    sneaky.columnDefault = "'a, b'";
+    sneaky.formatType = "varchar(9)";
+    test::wait(driver.addColumn("t", std::nullopt, sneaky));
+    test::wait(driver.executeRawQuery("INSERT INTO t (name) VALUES ('n')", std::nullopt));
+    EXPECT_EQ(read("SELECT qty2 FROM t"), "a, b");
+    test::wait(driver.dropColumn("t", std::nullopt, "qty2"));
+    test::wait(driver.executeRawQuery("DELETE FROM t", std::nullopt));
 
     // A rename whose redefinition fails keeps the new name and names the old one.
     DatabaseSchemaInfo renamed = column;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vorn;
 
 namespace {
@@ -140,6 +142,26 @@ TEST(MySQLFilterBuilderTest, PageClauses)
     EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral("name"), std::nullopt), " ORDER BY `name` ASC");
     EXPECT_EQ(MySQLFilterBuilder::buildOrderClause(QStringLiteral(" \n"), true), "");
     EXPECT_FALSE(MySQLFilterBuilder::rawQuery({{"rawQuery", DatabaseValue::ofString(" \n ")}}));
+
+    // A raw page is one read bounded by the page; columns of one name get a list, the first
+    // keeping the name.
+    const QString body = MySQLFilterBuilder::rawPageBody(" SELECT a, b FROM t -- note\n ; ;");
+    EXPECT_EQ(body, "SELECT a, b FROM t -- note");
+    EXPECT_EQ(MySQLFilterBuilder::boundedRawPage(body, {"a", "b"}, 600, 300),
+              "SELECT * FROM (\nSELECT a, b FROM t -- note\n) AS page LIMIT 300 OFFSET 600");
+    EXPECT_EQ(MySQLFilterBuilder::boundedRawPage("SELECT *", {"id", "ID", "", "id", QString(70, u'x')}, 0, 5),
+              "WITH page (`id`, `ID (2)`, `column 3`, `id (3)`, `column 5`) AS (\nSELECT *\n) SELECT * FROM page LIMIT 5 OFFSET 0");
+
+    // Only a plain read can stand inside the page; SHOW and friends return rows but are refused.
+    const std::pair<const char *, bool> reads[] = {
+        {"SELECT 1", true}, {"  select 1", true}, {"WITH x AS (SELECT 1) SELECT * FROM x", true},
+        {"VALUES ROW(1)", true}, {"TABLE t", true}, {"(SELECT 1) UNION (SELECT 2)", true},
+        {"-- why\n/* note */ SELECT 1", true}, {"# note\nSELECT 1", true},
+        {"SHOW TABLES", false}, {"DESCRIBE t", false}, {"EXPLAIN SELECT 1", false}, {"CALL p()", false},
+        {"/*! DROP TABLE t */ SELECT 1", false}, {"/* unclosed SELECT 1", false}, {"SELECTION", false}, {"", false},
+    };
+    for (const auto &[text, plain] : reads)
+        EXPECT_EQ(MySQLFilterBuilder::startsAsPlainRead(QString::fromUtf8(text)), plain) << text;
 }
 
 TEST(MySQLStatementSplitterTest, StatementsOfAScript)
@@ -219,9 +241,44 @@ TEST(MySQLSchemaStatementsTest, StatementTexts)
     text.comment = "";
     EXPECT_EQ(S::modifyColumn("t", text, MySQLColumnAttributes{"varchar(10)", false, "old", "latin1", "latin1_bin"}),
               "ALTER TABLE `t` MODIFY COLUMN `s` varchar(10) CHARACTER SET `latin1` COLLATE `latin1_bin` NULL");
-    text.formatType = "varchar(20)";
-    EXPECT_EQ(S::modifyColumn("t", text, MySQLColumnAttributes{"varchar(10)", false, "", "latin1", "latin1_bin"}),
-              "ALTER TABLE `t` MODIFY COLUMN `s` varchar(20) NULL");
+    // A new length or another text type keeps the column's character set and collation; a type
+    // text that names its own, or a type without one, does not restate them.
+    const MySQLColumnAttributes latin1{"varchar(10)", false, "", "latin1", "latin1_bin"};
+    const struct {
+        const char *type;
+        const char *statement;
+    } retyped[] = {
+        {"varchar(20)", "ALTER TABLE `t` MODIFY COLUMN `s` varchar(20) CHARACTER SET `latin1` COLLATE `latin1_bin` NULL"},
+        {"TEXT", "ALTER TABLE `t` MODIFY COLUMN `s` TEXT CHARACTER SET `latin1` COLLATE `latin1_bin` NULL"},
+        {"enum('binary','x')", "ALTER TABLE `t` MODIFY COLUMN `s` enum('binary','x') CHARACTER SET `latin1` COLLATE `latin1_bin` NULL"},
+        {"varchar(20) COLLATE utf8mb4_bin", "ALTER TABLE `t` MODIFY COLUMN `s` varchar(20) COLLATE utf8mb4_bin NULL"},
+        {"varchar(20) CHARSET ascii", "ALTER TABLE `t` MODIFY COLUMN `s` varchar(20) CHARSET ascii NULL"},
+        {"varchar(20) binary", "ALTER TABLE `t` MODIFY COLUMN `s` varchar(20) binary NULL"},
+        {"int", "ALTER TABLE `t` MODIFY COLUMN `s` int NULL"},
+        {"varbinary(20)", "ALTER TABLE `t` MODIFY COLUMN `s` varbinary(20) NULL"},
+    };
+    for (const auto &c : retyped) {
+        text.formatType = QString::fromUtf8(c.type);
+        EXPECT_EQ(S::modifyColumn("t", text, latin1), QString::fromUtf8(c.statement)) << c.type;
+    }
+
+    // A default is one expression: a second clause is refused before any text is made.
+    const auto refusal = [](const std::function<QString()> &build) -> std::string {
+        try {
+            return "made " + build().toStdString();
+        } catch (const DatabaseError &error) {
+            return error.message().toStdString();
+        }
+    };
+    DatabaseSchemaInfo sneaky = column;
+    for (const char *value : {"0, DROP COLUMN name", "0; DROP TABLE t"}) {
+        sneaky.columnDefault = QString::fromUtf8(value);
+        EXPECT_EQ(refusal([&] { return S::addColumn("people", sneaky); }), "The default must be a single value or expression");
+        EXPECT_EQ(refusal([&] { return S::modifyColumn("people", sneaky, std::nullopt); }),
+                  "The default must be a single value or expression");
+    }
+    sneaky.columnDefault = "'a, b'";
+    EXPECT_EQ(S::addColumn("people", sneaky), "ALTER TABLE `people` ADD COLUMN `n` int DEFAULT 'a, b'");
 
     EXPECT_EQ(S::renameColumn("t`1", "a", "b"), "ALTER TABLE `t``1` RENAME COLUMN `a` TO `b`");
     EXPECT_EQ(S::dropColumn("t", "c"), "ALTER TABLE `t` DROP COLUMN `c`");

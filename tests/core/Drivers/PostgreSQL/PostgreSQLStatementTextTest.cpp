@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vorn {
 namespace {
 
@@ -266,6 +268,25 @@ TEST(PostgreSQLSchemaStatementsTest, StructureChangesAsText)
                            QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"remark\" TYPE text"),
                            QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"remark\" SET NOT NULL"),
                            QStringLiteral("ALTER TABLE \"public\".\"t\" ALTER COLUMN \"remark\" DROP DEFAULT")}));
+
+    // A default is one expression, in PostgreSQL's quoting: a second clause is refused.
+    for (const char *value : {"0, DROP COLUMN name", "$$x$$; DROP TABLE t"}) {
+        changed.columnDefault = QString::fromUtf8(value);
+        for (const auto &build : {std::function([&] { PostgreSQLSchemaStatements::addColumn(QStringLiteral("t"), QStringLiteral("s"), changed); }),
+                                  std::function([&] {
+                                      PostgreSQLSchemaStatements::modifyColumn(QStringLiteral("t"), QStringLiteral("public"),
+                                                                               QStringLiteral("note"), changed, current);
+                                  })}) {
+            try {
+                build();
+                ADD_FAILURE() << "accepted " << value;
+            } catch (const DatabaseError &error) {
+                EXPECT_EQ(error.message(), u"The default must be a single value or expression");
+            }
+        }
+    }
+    changed.columnDefault = QStringLiteral("$$a, b$$");
+    EXPECT_TRUE(PostgreSQLSchemaStatements::addColumn(QStringLiteral("t"), QStringLiteral("s"), changed).endsWith(u" DEFAULT $$a, b$$"));
 
     DatabaseIndexInfo index{.name = QStringLiteral("by\"name"), .columns = {QStringLiteral("a"), QStringLiteral("b")},
                             .indexType = IndexType::gin, .isUnique = true,

@@ -75,6 +75,19 @@ TEST_F(SQLiteDriverCatalogTest, DescribesCompositeKeysAndDefaults)
     EXPECT_TRUE(parent->column(QStringLiteral("x"))->isPrimaryKey());
     EXPECT_TRUE(parent->column(QStringLiteral("y"))->isPrimaryKey());
 
+    // Only the key's own columns are marked, wherever they stand among the others.
+    wait(driver_.executeRawQuery(QStringLiteral("CREATE TABLE order_items(note TEXT, order_id INTEGER NOT NULL, line_no INTEGER, "
+                                                "item_id INTEGER, PRIMARY KEY (order_id, item_id))"),
+                                 std::nullopt));
+    const auto items = wait(driver_.getSchema(QStringLiteral("order_items"), std::nullopt));
+    ASSERT_EQ(items->columns.size(), 4);
+    QStringList keyed;
+    for (const DatabaseSchemaInfo &column : items->columns)
+        if (column.isPrimaryKey())
+            keyed.append(column.columnName);
+    EXPECT_EQ(keyed, (QStringList{"order_id", "item_id"}));
+    EXPECT_TRUE(items->column(QStringLiteral("line_no"))->constraints.isEmpty());
+
     const auto missing = wait(driver_.getSchema(QStringLiteral("nothing"), std::nullopt));
     EXPECT_EQ(missing->totalCount, 0);
     EXPECT_EQ(errorOf(driver_.getSchema(QStringLiteral("  "), std::nullopt)).message(), u"Identifier cannot be empty");

@@ -67,6 +67,17 @@ TEST_F(SQLiteDriverSchemaChangesTest, AddColumnWritesTypeNullabilityAndDefault)
     const DatabaseError error = errorOf(driver_.addColumn(t, std::nullopt, column("a", "TEXT", "YES")));
     EXPECT_EQ(error.message(), u"Failed to add column 'a': SQLITE_ERROR: duplicate column name: a");
     EXPECT_EQ(error.query(), QStringLiteral("ALTER TABLE \"t\" ADD COLUMN \"a\" TEXT"));
+
+    // A default is one expression in SQLite's quoting; a second clause or statement is refused
+    // and nothing changes.
+    const QString before = tableInfo();
+    for (const char *value : {"0, d INTEGER", "0; DROP TABLE t", "[x], d"})
+        EXPECT_EQ(errorOf(driver_.addColumn(t, std::nullopt, column("d", "TEXT", "YES", QString::fromUtf8(value)))).message(),
+                  u"The default must be a single value or expression")
+            << value;
+    EXPECT_EQ(tableInfo(), before);
+    wait(driver_.addColumn(t, std::nullopt, column("d", "TEXT", "YES", QStringLiteral("'a, b; c'"))));
+    EXPECT_TRUE(tableInfo().endsWith(u"d|TEXT|0|'a, b; c'")) << tableInfo().toStdString();
 }
 
 TEST_F(SQLiteDriverSchemaChangesTest, ModifyRenamesOnlyAndRefusesWhatSQLiteCannotAlter)
