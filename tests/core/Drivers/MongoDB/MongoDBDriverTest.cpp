@@ -1,7 +1,7 @@
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 
-#include "Drivers/MongoClientError.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoClientError.h"
+#include "Drivers/MongoDB/MongoError.h"
 #include "MongoDBTestSupport.h"
 #include "support/ErrorOf.h"
 

@@ -1,16 +1,16 @@
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 
 
 #include "Database/ExtendedJSONDecoder.h"
 #include "Database/MongoBuildInfo.h"
 #include "Database/MongoDocumentFormatter.h"
 #include "Database/UnicodeText.h"
-#include "Drivers/MongoClientError.h"
-#include "Drivers/MongoCollectionWrapper.h"
-#include "Drivers/MongoDBPrompts.h"
-#include "Drivers/MongoDocumentEdit.h"
-#include "Drivers/MongoDBValueConverter.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoClientError.h"
+#include "Drivers/MongoDB/MongoCollectionWrapper.h"
+#include "Drivers/MongoDB/MongoDBPrompts.h"
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoDBValueConverter.h"
+#include "Drivers/MongoDB/MongoError.h"
 #include "Services/ErrorDescription.h"
 
 #include <QUuid>
