@@ -311,6 +311,24 @@ db.docs.insert_one({"_id": 1, "i64": Int64(8), "when": datetime.datetime(2024, 1
     EXPECT_EQ(read("{}"), expected);
 }
 
+// A document is found by its _id's exact kind, and its fields come back in the order written.
+TEST_F(MongoDBDriverWriteTest, DocumentsKeepTheirKeyOrderAndAreAddressedByTheirExactKind)
+{
+    const QUuid uuid = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    wait(driver_.createOrderedDocument("docs", std::nullopt,
+                                       {{"_id", DatabaseValue::ofUuid(uuid)}, {"z", DatabaseValue::ofInt(1)},
+                                        {"10", DatabaseValue::ofInt(2)}, {"a", DatabaseValue::ofInt(3)}}));
+    wait(driver_.createOrderedDocument("docs", std::nullopt, {{"_id", DatabaseValue::ofData(uuid.toRfc4122())}}));
+    const auto found = wait(driver_.findDocuments(page("docs", R"({"z": 1})")));
+    ASSERT_EQ(found.rawRows.size(), 1);
+    EXPECT_EQ(found.rawRows[0].keys(), (QStringList{"_id", "z", "10", "a"}));
+    EXPECT_EQ(test::pymongo(database_, R"(print(list(db.docs.find_one({"z": 1}).keys())))"), "['_id', 'z', '10', 'a']");
+
+    // The same bytes as generic binary are another _id.
+    wait(driver_.deleteDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofData(uuid.toRfc4122())}));
+    EXPECT_EQ(test::pymongo(database_, "print([d.get('z') for d in db.docs.find()])"), "[1]");
+}
+
 TEST_F(MongoDBDriverWriteTest, CollectionsAreNamedAsStoredAndSortedComposed)
 {
     const QString decomposed = QString::fromUtf8("e\xcc\x81x"); // e, U+0301, x
