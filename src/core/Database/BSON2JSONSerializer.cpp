@@ -238,9 +238,7 @@ public:
         case BSON_TYPE_CODE: {
             std::uint32_t length = 0;
             const char *code = bson_iter_code(&value, &length);
-            out_ += R"({ "$code": )";
-            BSON2JSONSerializer::appendEscapedString(out_, std::string_view(code, length));
-            out_ += " }";
+            textMarker("$code", std::string_view(code, length));
             return;
         }
         case BSON_TYPE_CODEWSCOPE: {
@@ -263,9 +261,7 @@ public:
         case BSON_TYPE_SYMBOL: {
             std::uint32_t length = 0;
             const char *symbol = bson_iter_symbol(&value, &length);
-            out_ += R"({ "$symbol": )";
-            BSON2JSONSerializer::appendEscapedString(out_, std::string_view(symbol, length));
-            out_ += " }";
+            textMarker("$symbol", std::string_view(symbol, length));
             return;
         }
         case BSON_TYPE_UNDEFINED: out_ += R"({ "$undefined": true })"; return;
@@ -289,6 +285,16 @@ public:
     }
 
 private:
+    // { "<marker>": "<text>" }
+    void textMarker(const char *marker, std::string_view text)
+    {
+        out_ += "{ \"";
+        out_ += marker;
+        out_ += "\": ";
+        BSON2JSONSerializer::appendEscapedString(out_, text);
+        out_ += " }";
+    }
+
     // A document on one line, as a code's scope is written: { "a": 1, "b": [ 2 ] }.
     void inlineDocument(bson_iter_t members, bool isArray)
     {
