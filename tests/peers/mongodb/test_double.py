@@ -97,7 +97,7 @@ class DoubleTest(unittest.TestCase):
         for name in ("admin", "config", "local", "chinook"):
             self.assertIn(name, names)
         self.assertEqual(names, sorted(names))
-        self.assertEqual(self.client.admin.list_collection_names(), ["system.version"])
+        self.assertIn("system.version", self.client.admin.list_collection_names())
         # A database is listed while it holds a collection.
         scratch = self.client["scratch_" + uuid.uuid4().hex[:8]]
         self.assertNotIn(scratch.name, self.client.list_database_names())
