@@ -89,7 +89,7 @@ struct Input {
             }
         }
         bson_append_array_end(document.get(), &records);
-        json = BSON2JSONSerializer::editableJSONString(*document);
+        json = BSON2JSONSerializer::jsonString(*document);
     }
 };
 
@@ -140,7 +140,7 @@ void BM_BSONToExtendedJSON_Vorn(benchmark::State &state)
     const bson_t &document = *input().document;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string json = BSON2JSONSerializer::editableJSONString(document);
+        std::string json = BSON2JSONSerializer::jsonString(document);
         bytes += json.size();
         benchmark::DoNotOptimize(json.data());
     }
@@ -169,7 +169,7 @@ void BM_ExtendedJSONRoundTrip_Vorn(benchmark::State &state)
     const QByteArray json = QByteArray::fromRawData(input().json.data(), static_cast<qsizetype>(input().json.size()));
     for (auto _ : state) {
         BSONDocumentPointer document = ExtendedJSONDecoder::decodeDocument(json);
-        std::string text = BSON2JSONSerializer::editableJSONString(*document);
+        std::string text = BSON2JSONSerializer::jsonString(*document);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));

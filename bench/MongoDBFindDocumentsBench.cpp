@@ -4,7 +4,7 @@
 // adds: the actor hops, the formatted payload with its JSON text, and the raw row.
 
 #include "BenchSupport.h"
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 
 #include <benchmark/benchmark.h>
 

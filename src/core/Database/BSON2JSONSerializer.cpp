@@ -1,18 +1,15 @@
 #include "Database/BSON2JSONSerializer.h"
 
 #include "Database/BSONDecimal128.h"
-#include "Database/DatabaseError.h"
 #include "Utilities/ShortestDouble.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QString>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <vector>
 
 namespace vorn {
 
@@ -81,8 +78,16 @@ void appendBase64(std::string &out, const std::uint8_t *data, std::uint32_t leng
     out.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 
-// One serialization: the output buffer and, for error messages, the keys down to the value
-// being written.
+void appendOid(std::string &out, const bson_oid_t *oid)
+{
+    char hex[25];
+    bson_oid_to_string(oid, hex);
+    out += R"({ "$oid": ")";
+    out.append(hex, 24);
+    out += "\" }";
+}
+
+// One serialization into one output buffer.
 class Writer {
 public:
     Writer(const BSON2JSONSerializer &settings, std::string &out) : settings_(settings), out_(out) {}
@@ -105,7 +110,6 @@ public:
             bson_iter_t current = children;
             more = bson_iter_next(&children);
             const std::string_view memberKey(bson_iter_key(&current), bson_iter_key_len(&current));
-            path_.push_back(memberKey);
             const bson_type_t type = bson_iter_type(&current);
             if (type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) {
                 bson_iter_t grandChildren;
@@ -121,7 +125,6 @@ public:
                 }
                 primitive(current);
             }
-            path_.pop_back();
             out_ += more ? ",\n" : "\n";
         }
         out_.append(padLength, ' ');
@@ -132,14 +135,7 @@ public:
     {
         const bool editable = settings_.form == BSON2JSONSerializer::Form::editable;
         switch (bson_iter_type(&value)) {
-        case BSON_TYPE_OID: {
-            char hex[25];
-            bson_oid_to_string(bson_iter_oid(&value), hex);
-            out_ += R"({ "$oid": ")";
-            out_.append(hex, 24);
-            out_ += "\" }";
-            return;
-        }
+        case BSON_TYPE_OID: appendOid(out_, bson_iter_oid(&value)); return;
         case BSON_TYPE_INT64: {
             const std::int64_t number = bson_iter_int64(&value);
             // A small 64-bit integer written bare would read back as a 32-bit one.
@@ -216,7 +212,7 @@ public:
             const char *options = nullptr;
             const char *pattern = bson_iter_regex(&value, &options);
             if (editable) {
-                out_ += R"({ "$regex": { "pattern": )";
+                out_ += R"({ "$regularExpression": { "pattern": )";
                 BSON2JSONSerializer::appendEscapedString(out_, pattern);
                 out_ += R"(, "options": )";
                 BSON2JSONSerializer::appendEscapedString(out_, options);
@@ -232,40 +228,99 @@ public:
         }
         case BSON_TYPE_MINKEY: out_ += R"({ "$minKey": 1 })"; return;
         case BSON_TYPE_MAXKEY: out_ += R"({ "$maxKey": 1 })"; return;
-        case BSON_TYPE_CODE:
-            if (editable) {
-                std::uint32_t length = 0;
-                const char *code = bson_iter_code(&value, &length);
-                out_ += R"({ "$code": )";
-                BSON2JSONSerializer::appendEscapedString(out_, std::string_view(code, length));
-                out_ += " }";
-                return;
-            }
-            break;
         default: break;
         }
-        if (editable)
-            throw DatabaseError::operationFailed(
-                QStringLiteral("The value at \"%1\" has a BSON type that cannot be edited as JSON")
-                    .arg(pathText()));
-        out_ += R"("unsupported_type")";
+        if (!editable) {
+            out_ += R"("unsupported_type")";
+            return;
+        }
+        switch (bson_iter_type(&value)) {
+        case BSON_TYPE_CODE: {
+            std::uint32_t length = 0;
+            const char *code = bson_iter_code(&value, &length);
+            textMarker("$code", std::string_view(code, length));
+            return;
+        }
+        case BSON_TYPE_CODEWSCOPE: {
+            std::uint32_t length = 0;
+            std::uint32_t scopeLength = 0;
+            const std::uint8_t *scopeData = nullptr;
+            const char *code = bson_iter_codewscope(&value, &length, &scopeLength, &scopeData);
+            out_ += R"({ "$code": )";
+            BSON2JSONSerializer::appendEscapedString(out_, std::string_view(code, length));
+            out_ += R"(, "$scope": )";
+            bson_t scope;
+            bson_iter_t members;
+            if (bson_init_static(&scope, scopeData, scopeLength) && bson_iter_init(&members, &scope))
+                inlineDocument(members, false);
+            else
+                out_ += "{}";
+            out_ += " }";
+            return;
+        }
+        case BSON_TYPE_SYMBOL: {
+            std::uint32_t length = 0;
+            const char *symbol = bson_iter_symbol(&value, &length);
+            textMarker("$symbol", std::string_view(symbol, length));
+            return;
+        }
+        case BSON_TYPE_UNDEFINED: out_ += R"({ "$undefined": true })"; return;
+        case BSON_TYPE_DBPOINTER: {
+            std::uint32_t length = 0;
+            const char *collection = nullptr;
+            const bson_oid_t *oid = nullptr;
+            bson_iter_dbpointer(&value, &length, &collection, &oid);
+            out_ += R"({ "$dbPointer": { "$ref": )";
+            BSON2JSONSerializer::appendEscapedString(out_, std::string_view(collection, length));
+            out_ += R"(, "$id": )";
+            appendOid(out_, oid);
+            out_ += " } }";
+            return;
+        }
+        default:
+            // No other kind exists; an unknown one (a newer BSON) still yields valid JSON.
+            out_ += R"("unsupported_type")";
+            return;
+        }
     }
 
 private:
-    QString pathText() const
+    // { "<marker>": "<text>" }
+    void textMarker(const char *marker, std::string_view text)
     {
-        QString text;
-        for (std::string_view key : path_) {
-            if (!text.isEmpty())
-                text += QLatin1Char('.');
-            text += QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        out_ += "{ \"";
+        out_ += marker;
+        out_ += "\": ";
+        BSON2JSONSerializer::appendEscapedString(out_, text);
+        out_ += " }";
+    }
+
+    // A document on one line, as a code's scope is written: { "a": 1, "b": [ 2 ] }.
+    void inlineDocument(bson_iter_t members, bool isArray)
+    {
+        out_ += isArray ? "[" : "{";
+        bool first = true;
+        while (bson_iter_next(&members)) {
+            out_ += first ? " " : ", ";
+            first = false;
+            if (!isArray) {
+                BSON2JSONSerializer::appendEscapedString(
+                    out_, std::string_view(bson_iter_key(&members), bson_iter_key_len(&members)));
+                out_ += ": ";
+            }
+            const bson_type_t type = bson_iter_type(&members);
+            bson_iter_t children;
+            if ((type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) && bson_iter_recurse(&members, &children))
+                inlineDocument(children, type == BSON_TYPE_ARRAY);
+            else
+                primitive(members);
         }
-        return text;
+        out_ += first ? "" : " ";
+        out_ += isArray ? "]" : "}";
     }
 
     const BSON2JSONSerializer &settings_;
     std::string &out_;
-    std::vector<std::string_view> path_;
 };
 
 } // namespace
@@ -275,10 +330,10 @@ std::string BSON2JSONSerializer::jsonString(const bson_t &document)
     return BSON2JSONSerializer().serialize(document, false, std::nullopt, 1, false);
 }
 
-std::string BSON2JSONSerializer::editableJSONString(const bson_t &document)
+std::string BSON2JSONSerializer::displayJSONString(const bson_t &document)
 {
     BSON2JSONSerializer serializer;
-    serializer.form = Form::editable;
+    serializer.form = Form::display;
     return serializer.serialize(document, false, std::nullopt, 1, false);
 }
 

@@ -10,24 +10,24 @@ namespace vorn {
 
 // BSON documents as indented Extended JSON text.
 //
-// Two forms share one layout. `display` is what the document list shows: a date to the second,
-// a regular expression as "/pattern/options", JavaScript and the rarer kinds as
-// "unsupported_type". `editable` is what an editor starts from and saves back: every value is
-// written so that ExtendedJSONDecoder reads back the same BSON (milliseconds, the 64-bit
-// integer kind, regular expressions, JavaScript code), and a kind with no such text makes it
-// throw instead of silently changing the document on save.
+// Two forms share one layout. `editable`, the document's own text (what the document list
+// hands to copies and editors), is canonical or relaxed Extended JSON that ExtendedJSONDecoder
+// and other Extended JSON readers read back to the same BSON: milliseconds, the 64-bit integer
+// kind, regular expressions, JavaScript code with or without scope and the deprecated kinds
+// all survive. `display` is for showing only, never for writing back: a date to the second, a
+// regular expression as "/pattern/options", JavaScript and the rarer kinds as
+// "unsupported_type".
 class BSON2JSONSerializer {
 public:
-    enum class Form { display, editable };
+    enum class Form { editable, display };
 
     int whitespacesPerPadding = 2;
-    Form form = Form::display;
+    Form form = Form::editable;
 
-    // The document list's text: padding 1, not padding itself, two spaces per level.
+    // The document's text: padding 1, not padding itself, two spaces per level. Never fails.
     static std::string jsonString(const bson_t &document);
-    // The editor's text, same layout; throws DatabaseError (operationFailed) naming the key
-    // path of a value that cannot be written so that it reads back unchanged.
-    static std::string editableJSONString(const bson_t &document);
+    // The same layout in the display form.
+    static std::string displayJSONString(const bson_t &document);
 
     // `document` is written as an array when `isArray` (BSON does not mark arrays itself).
     std::string serialize(const bson_t &document, bool isArray,

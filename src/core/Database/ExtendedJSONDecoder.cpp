@@ -260,7 +260,47 @@ std::optional<std::uint32_t> unsigned32(const Value *value)
     return std::nullopt;
 }
 
+// {"$code": text, "$scope": object}, in either order: JavaScript code with its scope.
+bool isCodeWithScope(const Object &object)
+{
+    if (object.size() != 2)
+        return false;
+    const auto &a = object.front();
+    const auto &b = object.back();
+    return (a.key == "$code" && b.key == "$scope") || (a.key == "$scope" && b.key == "$code");
+}
+
+// A text BSON keeps NUL-terminated (a regular expression's parts, a collection name).
+bool isCString(const std::string *text)
+{
+    return text && text->find('\0') == std::string::npos;
+}
+
 } // namespace
+
+void ExtendedJSONDecoder::appendCodeWithScope(const JSONDecoder::Object &pair, KeyPath &keyPath,
+                                              bson_t *parent, std::string_view key)
+{
+    const Value &codeValue = pair.front().key == "$code" ? pair.front().value : pair.back().value;
+    const Value &scopeValue = pair.front().key == "$scope" ? pair.front().value : pair.back().value;
+    const std::string *code = asText(codeValue);
+    const Object *scopeMembers = asObject(scopeValue);
+    if (!code)
+        failInvalidMarker("$code", codeValue, keyPath);
+    if (!scopeMembers)
+        failInvalidMarker("$scope", scopeValue, keyPath);
+    BSONDocumentPointer scope(bson_new());
+    keyPath.push_back("$scope");
+    convertJSONToDocument(*scopeMembers, keyPath, scope.get());
+    keyPath.pop_back();
+    bson_value_t value{};
+    value.value_type = BSON_TYPE_CODEWSCOPE;
+    value.value.v_codewscope.code = const_cast<char *>(code->c_str());
+    value.value.v_codewscope.code_len = static_cast<std::uint32_t>(code->size());
+    value.value.v_codewscope.scope_data = const_cast<std::uint8_t *>(bson_get_data(scope.get()));
+    value.value.v_codewscope.scope_len = scope.get()->len;
+    checkAppended(bson_append_value(parent, key.data(), static_cast<int>(key.size()), &value), keyPath);
+}
 
 BSONDocumentPointer ExtendedJSONDecoder::documentFromJSON(const QString &text)
 {
@@ -361,6 +401,10 @@ void ExtendedJSONDecoder::convertToPrimitive(const JSONDecoder::Value &value, Ke
                     handleExtendedJSON(v.front().key, v.front().value, keyPath, parent, key);
                     return;
                 }
+                if (isCodeWithScope(v)) {
+                    appendCodeWithScope(v, keyPath, parent, key);
+                    return;
+                }
                 bson_t child;
                 appended = bson_append_document_begin(parent, k, kl, &child);
                 checkAppended(appended, keyPath);
@@ -449,14 +493,13 @@ void ExtendedJSONDecoder::handleExtendedJSON(std::string_view marker,
         appended = bson_append_binary(parent, k, kl, static_cast<bson_subtype_t>(*subtype),
                                       reinterpret_cast<const std::uint8_t *>(bytes->constData()),
                                       static_cast<std::uint32_t>(bytes->size()));
-    } else if (marker == "$regex" && object) {
+    } else if ((marker == "$regex" || marker == "$regularExpression") && object) {
         const Value *pattern = lastMember(*object, "pattern");
         const Value *options = lastMember(*object, "options");
         const std::string *patternText = pattern ? asText(*pattern) : nullptr;
         const std::string *optionsText = options ? asText(*options) : nullptr;
         // Both are NUL-terminated in BSON.
-        if (!patternText || !optionsText || patternText->find('\0') != std::string::npos ||
-            optionsText->find('\0') != std::string::npos)
+        if (!isCString(patternText) || !isCString(optionsText))
             invalid();
         appended = bson_append_regex_w_len(parent, k, kl, patternText->data(),
                                            static_cast<int>(patternText->size()),
@@ -473,6 +516,27 @@ void ExtendedJSONDecoder::handleExtendedJSON(std::string_view marker,
         code.value.v_code.code = const_cast<char *>(text->c_str());
         code.value.v_code.code_len = static_cast<std::uint32_t>(text->size());
         appended = bson_append_value(parent, k, kl, &code);
+    } else if (marker == "$symbol") {
+        if (!text)
+            invalid();
+        appended = bson_append_symbol(parent, k, kl, text->data(), static_cast<int>(text->size()));
+    } else if (marker == "$undefined") {
+        if (!std::get_if<bool>(&value.storage) || !std::get<bool>(value.storage))
+            invalid();
+        appended = bson_append_undefined(parent, k, kl);
+    } else if (marker == "$dbPointer") {
+        const Value *reference = object ? lastMember(*object, "$ref") : nullptr;
+        const Value *id = object ? lastMember(*object, "$id") : nullptr;
+        const std::string *collection = reference ? asText(*reference) : nullptr;
+        const Object *idObject = id ? asObject(*id) : nullptr;
+        const Value *hex = idObject && idObject->size() == 1 ? lastMember(*idObject, "$oid") : nullptr;
+        const std::string *hexText = hex ? asText(*hex) : nullptr;
+        if (!isCString(collection) || !hexText || hexText->size() != 24 ||
+            !bson_oid_is_valid(hexText->data(), hexText->size()))
+            invalid();
+        bson_oid_t oid;
+        bson_oid_init_from_string(&oid, hexText->c_str());
+        appended = bson_append_dbpointer(parent, k, kl, collection->c_str(), &oid);
     } else {
         // A query operator ("$gt", "$in", "$regex" with a pattern text, ...): an ordinary
         // member whose value is converted as any other, so markers inside it stay typed.

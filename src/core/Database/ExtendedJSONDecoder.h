@@ -41,9 +41,10 @@ private:
 };
 
 // Extended JSON text, as typed in a document editor or a filter, to a BSON document in the
-// text's key order. A one-member object with a known "$" marker becomes a typed value; any
-// other "$" key (query operators) stays a document member. A repeated key keeps its last
-// value, placed where the last one stands.
+// text's key order. A one-member object with a known "$" marker becomes a typed value (the
+// canonical and relaxed forms of every BSON kind, and {"$regex": {"pattern", "options"}}), as
+// does {"$code", "$scope"}; any other "$" key (query operators) stays a document member. A
+// repeated key keeps its last value, placed where the last one stands.
 //
 // Throws DecodingError (dataCorrupted) when the text is not a JSON object, and DatabaseError
 // (operationFailed) naming the key path when a marker's value is malformed or a value has no
@@ -68,6 +69,9 @@ public:
     // Appends the value of the one-member object {marker: value} to `parent` under `key`.
     static void handleExtendedJSON(std::string_view marker, const JSONDecoder::Value &value,
                                    KeyPath &keyPath, bson_t *parent, std::string_view key);
+    // Appends the code with scope of {"$code": text, "$scope": object} under `key`.
+    static void appendCodeWithScope(const JSONDecoder::Object &pair, KeyPath &keyPath,
+                                    bson_t *parent, std::string_view key);
 };
 
 } // namespace vorn

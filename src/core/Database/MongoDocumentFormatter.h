@@ -14,7 +14,8 @@ namespace vorn {
 class MongoDocumentFormatter {
 public:
     // `id` is the hexadecimal ObjectId of "_id" (empty for any other kind or none), `jsonString`
-    // the document list's indented Extended JSON, `fields` one per top-level key in stored order.
+    // the document's indented Extended JSON that reads back to the same BSON (what copies and
+    // editors take), `fields` one per top-level key in stored order, with their display texts.
     // Never fails.
     static MongoFormattedDocumentPayload formattedPayload(const bson_t &document);
     // The display of one value; null stands for no value at all.

@@ -13,6 +13,7 @@ namespace vorn {
 struct MongoFormattedDocumentPayload {
     // The "_id" as object-identifier text; empty when the document has none of that kind.
     QString id;
+    // The whole document as Extended JSON that reads back to the same BSON.
     QString jsonString;
     // Top-level fields in document order.
     QList<MongoFormattedFieldPayload> fields;

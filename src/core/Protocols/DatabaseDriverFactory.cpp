@@ -1,7 +1,7 @@
 #include "Protocols/DatabaseDriverFactory.h"
 
 #include "Drivers/Convex/ConvexDriver.h"
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/SQLite/SQLiteDriver.h"

@@ -1,7 +1,6 @@
 #include "Database/BSON2JSONSerializer.h"
 
 #include "Database/BSONDecimal128.h"
-#include "Database/DatabaseError.h"
 #include "Database/ExtendedJSONDecoder.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +47,24 @@ std::string canonical(const bson_t *document)
     return result;
 }
 
+// libbson's own reading of Extended JSON: an independent reader of the text.
+BSONDocumentPointer readBackByLibbson(const std::string &json)
+{
+    bson_error_t error;
+    bson_t *document = bson_new_from_json(reinterpret_cast<const uint8_t *>(json.data()),
+                                          static_cast<ssize_t>(json.size()), &error);
+    EXPECT_NE(document, nullptr) << error.message << "\n" << json;
+    return BSONDocumentPointer(document ? document : bson_new());
+}
+
 // The display text of the one member "v" of `document`.
 std::string displayed(const bson_t *document)
 {
     bson_iter_t member;
     EXPECT_TRUE(bson_iter_init_find(&member, document, "v"));
-    return BSON2JSONSerializer().primitiveValue(member);
+    BSON2JSONSerializer serializer;
+    serializer.form = BSON2JSONSerializer::Form::display;
+    return serializer.primitiveValue(member);
 }
 
 TEST(BSON2JSONSerializerTest, SampleDocumentHasTheListLayoutAndReadsBackEqual)
@@ -68,7 +79,7 @@ TEST(BSON2JSONSerializerTest, SampleDocumentHasTheListLayoutAndReadsBackEqual)
                                 "    \"n\": 1\n"
                                 "  }");
     EXPECT_TRUE(bson_equal(readBack(text).get(), document.get())) << text;
-    EXPECT_EQ(BSON2JSONSerializer::editableJSONString(*document), text);
+    EXPECT_EQ(BSON2JSONSerializer::displayJSONString(*document), text);
 }
 
 TEST(BSON2JSONSerializerTest, LayoutOfNestedAndEmptyContainers)
@@ -167,9 +178,9 @@ TEST(BSON2JSONSerializerTest, DisplayTextOfEachKind)
     }
 }
 
-// What an editor saves must be the document it opened: every writable kind reads back to the
-// same bytes.
-TEST(BSON2JSONSerializerTest, EditableTextReadsBackToTheSameDocument)
+// What is copied or edited must be the document it came from: every kind reads back to the same
+// bytes, here and in another Extended JSON reader.
+TEST(BSON2JSONSerializerTest, TheDocumentTextReadsBackToTheSameDocument)
 {
     BSONDocumentPointer document = sampleDocument();
     bson_t *d = document.get();
@@ -194,6 +205,19 @@ TEST(BSON2JSONSerializerTest, EditableTextReadsBackToTheSameDocument)
     BSON_APPEND_TIMESTAMP(d, "timestamp", 4294967295U, 4294967294U);
     BSON_APPEND_REGEX(d, "regex", "^a/\"b", "imsx");
     BSON_APPEND_CODE(d, "code", "function () { return \"x\"; }");
+    bson_t scope, scopeList;
+    bson_init(&scope);
+    BSON_APPEND_INT64(&scope, "limit", 3);
+    BSON_APPEND_ARRAY_BEGIN(&scope, "list", &scopeList);
+    BSON_APPEND_DATE_TIME(&scopeList, "0", 1704164645678LL);
+    bson_append_array_end(&scope, &scopeList);
+    BSON_APPEND_CODE_WITH_SCOPE(d, "codeWithScope", "function () { return limit; }", &scope);
+    bson_destroy(&scope);
+    BSON_APPEND_SYMBOL(d, "symbol", "sym");
+    BSON_APPEND_UNDEFINED(d, "undefined");
+    bson_oid_t pointed;
+    bson_oid_init_from_string(&pointed, sampleOid);
+    BSON_APPEND_DBPOINTER(d, "pointer", "other.things", &pointed);
     const std::uint8_t bytes[] = {0, 255, 16};
     BSON_APPEND_BINARY(d, "userBinary", static_cast<bson_subtype_t>(0x80), bytes, 3);
     BSON_APPEND_BINARY(d, "oldBinary", BSON_SUBTYPE_BINARY_DEPRECATED, bytes, 3);
@@ -205,10 +229,19 @@ TEST(BSON2JSONSerializerTest, EditableTextReadsBackToTheSameDocument)
     BSON_APPEND_INT64(&nested, "$gt", 1);
     bson_append_document_end(d, &nested);
 
-    const std::string text = BSON2JSONSerializer::editableJSONString(*document);
+    const std::string text = BSON2JSONSerializer::jsonString(*document);
     const BSONDocumentPointer back = readBack(text);
     EXPECT_EQ(canonical(back.get()), canonical(document.get())) << text;
     EXPECT_TRUE(bson_equal(back.get(), document.get()));
+    // "nested" holds a key "$gt", which libbson's reader takes for an unknown marker.
+    bson_t withoutOperator = BSON_INITIALIZER;
+    bson_copy_to_excluding_noinit(document.get(), &withoutOperator, "nested", nullptr);
+    const std::string portable = BSON2JSONSerializer::jsonString(withoutOperator);
+    const BSONDocumentPointer byLibbson = readBackByLibbson(portable);
+    EXPECT_EQ(canonical(byLibbson.get()), canonical(&withoutOperator)) << portable;
+    bson_destroy(&withoutOperator);
+    EXPECT_NE(text.find(R"("regex": { "$regularExpression": { "pattern": "^a/\"b", "options": "imsx" } })"), std::string::npos);
+    EXPECT_NE(text.find(R"("codeWithScope": { "$code": "function () { return limit; }", "$scope": { "limit": { "$numberLong": "3" }, "list": [ { "$date": "2024-01-02T03:04:05.678Z" } ] } })"), std::string::npos);
     EXPECT_NE(text.find(R"("withMilliseconds": { "$date": "2024-01-02T03:04:05.678Z" })"), std::string::npos);
     EXPECT_NE(text.find(R"("small64": { "$numberLong": "7" })"), std::string::npos);
     EXPECT_NE(text.find(R"("big64": 5000000000)"), std::string::npos);
@@ -217,33 +250,13 @@ TEST(BSON2JSONSerializerTest, EditableTextReadsBackToTheSameDocument)
     EXPECT_NE(text.find(R"("dayBefore": { "$date": { "$numberLong": "-62135596800001" } })"), std::string::npos);
 }
 
-TEST(BSON2JSONSerializerTest, EditableTextRefusesKindsItCannotWriteBack)
-{
-    BSONDocumentPointer document = newDocument();
-    bson_t outer, list;
-    BSON_APPEND_DOCUMENT_BEGIN(document.get(), "a", &outer);
-    BSON_APPEND_ARRAY_BEGIN(&outer, "b", &list);
-    BSON_APPEND_INT32(&list, "0", 1);
-    BSON_APPEND_SYMBOL(&list, "1", "sym");
-    bson_append_array_end(&outer, &list);
-    bson_append_document_end(document.get(), &outer);
-    try {
-        BSON2JSONSerializer::editableJSONString(*document);
-        FAIL() << "written";
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed);
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("The value at \"a.b.1\" has a BSON type that cannot be edited as JSON"));
-    }
-}
-
 TEST(BSON2JSONSerializerTest, DisplayedDatesAndRegexesReadBackInTheirDisplayForm)
 {
     BSONDocumentPointer document = newDocument();
     BSON_APPEND_DATE_TIME(document.get(), "d", 1704164645678LL);
     BSON_APPEND_REGEX(document.get(), "r", "^Jo", "i");
     BSON_APPEND_CODE(document.get(), "c", "f()");
-    const BSONDocumentPointer back = readBack(BSON2JSONSerializer::jsonString(*document));
+    const BSONDocumentPointer back = readBack(BSON2JSONSerializer::displayJSONString(*document));
     EXPECT_EQ(canonical(back.get()),
               R"({ "d" : { "$date" : { "$numberLong" : "1704164645000" } }, "r" : "/^Jo/i", "c" : "unsupported_type" })");
 }

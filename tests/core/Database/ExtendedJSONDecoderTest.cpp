@@ -79,6 +79,13 @@ TEST(ExtendedJSONDecoderTest, TypeMarkersBecomeTypedValues)
         {R"({"v":{"$minKey":1}})", R"({ "v" : { "$minKey" : 1 } })"},
         {R"({"v":{"$maxKey":"anything"}})", R"({ "v" : { "$maxKey" : 1 } })"},
         {R"({"v":{"$code":"function(){}"}})", R"({ "v" : { "$code" : "function(){}" } })"},
+        // The other canonical forms, as the document text writes them.
+        {R"({"v":{"$regularExpression":{"pattern":"^a","options":"i"}}})", R"({ "v" : { "$regularExpression" : { "pattern" : "^a", "options" : "i" } } })"},
+        {R"x({"v":{"$code":"f()","$scope":{"x":{"$numberLong":"1"}}}})x", R"x({ "v" : { "$code" : "f()", "$scope" : { "x" : { "$numberLong" : "1" } } } })x"},
+        {R"x({"v":{"$scope":{},"$code":"f()"}})x", R"x({ "v" : { "$code" : "f()", "$scope" : { } } })x"},
+        {R"({"v":{"$symbol":"s"}})", R"({ "v" : { "$symbol" : "s" } })"},
+        {R"({"v":{"$undefined":true}})", R"({ "v" : { "$undefined" : true } })"},
+        {R"({"v":{"$dbPointer":{"$ref":"c.d","$id":{"$oid":"65a1b2c3d4e5f60718293a4b"}}}})", R"({ "v" : { "$dbPointer" : { "$ref" : "c.d", "$id" : { "$oid" : "65a1b2c3d4e5f60718293a4b" } } } })"},
         {R"({"v":[{"$oid":"65a1b2c3d4e5f60718293a4b"}]})", R"({ "v" : [ { "$oid" : "65a1b2c3d4e5f60718293a4b" } ] })"},
     };
     for (const auto &[json, expected] : cases)
@@ -115,6 +122,13 @@ TEST(ExtendedJSONDecoderTest, MalformedMarkersFailAndNameTheKeyPath)
         {R"({"b":{"$binary":"AQID"}})", R"(Invalid $binary format with value of type text at "b")"},
         {R"({"r":{"$regex":{"pattern":"a"}}})", R"(Invalid $regex format with value of type document at "r")"},
         {R"({"c":{"$code":null}})", R"(Invalid $code format with value of type null at "c")"},
+        {R"({"c":{"$code":1,"$scope":{}}})", R"(Invalid $code format with value of type unsigned integer at "c")"},
+        {R"x({"c":{"$code":"f()","$scope":[]}})x", R"x(Invalid $scope format with value of type array at "c")x"},
+        {R"x({"c":{"$code":"f()","$scope":{"x":{"$oid":1}}}})x", R"x(Invalid $oid format with value of type unsigned integer at "c.$scope.x")x"},
+        {R"({"s":{"$symbol":1}})", R"(Invalid $symbol format with value of type unsigned integer at "s")"},
+        {R"({"u":{"$undefined":false}})", R"(Invalid $undefined format with value of type boolean at "u")"},
+        {R"({"p":{"$dbPointer":{"$ref":"c"}}})", R"(Invalid $dbPointer format with value of type document at "p")"},
+        {R"({"p":{"$dbPointer":{"$ref":"c","$id":"65a1b2c3d4e5f60718293a4b"}}})", R"(Invalid $dbPointer format with value of type document at "p")"},
         // Not a marker problem, but the same promise: nothing altered reaches the database.
         {"{\"a\\u0000b\":1}", R"(A key contains a NUL character, which BSON cannot store at "a)"},
     };

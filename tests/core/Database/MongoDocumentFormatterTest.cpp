@@ -1,5 +1,7 @@
 #include "Database/MongoDocumentFormatter.h"
 
+#include "Database/ExtendedJSONDecoder.h"
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -114,6 +116,20 @@ TEST(MongoDocumentFormatterTest, FormatsEveryKindToItsTextColourAndType)
 
     EXPECT_EQ(MongoDocumentFormatter::formatValuePayload(nullptr),
               (MongoFormattedPrimitivePayload{.value = "null", .colorToken = Token::gray, .isExpandable = false, .type = "Null"}));
+}
+
+// The text that copies and editors take is the stored document, not what the list shows.
+TEST(MongoDocumentFormatterTest, TheDocumentTextReadsBackToTheStoredDocument)
+{
+    const char *rarer = R"x({"small64": {"$numberLong": "7"}, "ms": {"$date": {"$numberLong": "1705314600123"}},
+        "scoped": {"$code": "f(x)", "$scope": {"x": {"$numberLong": "1"}}}, "undefined": {"$undefined": true},
+        "pointer": {"$dbPointer": {"$ref": "c", "$id": {"$oid": "65a4f1c2b3d4e5f60718293a"}}}})x";
+    for (const char *json : {everyKind, rarer}) {
+        const Document document(json);
+        const QString text = MongoDocumentFormatter::formattedPayload(*document.bson).jsonString;
+        const BSONDocumentPointer back = ExtendedJSONDecoder::documentFromJSON(text);
+        EXPECT_TRUE(bson_equal(back.get(), document.bson)) << text.toStdString();
+    }
 }
 
 TEST(MongoDocumentFormatterTest, TheDocumentRowShowsTextsAndAnEmptyIDForOtherKinds)

@@ -2,7 +2,7 @@
 #include "Protocols/DatabaseDriverFactory.h"
 #include "Protocols/DriverExtensions.h"
 #include "Drivers/Convex/ConvexDriver.h"
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 #include "support/ReplayDriver.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,8 @@
 'use strict';
 // An in-memory MongoDB server on loopback for the tests: the wire protocol (OP_QUERY
 // handshake, OP_MSG), SCRAM-SHA-256 for one user and the commands the driver and pymongo use.
-// Documents keep their exact BSON kinds; filters run through mingo on a plain copy.
+// Documents keep their exact BSON kinds and their key order (as Maps: a JavaScript object puts
+// keys that look like numbers first); filters run through mingo on a plain copy.
 //
 //   node server.js --port P --user U --password W [--seed chinook.json] [--log FILE]
 
@@ -20,8 +21,10 @@ const logFile = args.log;
 const OP_REPLY = 1, OP_QUERY = 2004, OP_MSG = 2013;
 const MAX_BSON = 16 * 1024 * 1024;
 
-// databases: name -> Map(collection name -> [{ doc, plain }])
+// databases: name -> Map(collection name -> [{ doc, plain, bytes }])
 const databases = new Map();
+// A server always has these; they hold the collections a fresh server has.
+const systemDatabases = { admin: ['system.version'], config: ['system.sessions'], local: ['startup_log'] };
 const cursors = new Map();
 let nextCursor = 1n;
 let nextConnection = 1;
@@ -43,6 +46,11 @@ function collection(db, name, create) {
 function plain(value) {
   if (value === null || value === undefined) return value;
   if (Array.isArray(value)) return value.map(plain);
+  if (value instanceof Map) {
+    const out = {};
+    for (const [key, member] of value) out[key] = plain(member);
+    return out;
+  }
   if (value instanceof Date || value instanceof RegExp) return value;
   if (typeof value !== 'object') return value;
   switch (value._bsontype) {
@@ -50,7 +58,8 @@ function plain(value) {
     case 'Long': return Number(value.toBigInt());
     case 'Decimal128': return parseFloat(value.toString());
     case 'ObjectId': case 'ObjectID': return '\u0000oid:' + value.toHexString();
-    case 'Binary': return '\u0000bin:' + Buffer.from(value.buffer).toString('base64');
+    // A server compares the subtype before the bytes: UUID and generic bytes never match.
+    case 'Binary': return '\u0000bin:' + value.sub_type + ':' + Buffer.from(value.buffer).toString('base64');
     case 'Timestamp': return Number(value.toBigInt ? value.toBigInt() : value.toNumber());
     case 'BSONRegExp': return new RegExp(value.pattern, value.options.replace(/[^imsu]/g, ''));
     case 'Code': return '\u0000code:' + value.code;
@@ -88,10 +97,74 @@ function path(doc, key) {
   return v;
 }
 
+// ---- Documents in key order ---------------------------------------------------------------
+
+const readOptions = { promoteValues: false, promoteLongs: false, promoteBuffers: false, bsonRegExp: true };
+
+// The size of an element's value at `at`, by its BSON type.
+function valueSize(buffer, type, at) {
+  switch (type) {
+    case 0x01: case 0x09: case 0x11: case 0x12: return 8;
+    case 0x02: case 0x0d: case 0x0e: return 4 + buffer.readInt32LE(at);
+    case 0x03: case 0x04: case 0x0f: return buffer.readInt32LE(at);
+    case 0x05: return 5 + buffer.readInt32LE(at);
+    case 0x06: case 0x0a: case 0x7f: case 0xff: return 0;
+    case 0x07: return 12;
+    case 0x08: return 1;
+    case 0x0b: { const end = buffer.indexOf(0, buffer.indexOf(0, at) + 1); return end + 1 - at; }
+    case 0x0c: return 4 + buffer.readInt32LE(at) + 12;
+    case 0x10: return 4;
+    case 0x13: return 16;
+  }
+  throw new Error('unknown BSON type ' + type);
+}
+
+// A BSON document as a Map in its stored order (arrays as arrays), the other values as the
+// bson package reads them.
+function readOrdered(buffer, isArray) {
+  buffer = Buffer.from(buffer.buffer, buffer.byteOffset, buffer.length);
+  const out = isArray ? [] : new Map();
+  let at = 4;
+  const end = buffer.readInt32LE(0) - 1;
+  while (at < end) {
+    const type = buffer[at];
+    const keyEnd = buffer.indexOf(0, at + 1);
+    const key = buffer.toString('utf8', at + 1, keyEnd);
+    const start = keyEnd + 1;
+    const size = valueSize(buffer, type, start);
+    let value;
+    if (type === 0x03 || type === 0x04) {
+      value = readOrdered(buffer.subarray(start, start + size), type === 0x04);
+    } else {
+      const single = Buffer.alloc(4 + 3 + size + 1);
+      single.writeInt32LE(single.length, 0);
+      single[4] = type;
+      single[5] = 0x76; // "v"
+      buffer.copy(single, 7, start, start + size);
+      value = BSON.deserialize(single, readOptions).v;
+    }
+    if (isArray) out.push(value); else out.set(key, value);
+    at = start + size;
+  }
+  return out;
+}
+
+// The plain object form of an ordered value, for messages and the command logic.
+function objectOf(value) {
+  if (Array.isArray(value)) return value.map(objectOf);
+  if (value instanceof Map) {
+    const out = {};
+    for (const [key, member] of value) out[key] = objectOf(member);
+    return out;
+  }
+  return value;
+}
+
 function matcher(filter) {
   const query = new Query(plain(filter || {}));
   return (entry) => query.test(entry.plain);
 }
+// `doc` is a Map.
 function entryOf(doc) { return { doc, plain: plain(doc), bytes: BSON.serialize(doc) }; }
 function sameBytes(a, b) { return Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0; }
 
@@ -216,26 +289,27 @@ function killCursors(body) {
   return { cursorsKilled: killed, cursorsNotFound: notFound, cursorsAlive: [], cursorsUnknown: [], ok: 1 };
 }
 
+// An "_id" first when the document has none, as a server adds it.
 function withId(doc) {
-  if (Object.prototype.hasOwnProperty.call(doc, '_id')) return doc;
-  return { _id: new ObjectId(), ...doc };
+  if (doc.has('_id')) return doc;
+  return new Map([['_id', new ObjectId()], ...doc]);
 }
 
 function duplicate(db, coll, id) {
-  return { code: 11000, errmsg: `E11000 duplicate key error collection: ${db}.${coll} index: _id_ dup key: { _id: ${EJSON.stringify(id)} }` };
+  return { code: 11000, errmsg: `E11000 duplicate key error collection: ${db}.${coll} index: _id_ dup key: { _id: ${EJSON.stringify(objectOf(id))} }` };
 }
 
-function insert(body, db) {
+function insert(body, db, ordered) {
   const docs = collection(db, body.insert, true);
   const writeErrors = [];
   let n = 0;
-  const ordered = body.ordered !== false;
-  (body.documents || []).forEach((raw, index) => {
-    if (ordered && writeErrors.length) return;
+  const stopAtError = body.ordered !== false;
+  (ordered.get('documents') || []).forEach((raw, index) => {
+    if (stopAtError && writeErrors.length) return;
     const doc = withId(raw);
-    const id = hex(doc._id);
+    const id = hex(doc.get('_id'));
     if (docs.some((e) => compare(e.plain._id, id) === 0 && typeRank(e.plain._id) === typeRank(id))) {
-      writeErrors.push({ index: new Int32(index), ...duplicate(db, body.insert, doc._id) });
+      writeErrors.push({ index: new Int32(index), ...duplicate(db, body.insert, doc.get('_id')) });
       return;
     }
     docs.push(entryOf(doc));
@@ -246,36 +320,37 @@ function insert(body, db) {
   return reply;
 }
 
-function update(body, db) {
-  const docs = collection(db, body.update, true);
+function update(body, db, ordered) {
   let n = 0, nModified = 0;
   const writeErrors = [], upserted = [];
+  const statements = ordered.get('updates') || [];
   (body.updates || []).forEach((u, index) => {
     if (writeErrors.length && body.ordered !== false) return;
-    const replacement = u.u;
-    if (Object.keys(replacement).some((k) => k.startsWith('$'))) {
+    const replacement = statements[index].get('u');
+    if ([...replacement.keys()].some((k) => k.startsWith('$'))) {
       writeErrors.push({ index: new Int32(index), code: 9, errmsg: 'this server only replaces whole documents' });
       return;
     }
+    // Nothing is created for an update that matches nothing and inserts nothing.
+    const docs = collection(db, body.update, !!u.upsert) || [];
     const matches = docs.filter(matcher(u.q));
     const targets = u.multi ? matches : matches.slice(0, 1);
     if (!targets.length) {
       if (u.upsert) {
         const doc = withId(replacement);
         docs.push(entryOf(doc));
-        upserted.push({ index: new Int32(index), _id: doc._id });
+        upserted.push({ index: new Int32(index), _id: doc.get('_id') });
         ++n;
       }
       return;
     }
     for (const target of targets) {
-      const storedId = target.doc._id;
-      if (replacement._id !== undefined && !sameBytes(BSON.serialize({ _id: replacement._id }), BSON.serialize({ _id: storedId }))) {
-        writeErrors.push({ index: new Int32(index), code: 66, errmsg: `After applying the update, the (immutable) field '_id' was found to have been altered to _id: ${EJSON.stringify(replacement._id)}` });
+      const storedId = target.doc.get('_id');
+      if (replacement.has('_id') && !sameBytes(BSON.serialize({ _id: replacement.get('_id') }), BSON.serialize({ _id: storedId }))) {
+        writeErrors.push({ index: new Int32(index), code: 66, errmsg: `After applying the update, the (immutable) field '_id' was found to have been altered to _id: ${EJSON.stringify(objectOf(replacement.get('_id')))}` });
         return;
       }
-      const { _id, ...rest } = replacement;
-      const next = entryOf({ _id: storedId, ...rest });
+      const next = entryOf(new Map([['_id', storedId], ...[...replacement].filter(([key]) => key !== '_id')]));
       ++n;
       if (!sameBytes(next.bytes, target.bytes)) { ++nModified; Object.assign(target, next); }
     }
@@ -301,7 +376,16 @@ function remove(body, db) {
 
 const open = new Set(['hello', 'ismaster', 'ping', 'buildinfo', 'saslstart', 'saslcontinue', 'endsessions']);
 
-function run(body, connection) {
+// A server lists a database while it holds a collection, and always its system databases.
+function listDatabases() {
+  const names = [...databases.keys()].filter((name) => databases.get(name).size > 0).sort();
+  return {
+    databases: names.map((name) => ({ name, sizeOnDisk: 8192 * databases.get(name).size, empty: false })),
+    totalSize: 8192 * names.length, ok: 1,
+  };
+}
+
+function run(body, connection, ordered) {
   const name = Object.keys(body)[0] || '';
   const lower = name.toLowerCase();
   const db = body.$db || 'admin';
@@ -314,8 +398,7 @@ function run(body, connection) {
     case 'saslstart': return saslStart(body, connection);
     case 'saslcontinue': return saslContinue(body, connection);
     case 'endsessions': return { ok: 1 };
-    case 'listdatabases':
-      return { databases: [...databases.keys()].map((n) => ({ name: n, sizeOnDisk: 0, empty: databases.get(n).size === 0 })), totalSize: 0, ok: 1 };
+    case 'listdatabases': return listDatabases();
     case 'listcollections': {
       const names = [...(database(db, false) || new Map()).keys()];
       const wanted = body.filter && typeof body.filter.name === 'string' ? names.filter((n) => n === body.filter.name) : names;
@@ -336,8 +419,8 @@ function run(body, connection) {
     case 'find': return find(body, db);
     case 'getmore': return getMore(body);
     case 'killcursors': return killCursors(body);
-    case 'insert': return insert(body, db);
-    case 'update': return update(body, db);
+    case 'insert': return insert(body, db, ordered);
+    case 'update': return update(body, db, ordered);
     case 'delete': return remove(body, db);
   }
   return error(59, 'CommandNotFound', `no such command: '${name}'`);
@@ -352,8 +435,6 @@ function log(connection, body) {
 }
 
 // ---- Wire protocol ---------------------------------------------------------------------------
-
-const readOptions = { promoteValues: false, promoteLongs: false, promoteBuffers: false, bsonRegExp: true };
 
 function reply(socket, responseTo, opCode, payload) {
   const header = Buffer.alloc(16);
@@ -378,11 +459,14 @@ function handle(connection, socket, message) {
     [namespace, offset] = cstring(message, offset);
     offset += 8;
     const size = message.readInt32LE(offset);
-    const query = BSON.deserialize(message.subarray(offset, offset + size), readOptions);
+    const raw = message.subarray(offset, offset + size);
+    const query = BSON.deserialize(raw, readOptions);
+    let ordered = readOrdered(raw, false);
+    if (query.$query) ordered = ordered.get('$query');
     let body = query.$query || query;
     body = { ...body, $db: namespace.split('.')[0] };
     log(connection, body);
-    const answer = namespace.endsWith('.$cmd') ? run(body, connection) : error(59, 'CommandNotFound', 'OP_QUERY is only for commands');
+    const answer = namespace.endsWith('.$cmd') ? run(body, connection, ordered) : error(59, 'CommandNotFound', 'OP_QUERY is only for commands');
     const doc = BSON.serialize(answer);
     const head = Buffer.alloc(20);
     head.writeInt32LE(0, 0);
@@ -396,32 +480,36 @@ function handle(connection, socket, message) {
   const flags = message.readUInt32LE(16);
   const end = flags & 1 ? message.length - 4 : message.length;
   let offset = 20;
-  let body;
-  const sequences = {};
+  let body, ordered;
+  const sequences = {}, orderedSequences = {};
   while (offset < end) {
     const kind = message[offset++];
     const size = message.readInt32LE(offset);
     if (kind === 0) {
       body = BSON.deserialize(message.subarray(offset, offset + size), readOptions);
+      ordered = readOrdered(message.subarray(offset, offset + size), false);
       offset += size;
     } else {
       const sectionEnd = offset + size;
       let id, at = offset + 4;
       [id, at] = cstring(message, at);
-      const docs = [];
+      const docs = [], orderedDocs = [];
       while (at < sectionEnd) {
         const docSize = message.readInt32LE(at);
         docs.push(BSON.deserialize(message.subarray(at, at + docSize), readOptions));
+        orderedDocs.push(readOrdered(message.subarray(at, at + docSize), false));
         at += docSize;
       }
       sequences[id] = docs;
+      orderedSequences[id] = orderedDocs;
       offset = sectionEnd;
     }
   }
   Object.assign(body, sequences);
+  for (const [id, docs] of Object.entries(orderedSequences)) ordered.set(id, docs);
   log(connection, body);
   let answer;
-  try { answer = run(body, connection); } catch (e) { answer = error(1, 'InternalError', String(e && e.message || e)); }
+  try { answer = run(body, connection, ordered); } catch (e) { answer = error(1, 'InternalError', String(e && e.message || e)); }
   if (flags & 2) return; // moreToCome: the client wants no reply
   const doc = BSON.serialize(answer);
   const payload = Buffer.alloc(5 + doc.length);
@@ -436,9 +524,11 @@ function seed(file) {
   const ejson = EJSON.parse(JSON.stringify(data), { relaxed: false });
   for (const [name, docs] of Object.entries(ejson)) {
     const coll = collection('chinook', name, true);
-    for (const doc of docs) coll.push(entryOf(withId(BSON.deserialize(BSON.serialize(doc), readOptions))));
+    for (const doc of docs) coll.push(entryOf(withId(readOrdered(BSON.serialize(doc), false))));
   }
 }
+for (const [name, names] of Object.entries(systemDatabases)) for (const c of names) collection(name, c, true);
+collection('admin', 'system.version', true).push(entryOf(new Map([['_id', 'featureCompatibilityVersion'], ['version', '4.4']])));
 if (args.seed) seed(args.seed);
 
 const server = net.createServer((socket) => {

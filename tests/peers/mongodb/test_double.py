@@ -9,6 +9,7 @@ import bson
 import pymongo
 from bson.decimal128 import Decimal128
 from bson.int64 import Int64
+from bson.son import SON
 from bson.timestamp import Timestamp
 
 URI = os.environ.get("VORN_TEST_MONGODB_URI")
@@ -65,6 +66,48 @@ class DoubleTest(unittest.TestCase):
         self.assertEqual(back["ts"], Timestamp(10, 2))
         self.assertEqual(back["nested"], {"a": [1, {"b": None}]})
         self.assertEqual(list(back.keys()), list(doc.keys()))
+
+    def test_key_order_is_kept(self):
+        coll = self.db.order
+        # Keys that look like numbers stay where they were written, also when nested and replaced.
+        coll.insert_one(SON([("_id", 1), ("z", 1), ("10", 2), ("a", SON([("b", 1), ("2", 2)]))]))
+        stored = coll.find_one({"_id": 1})
+        self.assertEqual(list(stored.keys()), ["_id", "z", "10", "a"])
+        self.assertEqual(list(stored["a"].keys()), ["b", "2"])
+        coll.replace_one({"_id": 1}, SON([("y", 1), ("7", 2), ("_id", 1), ("b", 3)]))
+        self.assertEqual(list(coll.find_one({"_id": 1}).keys()), ["_id", "y", "7", "b"])
+        # Without an _id the server puts its own first.
+        coll.insert_one(SON([("9", 1), ("k", 2)]))
+        self.assertEqual(list(coll.find_one({"k": 2}).keys()), ["_id", "9", "k"])
+
+    def test_binary_subtype_is_compared(self):
+        coll = self.db.binary
+        data = b"\x0f" * 16
+        coll.insert_one({"_id": bson.Binary(data, 4), "v": bson.Binary(data, 0)})
+        self.assertEqual(len(list(coll.find({"v": bson.Binary(data, 0)}))), 1)
+        self.assertEqual(len(list(coll.find({"v": bson.Binary(data, 4)}))), 0)
+        self.assertEqual(len(list(coll.find({"_id": bson.Binary(data, 0)}))), 0)
+        self.assertEqual(coll.delete_one({"_id": bson.Binary(data, 0)}).deleted_count, 0)
+        # Another subtype is another _id.
+        coll.insert_one({"_id": bson.Binary(data, 0)})
+        self.assertEqual(len(list(coll.find({}))), 2)
+
+    def test_listed_databases(self):
+        names = self.client.list_database_names()
+        for name in ("admin", "config", "local", "chinook"):
+            self.assertIn(name, names)
+        self.assertEqual(names, sorted(names))
+        self.assertIn("system.version", self.client.admin.list_collection_names())
+        # A database is listed while it holds a collection.
+        scratch = self.client["scratch_" + uuid.uuid4().hex[:8]]
+        self.assertNotIn(scratch.name, self.client.list_database_names())
+        scratch.create_collection("only")
+        self.assertIn(scratch.name, self.client.list_database_names())
+        scratch.drop_collection("only")
+        self.assertNotIn(scratch.name, self.client.list_database_names())
+        # Neither does an update that matches nothing create one.
+        scratch.none.replace_one({"_id": 1}, {"n": 1})
+        self.assertNotIn(scratch.name, self.client.list_database_names())
 
     def test_writes_and_errors(self):
         coll = self.db.writes

@@ -1,7 +1,8 @@
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 
-#include "Drivers/MongoClientError.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoClientError.h"
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoError.h"
 #include "MongoDBTestSupport.h"
 #include "support/ErrorOf.h"
 
@@ -190,6 +191,8 @@ protected:
     void SetUp() override
     {
         MongoDBDriverTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
         database_ = test::uniqueDatabase("writes_");
         connect(database_);
     }
@@ -283,6 +286,60 @@ TEST_F(MongoDBDriverWriteTest, InsertsEveryValueKindAndRefusesADuplicateID)
     EXPECT_EQ(mongoErrorOf(driver_.createDocument("docs", std::nullopt, {{"bad", DatabaseValue::ofDecimalString("1.2.3")}})),
               MongoError::Kind::invalidData);
     EXPECT_EQ(test::pymongo(database_, "print(len(list(db.docs.find())))"), "1");
+}
+
+// The card's text, edited in one field and saved, leaves every other stored value as it was.
+TEST_F(MongoDBDriverWriteTest, SavingTheDocumentTextKeepsWhatTheUserDidNotChange)
+{
+    test::pymongo(database_, R"py(
+import datetime
+from bson import Code, Int64, Regex
+db.docs.insert_one({"_id": 1, "i64": Int64(8), "when": datetime.datetime(2024, 1, 2, 3, 4, 5, 678000),
+  "re": Regex("^a", "i"), "code": Code("f()"), "scoped": Code("g(x)", {"x": Int64(1)}), "name": "before"})
+)py");
+    const std::string stored = read("{}");
+    const auto found = wait(driver_.findDocuments(page("docs")));
+    ASSERT_EQ(found.rows.size(), 1);
+    const QString text = QueryResult::documentJSON(found.rows[0]);
+    QString edited = text;
+    edited.replace(QStringLiteral("\"before\""), QStringLiteral("\"after\""));
+    ASSERT_NE(edited, text);
+    const DatabaseValue::Object data = MongoDocumentEdit::updateData(edited, text);
+    wait(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = *found.rawValue(0, "_id")}, data));
+    std::string expected = stored;
+    expected.replace(expected.find("\"before\""), 8, "\"after\"");
+    EXPECT_EQ(read("{}"), expected);
+}
+
+// A document is found by its _id's exact kind, and its fields come back in the order written.
+TEST_F(MongoDBDriverWriteTest, DocumentsKeepTheirKeyOrderAndAreAddressedByTheirExactKind)
+{
+    const QUuid uuid = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    wait(driver_.createOrderedDocument("docs", std::nullopt,
+                                       {{"_id", DatabaseValue::ofUuid(uuid)}, {"z", DatabaseValue::ofInt(1)},
+                                        {"10", DatabaseValue::ofInt(2)}, {"a", DatabaseValue::ofInt(3)}}));
+    wait(driver_.createOrderedDocument("docs", std::nullopt, {{"_id", DatabaseValue::ofData(uuid.toRfc4122())}}));
+    const auto found = wait(driver_.findDocuments(page("docs", R"({"z": 1})")));
+    ASSERT_EQ(found.rawRows.size(), 1);
+    EXPECT_EQ(found.rawRows[0].keys(), (QStringList{"_id", "z", "10", "a"}));
+    EXPECT_EQ(test::pymongo(database_, R"(print(list(db.docs.find_one({"z": 1}).keys())))"), "['_id', 'z', '10', 'a']");
+
+    // The same bytes as generic binary are another _id.
+    wait(driver_.deleteDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofData(uuid.toRfc4122())}));
+    EXPECT_EQ(test::pymongo(database_, "print([d.get('z') for d in db.docs.find()])"), "[1]");
+}
+
+TEST_F(MongoDBDriverWriteTest, CollectionsAreNamedAsStoredAndSortedComposed)
+{
+    const QString decomposed = QString::fromUtf8("e\xcc\x81x"); // e, U+0301, x
+    wait(driver_.createCollection(decomposed));
+    wait(driver_.createCollection("f"));
+    wait(driver_.createDocument(decomposed, std::nullopt, {{"_id", DatabaseValue::ofString("in")}}));
+    const QStringList listed = names(wait(driver_.listCollections(std::nullopt)));
+    // Composed, the first letter is U+00E9, after "f"; the name itself stays as stored.
+    EXPECT_EQ(listed, (QStringList{"f", decomposed}));
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(wait(driver_.findDocuments(page(listed[1]))).totalCount, 1);
 }
 
 TEST_F(MongoDBDriverWriteTest, PromptsDescribeTheSampleAndTheCollections)

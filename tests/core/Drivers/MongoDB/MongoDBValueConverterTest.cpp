@@ -1,6 +1,6 @@
-#include "Drivers/MongoDBValueConverter.h"
+#include "Drivers/MongoDB/MongoDBValueConverter.h"
 
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoError.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
-#include "Drivers/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 

@@ -9,8 +9,8 @@
 
 #include "Concurrency/Sleep.h"
 #include "Database/DatabaseError.h"
-#include "Drivers/MongoDocumentEdit.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoError.h"
 #include "Models/ConnectionInstance.h"
 #include "Models/DatabaseTab.h"
 #include "Services/DatabaseService.h"

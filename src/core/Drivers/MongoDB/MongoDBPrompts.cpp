@@ -1,4 +1,4 @@
-#include "Drivers/MongoDBPrompts.h"
+#include "Drivers/MongoDB/MongoDBPrompts.h"
 
 #include <QTimeZone>
 

@@ -1,7 +1,7 @@
-#include "Drivers/MongoDBValueConverter.h"
+#include "Drivers/MongoDB/MongoDBValueConverter.h"
 
 #include "Database/BSONDecimal128.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoError.h"
 
 #include <QSet>
 #include <QUuid>

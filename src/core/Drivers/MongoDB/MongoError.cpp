@@ -1,4 +1,4 @@
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoError.h"
 
 namespace vorn {
 

@@ -1,21 +1,23 @@
-#include "Drivers/MongoDBDriver.h"
+#include "Drivers/MongoDB/MongoDBDriver.h"
 
 
 #include "Database/ExtendedJSONDecoder.h"
 #include "Database/MongoBuildInfo.h"
 #include "Database/MongoDocumentFormatter.h"
 #include "Database/UnicodeText.h"
-#include "Drivers/MongoClientError.h"
-#include "Drivers/MongoCollectionWrapper.h"
-#include "Drivers/MongoDBPrompts.h"
-#include "Drivers/MongoDocumentEdit.h"
-#include "Drivers/MongoDBValueConverter.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoClientError.h"
+#include "Drivers/MongoDB/MongoCollectionWrapper.h"
+#include "Drivers/MongoDB/MongoDBPrompts.h"
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoDBValueConverter.h"
+#include "Drivers/MongoDB/MongoError.h"
 #include "Services/ErrorDescription.h"
 
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -302,13 +304,16 @@ QCoro::Task<QList<CollectionHandle>> MongoDBDriver::collectionsOf(Database datab
             throw MongoClientError(error);
         return namesOf(names);
     });
-    for (QString &name : names)
-        name = name.normalized(QString::NormalizationForm_C);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString &a, const QString &b) { return UnicodeText::codePointLess(a, b); });
+    // Sorted by the composed form, but named as stored: the name opens the collection.
+    std::vector<std::pair<QString, QString>> sorted;
+    sorted.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString &name : std::as_const(names))
+        sorted.emplace_back(name.normalized(QString::NormalizationForm_C), name);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return UnicodeText::codePointLess(a.first, b.first); });
     QList<CollectionHandle> handles;
     handles.reserve(names.size());
-    for (const QString &name : std::as_const(names))
+    for (const auto &[key, name] : sorted)
         handles.append(std::make_shared<const MongoCollectionWrapper>(database->name(), name));
     co_return handles;
 }

@@ -1,6 +1,6 @@
-#include "Drivers/MongoDBClientPool.h"
+#include "Drivers/MongoDB/MongoDBClientPool.h"
 
-#include "Drivers/MongoClientError.h"
+#include "Drivers/MongoDB/MongoClientError.h"
 #include "Utilities/DebugLog.h"
 
 #include <mutex>

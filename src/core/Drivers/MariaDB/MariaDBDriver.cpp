@@ -1,4 +1,4 @@
-#include "Drivers/MariaDBDriver.h"
+#include "Drivers/MariaDB/MariaDBDriver.h"
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Actor.h"
-#include "Drivers/MongoDBWrapper.h"
+#include "Drivers/MongoDB/MongoDBWrapper.h"
 #include "Protocols/DatabaseDriver.h"
 #include "Protocols/DriverExtensions.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Drivers/MongoDBClientPool.h"
+#include "Drivers/MongoDB/MongoDBClientPool.h"
 #include "Protocols/DatabaseWrapper.h"
 
 #include <memory>

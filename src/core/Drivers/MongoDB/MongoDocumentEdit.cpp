@@ -1,10 +1,10 @@
-#include "Drivers/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
 
 #include "Database/DatabaseError.h"
 #include "Database/ExtendedJSONDecoder.h"
 #include "Database/MongoDocumentFormatter.h"
-#include "Drivers/MongoDBValueConverter.h"
-#include "Drivers/MongoError.h"
+#include "Drivers/MongoDB/MongoDBValueConverter.h"
+#include "Drivers/MongoDB/MongoError.h"
 
 #include <QUuid>
 
