@@ -8,7 +8,9 @@
 //
 // Test hooks (plain POST, JSON bodies, same origin):
 //   /_test/stats[?client=C][&name=N]
-//                             {connections, connects, queries, authenticated, testFunctionBodies},
+//                             {connections, connects, queries, authenticated, testFunctionBodies,
+//                             testFunctionRequests: [{requestLine, body}] of every request whose
+//                             raw target ends in /api/run_test_function, as sent},
 //                             of the sockets whose Convex-Client header is C when given; with N,
 //                             queries counts only those whose arguments' "name" is N, so tests
 //                             running at once with one client header count their own
@@ -72,6 +74,7 @@ class Deployment {
     this.connects = 0;
     this.authenticated = 0;
     this.testFunctionBodies = [];
+    this.testFunctionRequests = [];
     this.nextReply = null;
     this.nextTestFunctionReply = null;
     this.flags = new Map();
@@ -572,11 +575,15 @@ async function onRequest(req, res) {
   const dep = deployments[req.socket.localAddress.replace(/^::ffff:/, "")];
   if (!dep) return reply(res, 404, { code: "NoDeployment" });
   const url = new URL(req.url, "https://x");
+  // The request target as the client sent it: "//api/x" is no URL's host here.
+  const rawPath = req.url.split("?")[0];
   const body = await readBody(req);
   const json = () => (body.length ? JSON.parse(body.toString("utf8")) : {});
+  if (rawPath.endsWith("/api/run_test_function"))
+    dep.testFunctionRequests.push({ requestLine: `${req.method} ${req.url} HTTP/${req.httpVersion}`, body: body.toString("utf8") });
   try {
     if (onManagementRequest(req, res, url, body) !== false) return;
-    switch (url.pathname) {
+    switch (rawPath) {
       case "/_test/stats":
       {
         const client = url.searchParams.get("client");
@@ -587,6 +594,7 @@ async function onRequest(req, res) {
           connections: mine.length, connects: client === null ? dep.connects : dep.clients.get(client) ?? 0,
           queries: mine.reduce((n, c) => n + [...c.queries.values()].filter(counted).length, 0), lastClient: dep.lastClient,
           authenticated: dep.authenticated, testFunctionBodies: dep.testFunctionBodies,
+          testFunctionRequests: dep.testFunctionRequests,
         });
       }
       case "/_test/drop": {
@@ -654,7 +662,7 @@ async function onRequest(req, res) {
           : reply(res, 560, { status: "error", errorMessage: result.error, ...(result.data !== undefined ? { errorData: result.data } : {}), logLines: [] });
       }
       default:
-        return reply(res, 404, { code: "NotFound", message: `No route ${url.pathname}` });
+        return reply(res, 404, { code: "NotFound", message: `No route ${rawPath}` });
     }
   } catch (e) {
     return reply(res, 400, { code: "BadRequest", message: String(e.message ?? e) });
