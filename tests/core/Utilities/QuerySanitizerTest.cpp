@@ -97,6 +97,27 @@ TEST(QuerySanitizerTest, RedactsStatements)
     }
 }
 
+TEST(QuerySanitizerTest, UnquotedValuesAreRedactedFromTheirKeysLeastLength)
+{
+    // Each key at its least length and one character below it.
+    const std::vector<RedactionCase> cases{
+        {"secret=abcdefgh", "secret=[REDACTED]", true},
+        {"secret=abcdefg", "secret=abcdefg", false},
+        {"token=abcdefghijklmnop", "token=[REDACTED]", true},
+        {"token=abcdefghijklmno", "token=abcdefghijklmno", false},
+        {"api_key=abcdefghijklmnop", "api_key=[REDACTED]", true},
+        {"api_key=abcdefghijklmno", "api_key=abcdefghijklmno", false},
+        {"pwd=x", "pwd=[REDACTED]", true},
+        {"pwd=", "pwd=", false},
+    };
+    for (const RedactionCase &c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto result = QuerySanitizer::sanitize(QString::fromUtf8(c.query));
+        EXPECT_EQ(result.sanitizedQuery.toStdString(), c.expected);
+        EXPECT_EQ(result.wasSanitized, c.sanitized);
+    }
+}
+
 TEST(QuerySanitizerTest, DigitsAndBoundariesAreUnicodeAware)
 {
     // Arabic-Indic digits are digits, and a letter beyond ASCII is a word character, so it
