@@ -30,6 +30,11 @@
 //                             [{udfPath, args}] with the arguments in Convex JSON
 //   /_test/api-reply          {projectId, status, body | bodyBase64, contentType?}: the reply to the next
 //                             management-API listing of that project
+//   /_test/deployment         a fresh deployment of the caller's own on the next free address
+//                             from 127.0.0.10 on (the certificate names them), gives {address}
+//   /_test/query-reply        {udfPath, value | error}: from now on every call of that query
+//                             on this deployment answers the value (Convex JSON) or fails with
+//                             the message instead of running; {udfPath} alone runs it again
 // The management API (any address): GET /v1/projects/{id}/list_deployments with
 // "Bearer <admin key>" lists the three deployments under that project id; requests are recorded
 // per project id in /_test/api-requests {projectId}.
@@ -77,6 +82,7 @@ class Deployment {
     this.testFunctionRequests = [];
     this.nextReply = null;
     this.nextTestFunctionReply = null;
+    this.queryReplies = new Map(); // udfPath -> {value} | {error}
     this.flags = new Map();
     this.counters = new Map();
     this.clients = new Map(); // Convex-Client header -> sockets opened
@@ -364,6 +370,11 @@ function run(dep, kind, path, argsJson, identity) {
   try {
     if (!fn) throw new Error(`Could not find public function for '${name}'. Did you forget to run \`npx convex dev\`?`);
     if (name.startsWith("_system/")) requireAdmin(identity);
+    const scripted = kind === "query" ? dep.queryReplies.get(name.replace(/:default$/, "")) : undefined;
+    if (scripted) {
+      if (scripted.error !== undefined) throw new Error(scripted.error);
+      return { value: scripted.value ?? null };
+    }
     const cannedFor = kind === "mutation" ? dep.components.get(argsJson?.componentId)?.nextResults : undefined;
     const canned = cannedFor?.get(name.replace(/:default$/, ""));
     if (canned !== undefined) {
@@ -626,6 +637,14 @@ async function onRequest(req, res) {
         }
         return reply(res, 200, {});
       }
+      case "/_test/deployment":
+        return reply(res, 200, { address: await addDeployment() });
+      case "/_test/query-reply": {
+        const { udfPath, ...answer } = json();
+        if (answer.value === undefined && answer.error === undefined) dep.queryReplies.delete(udfPath);
+        else dep.queryReplies.set(udfPath, answer);
+        return reply(res, 200, {});
+      }
       case "/_test/reply-next":
         dep.nextReply = json();
         return reply(res, 200, {});
@@ -708,8 +727,8 @@ function onManagementRequest(req, res, url, body) {
 
 // ---- start ----
 
-let listening = 0;
-for (const address of Object.keys(deployments)) {
+// Listens for one deployment's address; calls `ready` once it does.
+function serve(address, ready) {
   const server = https.createServer(tls, (req, res) => void onRequest(req, res));
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
@@ -735,7 +754,22 @@ for (const address of Object.keys(deployments)) {
     process.stderr.write(`convex double: ${address}:${port}: ${e.message}\n`);
     process.exit(3);
   });
-  server.listen(port, address, () => {
-    if (++listening === Object.keys(deployments).length) process.stdout.write(`listening ${port}\n`);
+  server.listen(port, address, ready);
+}
+
+let listening = 0;
+const seeded = Object.keys(deployments);
+for (const address of seeded) {
+  serve(address, () => {
+    if (++listening === seeded.length) process.stdout.write(`listening ${port}\n`);
   });
+}
+
+// Fresh deployments take 127.0.0.10 to 127.0.0.99, which the test certificate names.
+let nextFresh = 10;
+function addDeployment() {
+  if (nextFresh > 99) throw new Error("no fresh deployment address left");
+  const address = `127.0.0.${nextFresh++}`;
+  deployments[address] = new Deployment(`fresh-${address}`);
+  return new Promise((resolve) => serve(address, () => resolve(address)));
 }
