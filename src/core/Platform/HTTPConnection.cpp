@@ -102,7 +102,8 @@ HTTPConnection::~HTTPConnection()
 HTTPConnection::Request HTTPConnection::from(const HTTPRequest &request)
 {
     Request connection{.url = request.request.url(), .method = request.method, .headers = {}, .body = request.body,
-                       .timeout = request.timeout, .cancellation = request.cancellation};
+                       .timeout = request.timeout, .cancellation = request.cancellation,
+                       .sslConfiguration = request.request.sslConfiguration()};
     for (const QByteArray &name : request.request.rawHeaderList())
         connection.headers.append({name, request.request.rawHeader(name)});
     return connection;
@@ -208,6 +209,8 @@ QCoro::Task<> HTTPConnection::open()
     head += "\r\n";
 
     const int port = url.port(defaultPort);
+    if (request_.sslConfiguration)
+        socket->setSslConfiguration(*request_.sslConfiguration);
     if (secure)
         socket->connectToHostEncrypted(url.host(), quint16(port));
     else

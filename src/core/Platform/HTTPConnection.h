@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -41,6 +42,8 @@ public:
         std::chrono::milliseconds timeout = std::chrono::seconds(60);
         // Cancelling aborts the exchange, which then fails with OperationCanceledError.
         CancellationToken cancellation;
+        // For https; none: the process-wide default.
+        std::optional<QSslConfiguration> sslConfiguration = std::nullopt;
     };
 
     explicit HTTPConnection(Request request);
@@ -49,7 +52,7 @@ public:
     HTTPConnection &operator=(const HTTPConnection &) = delete;
 
     // The request's headers taken from a Qt request (its raw headers, which include the cooked
-    // ones), with its URL, method, body, timeout and cancellation.
+    // ones), with its URL, TLS configuration, method, body, timeout and cancellation.
     static Request from(const HTTPRequest &request);
 
     // Connects, sends the request and reads the answer's status line and headers. Throws
