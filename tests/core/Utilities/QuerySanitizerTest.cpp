@@ -61,6 +61,15 @@ TEST(QuerySanitizerTest, RedactsStatements)
         {"api-key: short", "api-key: short", false},
         {"token = 'abc.def.ghi.jkl.mno'", "token = '[REDACTED]'", true},
         {"secret=abc", "secret=abc", false},
+        // Unquoted values from their key's least length on: each at it and one below.
+        {"secret=abcdefgh", "secret=[REDACTED]", true},
+        {"secret=abcdefg", "secret=abcdefg", false},
+        {"token=abcdefghijklmnop", "token=[REDACTED]", true},
+        {"token=abcdefghijklmno", "token=abcdefghijklmno", false},
+        {"api_key=abcdefghijklmnop", "api_key=[REDACTED]", true},
+        {"api_key=abcdefghijklmno", "api_key=abcdefghijklmno", false},
+        {"pwd=x", "pwd=[REDACTED]", true},
+        {"pwd=", "pwd=", false},
         {"Authorization: Bearer abc.DEF-123_x", "Authorization: Bearer [REDACTED]", true},
         {"key AKIAIOSFODNN7EXAMPLE here", "key [REDACTED_AWS_KEY] here", true},
         {"key akiaiosfodnn7example here", "key [REDACTED_AWS_KEY] here", true},
@@ -88,27 +97,6 @@ TEST(QuerySanitizerTest, RedactsStatements)
          "INSERT INTO users (name, email) VALUES ('bob', 'b@x')", false},
         // A record insert's history text has no parentheses.
         {"INSERT INTO users - name, password", "INSERT INTO users - name, password", false},
-    };
-    for (const RedactionCase &c : cases) {
-        SCOPED_TRACE(c.query);
-        const auto result = QuerySanitizer::sanitize(QString::fromUtf8(c.query));
-        EXPECT_EQ(result.sanitizedQuery.toStdString(), c.expected);
-        EXPECT_EQ(result.wasSanitized, c.sanitized);
-    }
-}
-
-TEST(QuerySanitizerTest, UnquotedValuesAreRedactedFromTheirKeysLeastLength)
-{
-    // Each key at its least length and one character below it.
-    const std::vector<RedactionCase> cases{
-        {"secret=abcdefgh", "secret=[REDACTED]", true},
-        {"secret=abcdefg", "secret=abcdefg", false},
-        {"token=abcdefghijklmnop", "token=[REDACTED]", true},
-        {"token=abcdefghijklmno", "token=abcdefghijklmno", false},
-        {"api_key=abcdefghijklmnop", "api_key=[REDACTED]", true},
-        {"api_key=abcdefghijklmno", "api_key=abcdefghijklmno", false},
-        {"pwd=x", "pwd=[REDACTED]", true},
-        {"pwd=", "pwd=", false},
     };
     for (const RedactionCase &c : cases) {
         SCOPED_TRACE(c.query);
