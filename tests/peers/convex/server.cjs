@@ -30,8 +30,8 @@
 //                             [{udfPath, args}] with the arguments in Convex JSON
 //   /_test/api-reply          {projectId, status, body | bodyBase64, contentType?}: the reply to the next
 //                             management-API listing of that project
-//   /_test/deployment         a fresh deployment of the caller's own on the next free address
-//                             from 127.0.0.10 on (the certificate names them), gives {address}
+//   /_test/deployment         a fresh deployment of the caller's own on the next of the
+//                             addresses 127.0.0.10-99 (the certificate names them), gives {address}
 //   /_test/query-reply        {udfPath, value | error}: from now on every call of that query
 //                             on this deployment answers the value (Convex JSON) or fails with
 //                             the message instead of running; {udfPath} alone runs it again
@@ -765,11 +765,16 @@ for (const address of seeded) {
   });
 }
 
-// Fresh deployments take 127.0.0.10 to 127.0.0.99, which the test certificate names.
+// Fresh deployments take 127.0.0.10 to 127.0.0.99, which the test certificate names, in turn:
+// after the last one the first is given again with new state (a test repeated many times is
+// long done with it by then).
 let nextFresh = 10;
+const served = new Set();
 function addDeployment() {
-  if (nextFresh > 99) throw new Error("no fresh deployment address left");
-  const address = `127.0.0.${nextFresh++}`;
+  const address = `127.0.0.${nextFresh}`;
+  nextFresh = nextFresh === 99 ? 10 : nextFresh + 1;
   deployments[address] = new Deployment(`fresh-${address}`);
+  if (served.has(address)) return Promise.resolve(address);
+  served.add(address);
   return new Promise((resolve) => serve(address, () => resolve(address)));
 }
