@@ -5,8 +5,9 @@ Usage: analytics_server.py CERT KEY
 Prints the port it listens on as the first line of its output, then serves HTTPS until killed.
 
   POST /batch      records the JSON body and answers as the current mode says:
-                   "ok" 200, "fail" 500, "reject" 400, "hang" holds the request open until the
-                   mode changes (or a minute passes) and then closes it without an answer
+                   "ok" 200, "fail" 500, "reject" 400, a number that status, "hang" holds
+                   the request open until the mode changes (or a minute passes) and then
+                   closes it without an answer
   PUT /mode        sets the mode to the body's text
   GET /batches     the bodies received so far, with the status each was answered with, as JSON
 """
@@ -51,7 +52,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 lock.wait_for(lambda: mode != "hang", timeout=60)
             self.close_connection = True
             return
-        status = {"ok": 200, "fail": 500, "reject": 400}.get(current, 500)
+        status = int(current) if current.isdigit() else {"ok": 200, "fail": 500, "reject": 400}.get(current, 500)
         try:
             batch = json.loads(raw)
         except ValueError:

@@ -3,11 +3,9 @@
 #include "Concurrency/Detached.h"
 #include "DeployLink/ClientError.h"
 #include "DeployLink/SyncClient.h"
+#include "Platform/HTTPConnection.h"
 #include "Utilities/DebugLog.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
@@ -271,17 +269,22 @@ QCoro::Task<std::string> MobileConvexClient::run_test_function(QString source, Q
     const QString url = deployment_url_ + "/api/run_test_function";
 
     co_return co_await actor_->run([url, bytes]() -> QCoro::Task<std::string> {
-        QNetworkAccessManager manager; // a fresh client per run
-        QNetworkRequest request{QUrl(url)};
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setTransferTimeout(testFunctionTransferTimeoutMs);
-        std::unique_ptr<QNetworkReply> reply(manager.post(request, bytes));
-        if (!reply->isFinished())
-            co_await qCoro(reply.get(), &QNetworkReply::finished);
-        // Any HTTP status counts: only the body decides. No status means no reply at all.
-        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            throw ClientError::InternalError(reply->errorString().toStdString());
-        const QByteArray replyBody = reply->readAll();
+        // A connection of its own per run, sending the path as written ("//api/..." after a
+        // trailing slash): Qt's client would normalise it.
+        HTTPConnection connection({.url = QUrl(url),
+                                   .method = "POST",
+                                   .headers = {{"Content-Type", "application/json"}},
+                                   .body = bytes,
+                                   .timeout = std::chrono::milliseconds(testFunctionTransferTimeoutMs),
+                                   .cancellation = {}});
+        QByteArray replyBody;
+        try {
+            // Any HTTP status counts: only the body decides.
+            co_await connection.open();
+            replyBody = co_await connection.readAll();
+        } catch (const NetworkError &error) {
+            throw ClientError::InternalError(error.what());
+        }
         nlohmann::ordered_json parsed;
         try {
             parsed = nlohmann::ordered_json::parse(replyBody.constData(), replyBody.constData() + replyBody.size());

@@ -1,57 +1,16 @@
 #include "Platform/HTTPSession.h"
 
 #include "Concurrency/Executor.h"
+#include "Platform/HTTPConnection.h"
 
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
 
-#include <array>
-
 namespace vorn {
 
 namespace {
-
-// Resumes the awaiting coroutine, through its thread's event loop, at the reply's next sign of
-// life: headers, data or the end. The slots capture only `this`: Qt may free a disconnected slot
-// object later on its own network thread, so nothing in it may need destroying there.
-class ReplyActivity {
-public:
-    explicit ReplyActivity(QNetworkReply *reply) : reply_(reply) {}
-    ReplyActivity(const ReplyActivity &) = delete;
-    ReplyActivity &operator=(const ReplyActivity &) = delete;
-    // A frame destroyed while suspended must not be resumed by a later signal.
-    ~ReplyActivity() { disconnectAll(); }
-
-    bool await_ready() const noexcept { return reply_->isFinished() || reply_->bytesAvailable() > 0; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        handle_ = handle;
-        executor_ = Executor::current();
-        auto wake = [this] {
-            disconnectAll();
-            executor_.resume(handle_);
-        };
-        connections_[0] = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, wake);
-        connections_[1] = QObject::connect(reply_, &QNetworkReply::finished, reply_, wake);
-        connections_[2] = QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, wake);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    void disconnectAll()
-    {
-        for (auto &connection : connections_)
-            QObject::disconnect(connection);
-    }
-
-    QNetworkReply *reply_;
-    std::coroutine_handle<> handle_;
-    Executor executor_;
-    std::array<QMetaObject::Connection, 3> connections_;
-};
 
 int statusOf(QNetworkReply *reply)
 {
@@ -79,26 +38,14 @@ void deleteReply(QNetworkReply *reply)
 
 } // namespace
 
-HTTPLineStream::HTTPLineStream(QNetworkReply *reply) : reply_(reply) {}
+HTTPLineStream::HTTPLineStream(std::unique_ptr<HTTPConnection> connection) : connection_(std::move(connection)) {}
 
-HTTPLineStream::~HTTPLineStream()
-{
-    deleteReply(reply_);
-}
-
-void HTTPLineStream::throwIfFailed() const
-{
-    if (transferFailed(reply_))
-        throw NetworkError(reply_->error(), reply_->errorString());
-}
+HTTPLineStream::~HTTPLineStream() = default;
 
 QCoro::Task<> HTTPLineStream::open()
 {
-    while (statusOf(reply_) == 0 && !reply_->isFinished() && reply_->bytesAvailable() == 0)
-        co_await ReplyActivity(reply_);
-    if (reply_->isFinished())
-        throwIfFailed();
-    statusCode_ = statusOf(reply_);
+    co_await connection_->open();
+    statusCode_ = connection_->statusCode();
 }
 
 std::optional<QByteArray> HTTPLineStream::takeLine()
@@ -135,22 +82,15 @@ QCoro::Task<std::optional<QByteArray>> HTTPLineStream::nextLine()
         // Keep only the unread tail.
         buffer_.remove(0, position_);
         position_ = 0;
-        if (reply_->isFinished()) {
-            buffer_ += reply_->readAll();
-            if (auto line = takeLine())
-                co_return line;
-            throwIfFailed();
-            if (buffer_.size() > position_) {
-                QByteArray last = buffer_.sliced(position_);
-                buffer_.clear();
-                position_ = 0;
-                co_return last;
-            }
-            co_return std::nullopt;
+        if (ended_) {
+            if (buffer_.isEmpty())
+                co_return std::nullopt;
+            co_return std::exchange(buffer_, QByteArray());
         }
-        if (reply_->bytesAvailable() == 0)
-            co_await ReplyActivity(reply_);
-        buffer_ += reply_->readAll();
+        if (auto bytes = co_await connection_->read())
+            buffer_ += *bytes;
+        else
+            ended_ = true;
     }
 }
 
@@ -183,6 +123,11 @@ QNetworkReply *HTTPSession::start(const HTTPRequest &request)
         });
     });
     return reply;
+}
+
+std::unique_ptr<HTTPLineStream> HTTPSession::openLines(const HTTPRequest &request)
+{
+    return std::make_unique<HTTPLineStream>(std::make_unique<HTTPConnection>(HTTPConnection::from(request)));
 }
 
 QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request)

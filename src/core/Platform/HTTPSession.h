@@ -49,17 +49,21 @@ struct HTTPResponse {
     QByteArray body;
 };
 
+class HTTPConnection;
+
 // An answer being read line by line on the network thread. Lines end at LF, CR or CRLF, also
-// when the break is split across reads; the break is not part of the line.
+// when the break is split across reads; the break is not part of the line. The body ends where
+// its framing says: a connection that ends before fails.
 class HTTPLineStream {
 public:
-    explicit HTTPLineStream(QNetworkReply *reply);
+    explicit HTTPLineStream(std::unique_ptr<HTTPConnection> connection);
     ~HTTPLineStream();
     HTTPLineStream(const HTTPLineStream &) = delete;
     HTTPLineStream &operator=(const HTTPLineStream &) = delete;
 
     int statusCode() const noexcept { return statusCode_; }
-    // Waits for the status line; throws NetworkError when the transfer fails first.
+    // Sends the request and waits for the answer's head; throws NetworkError when the transfer
+    // fails first.
     QCoro::Task<> open();
     // The next line, or none at the end of the body; throws NetworkError when the transfer
     // breaks (lines received whole before the break come first).
@@ -67,13 +71,13 @@ public:
 
 private:
     std::optional<QByteArray> takeLine();
-    void throwIfFailed() const;
 
-    QNetworkReply *reply_;
+    std::unique_ptr<HTTPConnection> connection_;
     QByteArray buffer_;
     qsizetype position_ = 0;
     // The last read ended in CR: an LF that starts the next read belongs to that break.
     bool skipLineFeed_ = false;
+    bool ended_ = false;
     int statusCode_ = 0;
 };
 
@@ -89,13 +93,14 @@ public:
 
     // Sends the request and runs `consume(stream)` on the network thread with the answer open
     // for reading by lines; the transfer ends when consume returns. Gives consume's value back
-    // on the calling thread.
+    // on the calling thread. The exchange runs on a connection of its own (HTTPConnection), as
+    // Qt's client can end a cut chunked body as if it were whole.
     template <typename F>
     auto lines(HTTPRequest request, F consume) -> QCoro::Task<typename std::invoke_result_t<F &, HTTPLineStream &>::value_type>
     {
-        co_return co_await actor_.run([this, request = std::move(request), consume = std::move(consume)]() mutable
+        co_return co_await actor_.run([request = std::move(request), consume = std::move(consume)]() mutable
                                           -> std::invoke_result_t<F &, HTTPLineStream &> {
-            auto stream = std::make_unique<HTTPLineStream>(start(request));
+            auto stream = openLines(request);
             co_await stream->open();
             co_return co_await consume(*stream);
         });
@@ -104,6 +109,7 @@ public:
 private:
     // On the network thread.
     QNetworkReply *start(const HTTPRequest &request);
+    static std::unique_ptr<HTTPLineStream> openLines(const HTTPRequest &request);
 
     Actor actor_{QStringLiteral("network")};
     // Made and used on the network thread only.

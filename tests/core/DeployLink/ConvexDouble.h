@@ -48,6 +48,21 @@ struct ConvexDouble {
         QSslConfiguration::setDefaultConfiguration(configuration);
     }
 
+    // A fresh deployment of the caller's own (its scripted replies reach no other test): the
+    // number n of its address 127.0.0.n, for url() and hook().
+    static int freshDeployment()
+    {
+        const auto address = QString::fromStdString(hook(QStringLiteral("/_test/deployment"))["address"].get<std::string>());
+        return address.section(u'.', 3).toInt();
+    }
+    // From now on that query answers `answer` ({"value": Convex JSON} or {"error": message}) on
+    // the deployment instead of running; an empty answer runs it again.
+    static void scriptQuery(int deployment, const char *udfPath, nlohmann::json answer)
+    {
+        answer["udfPath"] = udfPath;
+        hook(QStringLiteral("/_test/query-reply"), answer, deployment);
+    }
+
     // POSTs to a test hook of the double and gives its JSON reply.
     static nlohmann::json hook(const QString &path, const nlohmann::json &body = nlohmann::json::object(), int deployment = 1)
     {

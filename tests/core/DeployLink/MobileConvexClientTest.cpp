@@ -232,3 +232,20 @@ TEST_F(MobileConvexClientTest, TestFunctionRunSendsOneBodyAndReadsOnlyTheReplyBo
     wait(unreachable.set_admin_auth("k")); // unreachable, still stored
     EXPECT_EQ(errorOf<ClientError>(unreachable.run_test_function("x", "{}", std::nullopt)).kind(), ClientError::Kind::InternalError);
 }
+
+TEST_F(MobileConvexClientTest, TestFunctionRunSendsTheDeploymentPathAsWritten)
+{
+    // A trailing slash is kept: the request target begins with two slashes, and the deployment's
+    // answer (here: no such route) decides.
+    MobileConvexClient client(ConvexDouble::url() + "/", clientId);
+    wait(client.set_admin_auth(ConvexDouble::adminKey()));
+    const std::string marker = key.toStdString();
+    const auto error = errorOf<ClientError>(client.run_test_function(QString::fromStdString("// " + marker), "{}", std::nullopt));
+    EXPECT_EQ(error, ClientError::ServerError("No route //api/run_test_function"));
+    std::vector<std::string> lines;
+    const nlohmann::json recorded = stats();
+    for (const auto &request : recorded["testFunctionRequests"])
+        if (request["body"].get<std::string>().find(marker) != std::string::npos)
+            lines.push_back(request["requestLine"]);
+    EXPECT_EQ(lines, std::vector<std::string>{"POST //api/run_test_function HTTP/1.1"});
+}

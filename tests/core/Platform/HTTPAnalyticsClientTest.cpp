@@ -216,6 +216,25 @@ TEST_F(AnalyticsClientTest, AFailingHostKeepsTheEventsAndTheRetryDeliversEachOnc
     EXPECT_EQ(failed[0]["id"].toString(), delivered[0]["id"].toString());
 }
 
+TEST_F(AnalyticsClientTest, TimeOutAndTooManyRequestsAnswersAreRetried)
+{
+    HTTPAnalyticsClient client(options());
+    client.setup({.projectKey = QStringLiteral("project-1"), .host = host()});
+    qsizetype delivered = 0;
+    for (const int status : {408, 429}) {
+        SCOPED_TRACE(status);
+        setMode(QByteArray::number(status));
+        const QString event = QString::number(status);
+        client.capture(event);
+        ASSERT_TRUE(test::pumpUntil([&] { return eventsAnswered(status).size() >= 2; }));
+        EXPECT_EQ(client.pendingEvents(), 1);
+        setMode("ok");
+        ASSERT_TRUE(waitForDelivered(++delivered));
+        ASSERT_TRUE(test::pumpUntil([&] { return client.pendingEvents() == 0; }));
+        EXPECT_EQ(names(eventsAnswered(200)).last(), event);
+    }
+}
+
 TEST_F(AnalyticsClientTest, AHangingHostNeitherBlocksNorLosesEvents)
 {
     setMode("hang");

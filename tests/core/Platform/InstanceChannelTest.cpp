@@ -262,3 +262,21 @@ TEST(InstanceChannel, GarbageAndOversizedMessagesAreDroppedWithoutAWord)
     EXPECT_EQ(received.front(), (QStringList{"vorn://a?code=1", "vorn://b"}));
     EXPECT_EQ(warnings, QStringList());
 }
+
+TEST(InstanceChannel, AMessageOfUpTo64KiBIsTakenAndALargerOneDropped)
+{
+    QTemporaryDir folder;
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.listen(socketIn(folder)));
+    std::vector<QStringList> received;
+    QObject::connect(&channel, &InstanceChannel::urlsReceived, [&](const QStringList &urls) { received.push_back(urls); });
+    // A message holds the magic number, the list's count, and each URL's byte count and UTF-16
+    // text: one URL of n characters makes 12 + 2n bytes.
+    const QString atLimit((64 * 1024 - 12) / 2, u'a');
+    ASSERT_TRUE(InstanceChannel::forward(socketIn(folder), {atLimit + u'b'}));
+    ASSERT_TRUE(InstanceChannel::forward(socketIn(folder), {atLimit}));
+    ASSERT_TRUE(test::pumpUntil([&] { return !received.empty(); }));
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), QStringList{atLimit});
+}

@@ -18,7 +18,7 @@ Control:
 A reply: {"status": 200, "body": text | "bodyBase64": b64, "contentType": ...,
           "chunks": [{"data": text | "dataBase64": b64, "delayMs": n}, ...], "drop": bool}
 With "chunks" the body goes out chunk by chunk (chunked transfer encoding); "drop" closes
-the connection (a reset) before the last chunk marker. Without scripted replies each role answers
+the connection before the last chunk marker: true resets it, "close" closes it in order. Without scripted replies each role answers
 as the real service does, handing out fresh credentials.
 """
 
@@ -113,10 +113,14 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
             self.wfile.flush()
         if reply.get("drop"):
-            # A broken connection: reset, after the client has had time to read what was sent.
+            # A broken connection, after the client has had time to read what was sent: a reset,
+            # or with "close" an orderly close before the last chunk.
             time.sleep(0.2)
             self.close_connection = True
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            if reply["drop"] != "close":
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            else:
+                self.connection.shutdown(socket.SHUT_RDWR)
             self.connection.close()
             return
         self.wfile.write(b"0\r\n\r\n")

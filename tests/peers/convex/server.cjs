@@ -8,7 +8,9 @@
 //
 // Test hooks (plain POST, JSON bodies, same origin):
 //   /_test/stats[?client=C][&name=N]
-//                             {connections, connects, queries, authenticated, testFunctionBodies},
+//                             {connections, connects, queries, authenticated, testFunctionBodies,
+//                             testFunctionRequests: [{requestLine, body}] of every request whose
+//                             raw target ends in /api/run_test_function, as sent},
 //                             of the sockets whose Convex-Client header is C when given; with N,
 //                             queries counts only those whose arguments' "name" is N, so tests
 //                             running at once with one client header count their own
@@ -28,6 +30,11 @@
 //                             [{udfPath, args}] with the arguments in Convex JSON
 //   /_test/api-reply          {projectId, status, body | bodyBase64, contentType?}: the reply to the next
 //                             management-API listing of that project
+//   /_test/deployment         a fresh deployment of the caller's own on the next of the
+//                             addresses 127.0.0.10-99 (the certificate names them), gives {address}
+//   /_test/query-reply        {udfPath, value | error}: from now on every call of that query
+//                             on this deployment answers the value (Convex JSON) or fails with
+//                             the message instead of running; {udfPath} alone runs it again
 // The management API (any address): GET /v1/projects/{id}/list_deployments with
 // "Bearer <admin key>" lists the three deployments under that project id; requests are recorded
 // per project id in /_test/api-requests {projectId}.
@@ -72,8 +79,10 @@ class Deployment {
     this.connects = 0;
     this.authenticated = 0;
     this.testFunctionBodies = [];
+    this.testFunctionRequests = [];
     this.nextReply = null;
     this.nextTestFunctionReply = null;
+    this.queryReplies = new Map(); // udfPath -> {value} | {error}
     this.flags = new Map();
     this.counters = new Map();
     this.clients = new Map(); // Convex-Client header -> sockets opened
@@ -361,6 +370,11 @@ function run(dep, kind, path, argsJson, identity) {
   try {
     if (!fn) throw new Error(`Could not find public function for '${name}'. Did you forget to run \`npx convex dev\`?`);
     if (name.startsWith("_system/")) requireAdmin(identity);
+    const scripted = kind === "query" ? dep.queryReplies.get(name.replace(/:default$/, "")) : undefined;
+    if (scripted) {
+      if (scripted.error !== undefined) throw new Error(scripted.error);
+      return { value: scripted.value ?? null };
+    }
     const cannedFor = kind === "mutation" ? dep.components.get(argsJson?.componentId)?.nextResults : undefined;
     const canned = cannedFor?.get(name.replace(/:default$/, ""));
     if (canned !== undefined) {
@@ -572,11 +586,15 @@ async function onRequest(req, res) {
   const dep = deployments[req.socket.localAddress.replace(/^::ffff:/, "")];
   if (!dep) return reply(res, 404, { code: "NoDeployment" });
   const url = new URL(req.url, "https://x");
+  // The request target as the client sent it: "//api/x" is no URL's host here.
+  const rawPath = req.url.split("?")[0];
   const body = await readBody(req);
   const json = () => (body.length ? JSON.parse(body.toString("utf8")) : {});
+  if (rawPath.endsWith("/api/run_test_function"))
+    dep.testFunctionRequests.push({ requestLine: `${req.method} ${req.url} HTTP/${req.httpVersion}`, body: body.toString("utf8") });
   try {
     if (onManagementRequest(req, res, url, body) !== false) return;
-    switch (url.pathname) {
+    switch (rawPath) {
       case "/_test/stats":
       {
         const client = url.searchParams.get("client");
@@ -587,6 +605,7 @@ async function onRequest(req, res) {
           connections: mine.length, connects: client === null ? dep.connects : dep.clients.get(client) ?? 0,
           queries: mine.reduce((n, c) => n + [...c.queries.values()].filter(counted).length, 0), lastClient: dep.lastClient,
           authenticated: dep.authenticated, testFunctionBodies: dep.testFunctionBodies,
+          testFunctionRequests: dep.testFunctionRequests,
         });
       }
       case "/_test/drop": {
@@ -616,6 +635,14 @@ async function onRequest(req, res) {
           const force = new Set([...c.queries].filter(([, q]) => q.args?.[0]?.table === table).map(([id]) => id));
           if (force.size) transition(c, force);
         }
+        return reply(res, 200, {});
+      }
+      case "/_test/deployment":
+        return reply(res, 200, { address: await addDeployment() });
+      case "/_test/query-reply": {
+        const { udfPath, ...answer } = json();
+        if (answer.value === undefined && answer.error === undefined) dep.queryReplies.delete(udfPath);
+        else dep.queryReplies.set(udfPath, answer);
         return reply(res, 200, {});
       }
       case "/_test/reply-next":
@@ -654,7 +681,7 @@ async function onRequest(req, res) {
           : reply(res, 560, { status: "error", errorMessage: result.error, ...(result.data !== undefined ? { errorData: result.data } : {}), logLines: [] });
       }
       default:
-        return reply(res, 404, { code: "NotFound", message: `No route ${url.pathname}` });
+        return reply(res, 404, { code: "NotFound", message: `No route ${rawPath}` });
     }
   } catch (e) {
     return reply(res, 400, { code: "BadRequest", message: String(e.message ?? e) });
@@ -700,8 +727,8 @@ function onManagementRequest(req, res, url, body) {
 
 // ---- start ----
 
-let listening = 0;
-for (const address of Object.keys(deployments)) {
+// Listens for one deployment's address; calls `ready` once it does.
+function serve(address, ready) {
   const server = https.createServer(tls, (req, res) => void onRequest(req, res));
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
@@ -727,7 +754,27 @@ for (const address of Object.keys(deployments)) {
     process.stderr.write(`convex double: ${address}:${port}: ${e.message}\n`);
     process.exit(3);
   });
-  server.listen(port, address, () => {
-    if (++listening === Object.keys(deployments).length) process.stdout.write(`listening ${port}\n`);
+  server.listen(port, address, ready);
+}
+
+let listening = 0;
+const seeded = Object.keys(deployments);
+for (const address of seeded) {
+  serve(address, () => {
+    if (++listening === seeded.length) process.stdout.write(`listening ${port}\n`);
   });
+}
+
+// Fresh deployments take 127.0.0.10 to 127.0.0.99, which the test certificate names, in turn:
+// after the last one the first is given again with new state (a test repeated many times is
+// long done with it by then).
+let nextFresh = 10;
+const served = new Set();
+function addDeployment() {
+  const address = `127.0.0.${nextFresh}`;
+  nextFresh = nextFresh === 99 ? 10 : nextFresh + 1;
+  deployments[address] = new Deployment(`fresh-${address}`);
+  if (served.has(address)) return Promise.resolve(address);
+  served.add(address);
+  return new Promise((resolve) => serve(address, () => resolve(address)));
 }

@@ -140,8 +140,9 @@ TEST(LanguageDefinitionsTest, TokenisesAConvexQueryAndAMongoDBFilter)
 
 TEST(LanguageDefinitionsTest, AReadOnlyMongoDBEditorRefusesTyping)
 {
+    // Unwrapped, so that Shift+End reaches the line's end whatever the font's and view's widths.
     CodeEditorViewController controller(LanguageDefinition::mongodb(), Theme::defaultLight(),
-                                        LayoutConfiguration{true, true}, IndentationConfiguration::standard());
+                                        LayoutConfiguration{false, true}, IndentationConfiguration::standard());
     controller.setReadOnly(true);
     controller.view()->resize(400, 200);
     controller.view()->show();

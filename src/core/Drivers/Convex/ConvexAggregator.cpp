@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <numeric>
 
 namespace vorn::ConvexAggregator {
 
@@ -51,10 +52,15 @@ std::optional<double> toDouble(const std::optional<DatabaseValue> &value)
     }
 }
 
-std::optional<double> computeAggregation(const QueryRows &rows, const QString &column, AggregationFunction aggregation)
+std::optional<double> computeAggregation(const QueryResult &result, const QList<qsizetype> &rows, const QString &column,
+                                         AggregationFunction aggregation)
 {
-    auto cellValue = [&column](const QueryRow &row) -> std::optional<DatabaseValue> {
-        const std::optional<QueryRowInfo> cell = row.cell(column);
+    // The stored value where the row has one: display cells turn int64 timestamps into date
+    // texts, which read as no number. Rows without a raw value keep their display cell.
+    auto cellValue = [&](qsizetype row) -> std::optional<DatabaseValue> {
+        if (auto raw = result.rawValue(row, column))
+            return raw;
+        const std::optional<QueryRowInfo> cell = result.rows.at(row).cell(column);
         return cell ? cell->value : std::nullopt;
     };
     switch (aggregation) {
@@ -62,7 +68,7 @@ std::optional<double> computeAggregation(const QueryRows &rows, const QString &c
         return double(rows.size());
     case AggregationFunction::countDistinct: {
         QSet<QString> texts;
-        for (const auto &row : rows)
+        for (const qsizetype row : rows)
             if (auto value = cellValue(row))
                 texts.insert(value->description());
         return double(texts.size());
@@ -77,7 +83,7 @@ std::optional<double> computeAggregation(const QueryRows &rows, const QString &c
     double sum = 0;
     qsizetype count = 0;
     std::optional<double> extreme;
-    for (const auto &row : rows) {
+    for (const qsizetype row : rows) {
         const auto number = toDouble(cellValue(row));
         if (!number)
             continue;
@@ -113,8 +119,10 @@ QueryResult aggregate(const QueryResult &result, const QList<QString> &dimension
     QueryResult output;
     output.columns = detail::buildAggregateColumns(dimensions, measures);
     QHash<QString, qsizetype> groupOf;
-    QList<QueryRows> groups;
-    for (const auto &row : result.rows) {
+    // Each group's row positions in the input.
+    QList<QList<qsizetype>> groups;
+    for (qsizetype position = 0; position < result.rows.size(); ++position) {
+        const QueryRow &row = result.rows.at(position);
         QString key;
         for (qsizetype i = 0; i < dimensions.size(); ++i) {
             if (i > 0)
@@ -125,9 +133,9 @@ QueryResult aggregate(const QueryResult &result, const QList<QString> &dimension
         auto found = groupOf.constFind(key);
         if (found == groupOf.constEnd()) {
             groupOf.insert(key, groups.size());
-            groups.push_back(QueryRows(QList<QueryRow>{row}));
+            groups.push_back({position});
         } else {
-            groups[*found].append(row);
+            groups[*found].append(position);
         }
     }
     for (const auto &group : groups) {
@@ -138,11 +146,11 @@ QueryResult aggregate(const QueryResult &result, const QList<QString> &dimension
             row.insert(name, std::move(cell));
         };
         for (const auto &dimension : dimensions) {
-            const std::optional<QueryRowInfo> cell = group.front().cell(dimension);
+            const std::optional<QueryRowInfo> cell = result.rows.at(group.front()).cell(dimension);
             put(dimension, cell ? *cell : QueryRowInfo{.value = std::nullopt, .dataType = QStringLiteral("text")});
         }
         for (const auto &[column, function] : measures) {
-            const auto value = detail::computeAggregation(group, column, function);
+            const auto value = detail::computeAggregation(result, group, column, function);
             put(column + sqlAliasSuffix(function),
                 {.value = value ? std::optional(DatabaseValue::ofDouble(*value)) : std::nullopt, .dataType = QStringLiteral("float8")});
         }
@@ -155,7 +163,9 @@ QueryResult aggregate(const QueryResult &result, const QList<QString> &dimension
 
 std::optional<double> singleValue(const QueryResult &result, const QString &column, AggregationFunction aggregation)
 {
-    return detail::computeAggregation(result.rows, column, aggregation);
+    QList<qsizetype> rows(result.rows.size());
+    std::iota(rows.begin(), rows.end(), qsizetype(0));
+    return detail::computeAggregation(result, rows, column, aggregation);
 }
 
 } // namespace vorn::ConvexAggregator

@@ -14,7 +14,8 @@ namespace vorn::ConvexAggregator {
 using Measure = std::pair<QString, AggregationFunction>;
 
 // Groups the rows by the dimensions' display texts (groups in order of first appearance) and
-// measures each group: dimension columns "text", measure columns column + suffix, "float8".
+// measures each group over the raw values (a row's display cell where it has none): dimension
+// columns "text", measure columns column + suffix, "float8".
 QueryResult aggregate(const QueryResult &result, const QList<QString> &dimensions, const QList<Measure> &measures);
 
 // One aggregate over all rows.
@@ -24,7 +25,9 @@ namespace detail {
 // The numeric reading of a cell: integers and doubles, and texts that are whole C-locale
 // floating-point literals.
 std::optional<double> toDouble(const std::optional<DatabaseValue> &value);
-std::optional<double> computeAggregation(const QueryRows &rows, const QString &column, AggregationFunction aggregation);
+// Over the rows at those positions of the result.
+std::optional<double> computeAggregation(const QueryResult &result, const QList<qsizetype> &rows, const QString &column,
+                                         AggregationFunction aggregation);
 QList<QueryColumnInfo> buildAggregateColumns(const QList<QString> &dimensions, const QList<Measure> &measures);
 } // namespace detail
 

@@ -45,7 +45,10 @@ detail::Detached confirmKey(std::shared_ptr<DeployLink::ConvexClient> client, st
 }
 } // namespace
 
-ConvexDriver::ConvexDriver() = default;
+ConvexDriver::ConvexDriver(ConvexSchemaCache::Clock schemaCacheClock)
+    : schemaCache_(std::chrono::seconds(300), std::move(schemaCacheClock))
+{
+}
 
 ConvexDriver::~ConvexDriver()
 {

@@ -34,7 +34,9 @@ class ConvexClient;
 // collections. All state lives on the driver's actor.
 class ConvexDriver final : public DatabaseDriver, public ConvexDeploymentProvider {
 public:
-    ConvexDriver();
+    // The schema cache reads its entries' age from `schemaCacheClock`, the system clock when none
+    // is given (tests age entries without waiting).
+    explicit ConvexDriver(ConvexSchemaCache::Clock schemaCacheClock = nullptr);
     ~ConvexDriver() override;
 
     // How long connect and switch wait for the deployment to confirm the deploy key.

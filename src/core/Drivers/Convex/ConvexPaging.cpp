@@ -236,7 +236,10 @@ QueryResult ConvexDriver::processConvexDocuments(const std::vector<const Value::
             const Column &column = columns[i];
             const auto found = document->find(column.key);
             const Value *member = found == document->end() ? nullptr : &found->second;
-            row.setAt(qsizetype(i), QueryRowInfo{.value = convexDisplay::format(member, column.name, column.type, column.dateLike),
+            // A missing member or a Convex null shows as a null cell, as in schema-less results;
+            // the raw entry keeps no value.
+            auto display = convexDisplay::format(member, column.name, column.type, column.dateLike);
+            row.setAt(qsizetype(i), QueryRowInfo{.value = display ? std::move(*display) : DatabaseValue::null(),
                                                  .dataType = column.dataType,
                                                  .format = column.format.isEmpty() ? column.dataType : column.format});
             raw.setAt(qsizetype(i), makeDatabaseValue(member));

@@ -19,9 +19,9 @@ class ConvexSchemaCache {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    explicit ConvexSchemaCache(std::chrono::milliseconds timeout = std::chrono::seconds(300),
-                               Clock clock = [] { return std::chrono::system_clock::now(); })
-        : timeout_(timeout), clock_(std::move(clock))
+    // No clock: the system clock.
+    explicit ConvexSchemaCache(std::chrono::milliseconds timeout = std::chrono::seconds(300), Clock clock = nullptr)
+        : timeout_(timeout), clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); }))
     {
     }
 

@@ -1,4 +1,6 @@
 #include "Drivers/Convex/ConvexAggregator.h"
+#include "Drivers/Convex/ConvexResultHelpers.h"
+#include "DeployLink/ConvexValue.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +126,20 @@ TEST(ConvexAggregator, AMeasureWithoutFunctionReplacesItsDimensionCell)
     const auto total = aggregate(input, {}, {{"v", AggregationFunction::sum}});
     ASSERT_EQ(total.totalCount, 1);
     EXPECT_EQ(measured(total, 0, "v_sum"), 5.0);
+}
+
+TEST(ConvexAggregator, MeasuresReadTheStoredValuesNotTheirDisplay)
+{
+    // Integers in the timestamp range are shown as dates; their sum is still their sum.
+    const auto documents = DeployLink::ConvexValue::fromJSON(
+        R"([{"at": {"$integer": "AGjlz4sBAAA="}, "k": "a"}, {"at": {"$integer": "AWjlz4sBAAA="}, "k": "a"}])");
+    const QueryResult result = convertArbitraryToQueryResult(&documents);
+    ASSERT_EQ(result.rows.size(), 2);
+    ASSERT_EQ(result.value(0, "at")->value->kind(), DatabaseValue::Kind::String); // the date text
+    EXPECT_EQ(singleValue(result, "at", AggregationFunction::sum), 3400000000001.0);
+    EXPECT_EQ(singleValue(result, "at", AggregationFunction::max), 1700000000001.0);
+    EXPECT_EQ(singleValue(result, "at", AggregationFunction::countDistinct), 2.0);
+    const auto grouped = aggregate(result, {"k"}, {{"at", AggregationFunction::average}});
+    ASSERT_EQ(grouped.totalCount, 1);
+    EXPECT_EQ(measured(grouped, 0, "at_avg"), 1700000000000.5);
 }

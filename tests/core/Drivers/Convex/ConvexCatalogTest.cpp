@@ -151,3 +151,51 @@ TEST_F(ConvexCatalogTest, AFailedComponentFetchIsTriedAgainOnTheNextNeed)
     ConvexDouble::hook(QStringLiteral("/_test/fail-components"), {{"fail", false}}, 4);
     EXPECT_EQ(names(wait(driver.listCollections(QStringLiteral("chat")))), (QStringList{"messages", "users"}));
 }
+
+TEST_F(ConvexCatalogTest, TheSchemaCacheIsReadAgainOnceItsLifetimeHasPassed)
+{
+    std::atomic<std::int64_t> milliseconds = 1'000'000;
+    ConvexDriver aging([&] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(milliseconds.load())); });
+    const auto component = addComponent("aging", nlohmann::json::object(), {{"t", {{"count", 1}}}});
+    wait(aging.connect(seededToken()));
+    const std::string mapping = "_system/frontend/getTableMapping", schemas = "_system/frontend/getSchemas";
+    wait(aging.listCollections(component.path));
+    milliseconds += 299'999;
+    wait(aging.listCollections(component.path));
+    EXPECT_EQ(callNames(component), mapping + " " + schemas + " " + mapping);
+    milliseconds += 1;
+    wait(aging.listCollections(component.path));
+    EXPECT_EQ(callNames(component), mapping + " " + schemas + " " + mapping + " " + mapping + " " + schemas);
+}
+
+TEST_F(ConvexCatalogTest, EachShapeOfTheComponentListIsRead)
+{
+    const int own = ConvexDouble::freshDeployment();
+    const auto shop = addComponent("shop", nlohmann::json::object(), {{"items", {{"count", 1}}}}, own);
+    const std::string componentsList = "_system/frontend/components:list";
+    // The root (no id, empty path), an entry that is no object, and the component.
+    const nlohmann::json listed = nlohmann::json::array(
+        {{{"id", nullptr}, {"path", ""}}, "not a component", {{"id", shop.id.toStdString()}, {"path", shop.path.toStdString()}}});
+    const std::pair<const char *, nlohmann::json> shapes[] = {
+        {"array", listed}, {"value member", {{"value", listed}}}, {"components member", {{"components", listed}}}};
+    for (const auto &[shape, value] : shapes) {
+        SCOPED_TRACE(shape);
+        ConvexDouble::scriptQuery(own, componentsList.c_str(), {{"value", value}});
+        wait(driver.connect(tokenFor(own)));
+        EXPECT_EQ(wait(driver.getInformationSchema()),
+                  (QList<InformationSchema>{InformationSchema{QStringLiteral("app")}, InformationSchema{shop.path}}));
+        EXPECT_EQ(names(wait(driver.listCollections(shop.path))), QStringList{"items"});
+        wait(driver.disconnect());
+    }
+    // Replies without a list, and an empty one, give the root alone and name no component.
+    const std::pair<const char *, nlohmann::json> unread[] = {
+        {"empty", nlohmann::json::array()}, {"other member", {{"other", listed}}}, {"text", "components"}};
+    for (const auto &[shape, value] : unread) {
+        SCOPED_TRACE(shape);
+        ConvexDouble::scriptQuery(own, componentsList.c_str(), {{"value", value}});
+        wait(driver.connect(tokenFor(own)));
+        EXPECT_EQ(wait(driver.getInformationSchema()), QList<InformationSchema>{InformationSchema{QStringLiteral("app")}});
+        EXPECT_EQ(errorOf(driver.listCollections(shop.path)).message(), QStringLiteral("Component '%1' not found").arg(shop.path));
+        wait(driver.disconnect());
+    }
+}

@@ -34,6 +34,14 @@ protected:
                                     .deployments = std::vector{deployment("prod", 2), deployment("dev", 1), deployment("preview", 3)}});
     }
 
+    // A token whose only deployment is the double's deployment n.
+    static QString tokenFor(int deployment)
+    {
+        return encodeEmbeddedToken(ConvexDouble::adminKey(),
+                                   {.projectId = 7, .deployments = std::vector{EmbeddedDeployment{
+                                                        QStringLiteral("own"), QStringLiteral("dev"), 7, QStringLiteral("127.0.0.%1").arg(deployment)}}});
+    }
+
     struct Component {
         QString path;
         QString id;

@@ -146,3 +146,22 @@ TEST_F(ConvexDriverTest, SwitchAndPingFailures)
     EXPECT_EQ(unknown.message(), QStringLiteral("Deployment 'Dev' not found"));
     EXPECT_EQ(wait(driver.getCurrentDeploymentUrl()), ConvexDouble::url(1));
 }
+
+TEST_F(ConvexDriverTest, TheBuildInfoIsTheDeploymentsVersionWithoutQuotes)
+{
+    const int own = ConvexDouble::freshDeployment();
+    wait(driver.connect(tokenFor(own)));
+    EXPECT_EQ(wait(driver.getBuildInfo()), (BuildInfo{QStringLiteral("1.99.0"), DatabaseType::convex}));
+    ConvexDouble::scriptQuery(own, "_system/frontend/getVersion", {{"value", "\"\"1.2.3\"\""}});
+    EXPECT_EQ(wait(driver.getBuildInfo()).version, QStringLiteral("1.2.3"));
+    for (const char *version : {"", "null"}) {
+        ConvexDouble::scriptQuery(own, "_system/frontend/getVersion", {{"value", version}});
+        const auto error = errorOf(driver.getBuildInfo());
+        EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << version;
+    }
+    // A null version is no text: the reply does not decode.
+    ConvexDouble::scriptQuery(own, "_system/frontend/getVersion", {{"value", nullptr}});
+    EXPECT_EQ(errorOf<DecodingError>(driver.getBuildInfo()).kind(), DecodingError::Kind::typeMismatch);
+    ConvexDouble::scriptQuery(own, "_system/frontend/getVersion", {{"error", "Uncaught Error: down"}});
+    EXPECT_EQ(errorOf<DeployLink::ClientError>(driver.getBuildInfo()).kind(), DeployLink::ClientError::Kind::ServerError);
+}

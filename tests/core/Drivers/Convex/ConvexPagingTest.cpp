@@ -112,9 +112,11 @@ TEST_F(ConvexPagingTest, DocumentsAreTypedByTheCachedSchema)
     EXPECT_EQ(result.rawValue(1, QStringLiteral("likes")), DatabaseValue::ofInt64(9007199254740993));
     EXPECT_EQ(result.value(1, QStringLiteral("likes"))->value, DatabaseValue::ofInt64(9007199254740993));
     EXPECT_EQ(result.value(0, QStringLiteral("score"))->value, DatabaseValue::ofDouble(1.5));
-    // A field the document lacks: a column with no value, its raw entry present and empty.
-    EXPECT_EQ(result.value(0, QStringLiteral("tag"))->value, std::nullopt);
+    // A field the document lacks: a null cell, as in a result without a schema; its raw entry
+    // present and empty.
+    EXPECT_EQ(result.value(0, QStringLiteral("tag"))->value, DatabaseValue::null());
     EXPECT_TRUE(result.rawRows[0].contains(u"tag"));
+    EXPECT_EQ(result.rawValue(0, QStringLiteral("tag")), std::nullopt);
     EXPECT_EQ(result.value(0, QStringLiteral("_creationTime"))->dataType, QStringLiteral("float64"));
     EXPECT_EQ(result.value(0, QStringLiteral("_creationTime"))->format, QStringLiteral("timestamp"));
 

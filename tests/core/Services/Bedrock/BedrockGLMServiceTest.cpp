@@ -193,6 +193,23 @@ TEST_F(BedrockGLMServiceTest, StreamErrorsAndBrokenTransfers)
     EXPECT_EQ(fragments, QStringList{"text:par"});
 }
 
+TEST_F(BedrockGLMServiceTest, AStreamCutAtAChunkBoundaryFails)
+{
+    // The last event line is whole and the chunked body never ends: a cut, not an answer. Qt
+    // can report such a reply as finished without an error, so each way is run a few times.
+    for (const char *how : {"reset", "close"}) {
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(std::string(how) + " " + std::to_string(run));
+            Json cut = test::AWSDouble::events({"data: {\"choices\": [{\"delta\": {\"content\": \"par\"}}]}\n\n"});
+            cut["drop"] = std::string(how) == "close" ? Json("close") : Json(true);
+            aws.script("chat", Json::array({cut}));
+            fragments.clear();
+            test::errorOf<NetworkError>(streamed());
+            EXPECT_EQ(fragments, QStringList{"text:par"});
+        }
+    }
+}
+
 TEST_F(BedrockGLMServiceTest, CancellingAbortsTheTransfer)
 {
     Json slow = test::AWSDouble::events({"data: {\"choices\": [{\"delta\": {\"content\": \"a\"}}]}\n"});
