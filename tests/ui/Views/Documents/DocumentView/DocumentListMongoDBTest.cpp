@@ -21,6 +21,8 @@
 
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -500,6 +502,49 @@ db.looks.insert_many([
         list.reset();
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The Save and Cancel of a card being edited stay whole and below the editor's last line while
+// the list scrolls under the pointer (which leaves and re-enters the cards) and on hovering.
+TEST_F(DocumentListMongoDBTest, AnEditedCardKeepsItsButtonsBelowTheEditorWhileTheListScrolls)
+{
+    pymongo(database, "db.many.insert_many([{'n': i, 'text': 'x' * 50, 'nested': {'a': i, 'b': [1, 2, 3]}} for i in range(40)])");
+    auto tab = openTab(QStringLiteral("many"));
+    show(tab);
+    DocumentRowView *row = card(2);
+    row->togglePendingAction(DocumentAction::update);
+    settle(50);
+    HoverActionButtons *strip = row->actionButtons();
+    const auto whole = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(strip->isVisible());
+        ASSERT_NE(strip->button(QStringLiteral("Save")), nullptr);
+        ASSERT_NE(strip->button(QStringLiteral("Cancel")), nullptr);
+        for (const char *name : {"Save", "Cancel"}) {
+            StyledButton *button = strip->button(QString::fromUtf8(name));
+            EXPECT_TRUE(button->isVisible()) << name;
+            EXPECT_TRUE(strip->rect().contains(button->geometry())) << name;
+        }
+        EXPECT_GE(strip->width(), strip->sizeHint().width());
+        EXPECT_TRUE(row->rect().contains(strip->geometry()));
+        EXPECT_GE(strip->geometry().top(), row->editView()->geometry().bottom()) << "over the editor's last line";
+    };
+    whole("first edit");
+
+    // What scrolling under a still pointer sends the cards: leaves and enters.
+    documents->scrollView()->verticalScrollBar()->setValue(200);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    settle();
+    whole("after leaving");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    settle();
+    whole("hovered again");
 }
 
 } // namespace
