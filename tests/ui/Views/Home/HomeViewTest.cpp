@@ -682,6 +682,18 @@ TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
     EXPECT_EQ(QApplication::focusWidget(), rows[1]);
     QTest::keyClick(rows[1], Qt::Key_Up);
 
+    // With VORN_HOME_SCREENSHOTS set: the focused row in both appearances.
+    if (const QString shots = qEnvironmentVariable("VORN_HOME_SCREENSHOTS"); !shots.isEmpty()) {
+        for (bool dark : {false, true}) {
+            Palette::shared().setApplicationAppearance(dark);
+            home->setPalette(Palette::widgetPalette(dark));
+            home->setAutoFillBackground(true);
+            QTest::qWait(50);
+            home->grab().toImage().save(shots + (dark ? QStringLiteral("/home-focus-dark.png") : QStringLiteral("/home-focus-light.png")));
+        }
+        Palette::shared().setApplicationAppearance(std::nullopt);
+    }
+
     EXPECT_TRUE(openedTabs.empty());
     QTest::keyClick(rows[0], Qt::Key_Return);
     ASSERT_EQ(openedTabs.size(), 1u);
