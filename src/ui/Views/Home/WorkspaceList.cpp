@@ -13,6 +13,7 @@
 #include "Views/Home/WorkspaceEmptyState.h"
 #include "Views/Home/WorkspaceRow.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -384,6 +385,10 @@ QString WorkspaceList::noResultsText() const
 
 void WorkspaceList::rebuild()
 {
+    // A row that has the keys gets them back in the rebuilt list.
+    QString focusedItem;
+    if (QWidget *focused = QApplication::focusWidget(); focused && rows().contains(focused))
+        focusedItem = focused->property("workspaceItemId").toString();
     sortSearchIsland_->setVisible(!items_.empty());
     while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
@@ -415,10 +420,15 @@ void WorkspaceList::rebuild()
                     self->confirmNotebookDelete(std::move(notebook));
             });
         }
+        row->setProperty("workspaceItemId", item.id());
         rowsLayout_->addWidget(row);
         row->installEventFilter(this);
         setTabOrder(previous, row);
         previous = row;
+        if (!focusedItem.isEmpty() && item.id() == focusedItem) {
+            row->show();
+            row->setFocus(Qt::OtherFocusReason);
+        }
     }
     showContent(listContent_);
 }

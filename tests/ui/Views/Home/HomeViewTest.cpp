@@ -652,7 +652,7 @@ TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
     home->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
     WorkspaceList *list = home->workspaceList();
-    const QList<QWidget *> rows = list->rows();
+    QList<QWidget *> rows = list->rows();
     ASSERT_EQ(rows.size(), 2);
     // Newest first: the notebook, then the connection.
     ASSERT_NE(qobject_cast<WorkspaceNotebookRow *>(rows[0]), nullptr);
@@ -681,6 +681,13 @@ TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
     QTest::keyClick(rows[0], Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), rows[1]);
     QTest::keyClick(rows[1], Qt::Key_Up);
+
+    // A refresh of the list makes its rows anew; the focused one keeps the keys.
+    home->refresh();
+    ASSERT_EQ(list->rows().size(), 2);
+    EXPECT_NE(list->rows()[0], rows[0]);
+    EXPECT_EQ(QApplication::focusWidget(), list->rows()[0]);
+    rows[0] = list->rows()[0];
 
     // With VORN_HOME_SCREENSHOTS set: the focused row in both appearances.
     if (const QString shots = qEnvironmentVariable("VORN_HOME_SCREENSHOTS"); !shots.isEmpty()) {

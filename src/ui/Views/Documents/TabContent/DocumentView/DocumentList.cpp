@@ -134,7 +134,11 @@ DocumentList::DocumentList(std::shared_ptr<DatabaseTab> selectedTab, std::shared
     mountActionBar();
 }
 
-DocumentList::~DocumentList() = default;
+DocumentList::~DocumentList()
+{
+    // The bar reads this list's tracker: it goes first, before the members it points to.
+    delete bar_;
+}
 
 std::optional<QueryResult> DocumentList::currentQueryResult() const
 {
