@@ -75,13 +75,21 @@ public:
     }
 
     QPointer<QWidget> ring;
+    QList<QPointer<QAbstractButton>> tabOnly;
+
+    // Buttons are reached with Tab, never focused by a click.
+    void makeTabOnly(QObject *object)
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(object); button && button->focusPolicy() == Qt::StrongFocus) {
+            button->setFocusPolicy(Qt::TabFocus);
+            tabOnly.append(button);
+        }
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Buttons are reached with Tab, never focused by a click.
         if (event->type() == QEvent::Polish)
-            if (auto *button = qobject_cast<QAbstractButton *>(watched); button && button->focusPolicy() == Qt::StrongFocus)
-                button->setFocusPolicy(Qt::TabFocus);
+            makeTabOnly(watched);
         return false;
     }
 
@@ -112,8 +120,19 @@ void FocusRing::install()
     installed() = filter;
     // Buttons made before the filter.
     for (QWidget *widget : QApplication::allWidgets())
-        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->focusPolicy() == Qt::StrongFocus)
-            button->setFocusPolicy(Qt::TabFocus);
+        filter->makeTabOnly(widget);
+}
+
+void FocusRing::uninstall()
+{
+    FocusRingFilter *filter = installed();
+    if (!filter)
+        return;
+    for (const QPointer<QAbstractButton> &button : std::as_const(filter->tabOnly))
+        if (button && button->focusPolicy() == Qt::TabFocus)
+            button->setFocusPolicy(Qt::StrongFocus);
+    delete filter->ring.data();
+    delete filter;
 }
 
 bool FocusRing::isInstalled()

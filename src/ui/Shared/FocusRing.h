@@ -16,6 +16,8 @@ class FocusRing final {
 public:
     static void install();
     static bool isInstalled();
+    // Takes the ring away and gives buttons back their click focus (tests that installed it).
+    static void uninstall();
 
     // The ring along `shape`, for widgets that draw it themselves.
     static void paint(QPainter &painter, const QPainterPath &shape);

@@ -52,4 +52,9 @@ TEST(FocusRingTest, ButtonsTakeNoFocusFromAClickAndAFocusedOneIsRinged)
     QTest::keyClick(button, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(FocusRing::ringOver(button), nullptr);
+
+    // Taken away, it leaves the buttons as Qt makes them.
+    FocusRing::uninstall();
+    EXPECT_FALSE(FocusRing::isInstalled());
+    EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }

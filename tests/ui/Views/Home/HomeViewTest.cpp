@@ -40,6 +40,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -642,6 +643,7 @@ TEST_F(HomeViewTest, AConnectionNeverOpenedSaysSo)
 TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
 {
     FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
     auto connection = connectionNamed("Orders");
     connection->setCreatedAt(at(1));
     store(connection);
