@@ -3,6 +3,7 @@
 #include "Platform/InstanceChannel.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/StoreError.h"
+#include "Shared/FocusRing.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,6 +23,9 @@ int main(int argc, char *argv[])
     const QString channelName = vorn::InstanceChannel::serverName(vorn::ModelContainer::defaultStorePath());
     if (vorn::InstanceChannel::forward(channelName, urls))
         return 0;
+
+    // Where the keys go is always shown.
+    vorn::FocusRing::install();
 
     std::unique_ptr<vorn::AppDelegate> delegate;
     try {

@@ -3,6 +3,9 @@
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Database/FilterCondition.h"
+#include "Database/FilterConjunction.h"
+#include "Database/FilterOperator.h"
 #include "Models/ConnectionInstance.h"
 #include "Models/DatabaseTab.h"
 #include "Platform/NotificationCenter.h"
@@ -48,10 +51,20 @@ FloatingBarContainer::FloatingBarContainer(std::shared_ptr<TableDataController> 
                                                     true);
         },
         .onLoadDocuments = [weak](std::optional<QString> filter) {
-            if (const auto controller = weak.lock())
-                controller->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = false, .page = 1,
-                                                     .limit = TableDataController::pageSize, .filter = std::move(filter)},
-                                                    true);
+            const auto controller = weak.lock();
+            if (!controller)
+                return;
+            // A query of the bar (its editor or AI search) is the whole query: the filter bar's
+            // conditions and the header's sort no longer describe the rows, so both are cleared.
+            if (filter && !filter->isEmpty()) {
+                controller->setFilterConditions(
+                    {FilterCondition(FilterConjunction::whereClause, QString(), FilterOperator::equals, QString())});
+                controller->setSortColumn(std::nullopt);
+                controller->setSortAscending(true);
+            }
+            controller->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = false, .page = 1,
+                                                 .limit = TableDataController::pageSize, .filter = std::move(filter)},
+                                                true);
         },
         // The busy flag is lowered whether the commit succeeded or not; failures come back
         // through the controller's error flags.

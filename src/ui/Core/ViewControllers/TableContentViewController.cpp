@@ -241,6 +241,14 @@ void TableContentViewController::startObservationLoops()
 
     (new ObservationLoop(this, [this] { switchToViewMode(tab_->viewMode()); }))->track(tab, &DatabaseTab::viewModeChanged);
 
+    // The header shows the sort the controller loads with, also when something else changed it.
+    (new ObservationLoop(this, [this] {
+        if (coordinator_)
+            coordinator_->showSort(dataController_->sortColumn(), dataController_->sortAscending());
+    }))
+        ->track(data, &TableDataController::sortColumnChanged)
+        .track(data, &TableDataController::sortAscendingChanged);
+
     (new ObservationLoop(this, [this] {
         if (coordinator_)
             coordinator_->updateHighlighting(dataController_->updatedFields(), dataController_->updatedRows());
@@ -438,6 +446,7 @@ void TableContentViewController::showContentMode()
         .isReadOnly = false});
     coordinator->currentTab = tab_.get();
     QWidget *grid = coordinator->setupTableView();
+    coordinator->showSort(dataController_->sortColumn(), dataController_->sortAscending());
     coordinator_ = std::move(coordinator);
     pinToEdges(contentArea_, grid);
     currentContentView_ = grid;

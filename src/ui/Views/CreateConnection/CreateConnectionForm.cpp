@@ -1,4 +1,5 @@
 #include "Views/CreateConnection/CreateConnectionForm.h"
+#include "Views/CreateConnection/MaskedURIField.h"
 
 #include "Views/CreateConnection/DatabaseSelectionView.h"
 #include "Views/CreateConnection/EngineLogo.h"
@@ -326,6 +327,8 @@ QWidget *CreateConnectionForm::buildFormPage()
     uriLayout->setContentsMargins(0, 0, 0, 0);
     uriField_ = new SheetTextField(QString(), uriPanel_);
     uriField_->setObjectName(QStringLiteral("uriField"));
+    // The URI's password is typed in the clear but shown as bullets, as in the password field.
+    uriMask_ = new MaskedURIField(uriField_->lineEdit());
     uriLayout->addWidget(uriField_);
     layout->addWidget(uriPanel_);
 
@@ -455,12 +458,12 @@ void CreateConnectionForm::setInputMode(InputMode mode)
 
 QString CreateConnectionForm::uri() const
 {
-    return uriField_->lineEdit()->text();
+    return uriMask_->text();
 }
 
 void CreateConnectionForm::setUri(const QString &uri)
 {
-    uriField_->lineEdit()->setText(uri);
+    uriMask_->setText(uri);
 }
 
 CreateConnectionForm::FieldValues CreateConnectionForm::fieldValues() const

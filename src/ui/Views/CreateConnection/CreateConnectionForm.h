@@ -23,6 +23,7 @@ class QStackedWidget;
 
 namespace vorn {
 
+class MaskedURIField;
 class AnalyticsService;
 class Connection;
 class ConnectionService;
@@ -212,6 +213,7 @@ private:
     SegmentedTextToggle *modeToggle_ = nullptr;
     QWidget *uriPanel_ = nullptr;
     SheetTextField *uriField_ = nullptr;
+    MaskedURIField *uriMask_ = nullptr;
     QWidget *fieldsPanel_ = nullptr;
     SheetTextField *hostField_ = nullptr;
     SheetTextField *portField_ = nullptr;

@@ -9,6 +9,7 @@
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
 #include "Views/Documents/TabContent/TableListView/TableListViewController.h"
 
+#include "CodeEditor/CodeView.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
@@ -17,7 +18,11 @@
 #include "Services/TableDataController.h"
 
 #include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vorn {
 
@@ -103,9 +108,12 @@ void TabContentView::setupTableView()
         return;
     }
     switch (tab_->type()) {
-    case DatabaseTab::TabType::sqlEditor:
-        setContentView(applyEnvironments(new SQLEditorView(instance)));
+    case DatabaseTab::TabType::sqlEditor: {
+        auto *editor = new SQLEditorView(instance);
+        setContentView(applyEnvironments(editor));
+        focusOnFirstShow_ = editor->editor();
         return;
+    }
     case DatabaseTab::TabType::functionEditor:
         setContentView(applyEnvironments(new FunctionEditorView(instance)));
         return;
@@ -144,6 +152,19 @@ void TabContentView::setupMongoDBView()
         return;
     }
     setContentView(applyEnvironments(new DocumentList(tab_, instance)));
+}
+
+void TabContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || !focusOnFirstShow_)
+        return;
+    // After the turn that showed the tab, when the window's own focus handling is done.
+    const QPointer<QWidget> editor = std::exchange(focusOnFirstShow_, nullptr);
+    QTimer::singleShot(0, editor.data(), [editor] {
+        if (editor && editor->isVisible())
+            editor->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TabContentView::setupDefaultView(const QString &text)

@@ -40,6 +40,9 @@ public:
     // The tabs that show one table: its rows, aggregation, structure or indexes.
     static bool isTableLike(DatabaseTab::TabType type);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setupCanvasView();
     void setupTableView();
@@ -53,6 +56,8 @@ private:
     EnvironmentInjector environmentInjector_;
     std::weak_ptr<ConnectionInstance> instance_;
     QPointer<QWidget> contentView_;
+    // A new query tab's editor takes the keys the first time the tab is shown.
+    QPointer<QWidget> focusOnFirstShow_;
     std::unique_ptr<TableListViewController> grid_;
 };
 

@@ -90,7 +90,7 @@ RecentCard::RecentCard(WorkspaceItem item, std::function<void()> onTap, std::fun
     texts->addWidget(elidedLabel(item_.name(), TextStyles::systemFont(13, QFont::Medium), QPalette::WindowText, body_));
     if (auto subtitle = item_.subtitle())
         texts->addWidget(elidedLabel(*subtitle, TextStyles::systemFont(11), QPalette::PlaceholderText, body_));
-    time_ = new QLabel(recentCardTimeText(item_.lastAccessedAt()), body_);
+    time_ = new QLabel(item_.wasOpened() ? recentCardTimeText(item_.lastAccessedAt()) : QStringLiteral("Never opened"), body_);
     time_->setObjectName(QStringLiteral("time"));
     time_->setFont(TextStyles::systemFont(11));
     QPalette tertiary = time_->palette();

@@ -76,6 +76,17 @@ QDateTime WorkspaceItem::lastAccessedAt() const
     return asNotebook()->updatedAt();
 }
 
+bool wasNeverOpened(const Connection &connection)
+{
+    return connection.lastOpenedAt() <= connection.createdAt();
+}
+
+bool WorkspaceItem::wasOpened() const
+{
+    const auto connection = asConnection();
+    return !connection || !wasNeverOpened(*connection);
+}
+
 QString WorkspaceItem::searchTokens() const
 {
     const QString keyword = isConnection() ? QStringLiteral("connection") : QStringLiteral("notebook");

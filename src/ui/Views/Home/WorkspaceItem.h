@@ -33,6 +33,8 @@ public:
     QDateTime updatedAt() const;
     QDateTime lastAccessedAt() const;
     QDateTime lastViewedAt() const { return lastAccessedAt(); }
+    // False for a connection nobody has opened yet (its last-opened date is its creation).
+    bool wasOpened() const;
     // Name, subtitle (empty when none), kind label and "connection" or "notebook", space-joined.
     QString searchTokens() const;
 
@@ -42,6 +44,9 @@ private:
 
     Record record_;
 };
+
+// A new record's last-opened date is its creation date; only opening moves it on.
+bool wasNeverOpened(const Connection &connection);
 
 // A connection's second line: "ID: " and the host for Convex, else its address without secrets.
 std::optional<QString> connectionSubtitle(const Connection &connection);

@@ -4,6 +4,7 @@
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Shared/ButtonStyles.h"
+#include "Shared/FocusRing.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
@@ -12,6 +13,7 @@
 #include "Views/Home/WorkspaceEmptyState.h"
 #include "Views/Home/WorkspaceRow.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSettings>
 #include <QShortcut>
 #include <QTimer>
@@ -61,7 +64,8 @@ StyledButton *toolbarActionButton(Symbol symbol, QWidget *parent)
     return button;
 }
 
-// The open search field's faint fill behind a rounded rectangle.
+// The open search field's faint fill behind a rounded rectangle, ringed while the field has
+// the focus (the borderless field shows none of its own).
 class SearchFieldBackground final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -74,6 +78,11 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::shared().isDarkMode() ? Palette::white(0.04) : Palette::black(0.02));
         painter.drawRoundedRect(QRectF(rect()), 7, 7);
+        if (const auto *field = findChild<QLineEdit *>(); field && field->hasFocus()) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+            FocusRing::paint(painter, shape);
+        }
     }
 };
 
@@ -165,6 +174,7 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     clearButton_ = new StyledButton(ButtonStyle{}, searchExpanded_);
     clearButton_->setObjectName(QStringLiteral("clearSearch"));
     clearButton_->setSymbol(Symbol("xmark.circle.fill"));
+    clearButton_->setFocusPolicy(Qt::NoFocus);
     clearButton_->setLabelColor(Palette::shared().color(NamedColor::secondaryLabel));
     connect(clearButton_, &QAbstractButton::clicked, this, [this] {
         searchField_->clear();
@@ -229,6 +239,14 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     rowsLayout_->setSpacing(6);
     list->addLayout(rowsLayout_);
     column->addWidget(listContent_);
+
+    // Tab goes from the search to the sort menu, the create buttons and then the rows.
+    setTabOrder(searchToggle_, searchField_);
+    setTabOrder(searchField_, sortButton_);
+    setTabOrder(sortButton_, createNotebook_);
+    setTabOrder(createNotebook_, createConnection_);
+    for (StyledButton *button : {searchToggle_, sortButton_, createNotebook_, createConnection_})
+        button->setFocusPolicy(Qt::TabFocus);
 
     updateSearchControl();
     rebuild();
@@ -367,6 +385,10 @@ QString WorkspaceList::noResultsText() const
 
 void WorkspaceList::rebuild()
 {
+    // A row that has the keys gets them back in the rebuilt list.
+    QString focusedItem;
+    if (QWidget *focused = QApplication::focusWidget(); focused && rows().contains(focused))
+        focusedItem = focused->property("workspaceItemId").toString();
     sortSearchIsland_->setVisible(!items_.empty());
     while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
@@ -380,6 +402,7 @@ void WorkspaceList::rebuild()
         return;
     }
     const std::vector<WorkspaceItem> shown = displayedItems();
+    QWidget *previous = createConnection_;
     if (shown.empty()) {
         noResults_->setText(QStringLiteral("<span style='font-size:17px; font-weight:600'>No Results</span><br><br>") +
                             QStringLiteral("No workspace items match \"%1\".").arg(searchText().trimmed().toHtmlEscaped()));
@@ -397,9 +420,28 @@ void WorkspaceList::rebuild()
                     self->confirmNotebookDelete(std::move(notebook));
             });
         }
+        row->setProperty("workspaceItemId", item.id());
         rowsLayout_->addWidget(row);
+        row->installEventFilter(this);
+        setTabOrder(previous, row);
+        previous = row;
+        if (!focusedItem.isEmpty() && item.id() == focusedItem) {
+            row->show();
+            row->setFocus(Qt::OtherFocusReason);
+        }
     }
     showContent(listContent_);
+}
+
+bool WorkspaceList::moveRowFocus(QWidget *from, int delta)
+{
+    const QList<QWidget *> shown = rows();
+    const int at = int(shown.indexOf(from));
+    const int next = at < 0 ? 0 : at + delta;
+    if (next < 0 || next >= shown.size())
+        return false;
+    shown.at(next)->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void WorkspaceList::confirmNotebookDelete(std::shared_ptr<Notebook> notebook)
@@ -467,6 +509,22 @@ void WorkspaceList::updateSearchControl()
 
 bool WorkspaceList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool up = key->key() == Qt::Key_Up;
+        if (plain && (up || key->key() == Qt::Key_Down)) {
+            // Arrows move between the rows; Down leaves the search field for the first row.
+            if (watched == searchField_ && !up)
+                return moveRowFocus(nullptr, 0);
+            if (auto *row = qobject_cast<WorkspaceRow *>(watched)) {
+                moveRowFocus(row, up ? -1 : 1);
+                return true;
+            }
+        }
+    }
+    if (watched == searchField_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        searchExpanded_->update();
     if (watched == searchField_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         handleSearchExitCommand();

@@ -85,6 +85,8 @@ private:
     void updateSearchControl();
     void showSortMenu();
     void confirmNotebookDelete(std::shared_ptr<Notebook> notebook);
+    // Focuses the row `delta` rows from `from` (the first row without one); false past either end.
+    bool moveRowFocus(QWidget *from, int delta);
 
     Actions actions_;
     const HomeServices *services_;

@@ -2,6 +2,7 @@
 
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
+#include "Shared/FocusRing.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 #include "Views/Home/HomeMarks.h"
@@ -10,6 +11,8 @@
 #include "Views/Home/WorkspaceItem.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -55,6 +58,8 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("paintsOwnFocusRing", true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 9, 10, 9);
     row->setSpacing(8);
@@ -88,7 +93,8 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
     leading->addLayout(texts, 1);
     row->addLayout(leading, 1);
     row->addWidget(columnLabel(content_.kind, kindWidth, this));
-    lastOpened_ = columnLabel(relativeTimeText(content_.lastOpenedAt), lastOpenedWidth, this);
+    lastOpened_ = columnLabel(content_.lastOpenedAt ? relativeTimeText(*content_.lastOpenedAt) : QStringLiteral("Never"),
+                              lastOpenedWidth, this);
     row->addWidget(lastOpened_);
     created_ = columnLabel(abbreviatedDateText(content_.createdAt), createdWidth, this);
     row->addWidget(created_);
@@ -104,14 +110,44 @@ QString WorkspaceRow::createdText() const { return created_->text(); }
 
 void WorkspaceRow::paintEvent(QPaintEvent *)
 {
-    if (hover_->progress() <= 0)
+    const double highlight = hasFocus() ? 1.0 : hover_->progress();
+    if (highlight <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::withOpacity(Palette::shared().color(NamedColor::separator), 0.35));
-    painter.setOpacity(hover_->progress());
+    painter.setOpacity(highlight);
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+        FocusRing::paint(painter, shape);
+    }
+}
+
+void WorkspaceRow::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (content_.onDoubleClick)
+            content_.onDoubleClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WorkspaceRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WorkspaceRow::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WorkspaceRow::enterEvent(QEnterEvent *event)
@@ -156,7 +192,7 @@ WorkspaceConnectionRow::WorkspaceConnectionRow(std::shared_ptr<Connection> conne
               .subtitle = connectionSubtitle(*connection),
               .statusTag = connection->environment() ? new EnvironmentTag(*connection->environment()) : nullptr,
               .kind = QStringLiteral("Connection"),
-              .lastOpenedAt = connection->lastOpenedAt(),
+              .lastOpenedAt = wasNeverOpened(*connection) ? std::nullopt : std::optional(connection->lastOpenedAt()),
               .createdAt = connection->createdAt(),
               .onDoubleClick = [connection, onOpen] { onOpen(connection); },
               .contextMenu =

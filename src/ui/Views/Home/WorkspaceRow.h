@@ -23,7 +23,8 @@ class Notebook;
 // One entry of the workspace list: icon, title with its tag and subtitle, then the "Kind",
 // "Last Opened" and "Created" columns (100, 120, 120). A double click anywhere on it opens the
 // item, a right click shows its menu; a single click does nothing. The hover highlight spans the
-// whole widget, whose 10-point side padding reaches into the list's margin.
+// whole widget, whose 10-point side padding reaches into the list's margin. Tab reaches it: a
+// focused row shows the highlight and the focus ring, and Return opens it.
 class WorkspaceRow : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +34,8 @@ public:
         std::optional<QString> subtitle;
         QWidget *statusTag = nullptr;
         QString kind;
-        QDateTime lastOpenedAt;
+        // None for a connection never opened.
+        std::optional<QDateTime> lastOpenedAt;
         QDateTime createdAt;
         std::function<void()> onDoubleClick;
         // Makes the menu shown on a right click.
@@ -59,6 +61,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Content content_;

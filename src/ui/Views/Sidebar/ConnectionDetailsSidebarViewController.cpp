@@ -144,6 +144,18 @@ void ConnectionDetailsSidebarViewController::refreshSearchInput()
     searchInputHost_->setVisible(shown);
     if (shown) {
         searchInput_ = new SearchInput(viewModel_, searchInputHost_);
+        // The field keeps the focus while its keys move through and open the matches.
+        QPointer<ConnectionDetailsSidebarViewController> weak(this);
+        searchInput_->onMoveSelection = [weak](int delta) {
+            if (weak)
+                if (auto *list = qobject_cast<DatabaseListViewController *>(weak->currentContent_.data()))
+                    list->moveSelection(delta);
+        };
+        searchInput_->onSubmit = [weak] {
+            if (weak)
+                if (auto *list = qobject_cast<DatabaseListViewController *>(weak->currentContent_.data()))
+                    list->openSelectedOrFirstRow();
+        };
         searchInputHost_->layout()->addWidget(searchInput_);
     }
 }

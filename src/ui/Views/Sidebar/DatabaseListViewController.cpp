@@ -391,22 +391,46 @@ void DatabaseListViewController::rowClicked()
     const int clicked = outlineView_->clickedRow();
     if (clicked < 0)
         return;
-    const auto row = rowAt(clicked);
-    if (!row)
-        return;
-    switch (row->kind) {
+    if (const auto row = rowAt(clicked))
+        openRow(*row);
+}
+
+void DatabaseListViewController::openRow(const Row &row)
+{
+    switch (row.kind) {
     case Row::Kind::table:
-        instance_->createNewTab(row->name, std::nullopt, std::nullopt, row->schema);
+        instance_->createNewTab(row.name, std::nullopt, std::nullopt, row.schema);
         break;
     case Row::Kind::function:
-        openFunction(row->name, row->schema);
+        openFunction(row.name, row.schema);
         break;
     case Row::Kind::functionsGroup: {
-        const QModelIndex group = model_->indexOf(*row);
+        const QModelIndex group = model_->indexOf(row);
         outlineView_->setExpanded(group, !outlineView_->isExpanded(group));
         break;
     }
     }
+}
+
+void DatabaseListViewController::moveSelection(int delta)
+{
+    const int count = outlineView_->numberOfRows();
+    if (count == 0)
+        return;
+    const QModelIndexList selected = outlineView_->selectionModel()->selectedRows();
+    const int current = selected.isEmpty() ? -1 : outlineView_->rowForIndex(selected.first());
+    const int next = current < 0 ? (delta < 0 ? count - 1 : 0) : std::clamp(current + delta, 0, count - 1);
+    outlineView_->selectionModel()->select(outlineView_->indexForRow(next), QItemSelectionModel::ClearAndSelect);
+    outlineView_->viewport()->update();
+    scrollRowToVisibleIfNeeded(next);
+}
+
+void DatabaseListViewController::openSelectedOrFirstRow()
+{
+    const QModelIndexList selected = outlineView_->selectionModel()->selectedRows();
+    const int row = selected.isEmpty() ? 0 : outlineView_->rowForIndex(selected.first());
+    if (const auto item = rowAt(row))
+        openRow(*item);
 }
 
 void DatabaseListViewController::openFunction(const QString &name, const std::optional<QString> &schema)

@@ -73,6 +73,11 @@ public:
     bool isScrolledFromTop() const { return isScrolledFromTop_; }
     const std::optional<Row> &renamingRow() const { return renamingRow_; }
 
+    // The keys of the sidebar's search field: the highlight moves over the shown rows (from the
+    // first one when nothing is highlighted), and the highlighted row opens, else the first match.
+    void moveSelection(int delta);
+    void openSelectedOrFirstRow();
+
     // The item of the outline at a shown row, if it is one.
     std::optional<Row> rowAt(int rowIndex) const;
     // The shown row of an item; -1 when it is not shown.
@@ -100,6 +105,7 @@ private:
     class OutlineModel;
 
     void rowClicked();
+    void openRow(const Row &row);
     void updateEmptyState(const QString &searchText);
     void scrollRowToVisibleIfNeeded(int rowIndex);
     void startObserving();

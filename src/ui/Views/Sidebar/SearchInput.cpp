@@ -120,6 +120,18 @@ void SearchInput::mousePressEvent(QMouseEvent *event)
 
 bool SearchInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && onMoveSelection) {
+            onMoveSelection(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && onSubmit) {
+            onSubmit();
+            return true;
+        }
+    }
     if (watched == field_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         if (viewModel_) {
             if (!viewModel_->searchText().isEmpty())

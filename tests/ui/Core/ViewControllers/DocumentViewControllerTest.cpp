@@ -5,6 +5,9 @@
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
 #include "Views/Documents/TabBar/TabBarView.h"
 #include "Views/Documents/TabContentView.h"
+#include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
+#include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
+#include "CodeEditor/CodeView.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Sidebar/SidebarViewModel.h"
@@ -244,6 +247,27 @@ TEST(DocumentViewControllerTest, ATabOfAnotherEngineOrKindIsBuiltAtOnceByTheTabC
         EXPECT_EQ(WindowEnvironment::of(content->contentView()).appViewModel, &fixture.appViewModel);
         EXPECT_EQ(WindowEnvironment::of(content->contentView()).currentDatabaseType, engine);
     }
+}
+
+// Ctrl+T's query tab takes the keys: what is typed next lands in its editor.
+TEST(DocumentViewControllerTest, ANewQueryTabsEditorTakesTheKeys)
+{
+    QTemporaryDir folder;
+    auto instance = chinookSQLite(folder);
+    instance->createNewTab(QStringLiteral("Album"));
+    Host fixture(instance);
+    settle(100);
+    EXPECT_TRUE(fixture.window->consumes(Qt::Key_T, Qt::ControlModifier));
+    ASSERT_EQ(instance->tabs().size(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return fixture.host->tabViewItem(keyOf(instance->tabs().last())).has_value(); }));
+    const auto item = fixture.host->tabViewItem(keyOf(instance->tabs().last()));
+    auto *editor = qobject_cast<SQLEditorView *>(qobject_cast<TabContentView *>(item->view)->contentView());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == editor->editor(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(editor->editor()->toPlainText(), u"SELECT 1");
+    EXPECT_EQ(fixture.window->probe->received, 0);
+    wait(instance->disconnect());
 }
 
 // Two toggles in quick succession: the second arrives during the slide-in and is ignored; the

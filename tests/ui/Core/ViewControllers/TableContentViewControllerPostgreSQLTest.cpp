@@ -6,7 +6,17 @@
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 
+#include "Views/Documents/FloatingActionBar/AISearchView.h"
+#include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderCell.h"
+
+#include "core/Services/Bedrock/AWSDouble.h"
+#include "ui/Views/Documents/GridTestSupport.h"
+
 #include "Models/ConnectionInstance.h"
+#include "Services/Bedrock/BedrockConfig.h"
+
+#include <QLineEdit>
+#include <QSettings>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -98,6 +108,62 @@ TEST(TableContentViewControllerPostgreSQLTest, SortingOnPageThreeLoadsPageOneWit
     host->coordinator()->sortTableData(QStringLiteral("name"));
     host->coordinator()->sortTableData(QStringLiteral("name"));
     ASSERT_TRUE(pumpUntil([&] { return !data->sortColumn().has_value() && HostedTabs::loaded(host); }));
+}
+
+// After AI search has run its query, neither the filter bar's conditions nor the header's sort
+// claim to describe the rows: the query the model wrote is what ran.
+TEST(TableContentViewControllerPostgreSQLTest, AnAISearchQueryClearsTheFilterConditionsAndTheSort)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+    IsolatedSettings settings;
+    AWSDouble aws;
+    {
+        QSettings config;
+        config.beginGroup(QLatin1String(BedrockConfig::settingsGroup));
+        config.setValue(QStringLiteral("cognitoEndpoint"), aws.cognitoURL().toString());
+        config.setValue(QStringLiteral("stsEndpoint"), aws.stsURL().toString());
+        config.setValue(QStringLiteral("bedrockRuntimeChatCompletionsURL"), aws.chatURL().toString());
+    }
+    const std::string query = "SELECT * FROM track WHERE track_id = 2";
+    aws.script("chat", Json::array({AWSDouble::json(
+                           {{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", query}}}}})}})}));
+    LoggedChinookRole role;
+    HostedTabs tabs(connectedInstance(DatabaseType::postgres, role.uri(), nullptr, QStringLiteral("public")));
+    auto *host = tabs.open(QStringLiteral("track"), QStringLiteral("genre_id"), QStringLiteral("1"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    const auto &data = host->dataController();
+    host->filterBarView()->applyCurrentFilter();
+    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter().has_value() && HostedTabs::loaded(host); }));
+    host->coordinator()->sortTableData(QStringLiteral("name"));
+    ASSERT_TRUE(pumpUntil([&] { return data->sortColumn() == QStringLiteral("name") && HostedTabs::loaded(host); }));
+    const auto sortedColumns = [&] {
+        QStringList sorted;
+        const auto &columns = host->coordinator()->columns();
+        for (int i = 0; i < columns.size(); ++i)
+            if (host->coordinator()->headerCell(i)->isActiveSortColumn)
+                sorted << columns.at(i).name;
+        return sorted;
+    };
+    ASSERT_EQ(sortedColumns(), QStringList{QStringLiteral("name")});
+
+    ASSERT_TRUE(pumpUntil([&] { return host->floatingBarHostingView() != nullptr; }));
+    FloatingActionBar *bar = host->floatingBarHostingView()->bar();
+    bar->openAISearch();
+    ASSERT_NE(bar->aiSearchView(), nullptr);
+    bar->aiSearchView()->questionField()->setText(QStringLiteral("track 2"));
+    QTest::keyClick(bar->aiSearchView()->questionField(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() == QString::fromStdString(query) && HostedTabs::loaded(host); },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(data->viewState().result().rows.size(), 1);
+    settle(50);
+    EXPECT_EQ(data->sortColumn(), std::nullopt);
+    EXPECT_TRUE(sortedColumns().isEmpty());
+    ASSERT_NE(host->filterBarView(), nullptr);
+    for (const FilterCondition &condition : host->filterBarView()->conditions())
+        EXPECT_TRUE(condition.value.isEmpty()) << condition.field.toStdString() << " = " << condition.value.toStdString();
+    for (const FilterCondition &condition : data->filterConditions())
+        EXPECT_TRUE(condition.value.isEmpty());
 }
 
 // Following a foreign key to a table already open in the same schema reselects that tab.

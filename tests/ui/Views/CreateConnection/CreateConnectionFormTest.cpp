@@ -1,5 +1,6 @@
 #include "Views/CreateConnection/CreateConnectionForm.h"
 #include "Views/CreateConnection/DatabaseSelectionView.h"
+#include "Views/CreateConnection/MaskedURIField.h"
 #include "Views/CreateDatabase/SheetControls.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
@@ -20,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QPointer>
 #include <QDir>
@@ -195,6 +197,64 @@ TEST_F(CreateConnectionFormTest, BadInputGetsAClearMessageAndStoresNothing)
     EXPECT_FALSE(failure->isEmpty());
     EXPECT_EQ(form->testState().kind, CreateConnectionForm::TestState::Kind::failure);
     EXPECT_TRUE(stored().empty());
+}
+
+TEST(MaskedURIFieldTest, ThePasswordIsTheUserinfoAfterItsFirstColon)
+{
+    const struct {
+        const char *uri;
+        const char *password;
+    } cases[] = {
+        {"mongodb://ada:s3cret@localhost:27017/shop", "s3cret"},
+        {"postgresql://u:p:q@h/db?x=a@b", "p:q"},
+        {"mongodb+srv://ada@cluster.example/db", ""},
+        {"mongodb://localhost:27017/db", ""},
+        {"mysql://u:@h", ""},
+        {"not a uri", ""},
+    };
+    for (const auto &c : cases) {
+        const QString uri = QString::fromUtf8(c.uri);
+        const auto [start, length] = MaskedURIField::passwordSpan(uri);
+        EXPECT_EQ(uri.mid(start, length), QString::fromUtf8(c.password)) << c.uri;
+        EXPECT_EQ(MaskedURIField::masked(uri).count(QChar(0x2022)), length) << c.uri;
+    }
+}
+
+// What is typed into the URI field is the URI, but its password shows as bullets, also when a
+// bullet is deleted, typed between or pasted over.
+TEST_F(CreateConnectionFormTest, TheURIFieldMasksItsPassword)
+{
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::mongodb);
+    QLineEdit *field = form->findChild<SheetTextField *>(QStringLiteral("uriField"))->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("mongodb://ada:s3cret@localhost:27017/shop"));
+    EXPECT_EQ(form->uri(), u"mongodb://ada:s3cret@localhost:27017/shop");
+    EXPECT_EQ(field->text(), u"mongodb://ada:\u2022\u2022\u2022\u2022\u2022\u2022@localhost:27017/shop");
+    field->selectAll();
+    field->copy();
+    EXPECT_FALSE(QApplication::clipboard()->text().contains(u"s3cret"));
+
+    // Backspace after the second bullet takes the password's second character; a letter typed
+    // there goes in its place.
+    field->setCursorPosition(int(QStringLiteral("mongodb://ada:s3").size()));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(form->uri(), u"mongodb://ada:scret@localhost:27017/shop");
+    QTest::keyClicks(field, QStringLiteral("X"));
+    EXPECT_EQ(form->uri(), u"mongodb://ada:sXcret@localhost:27017/shop");
+    EXPECT_FALSE(field->text().contains(u'X'));
+    QTest::keyClick(field, Qt::Key_Delete);
+    EXPECT_EQ(form->uri(), u"mongodb://ada:sXret@localhost:27017/shop");
+
+    // A URI pasted over everything, and one set by the form.
+    QApplication::clipboard()->setText(QStringLiteral("mongodb://bob:pw@db:27017/x"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), u"mongodb://bob:pw@db:27017/x");
+    EXPECT_EQ(field->text(), u"mongodb://bob:\u2022\u2022@db:27017/x");
+    form->setUri(QStringLiteral("mongodb://carol:hidden@db/y"));
+    EXPECT_EQ(field->text(), u"mongodb://carol:\u2022\u2022\u2022\u2022\u2022\u2022@db/y");
+    EXPECT_EQ(form->uri(), u"mongodb://carol:hidden@db/y");
 }
 
 TEST_F(CreateConnectionFormTest, TheFieldFormStoresFieldsAndItsPasswordSeparately)

@@ -21,7 +21,9 @@
 #include "Services/BookmarkManager.h"
 #include "Services/ConnectionService.h"
 #include "Services/DatabaseService.h"
+#include "Shared/FocusRing.h"
 #include "Shared/Palette.h"
+#include "Shared/StyledButton.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Utilities/KeychainHelper.h"
 
@@ -38,6 +40,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -588,7 +591,8 @@ TEST_F(HomeViewTest, RecentCardsOfferTheRowsActionsAndOpenOnDoubleClick)
     ASSERT_EQ(cards.size(), 2);
     for (RecentCard *card : cards) {
         EXPECT_EQ(card->size(), QSize(RecentCard::width, RecentCard::height + 2 * RecentCard::margin));
-        EXPECT_EQ(card->timeText(), "Just now");
+        // The connection was saved but never opened.
+        EXPECT_EQ(card->timeText(), card->item().isConnection() ? "Never opened" : "Just now");
         QMenu *menu = card->showContextMenu(card->mapToGlobal(QPoint(5, 5)));
         QStringList titles;
         for (QAction *action : menu->actions())
@@ -603,6 +607,104 @@ TEST_F(HomeViewTest, RecentCardsOfferTheRowsActionsAndOpenOnDoubleClick)
     QTest::mouseClick(notebookCard, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_TRUE(openedTabs.empty());
     QTest::mouseDClick(notebookCard, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_EQ(openedTabs.size(), 1u);
+    EXPECT_EQ(openedTabs[0].kind(), TabType::Kind::notebook);
+}
+
+// A connection saved but never opened says so; once opened, its row and card tell when.
+TEST_F(HomeViewTest, AConnectionNeverOpenedSaysSo)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto fresh = connectionNamed("Fresh");
+    fresh->setCreatedAt(now.addSecs(-300));
+    fresh->setLastOpenedAt(now.addSecs(-300));
+    auto used = connectionNamed("Used");
+    used->setCreatedAt(now.addSecs(-600));
+    used->setLastOpenedAt(now.addSecs(-300));
+    store(fresh);
+    store(used);
+    auto home = makeHome();
+    const struct {
+        const char *name, *row, *card;
+    } cases[] = {{"Fresh", "Never", "Never opened"}, {"Used", "5 minutes ago", "5 minutes ago"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *row = home->findChild<WorkspaceConnectionRow *>(QStringLiteral("WorkspaceConnectionRow:") + c.name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->lastOpenedText(), c.row);
+        auto *card = home->findChild<RecentCard *>(QStringLiteral("RecentCard:") + c.name);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->timeText(), c.card);
+    }
+}
+
+// By keyboard: Tab goes from the search to the sort menu, the create buttons and the rows, the
+// focus always shown; arrows move between the rows and Return opens one.
+TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
+{
+    FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
+    auto connection = connectionNamed("Orders");
+    connection->setCreatedAt(at(1));
+    store(connection);
+    auto notebook = std::make_shared<Notebook>("Revenue", "", NotebookStatus::approved);
+    notebook->setCreatedAt(at(2));
+    store(notebook);
+    auto home = makeHome();
+    home->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
+    WorkspaceList *list = home->workspaceList();
+    QList<QWidget *> rows = list->rows();
+    ASSERT_EQ(rows.size(), 2);
+    // Newest first: the notebook, then the connection.
+    ASSERT_NE(qobject_cast<WorkspaceNotebookRow *>(rows[0]), nullptr);
+
+    list->searchToggleButton()->setFocus(Qt::TabFocusReason);
+    const QList<QWidget *> order{list->searchToggleButton(), list->sortButton(), list->createNotebookButton(),
+                                 list->createConnectionButton(), rows[0], rows[1]};
+    for (int i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, order[i]);
+        if (qobject_cast<StyledButton *>(focused)) {
+            ASSERT_NE(FocusRing::ringOver(focused), nullptr);
+            EXPECT_TRUE(FocusRing::ringOver(focused)->isVisible());
+        }
+        if (i + 1 < order.size())
+            QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    // A focused row draws its ring; the same row without the focus does not.
+    const QImage focusedRow = rows[1]->grab().toImage();
+    QTest::keyClick(rows[1], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[0]);
+    EXPECT_NE(rows[1]->grab().toImage(), focusedRow);
+    QTest::keyClick(rows[0], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[0]) << "the first row stays";
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    QTest::keyClick(rows[1], Qt::Key_Up);
+
+    // A refresh of the list makes its rows anew; the focused one keeps the keys.
+    home->refresh();
+    ASSERT_EQ(list->rows().size(), 2);
+    EXPECT_NE(list->rows()[0], rows[0]);
+    EXPECT_EQ(QApplication::focusWidget(), list->rows()[0]);
+    rows[0] = list->rows()[0];
+
+    // With VORN_HOME_SCREENSHOTS set: the focused row in both appearances.
+    if (const QString shots = qEnvironmentVariable("VORN_HOME_SCREENSHOTS"); !shots.isEmpty()) {
+        for (bool dark : {false, true}) {
+            Palette::shared().setApplicationAppearance(dark);
+            home->setPalette(Palette::widgetPalette(dark));
+            home->setAutoFillBackground(true);
+            QTest::qWait(50);
+            home->grab().toImage().save(shots + (dark ? QStringLiteral("/home-focus-dark.png") : QStringLiteral("/home-focus-light.png")));
+        }
+        Palette::shared().setApplicationAppearance(std::nullopt);
+    }
+
+    EXPECT_TRUE(openedTabs.empty());
+    QTest::keyClick(rows[0], Qt::Key_Return);
     ASSERT_EQ(openedTabs.size(), 1u);
     EXPECT_EQ(openedTabs[0].kind(), TabType::Kind::notebook);
 }

@@ -5,12 +5,14 @@
 #include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/CustomComponentPicker.h"
+#include "Views/Sidebar/DatabaseListViewController.h"
 #include "Views/Sidebar/DatabaseHeader.h"
 #include "Views/Sidebar/MinimalDropdown.h"
 #include "Views/Sidebar/SearchInput.h"
 #include "Views/Sidebar/SidebarCollectionLoadCoordinator.h"
 #include "Views/Sidebar/SidebarViewModeToggle.h"
 #include "Views/Sidebar/TraditionalDatabaseHeaderView.h"
+#include "Views/Sidebar/HoverTrackingOutlineView.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
 
@@ -421,6 +423,55 @@ TEST(ConnectionSidebarPostgreSQLTest, StatusLooksToggleAndSearch)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(viewModel->isSearchVisible());
     ASSERT_TRUE(pumpUntil([&] { return controller->searchInput() == nullptr; }));
+}
+
+// The search field keeps the focus while its keys work the list: Return opens the first match,
+// Down and Up move the highlight over the matches, and Return then opens the highlighted one.
+TEST(ConnectionSidebarPostgreSQLTest, SearchKeysMoveThroughTheMatchesAndReturnOpensOne)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    auto instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), nullptr,
+                                      QString());
+    Sidebar sidebar(instance);
+    auto *controller = sidebar.controller;
+    sidebar.viewModel->setSearchVisible(true);
+    ASSERT_TRUE(pumpUntil([&] { return controller->searchInput() != nullptr; }));
+    auto *list = qobject_cast<DatabaseListViewController *>(controller->currentContent());
+    ASSERT_NE(list, nullptr);
+    QLineEdit *field = controller->searchInput()->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("invoice"));
+    ASSERT_TRUE(pumpUntil([&] { return list->tables().size() == 2; }));
+    const auto tabNames = [&] {
+        QStringList names;
+        for (const auto &tab : instance->tabs())
+            names << tab->name();
+        return names;
+    };
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(tabNames(), QStringList{QStringLiteral("Invoice")});
+    const auto highlighted = [&] {
+        const QModelIndexList rows = list->outlineView()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : list->rowAt(list->outlineView()->rowForIndex(rows.first()))->name;
+    };
+    settle();
+    EXPECT_EQ(highlighted(), QStringLiteral("Invoice")) << "the open tab's row";
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringLiteral("InvoiceLine"));
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringLiteral("InvoiceLine")) << "the last match stays";
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(field->text(), QStringLiteral("invoice"));
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(tabNames(), (QStringList{QStringLiteral("Invoice"), QStringLiteral("InvoiceLine")}));
+    wait(instance->disconnect());
 }
 
 } // namespace

@@ -1,3 +1,8 @@
+#include "Views/Documents/FloatingActionBar/ContentModeActionBar.h"
+#include "Views/Documents/FloatingActionBar/CreateEditor.h"
+#include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
+#include "Views/Documents/FloatingActionBar/Pagination.h"
+#include "Views/Documents/FloatingActionBar/QueryEditor.h"
 #include "Views/Documents/TabContent/DocumentView/DocumentList.h"
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentEditView.h"
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentKeyValueList.h"
@@ -16,6 +21,8 @@
 
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -267,6 +274,93 @@ TEST_F(DocumentListMongoDBTest, PagesFiltersTheCacheAndAFailedLoad)
     EXPECT_FALSE(tab->forceFetch());
 }
 
+// The floating bar over a collection tab pages, refreshes and inserts from the keyboard, and
+// its query editor filters the documents.
+TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
+{
+    pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");
+    auto tab = openTab(QStringLiteral("many"));
+    show(tab);
+    FloatingActionBar *bar = documents->actionBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    settle();
+    // Over the list's bottom edge, centred, above the cards.
+    EXPECT_EQ(bar->parentWidget(), documents);
+    EXPECT_EQ(bar->geometry().bottom() + 1 + FloatingActionBar::bottomPadding, documents->height());
+    EXPECT_NEAR(bar->geometry().center().x(), documents->width() / 2, 1);
+    EXPECT_FALSE(bar->isLoading());
+    EXPECT_EQ(bar->totalCount(), 300);
+    ASSERT_NE(qobject_cast<ContentModeActionBar *>(bar->modeBar()), nullptr);
+
+    const auto first = [&] { return documents->viewState().result().rows.at(0).value(u"n").value->description(); };
+    const auto loaded = [&] { return documents->viewState().kind() == Kind::loaded; };
+    EXPECT_TRUE(list->consumes(Qt::Key_Right, Qt::ControlModifier));
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"300"; }));
+    EXPECT_EQ(bar->currentPage(), 2);
+    int queries = documents->queryCount();
+    EXPECT_TRUE(list->consumes(Qt::Key_R, Qt::ControlModifier));
+    ASSERT_TRUE(pumpUntil([&] { return documents->queryCount() > queries && loaded(); }));
+    EXPECT_EQ(first(), u"300");
+    EXPECT_TRUE(list->consumes(Qt::Key_Right, Qt::ControlModifier));
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"600"; }));
+
+    // The query editor's text filters; Ctrl+Shift+Backspace drops it.
+    bar->openQueryEditor();
+    ASSERT_NE(bar->queryEditor(), nullptr);
+    bar->setFilter(QStringLiteral(R"({"n": {"$gte": 640}})"));
+    bar->queryEditor()->runButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && documents->viewState().result().rows.size() == 10; }));
+    EXPECT_EQ(documents->currentActiveFilter(), QStringLiteral(R"({"n": {"$gte": 640}})"));
+    EXPECT_TRUE(list->consumes(Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && documents->viewState().result().rows.size() == 300; }));
+    EXPECT_EQ(documents->currentActiveFilter(), std::nullopt);
+
+    // Ctrl+I opens the insert editor; the new document is stored and the list reloads.
+    EXPECT_TRUE(list->consumes(Qt::Key_I, Qt::ControlModifier));
+    ASSERT_TRUE(bar->showCreateDocumentSheet());
+    ASSERT_NE(bar->createEditor(), nullptr);
+    bar->createEditor()->setJSONDocument(QStringLiteral(R"({"n": 9999})"));
+    queries = documents->queryCount();
+    wait(bar->createEditor()->handleSave());
+    EXPECT_FALSE(bar->createEditor()->errorMessage()) << bar->createEditor()->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return documents->queryCount() > queries && loaded(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(pymongo(database, "print(len(list(db.many.find({'n': 9999}))))"), u"1");
+}
+
+// A saved document is what the tab shows when it comes back, also when the page is built
+// again from the list's cache.
+TEST_F(DocumentListMongoDBTest, ASavedDocumentIsWhatTheTabShowsWhenItComesBack)
+{
+    pymongo(database, "db.albums.insert_many([{'_id': 1, 'Title': 'Balls to the Wall'}, {'_id': 2, 'Title': 'Restless and Wild'}])");
+    auto tab = openTab(QStringLiteral("albums"));
+    show(tab);
+    const int index = cardWithText(QStringLiteral("Balls to the Wall"));
+    ASSERT_GE(index, 0);
+    DocumentRowView *row = card(index);
+    row->togglePendingAction(DocumentAction::update);
+    row->setEditingJSON(QString(row->editingJSON()).replace(QStringLiteral("Balls to the Wall"), QStringLiteral("Balls to the Wall (edited)")));
+    wait(row->handleSave());
+    ASSERT_FALSE(row->errorMessage()) << row->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(QueryResult::documentJSON(documents->currentQueryResult()->rows.at(index)).contains(u"(edited)"));
+
+    // Away and back, as a switch of tabs hides and shows it: no query, the saved text.
+    const int queries = documents->queryCount();
+    list->hide();
+    list->show();
+    settle(50);
+    EXPECT_EQ(documents->queryCount(), queries);
+    EXPECT_TRUE(card(index)->getDocumentJSON().contains(u"(edited)"));
+
+    // A failed load, then the cached page again: built anew, with the saved document.
+    documents->onLoadDocuments(QStringLiteral("{ bad"));
+    ASSERT_TRUE(pumpUntil([&] { return documents->viewState().kind() == Kind::error; }));
+    wait(documents->loadDocumentsIfNeeded());
+    ASSERT_EQ(documents->viewState().kind(), Kind::loaded);
+    EXPECT_EQ(documents->queryCount(), queries + 1);
+    EXPECT_TRUE(card(index)->getDocumentJSON().contains(u"(edited)")) << card(index)->getDocumentJSON().toStdString();
+}
+
 TEST_F(DocumentListMongoDBTest, AnEmptyCollectionOffersRefresh)
 {
     auto tab = openTab(QStringLiteral("nothing_here"));
@@ -408,6 +502,49 @@ db.looks.insert_many([
         list.reset();
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The Save and Cancel of a card being edited stay whole and below the editor's last line while
+// the list scrolls under the pointer (which leaves and re-enters the cards) and on hovering.
+TEST_F(DocumentListMongoDBTest, AnEditedCardKeepsItsButtonsBelowTheEditorWhileTheListScrolls)
+{
+    pymongo(database, "db.many.insert_many([{'n': i, 'text': 'x' * 50, 'nested': {'a': i, 'b': [1, 2, 3]}} for i in range(40)])");
+    auto tab = openTab(QStringLiteral("many"));
+    show(tab);
+    DocumentRowView *row = card(2);
+    row->togglePendingAction(DocumentAction::update);
+    settle(50);
+    HoverActionButtons *strip = row->actionButtons();
+    const auto whole = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(strip->isVisible());
+        ASSERT_NE(strip->button(QStringLiteral("Save")), nullptr);
+        ASSERT_NE(strip->button(QStringLiteral("Cancel")), nullptr);
+        for (const char *name : {"Save", "Cancel"}) {
+            StyledButton *button = strip->button(QString::fromUtf8(name));
+            EXPECT_TRUE(button->isVisible()) << name;
+            EXPECT_TRUE(strip->rect().contains(button->geometry())) << name;
+        }
+        EXPECT_GE(strip->width(), strip->sizeHint().width());
+        EXPECT_TRUE(row->rect().contains(strip->geometry()));
+        EXPECT_GE(strip->geometry().top(), row->editView()->geometry().bottom()) << "over the editor's last line";
+    };
+    whole("first edit");
+
+    // What scrolling under a still pointer sends the cards: leaves and enters.
+    documents->scrollView()->verticalScrollBar()->setValue(200);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    settle();
+    whole("after leaving");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    settle();
+    whole("hovered again");
 }
 
 } // namespace

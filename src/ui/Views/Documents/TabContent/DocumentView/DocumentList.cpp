@@ -1,6 +1,7 @@
 #include "Views/Documents/TabContent/DocumentView/DocumentList.h"
 
 #include "Views/Documents/DocumentLabel.h"
+#include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentRowView.h"
 
 #include "Shared/ButtonStyles.h"
@@ -17,6 +18,7 @@
 #include "Models/DatabaseTab.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
+#include "Platform/NotificationCenter.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -40,8 +42,10 @@ QLabel *centredLabel(const QString &text, const QFont &font, NamedColor colour)
 } // namespace
 
 DocumentListScrollView::DocumentListScrollView(QueryResult queryResult, std::function<QCoro::Task<>()> onRefresh,
-                                               std::shared_ptr<ConnectionInstance> instance, QWidget *parent)
-    : QScrollArea(parent), queryResult_(std::move(queryResult)), onRefresh_(std::move(onRefresh)), instance_(std::move(instance))
+                                               std::shared_ptr<ConnectionInstance> instance,
+                                               std::function<void(int, const QueryRow &)> onSaved, QWidget *parent)
+    : QScrollArea(parent), queryResult_(std::move(queryResult)), onRefresh_(std::move(onRefresh)), instance_(std::move(instance)),
+      onSaved_(std::move(onSaved))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -83,6 +87,12 @@ void DocumentListScrollView::appendCards(int count)
     for (int made = 0; made < count && cards_.size() < rows.size(); ++made) {
         const int index = int(cards_.size());
         auto *card = new DocumentRowView(rows.at(index), index, onRefresh_, instance_);
+        card->setOnSaved([this](int at, const QueryRow &row) {
+            if (at < queryResult_.rows.size())
+                queryResult_.rows[at] = row;
+            if (onSaved_)
+                onSaved_(at, row);
+        });
         stack_->insertWidget(index, card);
         cards_.append(card);
     }
@@ -121,9 +131,14 @@ DocumentList::DocumentList(std::shared_ptr<DatabaseTab> selectedTab, std::shared
     errorLabel_->setContentsMargins(24, 24, 24, 24);
     errorLabel_->hide();
     layout_->addWidget(errorLabel_);
+    mountActionBar();
 }
 
-DocumentList::~DocumentList() = default;
+DocumentList::~DocumentList()
+{
+    // The bar reads this list's tracker: it goes first, before the members it points to.
+    delete bar_;
+}
 
 std::optional<QueryResult> DocumentList::currentQueryResult() const
 {
@@ -156,13 +171,75 @@ void DocumentList::setViewState(TableListViewState state)
                 if (self)
                     co_await self->loadDocuments(1, pageSize, std::nullopt);
             },
-            instance_);
+            instance_,
+            [self](int index, const QueryRow &row) {
+                if (self)
+                    self->rememberSavedRow(index, row);
+            });
         layout_->addWidget(scrollView_);
         scrollView_->show();
     }
-    if (bottomBar_)
-        bottomBar_->raise();
+    updateBarInputs();
     Q_EMIT viewStateChanged();
+}
+
+void DocumentList::rememberSavedRow(int index, const QueryRow &row)
+{
+    // The shown page is the cached one; without this, coming back to the tab shows the
+    // document as it was before the save.
+    if (!cachedDocuments_ || index < 0 || index >= cachedDocuments_->rows.size())
+        return;
+    cachedDocuments_->rows[index] = row;
+    if (viewState_.kind() == TableListViewState::Kind::loaded)
+        viewState_ = TableListViewState::loaded(*cachedDocuments_, schemaToUse_);
+}
+
+void DocumentList::mountActionBar()
+{
+    QPointer<DocumentList> self(this);
+    FloatingActionBar::Inputs inputs{
+        .tabID = selectedTab_->id(),
+        .tableName = selectedTab_->name(),
+        .databaseType = instance_->databaseType(),
+        .instance = instance_,
+        .modificationTracker = &modificationTracker_,
+        .schemaModificationTracker = nullptr,
+        .setTabViewMode = [tab = std::weak_ptr(selectedTab_)](DatabaseTab::ViewMode mode) {
+            if (const auto t = tab.lock())
+                t->setViewMode(mode);
+        },
+        .onRefresh = [self](qint64 page, qint64 perPage, bool force) {
+            if (self)
+                self->onRefresh(int(page), perPage, force);
+        },
+        .onLoadDocuments = [self](std::optional<QString> filter) {
+            if (self)
+                self->onLoadDocuments(std::move(filter));
+        },
+        // Documents are saved and deleted by their cards and inserted by the bar's own editor:
+        // nothing is ever tracked here to commit or discard.
+        .onCommitModifications = []() -> QCoro::Task<> { co_return; },
+        .onNewRecord = [] {},
+        .onDiscardChanges = [] {},
+        .onCommitSchemaModifications = {},
+        .onNewField = {},
+        .notificationCenter = &NotificationCenter::shared(),
+    };
+    bar_ = new FloatingActionBar(std::move(inputs), this);
+    connect(selectedTab_.get(), &DatabaseTab::viewModeChanged, this, [this] { updateBarInputs(); });
+    updateBarInputs();
+}
+
+void DocumentList::updateBarInputs()
+{
+    if (!bar_)
+        return;
+    bar_->setViewState(viewState_);
+    bar_->setTabViewMode(selectedTab_->viewMode());
+    bar_->setIsProcessingUpdates(false);
+    bar_->setCurrentQueryResult(currentQueryResult());
+    // Above the cards, which are made after it.
+    bar_->raise();
 }
 
 QCoro::Task<> DocumentList::loadDocuments(int page, qint64 limit, std::optional<QString> filter)
@@ -199,6 +276,9 @@ QCoro::Task<> DocumentList::loadDocuments(int page, qint64 limit, std::optional<
 QCoro::Task<> DocumentList::loadDocumentsIfNeeded()
 {
     if (cachedTabName_ && *cachedTabName_ == selectedTab_->name() && cachedDocuments_ && !selectedTab_->forceFetch()) {
+        // The page on screen is the cached one: it stays, with its scroll position and cards.
+        if (scrollView_ && viewState_.kind() == TableListViewState::Kind::loaded)
+            co_return;
         setViewState(TableListViewState::loaded(*cachedDocuments_, schemaToUse_));
         co_return;
     }
@@ -239,23 +319,6 @@ void DocumentList::onLoadDocuments(std::optional<QString> filter)
     });
 }
 
-void DocumentList::setBottomBar(QWidget *bar)
-{
-    bottomBar_ = bar;
-    bar->setParent(this);
-    bar->show();
-    placeBottomBar();
-}
-
-void DocumentList::placeBottomBar()
-{
-    if (!bottomBar_)
-        return;
-    bottomBar_->adjustSize();
-    bottomBar_->setGeometry(0, height() - 6 - bottomBar_->sizeHint().height(), width(), bottomBar_->sizeHint().height());
-    bottomBar_->raise();
-}
-
 void DocumentList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -264,12 +327,6 @@ void DocumentList::showEvent(QShowEvent *event)
         if (self)
             co_await self->loadDocumentsIfNeeded();
     });
-}
-
-void DocumentList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeBottomBar();
 }
 
 } // namespace vorn

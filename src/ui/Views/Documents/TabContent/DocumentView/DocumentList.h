@@ -23,14 +23,17 @@ namespace vorn {
 class ConnectionInstance;
 class DatabaseTab;
 class DocumentRowView;
+class FloatingActionBar;
 
 // The scrolling cards of one page. Cards are made as they come near the visible area, so a page
 // of 300 documents does not build 300 cards at once; with no rows it shows the empty state.
 class DocumentListScrollView final : public QScrollArea {
     Q_OBJECT
 public:
+    // `onSaved` hears of every card's successful save with its position and the saved row.
     DocumentListScrollView(QueryResult queryResult, std::function<QCoro::Task<>()> onRefresh,
-                           std::shared_ptr<ConnectionInstance> instance, QWidget *parent = nullptr);
+                           std::shared_ptr<ConnectionInstance> instance,
+                           std::function<void(int index, const QueryRow &row)> onSaved = {}, QWidget *parent = nullptr);
 
     int madeCardCount() const { return int(cards_.size()); }
     QList<DocumentRowView *> cards() const { return cards_; }
@@ -48,6 +51,7 @@ private:
     QueryResult queryResult_;
     std::function<QCoro::Task<>()> onRefresh_;
     std::shared_ptr<ConnectionInstance> instance_;
+    std::function<void(int, const QueryRow &)> onSaved_;
     QVBoxLayout *stack_ = nullptr;
     QList<DocumentRowView *> cards_;
     QWidget *emptyState_ = nullptr;
@@ -55,8 +59,9 @@ private:
 
 // The content of a MongoDB collection tab: one page of the collection's documents as cards,
 // loaded through the connection's database service (300 a page, pages from 1), with the last
-// page kept for the tab's name so that coming back needs no query. The floating action bar
-// drives it through onRefresh and onLoadDocuments. Main thread only.
+// page kept for the tab's name so that coming back needs no query. The floating action bar over
+// its bottom edge (paging, refresh, filter and AI search, new document) drives it through
+// onRefresh and onLoadDocuments. Main thread only.
 class DocumentList final : public QWidget {
     Q_OBJECT
 public:
@@ -82,19 +87,21 @@ public:
     // The failure shown in the list area, when the last load failed.
     QString shownError() const;
     int queryCount() const { return queryCount_; }
-    // Placed over the list's bottom edge (the floating action bar).
-    void setBottomBar(QWidget *bar);
+    // The floating action bar over the list's bottom edge.
+    FloatingActionBar *actionBar() const { return bar_; }
 
 Q_SIGNALS:
     void viewStateChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setViewState(TableListViewState state);
-    void placeBottomBar();
+    void mountActionBar();
+    void updateBarInputs();
+    // A card's save: the cached page (and the shown one) hold the document as saved.
+    void rememberSavedRow(int index, const QueryRow &row);
 
     std::shared_ptr<DatabaseTab> selectedTab_;
     std::shared_ptr<ConnectionInstance> instance_;
@@ -110,7 +117,7 @@ private:
     QVBoxLayout *layout_ = nullptr;
     QPointer<DocumentListScrollView> scrollView_;
     QLabel *errorLabel_ = nullptr;
-    QPointer<QWidget> bottomBar_;
+    FloatingActionBar *bar_ = nullptr;
 };
 
 } // namespace vorn

@@ -747,6 +747,15 @@ void TableCoordinator::updateTableHeaders()
         headerView_->viewport()->update();
 }
 
+void TableCoordinator::showSort(std::optional<QString> column, bool ascending)
+{
+    if (sortColumn_ == column && sortAscending_ == ascending)
+        return;
+    sortColumn_ = std::move(column);
+    sortAscending_ = ascending;
+    updateTableHeaders();
+}
+
 void TableCoordinator::sortTableData(const QString &column)
 {
     if (sortColumn_ == column) {

@@ -115,6 +115,8 @@ public:
     void refreshColumnHeadersFromSchema();
     void updateTableHeaders();
     void sortTableData(const QString &column);
+    // Shows the sort the rows were loaded with, without loading (none after a query of the bar).
+    void showSort(std::optional<QString> column, bool ascending);
     const CustomTableHeaderCell *headerCell(int column) const;
 
     // Widths.

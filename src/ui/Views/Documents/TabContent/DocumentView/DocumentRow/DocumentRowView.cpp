@@ -73,7 +73,10 @@ void DocumentRowView::rebuildContent()
     if (pendingAction_ == DocumentAction::update) {
         editor_ = new DocumentEditView(editingJSON_, [this](const QString &text) { editingJSON_ = text; }, this);
         content_->addWidget(editor_);
+        // The strip stays below the editor's last line instead of over it.
+        content_->setContentsMargins(12, 10, 12, buttons_->sizeHint().height() + 6);
     } else {
+        content_->setContentsMargins(12, 10, 12, 14);
         list_ = new DocumentKeyValueList(displayedRow(), this);
         content_->addWidget(list_);
     }
@@ -184,6 +187,8 @@ QCoro::Task<> DocumentRowView::handleSave()
     }
     localDocument_ = std::move(saved);
     togglePendingAction(DocumentAction::update);
+    if (onSaved_)
+        onSaved_(index_, *localDocument_);
 }
 
 QCoro::Task<> DocumentRowView::handleDelete()

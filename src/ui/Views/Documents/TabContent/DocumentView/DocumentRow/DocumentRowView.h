@@ -41,6 +41,9 @@ public:
     QCoro::Task<> handleDelete();
     void handleCancel();
 
+    // Told of every successful save, with the card's position and the row as saved.
+    void setOnSaved(std::function<void(int index, const QueryRow &row)> onSaved) { onSaved_ = std::move(onSaved); }
+
     QString getDocumentJSON() const;
     const QueryRow &displayedRow() const { return localDocument_ ? *localDocument_ : document_; }
     std::optional<DocumentAction> pendingAction() const { return pendingAction_; }
@@ -73,6 +76,7 @@ private:
     QueryRow document_;
     int index_;
     std::function<QCoro::Task<>()> onRefresh_;
+    std::function<void(int, const QueryRow &)> onSaved_;
     std::shared_ptr<ConnectionInstance> instance_;
     bool isCardHovered_ = false;
     bool showActionButton_ = false;

@@ -46,6 +46,9 @@ void HoverActionButtons::update(bool isVisible, bool showCopyFeedback, std::opti
     const auto add = [&](const QString &name, QWidget *widget) {
         items_.append({name, widget});
         layout->addWidget(widget, 0, Qt::AlignVCenter);
+        // Shown now, not at the layout's next turn: the strip takes its size from them below,
+        // and a strip sized without them would stay a few points wide.
+        widget->show();
     };
     const auto textButton = [&](const QString &text, std::function<void()> action, std::optional<QColor> fill, QColor labelColour) {
         ButtonStyle style = HoverActionButtonStyleText();

@@ -1,0 +1,158 @@
+#include "Shared/FocusRing.h"
+
+#include "Shared/Palette.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace vorn {
+
+namespace {
+
+const char *const ownRingProperty = "paintsOwnFocusRing";
+const char *const ringName = "focusRing";
+
+// Painted over the focused widget as its child, so it moves, hides and goes with it.
+class RingOverlay final : public QWidget {
+public:
+    explicit RingOverlay(QWidget *target) : QWidget(target)
+    {
+        setObjectName(QLatin1String(ringName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(target->rect());
+        target->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        // A child made later would cover the ring.
+        if (watched == parent() && event->type() == QEvent::ChildAdded)
+            raise();
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double radius = std::min(6.0, area.height() / 2);
+        QPainterPath shape;
+        shape.addRoundedRect(area, radius, radius);
+        FocusRing::paint(painter, shape);
+    }
+};
+
+bool drawsOwnFocus(const QWidget *widget)
+{
+    // A caret, a current item or the widget's own ring shows where the keys go.
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+           || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QAbstractItemView *>(widget) || widget->property(ownRingProperty).toBool()
+           || (qobject_cast<const QComboBox *>(widget) && static_cast<const QComboBox *>(widget)->isEditable());
+}
+
+class FocusRingFilter final : public QObject {
+public:
+    explicit FocusRingFilter(QObject *parent) : QObject(parent)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+    }
+
+    QPointer<QWidget> ring;
+    QList<QPointer<QAbstractButton>> tabOnly;
+
+    // Buttons are reached with Tab, never focused by a click.
+    void makeTabOnly(QObject *object)
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(object); button && button->focusPolicy() == Qt::StrongFocus) {
+            button->setFocusPolicy(Qt::TabFocus);
+            tabOnly.append(button);
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            makeTabOnly(watched);
+        return false;
+    }
+
+private:
+    void follow(QWidget *now)
+    {
+        delete ring.data();
+        if (!now || drawsOwnFocus(now) || now->focusPolicy() == Qt::NoFocus)
+            return;
+        ring = new RingOverlay(now);
+    }
+};
+
+QPointer<FocusRingFilter> &installed()
+{
+    static QPointer<FocusRingFilter> filter;
+    return filter;
+}
+
+} // namespace
+
+void FocusRing::install()
+{
+    if (installed() || !qApp)
+        return;
+    auto *filter = new FocusRingFilter(qApp);
+    qApp->installEventFilter(filter);
+    installed() = filter;
+    // Buttons made before the filter.
+    for (QWidget *widget : QApplication::allWidgets())
+        filter->makeTabOnly(widget);
+}
+
+void FocusRing::uninstall()
+{
+    FocusRingFilter *filter = installed();
+    if (!filter)
+        return;
+    for (const QPointer<QAbstractButton> &button : std::as_const(filter->tabOnly))
+        if (button && button->focusPolicy() == Qt::TabFocus)
+            button->setFocusPolicy(Qt::StrongFocus);
+    delete filter->ring.data();
+    delete filter;
+}
+
+bool FocusRing::isInstalled()
+{
+    return installed() != nullptr;
+}
+
+void FocusRing::paint(QPainter &painter, const QPainterPath &shape)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Palette::withOpacity(Palette::shared().color(NamedColor::controlAccent), 0.8), 2));
+    painter.drawPath(shape);
+    painter.restore();
+}
+
+QWidget *FocusRing::ringOver(const QWidget *widget)
+{
+    return widget ? widget->findChild<QWidget *>(QLatin1String(ringName), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace vorn

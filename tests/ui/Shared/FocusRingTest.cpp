@@ -1,0 +1,60 @@
+#include "Shared/FocusRing.h"
+#include "Shared/StyledButton.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+// A click leaves the keys where they were; Tab reaches the button and rings it, and the ring
+// goes with the focus.
+TEST(FocusRingTest, ButtonsTakeNoFocusFromAClickAndAFocusedOneIsRinged)
+{
+    FocusRing::install();
+    ASSERT_TRUE(FocusRing::isInstalled());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    auto *button = new StyledButton(QStringLiteral("Hide Sidebar"), ButtonStyle{}, &window);
+    layout->addWidget(field);
+    layout->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(FocusRing::ringOver(field), nullptr) << "the caret shows a field's focus";
+    // So a space typed next is text, not a second press.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(field->text(), u" ");
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    QWidget *ring = FocusRing::ringOver(button);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->geometry(), button->rect());
+    EXPECT_TRUE(ring->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_NE(ring->grab().toImage().pixelColor(ring->width() / 2, 1).alpha(), 0);
+
+    QTest::keyClick(button, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(FocusRing::ringOver(button), nullptr);
+
+    // Taken away, it leaves the buttons as Qt makes them.
+    FocusRing::uninstall();
+    EXPECT_FALSE(FocusRing::isInstalled());
+    EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+}
