@@ -152,3 +152,39 @@ TEST(CachedBlockResultTest, ChartPointsAndValuesRoundTripAndNaNKeepsTheCache)
     metric.setCachedResultJSON(QStringLiteral(R"({"value":7})"));
     EXPECT_EQ(metric.cachedSingleValue(), CachedSingleValue{7}) << "an integer is a number";
 }
+
+TEST(CachedBlockResultTest, TheQueryRecordReadsWhateverItsMemberOrderAndKeepsEveryCharacter)
+{
+    const QString tricky = QStringLiteral("quote \" backslash \\ newline \n tab \t bell \x07 é 😀 </script>");
+    QueryResult result;
+    result.columns = {{QStringLiteral("a \"b\""), QStringLiteral("text"), QStringLiteral("te\\xt"), 0},
+                      {QStringLiteral("ü"), QStringLiteral("text"), std::nullopt, 1}};
+    result.rows = QueryRows{QueryRow{
+        {QStringLiteral("ü"), QueryRowInfo{.value = DatabaseValue::ofString(tricky), .dataType = QStringLiteral("text")}},
+        {QStringLiteral("a \"b\""), QueryRowInfo{.value = DatabaseValue::ofInt(-5), .dataType = QStringLiteral("text")}}}};
+    const CachedQueryData written = CachedQueryData::from(result);
+    const auto text = written.jsonText();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(CachedQueryData::fromJSONText(*text), written);
+    const Json json = Json::parse(text->toStdString());
+    EXPECT_EQ(json["rows"][0]["\xC3\xBC"], tricky.toStdString()) << "plain JSON to any reader";
+
+    // Rows before columns, unknown members of any shape, integral floats for the index.
+    const auto reordered = CachedQueryData::fromJSONText(QStringLiteral(
+        R"({"meta":{"x":[1,{"y":null}]},"rows":[{"b":null,"a":"1"},{}],"version":2,)"
+        R"("columns":[{"index":0.0,"extra":[{}],"name":"a","dataType":"int4","format":null},{"name":"b","dataType":"text","index":1}]})"));
+    ASSERT_TRUE(reordered);
+    ASSERT_EQ(reordered->rows.size(), 2);
+    EXPECT_EQ(reordered->columns[0].format, std::nullopt);
+    const QueryResult restored = reordered->toQueryResult();
+    EXPECT_EQ(restored.value(0, QStringLiteral("a"))->dataType, QStringLiteral("int4"));
+    EXPECT_EQ(restored.value(0, QStringLiteral("b"))->value, DatabaseValue::null());
+    EXPECT_TRUE(restored.rows[1].isEmpty());
+
+    for (const char *bad : {R"({"columns":null,"rows":[]})", R"({"columns":[{"name":null,"dataType":"t","index":0}],"rows":[]})",
+                            R"({"columns":[{"name":"a","dataType":"t","index":0.5}],"rows":[]})",
+                            R"({"columns":[],"rows":[{"a":{"nested":1}}]})", R"({"columns":[],"rows":[[]]})",
+                            R"({"columns":[],"rows":[]} trailing)"}) {
+        EXPECT_FALSE(CachedQueryData::fromJSONText(QString::fromUtf8(bad))) << bad;
+    }
+}
