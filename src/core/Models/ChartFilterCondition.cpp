@@ -161,6 +161,11 @@ bool looksLikeSQLExpression(const QString &value)
         ++start;
     while (end > start && (value[end - 1] == u' ' || value[end - 1] == u'\t'))
         --end;
+    // ASCII only: some other letters lower-case into ASCII ones (the Kelvin sign into "k").
+    for (qsizetype i = start; i < end; ++i) {
+        if (value[i].unicode() > 0x7F)
+            return false;
+    }
     const QString lower = value.mid(start, end - start).toLower();
     bool named = false;
     for (const char16_t *marker : markers) {

@@ -37,6 +37,7 @@ const char16_t *const injections[] = {
     u"extract(year from (select 1))",
     u"date('now\\' OR 1=1 --')",
     u"now()/*",
+    u"now() - interval 7 wee\u212As",
 };
 
 } // namespace
