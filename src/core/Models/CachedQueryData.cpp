@@ -314,8 +314,11 @@ CachedQueryData CachedQueryData::from(const QueryResult &result)
             if (!value)
                 continue;
             std::optional<QString> text;
-            if (!value->isNull())
-                text = value->stringValue().value_or(value->description());
+            if (!value->isNull()) {
+                text = value->stringValue();
+                if (!text)
+                    text = value->description();
+            }
             setCell(stored, *keys, cell.key(), std::move(text), guess);
         }
     }
