@@ -1,7 +1,13 @@
 #pragma once
 
 #include "Platform/PersistentModel.h"
+#include "Models/CachedChartData.h"
+#include "Models/CachedQueryData.h"
+#include "Models/CachedSingleValue.h"
+#include "Models/ChartBlockConfig.h"
 #include "Models/NotebookBlockKind.h"
+#include "Models/QueryBlockConfig.h"
+#include "Models/SingleValueBlockConfig.h"
 
 #include <QDateTime>
 #include <QString>
@@ -59,6 +65,29 @@ public:
     QString textContent() const;
     void setTextContent(QString text);
 
+    // The typed configuration of a block of that kind; none, silently, for another kind, an
+    // empty text or a text that does not decode. Each read decodes afresh.
+    std::optional<ChartBlockConfig> chartConfig() const;
+    std::optional<QueryBlockConfig> queryBlockConfig() const;
+    std::optional<SingleValueBlockConfig> singleValueConfig() const;
+    // Writes the configuration as compact JSON into configJSON, whatever the block's kind, and
+    // moves updatedAt to now; leaves the block as it is when it cannot be encoded. Saving the
+    // store is the caller's.
+    void saveChartConfig(const ChartBlockConfig &config);
+    void saveQueryBlockConfig(const QueryBlockConfig &config);
+    void saveSingleValueConfig(const SingleValueBlockConfig &config);
+
+    // Replaces cachedResultJSON with the record (updatedAt stays); a record that cannot be
+    // encoded (a NaN or infinite number) leaves the previous cache in place.
+    void saveCachedResult(const CachedQueryData &result);
+    void saveCachedResult(const CachedChartData &result);
+    void saveCachedResult(const CachedSingleValue &result);
+    // The cached record of that type whatever the block's kind; none, silently, when there is
+    // none or the text is not that record.
+    std::optional<CachedQueryData> cachedQueryData() const;
+    std::optional<CachedChartData> cachedChartData() const;
+    std::optional<CachedSingleValue> cachedSingleValue() const;
+
 Q_SIGNALS:
     void idChanged();
     void notebookIdChanged();
@@ -79,6 +108,11 @@ Q_SIGNALS:
 private:
     struct Loading {};
     explicit NotebookBlock(Loading) {}
+
+    void saveConfigText(std::optional<QString> text);
+    void saveCachedText(std::optional<QString> text);
+    template <typename Record>
+    std::optional<Record> decodeCachedResult() const;
 
     QUuid id_;
     QUuid notebookId_;

@@ -8,6 +8,7 @@
 
 #include "core/Models/QStringPrinter.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -125,4 +126,55 @@ TEST(NotebookRecordsTest, RecordsAreIdentifiedByTheStoreAndDeletingANotebookKeep
     context.save();
     EXPECT_EQ(context.fetchCount<Notebook>(), 0);
     EXPECT_EQ(context.fetchCount<NotebookBlock>({.predicate = Predicate::equal(QStringLiteral("notebookId"), notebook->id())}), 1);
+}
+
+// What the sqlite3 tool prints for `sql` on the store file.
+static QString storeCLI(const QString &file, const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {file, sql});
+    EXPECT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TEST(NotebookRecordsTest, ABlocksConfigurationAndCacheSurviveTheStore)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("n.store"));
+    const QUuid notebookId = QUuid::createUuid();
+    QueryBlockConfig config{.connectionKeychainId = QStringLiteral("k1"), .connectionName = QStringLiteral("Shop"),
+                            .databaseType = QStringLiteral("postgres"), .databaseName = QStringLiteral("shop"),
+                            .schemaName = QStringLiteral("public"), .queryText = QStringLiteral("SELECT 'ü' AS a"),
+                            .outputName = QStringLiteral("q1"), .rowLimit = 500};
+    QueryResult result;
+    result.columns = {{QStringLiteral("a"), QStringLiteral("text"), std::nullopt, 0}};
+    result.rows = QueryRows{QueryRow{{QStringLiteral("a"), QueryRowInfo{.value = DatabaseValue::ofString(QStringLiteral("ü")), .dataType = QStringLiteral("text")}}},
+                            QueryRow{{QStringLiteral("a"), QueryRowInfo{.value = DatabaseValue::null(), .dataType = QStringLiteral("text")}}}};
+    {
+        auto container = StoreSchema::makeContainer(path);
+        ModelContext context(*container);
+        context.setAutosaveEnabled(false);
+        auto block = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::query, 0);
+        block->saveQueryBlockConfig(config);
+        block->saveCachedResult(CachedQueryData::from(result));
+        context.insert(block);
+        context.save();
+    }
+    EXPECT_EQ(storeCLI(path, QStringLiteral("SELECT json_extract(configJSON, '$.outputName'), json_extract(configJSON, '$.rowLimit'),"
+                                            " json_type(cachedResultJSON, '$.rows[1].a'), json_extract(cachedResultJSON, '$.rows[0].a')"
+                                            " FROM NotebookBlock")),
+              QStringLiteral("q1|500|null|ü"));
+
+    auto container = StoreSchema::makeContainer(path);
+    ModelContext context(*container);
+    const auto blocks = context.fetch<NotebookBlock>({.predicate = Predicate::equal(QStringLiteral("notebookId"), notebookId)});
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->queryBlockConfig(), config);
+    const auto cached = blocks[0]->cachedQueryData();
+    ASSERT_TRUE(cached);
+    const QueryResult restored = cached->toQueryResult();
+    EXPECT_EQ(restored.value(0, QStringLiteral("a"))->value, DatabaseValue::ofString(QStringLiteral("ü")));
+    EXPECT_EQ(restored.value(1, QStringLiteral("a"))->value, DatabaseValue::null());
 }
