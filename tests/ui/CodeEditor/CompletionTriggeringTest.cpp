@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,35 @@ struct Editor {
     size_t requests() const { return service->requests.size(); }
 };
 
+// Collects the completion log's messages while it lives, debug ones included.
+class CodeActionsLog {
+public:
+    CodeActionsLog()
+    {
+        current_ = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("CodeActions.debug=true"));
+        previous_ = qInstallMessageHandler(&CodeActionsLog::handle);
+    }
+    ~CodeActionsLog()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        current_ = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (current_ && context.category && QLatin1String(context.category) == QLatin1String("CodeActions"))
+            current_->messages << message;
+        else if (current_ && current_->previous_)
+            current_->previous_(type, context, message);
+    }
+    static inline CodeActionsLog *current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 } // namespace
 
 TEST(CompletionTriggeringTest, TriggerCharactersAskAtOnceShortWordsWait)
@@ -138,6 +168,7 @@ TEST(CompletionTriggeringTest, TriggerCharactersAskAtOnceShortWordsWait)
 
 TEST(CompletionTriggeringTest, KeysWithin16msGiveOneRequestAndLateAnswersAreDropped)
 {
+    CodeActionsLog log;
     Editor editor;
     editor.type("sel");
     editor.advance(10ms);
@@ -173,6 +204,8 @@ TEST(CompletionTriggeringTest, KeysWithin16msGiveOneRequestAndLateAnswersAreDrop
     editor.service->release(2);
     editor.settle();
     EXPECT_EQ(editor.panel().completions().items.front().insertText, "users");
+    // Requests ended by newer keys, before or after the service answered, are no failures.
+    EXPECT_EQ(log.messages, QStringList());
 
     // A failure or an empty answer shows nothing and closes the panel.
     editor.service->hold = false;
@@ -180,6 +213,7 @@ TEST(CompletionTriggeringTest, KeysWithin16msGiveOneRequestAndLateAnswersAreDrop
     editor.type("r");
     editor.advance(16ms);
     EXPECT_TRUE(editor.panel().isVisible()); // the failure changed nothing
+    EXPECT_EQ(log.messages, QStringList{"Completion action failed: no completions"});
     editor.service->fail = false;
     editor.type("x");
     editor.advance(16ms);
