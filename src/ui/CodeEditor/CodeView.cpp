@@ -346,11 +346,14 @@ void CodeView::handleTextEdited()
     gutter_->update();
     QTimer::singleShot(0, this, [this] { layoutMessageViews(); });
     // Once the edit, and the caret's move with it, are done.
+    // A dismissal or a replaced text in between (the host ran the query typed so far) ends the
+    // check too: nothing typed before it may open the panel after it.
     if (!completionCheckPending_ && !replacingText_) {
         completionCheckPending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(this, [this, generation = completionGeneration_] {
             completionCheckPending_ = false;
-            considerCompletionFor(rangeForUserCompletion());
+            if (generation == completionGeneration_)
+                considerCompletionFor(rangeForUserCompletion());
         }, Qt::QueuedConnection);
     }
 }

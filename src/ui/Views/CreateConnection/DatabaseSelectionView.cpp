@@ -179,7 +179,7 @@ DatabaseSelectionView::DatabaseSelectionView(std::function<void(DatabaseType)> s
                        NamedColor::label, form);
     title->setAlignment(Qt::AlignHCenter);
     header->addWidget(title);
-    auto *subtitle = text(tr("Connect to your databases to browse tables, run queries, and use notebooks. Connection details stay on this Mac."),
+    auto *subtitle = text(tr("Connect to your databases to browse tables, run queries, and use notebooks. Connection details stay on this computer."),
                           TextStyles::font(TextStyle::subheadline), NamedColor::secondaryLabel, form);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     subtitle->setWordWrap(true);

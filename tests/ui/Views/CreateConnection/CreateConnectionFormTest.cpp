@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,11 @@ TEST(DatabaseSelectionViewTest, ConvexAloneIsACloudProviderAndSupabaseIsNotListe
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(view->rows().size(), 5);
+    // This platform's words.
+    QStringList texts;
+    for (const QLabel *label : view->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Connection details stay on this computer."))) << texts.join(u'|').toStdString();
     // A tap in the empty middle of a row selects it.
     auto *sqlite = view->findChild<DatabaseTypeRow *>("DatabaseTypeRow:sqlite");
     ASSERT_TRUE(sqlite);

@@ -545,7 +545,7 @@ TEST_F(SQLEditorViewTest, TypingCompletesATableWithTabAndCtrlReturnRunsIt)
     QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(panel->isVisible());
     ASSERT_TRUE(settled());
-    QTest::keyClicks(view->editor(), QStringLiteral("W"));
+    QTest::keyClicks(view->editor(), QStringLiteral("WHERE"));
     QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::error; }));
     QTest::qWait(400); // past the longest wait before a request
