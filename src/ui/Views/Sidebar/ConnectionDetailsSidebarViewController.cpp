@@ -18,7 +18,6 @@
 #include "Views/Sidebar/SidebarCollectionLoadCoordinator.h"
 #include "Views/Sidebar/SidebarViewModeToggle.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPropertyAnimation>

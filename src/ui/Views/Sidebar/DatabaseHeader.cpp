@@ -19,14 +19,13 @@
 
 #include <QAbstractButton>
 #include <QCollator>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
