@@ -137,6 +137,8 @@ void SQLEditorView::buildLayout()
     editor_->setAutoFillBackground(false);
     editor_->viewport()->setAutoFillBackground(false);
     editor_->installEventFilter(this);
+    // The placeholder follows where the text starts, which moves with the gutter's width.
+    editor_->viewport()->installEventFilter(this);
     area->addWidget(editor_);
     connect(editor_, &CodeView::selectionDidChange, this, [this] { refresh(); });
 
@@ -708,6 +710,8 @@ void SQLEditorView::loadInitialQueryFromTab()
 
 bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == editor_->viewport() && popup_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeOverlays();
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {
