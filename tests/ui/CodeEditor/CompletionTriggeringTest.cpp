@@ -323,6 +323,38 @@ TEST(CompletionTriggeringTest, ThePanelFollowsEditsKeysAndTheCommand)
     EXPECT_FALSE(editor.panel().isVisible());
 }
 
+// The host dismisses when it is done with the text (a run): the open panel closes, and nothing
+// typed before, whether asked for already or still to be checked, opens it afterwards.
+TEST(CompletionTriggeringTest, ADismissalEndsTheOpenPanelAndEveryEarlierEdit)
+{
+    Editor editor;
+    editor.type("FROM ");
+    editor.advance(16ms);
+    ASSERT_TRUE(editor.panel().isVisible());
+    editor.view->dismissCompletions();
+    EXPECT_FALSE(editor.panel().isVisible());
+
+    struct Case {
+        const char *typed;
+        bool settleFirst; // the edit's check ran and its request waits; else the check is still queued
+    };
+    for (const Case c : {Case{"use", true}, Case{"us", true}, Case{"use", false}, Case{".", false}}) {
+        const size_t before = editor.requests();
+        QTest::keyClicks(editor.view.get(), QString::fromLatin1(c.typed));
+        if (c.settleFirst)
+            editor.settle();
+        editor.view->dismissCompletions();
+        editor.settle(); // a queued check runs here, before the clock moves on
+        editor.advance(300ms);
+        EXPECT_EQ(editor.requests(), before) << c.typed << " " << c.settleFirst;
+        EXPECT_FALSE(editor.panel().isVisible()) << c.typed << " " << c.settleFirst;
+    }
+    // Typing afterwards asks again.
+    editor.type(" u");
+    editor.advance(216ms);
+    EXPECT_TRUE(editor.panel().isVisible());
+}
+
 TEST(CompletionTriggeringTest, WithoutAServiceNothingIsAsked)
 {
     Editor editor(false);
