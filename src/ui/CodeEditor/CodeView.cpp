@@ -345,9 +345,9 @@ void CodeView::handleTextEdited()
         invalidateMessageViews(ids);
     gutter_->update();
     QTimer::singleShot(0, this, [this] { layoutMessageViews(); });
-    // Once the edit, and the caret's move with it, are done.
-    // A dismissal or a replaced text in between (the host ran the query typed so far) ends the
-    // check too: nothing typed before it may open the panel after it.
+    // Once the edit, and the caret's move with it, are done; a dismissal or a replaced text in
+    // between (the host ran the query typed so far) ends the check, so that nothing typed before
+    // it opens the panel after it.
     if (!completionCheckPending_ && !replacingText_) {
         completionCheckPending_ = true;
         QMetaObject::invokeMethod(this, [this, generation = completionGeneration_] {
