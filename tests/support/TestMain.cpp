@@ -2,10 +2,40 @@
 
 #ifdef VORN_GUI_TESTS
 #include <QApplication>
+#include <QString>
+
+#include <cstdio>
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
+#endif
+
+#ifdef VORN_GUI_TESTS
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt reports a painter misused (two painters on one device, a painter left active, painting
+// outside a paint event) only as a warning, and the widget then paints wrongly or not at all.
+bool isPainterWarning(const QString &message)
+{
+    return message.startsWith(QLatin1String("QPainter::")) || message.contains(QLatin1String("paint device"))
+           || message.contains(QLatin1String("QWidget::paintEngine")) || message.contains(QLatin1String("active painter"));
+}
+
+// Every widget test fails on a painter warning, whichever test's widget printed it.
+void failOnPainterWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && isPainterWarning(message))
+        ADD_FAILURE() << "Qt painter warning: " << message.toStdString();
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
 #endif
 
 // Every test runs on the main thread of a real Qt application, so coroutines that hop back to
@@ -17,6 +47,7 @@ int main(int argc, char **argv)
     // Widget tests need no display: run them offscreen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(&failOnPainterWarnings);
 #endif
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VornTests"));

@@ -80,7 +80,7 @@ QString IndentationConfiguration::rawValue() const
     const QChar preferenceTag = preference == Preference::preferTabs ? u't' : u's';
     const QChar tabKeyTag = tabKey == TabKey::indentsAlways ? u'a' : tabKey == TabKey::insertsTab ? u't' : u'w';
     return QStringLiteral("%1,%2,%3,%4,%5")
-        .arg(preferenceTag).arg(tabWidth).arg(indentWidth).arg(tabKeyTag).arg(indentOnReturn ? u't' : u'f');
+        .arg(preferenceTag).arg(tabWidth).arg(indentWidth).arg(tabKeyTag).arg(QChar(indentOnReturn ? u't' : u'f'));
 }
 
 std::optional<IndentationConfiguration> IndentationConfiguration::fromRawValue(const QString &text)

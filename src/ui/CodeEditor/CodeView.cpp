@@ -261,23 +261,8 @@ std::optional<QRectF> CodeView::currentLineHighlightRect() const
 void CodeView::refreshExtraSelections()
 {
     QList<QTextEdit::ExtraSelection> selections;
-    // Message bands first, so that the caret's band lies over them.
-    for (const auto &[id, info] : messageViews_) {
-        const auto *entry = codeStorageDelegate().lineMap().lookup(info.line);
-        if (!entry)
-            continue;
-        int end = entry->range.location;
-        const int lastLine = info.line + info.telescope.value_or(0);
-        if (const auto *last = codeStorageDelegate().lineMap().lookup(lastLine))
-            end = std::max(end, last->range.end() - 1);
-        QTextEdit::ExtraSelection band;
-        band.cursor = QTextCursor(document());
-        band.cursor.setPosition(std::min(entry->range.location, storage_->length()));
-        band.cursor.setPosition(std::clamp(end, entry->range.location, storage_->length()), QTextCursor::KeepAnchor);
-        band.format.setBackground(Palette::withOpacity(info.invalidated ? QColor(128, 128, 128) : info.colour, 0.1));
-        band.format.setProperty(QTextFormat::FullWidthSelection, true);
-        selections.append(band);
-    }
+    // The caret's band first: a message's band lies over it, so a marked line under the caret
+    // still shows its mark.
     const auto ranges = selectedRanges();
     if (ranges.size() == 1 && ranges.front().length == 0) {
         QTextEdit::ExtraSelection current;
@@ -286,6 +271,29 @@ void CodeView::refreshExtraSelections()
         current.format.setBackground(theme_.colours().currentLine);
         current.format.setProperty(QTextFormat::FullWidthSelection, true);
         selections.append(current);
+    }
+    // A message's band spans the view's width on every line it covers: a caret on each line
+    // with a full-width format, as a selection of the text would stop where the text does.
+    const auto &map = codeStorageDelegate().lineMap();
+    for (const auto &[id, info] : messageViews_) {
+        const int lastLine = info.line + (info.invalidated ? 0 : info.telescope.value_or(0));
+        const QColor colour = Palette::withOpacity(info.invalidated ? QColor(128, 128, 128) : info.colour, 0.1);
+        for (int line = info.line; line <= lastLine; ++line) {
+            const auto *entry = map.lookup(line);
+            if (!entry)
+                break;
+            QTextCursor lineCursor(document());
+            lineCursor.setPosition(std::min(entry->range.location, storage_->length()));
+            // Every visual line of a wrapped text line.
+            do {
+                QTextEdit::ExtraSelection band;
+                band.cursor = lineCursor;
+                band.format.setBackground(colour);
+                band.format.setProperty(QTextFormat::FullWidthSelection, true);
+                selections.append(band);
+            } while (lineCursor.movePosition(QTextCursor::Down) && lineCursor.block().position() == entry->range.location
+                     && lineCursor.position() < std::min(entry->range.end(), storage_->length()));
+        }
     }
     for (const TextRange &range : additionalSelections_) {
         QTextEdit::ExtraSelection extra;
@@ -337,12 +345,15 @@ void CodeView::handleTextEdited()
         invalidateMessageViews(ids);
     gutter_->update();
     QTimer::singleShot(0, this, [this] { layoutMessageViews(); });
-    // Once the edit, and the caret's move with it, are done.
+    // Once the edit, and the caret's move with it, are done; a dismissal or a replaced text in
+    // between (the host ran the query typed so far) ends the check, so that nothing typed before
+    // it opens the panel after it.
     if (!completionCheckPending_ && !replacingText_) {
         completionCheckPending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(this, [this, generation = completionGeneration_] {
             completionCheckPending_ = false;
-            considerCompletionFor(rangeForUserCompletion());
+            if (generation == completionGeneration_)
+                considerCompletionFor(rangeForUserCompletion());
         }, Qt::QueuedConnection);
     }
 }
@@ -398,6 +409,8 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::ShiftModifier) {
         // A line break, never the document's in-block line separator.
         textCursor().insertText(QStringLiteral("\n"));
+        // A line break typed after "{" is completed as Return's is.
+        complete();
         return;
     }
     const auto ranges = selectedRanges();

@@ -108,6 +108,9 @@ public:
     void considerCompletionFor(TextRange range);
     // Toggles the panel: closes it, or asks at the caret.
     void completionAction();
+    // Closes the panel and drops the request in flight, so no answer opens it later: the host
+    // calls it when the text is done with, as when it is run.
+    void dismissCompletions();
     // Asks the service about the text at the caret and shows its answer under it.
     void infoAction();
     QCoro::Task<> computeAndShowCompletions(int location, std::optional<CompletionTrigger> reason, QString character = {});

@@ -170,6 +170,13 @@ void CodeView::completionAction()
     });
 }
 
+void CodeView::dismissCompletions()
+{
+    ++completionGeneration_;
+    if (completionPanel_ && completionPanel_->isVisible())
+        completionPanel_->close();
+}
+
 QCoro::Task<> CodeView::computeAndShowCompletions(int location, std::optional<CompletionTrigger> reason, QString character)
 {
     co_await computeAndShowCompletions(location, reason, std::move(character), completionGeneration_);
@@ -183,12 +190,11 @@ QCoro::Task<> CodeView::computeAndShowCompletions(int location, std::optional<Co
         co_return;
     QPointer<CodeView> self(this);
     auto cancelled = [&] { return !self || generation != self->completionGeneration_; };
-    // A burst of changes ends this request before it reaches the service.
+    // A burst of changes ends this request before it reaches the service. A cancelled request
+    // is the normal fate of all but the last key of a burst, not a failure: nothing is logged.
     co_await ClockSleep{*completionClock_, 16ms};
-    if (cancelled()) {
-        qCDebug(codeActionsLog, "Completion action failed: %s", "cancelled");
+    if (cancelled())
         co_return;
-    }
     if (auto *whole = dynamic_cast<DisplayInfoLanguageService *>(service.get()))
         whole->updateDocumentTextImmediately(text());
     const CompletionTrigger trigger =
@@ -201,10 +207,8 @@ QCoro::Task<> CodeView::computeAndShowCompletions(int location, std::optional<Co
         co_return;
     }
     // An answer that arrives after a newer change is dropped.
-    if (cancelled()) {
-        qCDebug(codeActionsLog, "Completion action failed: %s", "cancelled");
+    if (cancelled())
         co_return;
-    }
     showCompletions(std::move(answer), rangeForUserCompletion());
 }
 

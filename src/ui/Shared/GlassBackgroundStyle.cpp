@@ -27,6 +27,9 @@ QPainterPath roundedTop(const QRectF &rect, double radius)
 // clear at the bottom, added with plus-lighter.
 void paintDark(QPainter &painter, const QRectF &rect, const QPainterPath &material, const QPainterPath &highlight)
 {
+    // Nothing here blurs what lies behind, so the translucent material stands on the window's
+    // own background: opaque, as the light look's white is.
+    painter.fillPath(material, Palette::color(NamedColor::windowBackground, true));
     painter.fillPath(material, Palette::color(NamedColor::thinMaterial, true));
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     gradient.setColorAt(0, Palette::withOpacity(Palette::color(NamedColor::controlBackground, true), 0.05));

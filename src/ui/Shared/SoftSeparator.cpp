@@ -15,10 +15,18 @@ SoftSeparator::SoftSeparator(QWidget *parent) : QWidget(parent)
     Palette::repaintOnAppearanceChange(this);
 }
 
+void SoftSeparator::setOpacity(double opacity)
+{
+    if (opacity_ == opacity)
+        return;
+    opacity_ = opacity;
+    update();
+}
+
 void SoftSeparator::paintEvent(QPaintEvent *)
 {
     const QRectF line = QRectF(rect()).marginsRemoved(QMarginsF(8, 0, 8, 0));
-    if (line.width() <= 0)
+    if (line.width() <= 0 || opacity_ <= 0)
         return;
     const QColor color = Palette::shared().color(NamedColor::separator);
     QLinearGradient gradient(line.topLeft(), line.topRight());
@@ -27,6 +35,7 @@ void SoftSeparator::paintEvent(QPaintEvent *)
     gradient.setColorAt(0.5, color);
     gradient.setColorAt(1, Palette::withOpacity(color, 0));
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.fillRect(line, gradient);
 }
 

@@ -120,7 +120,15 @@ double StyledButton::currentScale() const
 
 double StyledButton::currentOpacity() const
 {
-    return 1 + (style_.pressedOpacity - 1) * pressProgress_;
+    return opacity_ * (1 + (style_.pressedOpacity - 1) * pressProgress_);
+}
+
+void StyledButton::setOpacity(double opacity)
+{
+    if (opacity_ == opacity)
+        return;
+    opacity_ = opacity;
+    update();
 }
 
 void StyledButton::animate(QVariantAnimation &animation, double &value, double target,

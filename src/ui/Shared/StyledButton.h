@@ -26,6 +26,10 @@ public:
     void setSymbol(std::optional<Symbol> symbol);
     // The label colour where the style keeps the label's own; the primary label colour if none.
     void setLabelColor(std::optional<QColor> color);
+    // Dims the whole button, which stays clickable. Painted here rather than through a graphics
+    // effect, which breaks painting when an ancestor has one too.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
 
     bool isHovering() const { return isHovering_; }
     // 0 at rest, 1 fully hovered or pressed; in between while animating.
@@ -59,6 +63,7 @@ private:
     std::optional<Symbol> symbol_;
     std::optional<QColor> labelColor_;
     bool isHovering_ = false;
+    double opacity_ = 1;
     double hoverProgress_ = 0;
     double pressProgress_ = 0;
     QVariantAnimation hoverAnimation_;

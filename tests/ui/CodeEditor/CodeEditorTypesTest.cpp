@@ -58,6 +58,30 @@ TEST(CodeEditorTypesTest, ConfigurationTextForms)
     EXPECT_EQ(IndentationConfiguration::fromRawValue("s,2,2,w"), std::nullopt);
     EXPECT_EQ(IndentationConfiguration::fromRawValue("s,2,2,w,t,x"), std::nullopt);
 
+    // Every configuration reads back as itself, field by field, from its exact text form.
+    struct RoundTrip {
+        IndentationConfiguration configuration;
+        QString text;
+    };
+    const std::vector<RoundTrip> roundTrips = {
+        {IndentationConfiguration::standard(), "s,2,2,w,t"},
+        {{P::preferSpaces, 2, 2, K::identsInWhitespace, false}, "s,2,2,w,f"},
+        {{P::preferTabs, 4, 4, K::indentsAlways, true}, "t,4,4,a,t"},
+        {{P::preferTabs, 8, 3, K::insertsTab, false}, "t,8,3,t,f"},
+        {{P::preferSpaces, 1, 12, K::insertsTab, true}, "s,1,12,t,t"},
+        {{P::preferSpaces, -1, 0, K::indentsAlways, false}, "s,-1,0,a,f"},
+    };
+    for (const RoundTrip &c : roundTrips) {
+        EXPECT_EQ(c.configuration.rawValue(), c.text);
+        const auto read = IndentationConfiguration::fromRawValue(c.configuration.rawValue());
+        ASSERT_TRUE(read) << c.text.toStdString();
+        EXPECT_EQ(read->preference, c.configuration.preference) << c.text.toStdString();
+        EXPECT_EQ(read->tabWidth, c.configuration.tabWidth) << c.text.toStdString();
+        EXPECT_EQ(read->indentWidth, c.configuration.indentWidth) << c.text.toStdString();
+        EXPECT_EQ(read->tabKey, c.configuration.tabKey) << c.text.toStdString();
+        EXPECT_EQ(read->indentOnReturn, c.configuration.indentOnReturn) << c.text.toStdString();
+    }
+
     IndentationConfiguration tabs{P::preferTabs, 4, 4, K::identsInWhitespace, true};
     EXPECT_EQ(tabs.indentation(6), "\t  ");
     EXPECT_EQ(IndentationConfiguration::standard().indentation(6), "      ");

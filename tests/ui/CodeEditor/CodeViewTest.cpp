@@ -117,6 +117,13 @@ TEST(CodeViewTest, BracketCompletionAndPairDeletion)
     Editor curly(test::bracesLanguage(), bare);
     type(*curly.view, "{\n");
     EXPECT_EQ(render(curly.view->text(), curly.view->selectedRanges()), "{\n|\n}");
+    // Shift+Return never indents, so it completes the same way, whatever the configuration.
+    for (const IndentationConfiguration &configuration : {bare, IndentationConfiguration::standard()}) {
+        Editor shifted(test::bracesLanguage(), configuration);
+        type(*shifted.view, "{");
+        QTest::keyClick(shifted.view.get(), Qt::Key_Return, Qt::ShiftModifier);
+        EXPECT_EQ(render(shifted.view->text(), shifted.view->selectedRanges()), "{\n|\n}");
+    }
     Editor round(test::bracesLanguage(), bare);
     type(*round.view, "(\n");
     EXPECT_EQ(render(round.view->text(), round.view->selectedRanges()), "(\n|)");

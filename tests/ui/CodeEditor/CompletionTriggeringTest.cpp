@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,35 @@ struct Editor {
     size_t requests() const { return service->requests.size(); }
 };
 
+// Collects the completion log's messages while it lives, debug ones included.
+class CodeActionsLog {
+public:
+    CodeActionsLog()
+    {
+        current_ = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("CodeActions.debug=true"));
+        previous_ = qInstallMessageHandler(&CodeActionsLog::handle);
+    }
+    ~CodeActionsLog()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        current_ = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (current_ && context.category && QLatin1String(context.category) == QLatin1String("CodeActions"))
+            current_->messages << message;
+        else if (current_ && current_->previous_)
+            current_->previous_(type, context, message);
+    }
+    static inline CodeActionsLog *current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 } // namespace
 
 TEST(CompletionTriggeringTest, TriggerCharactersAskAtOnceShortWordsWait)
@@ -138,6 +168,7 @@ TEST(CompletionTriggeringTest, TriggerCharactersAskAtOnceShortWordsWait)
 
 TEST(CompletionTriggeringTest, KeysWithin16msGiveOneRequestAndLateAnswersAreDropped)
 {
+    CodeActionsLog log;
     Editor editor;
     editor.type("sel");
     editor.advance(10ms);
@@ -173,6 +204,8 @@ TEST(CompletionTriggeringTest, KeysWithin16msGiveOneRequestAndLateAnswersAreDrop
     editor.service->release(2);
     editor.settle();
     EXPECT_EQ(editor.panel().completions().items.front().insertText, "users");
+    // Requests ended by newer keys, before or after the service answered, are no failures.
+    EXPECT_EQ(log.messages, QStringList());
 
     // A failure or an empty answer shows nothing and closes the panel.
     editor.service->hold = false;
@@ -180,6 +213,7 @@ TEST(CompletionTriggeringTest, KeysWithin16msGiveOneRequestAndLateAnswersAreDrop
     editor.type("r");
     editor.advance(16ms);
     EXPECT_TRUE(editor.panel().isVisible()); // the failure changed nothing
+    EXPECT_EQ(log.messages, QStringList{"Completion action failed: no completions"});
     editor.service->fail = false;
     editor.type("x");
     editor.advance(16ms);
@@ -287,6 +321,38 @@ TEST(CompletionTriggeringTest, ThePanelFollowsEditsKeysAndTheCommand)
     ASSERT_TRUE(editor.panel().isVisible());
     QTest::mouseClick(editor.view->viewport(), Qt::LeftButton, {}, QPoint(300, 300));
     EXPECT_FALSE(editor.panel().isVisible());
+}
+
+// The host dismisses when it is done with the text (a run): the open panel closes, and nothing
+// typed before, whether asked for already or still to be checked, opens it afterwards.
+TEST(CompletionTriggeringTest, ADismissalEndsTheOpenPanelAndEveryEarlierEdit)
+{
+    Editor editor;
+    editor.type("FROM ");
+    editor.advance(16ms);
+    ASSERT_TRUE(editor.panel().isVisible());
+    editor.view->dismissCompletions();
+    EXPECT_FALSE(editor.panel().isVisible());
+
+    struct Case {
+        const char *typed;
+        bool settleFirst; // the edit's check ran and its request waits; else the check is still queued
+    };
+    for (const Case c : {Case{"use", true}, Case{"us", true}, Case{"use", false}, Case{".", false}}) {
+        const size_t before = editor.requests();
+        QTest::keyClicks(editor.view.get(), QString::fromLatin1(c.typed));
+        if (c.settleFirst)
+            editor.settle();
+        editor.view->dismissCompletions();
+        editor.settle(); // a queued check runs here, before the clock moves on
+        editor.advance(300ms);
+        EXPECT_EQ(editor.requests(), before) << c.typed << " " << c.settleFirst;
+        EXPECT_FALSE(editor.panel().isVisible()) << c.typed << " " << c.settleFirst;
+    }
+    // Typing afterwards asks again.
+    editor.type(" u");
+    editor.advance(216ms);
+    EXPECT_TRUE(editor.panel().isVisible());
 }
 
 TEST(CompletionTriggeringTest, WithoutAServiceNothingIsAsked)

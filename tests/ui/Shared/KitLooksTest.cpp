@@ -42,7 +42,9 @@ TEST(GlassBackgroundStyle, WhiteInLightMaterialWithHighlightInDark)
     EXPECT_TRUE(near(light.pixelColor(0, 0), stageColor)) << "rounded corner";
 
     const QImage dark = paintedOnStage([](QPainter &p, const QRectF &r) { GlassBackgroundStyle{10}.paint(p, r, true); });
-    const QColor material = over(Palette::color(NamedColor::thinMaterial, true), stageColor);
+    // Nothing blurs behind it: the material stands on the dark window background, so what lies
+    // under the bar never shows through.
+    const QColor material = over(Palette::color(NamedColor::thinMaterial, true), Palette::color(NamedColor::windowBackground, true));
     EXPECT_TRUE(near(dark.pixelColor(50, 58), material, 2)) << "the highlight fades to nothing at the bottom";
     EXPECT_GT(dark.pixelColor(50, 2).red(), material.red()) << "and is added at the top";
 

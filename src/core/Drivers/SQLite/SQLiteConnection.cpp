@@ -37,8 +37,10 @@ SQLiteConnection::~SQLiteConnection()
 
 void SQLiteConnection::fail(int resultCode) const
 {
+    const int offset = sqlite3_error_offset(database_);
     throw SQLiteError(sqlite3_extended_errcode(database_) ? sqlite3_extended_errcode(database_) : resultCode,
-                      QString::fromUtf8(sqlite3_errmsg(database_)));
+                      QString::fromUtf8(sqlite3_errmsg(database_)),
+                      offset >= 0 ? std::optional<int>(offset) : std::nullopt);
 }
 
 SQLiteStatement SQLiteConnection::prepare(const QByteArray &sql)

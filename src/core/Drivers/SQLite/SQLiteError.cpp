@@ -4,8 +4,9 @@
 
 namespace vorn {
 
-SQLiteError::SQLiteError(int resultCode, QString message)
-    : std::runtime_error(message.toStdString()), resultCode_(resultCode), message_(std::move(message))
+SQLiteError::SQLiteError(int resultCode, QString message, std::optional<int> byteOffset)
+    : std::runtime_error(message.toStdString()), resultCode_(resultCode), message_(std::move(message)),
+      byteOffset_(byteOffset)
 {
 }
 

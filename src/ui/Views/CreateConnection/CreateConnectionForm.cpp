@@ -117,8 +117,10 @@ SQLiteFieldsView::SQLiteFieldsView(QWidget *parent) : QWidget(parent)
     layout->addWidget(button_);
     layout->addWidget(error_);
     connect(button_, &QAbstractButton::clicked, this, [this] {
+        // Qt's own dialog takes the application's palette; a desktop one stays light in dark mode.
         const QString path = QFileDialog::getOpenFileName(this, tr("Choose Database File"), QString(),
-                                                          tr("SQLite databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"));
+                                                          tr("SQLite databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"),
+                                                          nullptr, QFileDialog::DontUseNativeDialog);
         if (!path.isEmpty())
             pickFile(path);
     });

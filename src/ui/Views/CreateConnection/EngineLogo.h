@@ -13,6 +13,7 @@ namespace vorn {
 // The engines' logos: simple marks of our own, drawn in one colour (the engine's accent).
 namespace EngineLogo {
 void draw(QPainter &painter, const QRectF &rect, DatabaseType type, const QColor &tint);
+// In the engine's accent; in dark mode on a light tile, as several accents are dark.
 void draw(QPainter &painter, const QRectF &rect, DatabaseType type);
 } // namespace EngineLogo
 

@@ -65,7 +65,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        EngineLogo::draw(painter, rect(), type_, QColor(QRgb(accentColor(type_))));
+        EngineLogo::draw(painter, rect(), type_);
     }
 
 private:

@@ -18,7 +18,6 @@
 #include "Views/Sidebar/SidebarCollectionLoadCoordinator.h"
 #include "Views/Sidebar/SidebarViewModeToggle.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPropertyAnimation>
@@ -89,9 +88,7 @@ ConnectionDetailsSidebarViewController::ConnectionDetailsSidebarViewController(s
 
     softSeparator_ = new SoftSeparator(this);
     softSeparator_->setFixedHeight(1);
-    auto *fade = new QGraphicsOpacityEffect(softSeparator_);
-    fade->setOpacity(0);
-    softSeparator_->setGraphicsEffect(fade);
+    softSeparator_->setOpacity(0);
     auto *separatorRow = new QHBoxLayout;
     separatorRow->setContentsMargins(0, 0, 4, 0);
     separatorRow->addWidget(softSeparator_);
@@ -162,16 +159,15 @@ void ConnectionDetailsSidebarViewController::refreshSearchInput()
 
 double ConnectionDetailsSidebarViewController::separatorOpacity() const
 {
-    return static_cast<QGraphicsOpacityEffect *>(softSeparator_->graphicsEffect())->opacity();
+    return softSeparator_->opacity();
 }
 
 void ConnectionDetailsSidebarViewController::setSeparatorVisible(bool visible)
 {
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(softSeparator_->graphicsEffect());
     const double target = visible ? 1.0 : 0.0;
-    if (effect->opacity() == target)
+    if (softSeparator_->opacity() == target)
         return;
-    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
+    auto *animation = new QPropertyAnimation(softSeparator_, "opacity", softSeparator_);
     animation->setDuration(150);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setEndValue(target);

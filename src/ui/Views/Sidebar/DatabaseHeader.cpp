@@ -19,14 +19,13 @@
 
 #include <QAbstractButton>
 #include <QCollator>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -57,14 +56,25 @@ public:
         active_ = active;
         update();
     }
+    // Painted here rather than through a graphics effect, which breaks painting when an
+    // ancestor (the sidebar while it fades) has one too.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity)
+    {
+        opacity_ = opacity;
+        update();
+    }
 
 protected:
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
     void paintEvent(QPaintEvent *) override
     {
+        if (opacity_ <= 0)
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(opacity_);
         if ((underMouse() && isEnabled()) || active_) {
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), 5, 5);
@@ -77,6 +87,7 @@ protected:
 private:
     Symbol symbol_;
     bool active_ = false;
+    double opacity_ = 1;
 };
 
 } // namespace
@@ -98,7 +109,6 @@ DatabaseHeader::DatabaseHeader(std::shared_ptr<ConnectionInstance> instance, Sid
     buttons->setSpacing(2);
     auto *refresh = new SidebarHeaderIconButton("arrow.clockwise", this);
     refresh->setObjectName(QStringLiteral("refreshButton"));
-    refresh->setGraphicsEffect(new QGraphicsOpacityEffect(refresh));
     connect(refresh, &QAbstractButton::clicked, this, [this] {
         if (collectionLoader_ && collectionLoader_->isLoading())
             collectionLoader_->cancel();
@@ -227,11 +237,19 @@ void DatabaseHeader::updateButtons()
     // Shown while the sidebar is hovered or a reload runs; otherwise transparent and not hit.
     const bool shown = isSidebarHovered_ || loading;
     refresh->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(refresh->graphicsEffect());
-    auto *fade = new QPropertyAnimation(effect, "opacity", refresh);
+    // One fade at a time, from wherever the last one got to.
+    delete refresh->findChild<QVariantAnimation *>(QStringLiteral("refreshFade"), Qt::FindDirectChildrenOnly);
+    const double target = shown ? 1.0 : 0.0;
+    if (refresh->opacity() == target)
+        return;
+    auto *fade = new QVariantAnimation(refresh);
+    fade->setObjectName(QStringLiteral("refreshFade"));
     fade->setDuration(120);
     fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setEndValue(shown ? 1.0 : 0.0);
+    fade->setStartValue(refresh->opacity());
+    fade->setEndValue(target);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, refresh,
+                     [refresh](const QVariant &value) { refresh->setOpacity(value.toDouble()); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -68,13 +68,24 @@ TEST_F(SQLiteDriverStatementsTest, RunsATriggerWithInnerSemicolons)
 
 TEST_F(SQLiteDriverStatementsTest, StopsAtTheFirstFailureKeepingEarlierWork)
 {
-    const DatabaseError error =
-        errorOf(driver_.executeRawQuery(QStringLiteral("INSERT INTO t(v) VALUES ('kept'); SELECT * FORM t; INSERT INTO t(v) VALUES ('never')"),
-                                        std::nullopt));
+    const QString script = QStringLiteral("INSERT INTO t(v) VALUES ('kept'); SELECT * FORM t; INSERT INTO t(v) VALUES ('never')");
+    const DatabaseError error = errorOf(driver_.executeRawQuery(script, std::nullopt));
     EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed);
     EXPECT_EQ(error.message(), u"Failed to execute statement: SQLITE_ERROR: near \"FORM\": syntax error");
-    EXPECT_FALSE(error.query().has_value());
+    // Where SQLite names the token, the error points at it: 1-based characters into the script.
+    EXPECT_EQ(error.position(), script.indexOf(u"FORM") + 1);
+    EXPECT_EQ(error.query(), script);
     EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT group_concat(v) FROM t")), u"kept");
+
+    // Characters, not UTF-8 bytes, on a later line; and no position where SQLite gives none.
+    const QString accented = QStringLiteral("SELECT 'ééé';\nSELECT nope FROM t");
+    const DatabaseError unknown = errorOf(driver_.executeRawQuery(accented, std::nullopt));
+    EXPECT_EQ(unknown.message(), u"Failed to execute statement: SQLITE_ERROR: no such column: nope");
+    EXPECT_EQ(unknown.position(), accented.indexOf(u"nope") + 1);
+    const DatabaseError constraint =
+        errorOf(driver_.executeRawQuery(QStringLiteral("INSERT INTO t(id, v) VALUES (1, 'a'), (1, 'b')"), std::nullopt));
+    EXPECT_FALSE(constraint.position().has_value()) << constraint.message().toStdString();
+    EXPECT_FALSE(constraint.query().has_value());
 
     const QList<QueryResult> empty = run(QStringLiteral("SELECT * FROM t WHERE id < 0"));
     ASSERT_EQ(empty.size(), 1);

@@ -12,6 +12,7 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Services/BookmarkManager.h"
 #include "Services/ConnectionService.h"
+#include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Utilities/KeychainHelper.h"
 #include "Utilities/NotificationNames.h"
@@ -23,9 +24,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
 #include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +128,11 @@ TEST(DatabaseSelectionViewTest, ConvexAloneIsACloudProviderAndSupabaseIsNotListe
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(view->rows().size(), 5);
+    // This platform's words.
+    QStringList texts;
+    for (const QLabel *label : view->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Connection details stay on this computer."))) << texts.join(u'|').toStdString();
     // A tap in the empty middle of a row selects it.
     auto *sqlite = view->findChild<DatabaseTypeRow *>("DatabaseTypeRow:sqlite");
     ASSERT_TRUE(sqlite);
@@ -277,6 +286,48 @@ TEST_F(CreateConnectionFormTest, TheFieldFormStoresFieldsAndItsPasswordSeparatel
     EXPECT_EQ(saved->color(), ConnectionColor::coral);
     EXPECT_EQ(saved->password(), "s3cr:et");
     EXPECT_FALSE(storeBytes().contains("s3cr:et"));
+}
+
+// In dark mode the file chooser is Qt's own dialog, which takes the application's dark palette,
+// and the engines' dark marks stand on a light tile.
+TEST(CreateConnectionDarkTest, TheFileChooserAndTheEngineMarksFollowTheAppearance)
+{
+    const QPalette before = QApplication::palette();
+    Palette::shared().setApplicationAppearance(true);
+    QApplication::setPalette(Palette::widgetPalette(true));
+
+    SQLiteFieldsView fields;
+    fields.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fields));
+    bool seen = false, qtOwn = false;
+    QColor background;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            qtOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            background = dialog->palette().color(QPalette::Window);
+            dialog->reject();
+        }
+    });
+    fields.chooseButton()->click();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(qtOwn);
+    EXPECT_EQ(background, Palette::widgetPalette(true).color(QPalette::Window));
+    EXPECT_TRUE(fields.connectionText().isEmpty());
+
+    // SQLite's navy mark on the dark page: a light tile around it (the box is 24 x 24).
+    DatabaseTypeRow row(DatabaseType::sqlite, [] {});
+    row.resize(300, 40);
+    QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::color(NamedColor::windowBackground, true));
+    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int light = 0;
+    for (int y = 8; y < 32; ++y)
+        for (int x = 12; x < 36; ++x)
+            light += qGray(image.pixel(x, y)) > 200;
+    EXPECT_GT(light, 150);
+    Palette::shared().setApplicationAppearance(std::nullopt);
+    QApplication::setPalette(before);
 }
 
 TEST_F(CreateConnectionFormTest, APickedSQLiteFileIsKeptAsABookmarkThatResolvesUntilTheFileMoves)

@@ -20,9 +20,6 @@ EditorPanel::EditorPanel(BarClock *const *clock, std::function<void()> onClosed,
     header_->setContentsMargins(8, 8, 8, 8);
     header_->setSpacing(8);
     column_->addLayout(header_);
-    opacity_ = new QGraphicsOpacityEffect(this);
-    opacity_->setOpacity(1);
-    setGraphicsEffect(opacity_);
     onTapOutside(this, [this] {
         if (isExpanded_)
             closeWithAnimation();
@@ -57,7 +54,11 @@ void EditorPanel::closeWithAnimation()
     // The content that listens for Escape and outside presses is gone at once.
     isExpanded_ = false;
     monitor_.reset();
-    opacity_->setOpacity(0);
+    // Only the fade-out renders through an effect: a lasting one would draw the editor through
+    // a pixmap for as long as the panel is open.
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
     closeTask_.start(closeMilliseconds, [this] {
         if (onClosed_)
             onClosed_();

@@ -45,7 +45,6 @@ private:
     std::function<void()> onClosed_;
     CodeEditorRepresentable *editor_ = nullptr;
     std::unique_ptr<KeyDownMonitor> monitor_;
-    QGraphicsOpacityEffect *opacity_;
     bool isExpanded_ = true;
     bool closing_ = false;
 };

@@ -100,12 +100,7 @@ void QueryEditor::setTotalCount(qint64 count)
 void QueryEditor::updateClear()
 {
     // Still clickable while the text is empty.
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(clear_->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(clear_);
-        clear_->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(inputs_.filter.get().isEmpty() ? 0.5 : 1.0);
+    clear_->setOpacity(inputs_.filter.get().isEmpty() ? 0.5 : 1.0);
 }
 
 void QueryEditor::run()

@@ -4,6 +4,7 @@
 #include "Views/Documents/FloatingActionBar/QueryEditor.h"
 
 #include "Database/DatabaseError.h"
+#include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
@@ -101,6 +102,49 @@ TEST(QueryEditorOnTrackTest, ThePillOpensTheEditorOnceAndRunLoadsTheFilter)
     ASSERT_TRUE(hosted.bar->queryEditor());
     EXPECT_EQ(hosted.bar->filter(), QStringLiteral("SELECT * FROM NoSuchTable"));
     EXPECT_TRUE(hosted.bar->queryEditor()->runButton()->isEnabled());
+}
+
+// The editor the pill opens over chinook's Track grid hides the rows under it, light and dark
+// (the shots go to VORN_BAR_SCREENSHOTS when it is set); a painter warning fails the test.
+TEST(QueryEditorOnTrackTest, TheOpenEditorCoversTheGridInBothAppearances)
+{
+    IsolatedSettings settings;
+    ChinookTab tab;
+    tab.open(QStringLiteral("Track"));
+    const QString folder = qEnvironmentVariable("VORN_BAR_SCREENSHOTS");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        ShownGrid grid(tab.options(), QSize(1100, 600));
+        tab.host(*grid.coordinator);
+        HostedBar hosted(tab.instance, tab.tab, tab.controller, tab.center);
+        hosted.bar->setParent(&grid.window);
+        hosted.content->resize(grid.window.size());
+        hosted.bar->show();
+        QApplication::setActiveWindow(&grid.window);
+        QTest::qWait(600);
+        ASSERT_TRUE(hosted.bar->queryEditorPill());
+        QTest::mouseClick(hosted.bar->queryEditorPill(), Qt::LeftButton);
+        ASSERT_TRUE(hosted.bar->queryEditor());
+        QTest::qWait(600);
+        const QImage shot = grid.window.grab().toImage();
+        if (!folder.isEmpty())
+            shot.save(folder + (dark ? QStringLiteral("/query-editor-dark.png") : QStringLiteral("/query-editor-light.png")));
+        // An empty stretch of the editor, over grid rows with text and lines: one colour.
+        QWidget *text = hosted.bar->queryEditor()->editor()->controller()->codeView()->viewport();
+        const QRect area(text->mapTo(&grid.window, QPoint(0, 0)), text->size());
+        ASSERT_GT(area.height(), 100);
+        const QColor first = shot.pixelColor(area.left() + 20, area.bottom() - 20);
+        int differing = 0;
+        for (int y = area.bottom() - 60; y < area.bottom() - 10; y += 3)
+            for (int x = area.left() + 20; x < area.right() - 20; x += 7)
+                differing += shot.pixelColor(x, y) != first;
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(first.alpha(), 255);
+        // The bar goes with its host, whose clock it runs on.
+        hosted.bar->setParent(&hosted.window);
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 // A collection of the MongoDB double, its tab selected, and a create editor over it.

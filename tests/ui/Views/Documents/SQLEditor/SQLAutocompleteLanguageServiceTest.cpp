@@ -71,6 +71,31 @@ TEST(SQLAutocompleteScoring, IdentifiersAreStableAndSortTextsKeepTheRanking)
     EXPECT_EQ(Service::paddedSortOrder(12345), QStringLiteral("12345"));
 }
 
+TEST(SQLAutocompleteScoring, TableKeysNameTheSchemaOrTheDefault)
+{
+    using Table = Service::TableSummary;
+    const struct {
+        Table table;
+        std::optional<QString> defaultSchema;
+        bool prefix;
+        const char *key;
+        const char *label;
+    } cases[] = {
+        {{"t", std::nullopt, "table"}, std::nullopt, true, "table:_default:t", "t"},
+        {{"t", QString(), "table"}, std::nullopt, true, "table:_default:t", "t"},
+        {{"t", QString(), "table"}, QStringLiteral("public"), false, "table:_default:t", "t"},
+        {{"t", QStringLiteral("public"), "table"}, QStringLiteral("public"), true, "table:public:t", "t"},
+        {{"t", QStringLiteral("sales"), "table"}, QStringLiteral("public"), true, "table:sales:t", "sales.t"},
+        {{"t", QStringLiteral("sales"), "table"}, QStringLiteral("public"), false, "table:sales:t", "t"},
+    };
+    for (const auto &c : cases) {
+        const auto candidates = Service::makeTableCandidates({c.table}, TextRange{0, 0}, c.defaultSchema, c.prefix);
+        ASSERT_EQ(candidates.size(), 1u);
+        EXPECT_EQ(candidates[0].key, QString::fromUtf8(c.key)) << c.key;
+        EXPECT_EQ(candidates[0].label, QString::fromUtf8(c.label)) << c.key;
+    }
+}
+
 TEST(SQLAutocompleteTableReferences, TheGrammarReadsOneTableAfterEachTableKeyword)
 {
     using Ref = Service::TableReference;

@@ -3,7 +3,13 @@
 
 #include "ui/Views/Documents/GridTestSupport.h"
 
+#include "CodeEditor/CodeView.h"
+#include "CodeEditor/GutterView.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QStackedWidget>
 
 using namespace vorn;
@@ -39,10 +45,14 @@ TEST(SQLEditorSQLite, RunsCompletesAndStopsAtTheFailingStatement)
     view.executeQuery();
     ASSERT_TRUE(test::pumpUntil([&] { return view.viewState().kind() == SQLEditorViewState::Kind::error && !view.showingInlineDiff(); }));
     EXPECT_EQ(view.resultPane()->currentIndex(), SQLEditorView::errorPage);
-    EXPECT_FALSE(view.errorMessageLabel()->text().isEmpty());
-    EXPECT_FALSE(view.errorCaretLabel()->isVisibleTo(&view)) << "the SQLite driver reports no position";
+    EXPECT_EQ(view.errorMessageLabel()->text(), QStringLiteral("Failed to execute statement: sqlite_error: near \"form\": syntax error"));
+    // SQLite names the offending token: the card points at it.
+    ASSERT_TRUE(view.errorCaretLabel()->isVisibleTo(&view));
+    EXPECT_EQ(view.errorContextLabel()->text(), text);
+    EXPECT_EQ(view.errorCaretLabel()->text(), QString(int(text.indexOf(u"FORM")), u' ') + u'^');
     EXPECT_EQ(view.sqlQuery(), text);
-    EXPECT_EQ(view.lastRowCount(), 3) << "the summary still tells the last success";
+    EXPECT_EQ(view.lastRowCount(), 3) << "the last success is remembered";
+    EXPECT_EQ(view.summaryLabel()->text(), QString()) << "but not shown for the failed run";
 
     const auto service = view.sqlLanguageService();
     ASSERT_NE(service, nullptr);
@@ -57,6 +67,72 @@ TEST(SQLEditorSQLite, RunsCompletesAndStopsAtTheFailingStatement)
     const QStringList columns = labels(QStringLiteral("SELECT * FROM Track t WHERE t."));
     EXPECT_TRUE(columns.contains(QStringLiteral("Milliseconds")));
     EXPECT_FALSE(columns.contains(QStringLiteral("ArtistId")));
+}
+
+// The fix preview marks each old line that goes (error) and each new one (live) on the lines
+// the editor draws, the removed tail of a shorter answer included.
+TEST(SQLEditorSQLite, TheFixPreviewMarksEveryRemovedAndAddedLine)
+{
+    test::ChinookTab chinook;
+    chinook.instance->createSQLEditorTab();
+    SQLEditorView view(chinook.instance, SQLEditorAI{{}, [](QString, std::exception_ptr, QString, std::shared_ptr<DatabaseService>)
+                                                         -> QCoro::Task<QString> { co_return QStringLiteral("SELECT 1;"); },
+                                                     [] {}});
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setSqlQuery(QStringLiteral("SELECT Nme FROM Track"));
+    view.executeQuery();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.showAIErrorSuggestion() && !view.messages().empty(); }));
+    ASSERT_EQ(view.sqlQuery(), QStringLiteral("SELECT\n  Nme\n  1;\nFROM\n  Track"));
+    QApplication::processEvents();
+
+    std::map<int, EditorMessage::Category> drawn;
+    for (const auto &[id, info] : view.editor()->messageViews()) {
+        ASSERT_TRUE(info.view);
+        EXPECT_TRUE(info.view->isVisibleTo(view.editor())) << info.line;
+        for (const EditorMessage &message : info.view->messages())
+            drawn[info.line] = message.category;
+    }
+    using C = EditorMessage::Category;
+    EXPECT_EQ(drawn, (std::map<int, C>{{1, C::error}, {2, C::live}, {3, C::error}, {4, C::error}}));
+    // Each marked line shows its band across the whole width, the caret's line (the last)
+    // included: red where a line goes, green where one comes, untinted on the kept first line.
+    CodeView *editor = view.editor();
+    const QImage shown = editor->viewport()->grab().toImage();
+    const auto tintAt = [&](int line) {
+        QTextCursor cursor(editor->document()->findBlockByNumber(line));
+        const QRect caret = editor->cursorRect(cursor);
+        const QColor colour = shown.pixelColor(shown.width() - 4, caret.center().y());
+        return colour.red() - colour.green();
+    };
+    EXPECT_LT(std::abs(tintAt(0)), 5);
+    for (const int removed : {1, 3, 4})
+        EXPECT_GT(tintAt(removed), 10) << "line " << removed;
+    EXPECT_LT(tintAt(2), -10);
+}
+
+// The empty editor's hint starts where typed text would, clear of the gutter's line number.
+TEST(SQLEditorSQLite, ThePlaceholderStartsWhereTheFirstLineDoes)
+{
+    test::ChinookTab chinook;
+    chinook.instance->createSQLEditorTab();
+    SQLEditorView view(chinook.instance, SQLEditorAI{});
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setSqlQuery(QString());
+    QApplication::processEvents();
+    ASSERT_TRUE(view.placeholder()->isVisibleTo(&view));
+    CodeView *editor = view.editor();
+    const QRect caret = editor->cursorRect(QTextCursor(editor->document()));
+    const QPoint textStart = editor->viewport()->mapTo(&view, caret.topLeft());
+    const QRect hint(view.placeholder()->mapTo(&view, QPoint(0, 0)), view.placeholder()->size());
+    const QRect gutter(editor->gutterView()->mapTo(&view, QPoint(0, 0)), editor->gutterView()->size());
+    EXPECT_EQ(hint.left(), textStart.x());
+    EXPECT_GE(hint.left(), gutter.right());
+    // On the first line's band.
+    EXPECT_LE(std::abs(hint.center().y() - (textStart.y() + caret.height() / 2)), 2);
 }
 
 } // namespace

@@ -214,12 +214,12 @@ TEST_F(SQLEditorViewTest, ThreeStatementsGiveThreePillsAndTheRowCountSum)
     EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 100000);
 }
 
-TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardAndKeepsTheSummaryAndTheText)
+TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardClearsTheSummaryAndKeepsTheText)
 {
     open();
     run(QStringLiteral("SELECT 1"));
     ASSERT_TRUE(settled());
-    const QString summary = view->summaryLabel()->text();
+    ASSERT_FALSE(view->summaryLabel()->text().isEmpty());
 
     const QString text = QStringLiteral("-- keep me\nSELECT 1; SELECT * FORM track; SELECT 3");
     script.suggestion.reset(); // the AI fix fails: the editor gets everything back
@@ -235,7 +235,7 @@ TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardAndKeepsTheSummaryAn
     EXPECT_EQ(view->sqlQuery(), text);
     EXPECT_EQ(view->position().selections.front(), (TextRange{11, int(text.size()) - 11}));
     EXPECT_FALSE(view->showAIErrorSuggestion());
-    EXPECT_EQ(view->summaryLabel()->text(), summary);
+    EXPECT_EQ(view->summaryLabel()->text(), QString()) << "the earlier run's rows are not this run's";
     EXPECT_EQ(view->dividerColor(), QColor(255, 0, 0, 128));
 
     EXPECT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
@@ -536,6 +536,20 @@ TEST_F(SQLEditorViewTest, TypingCompletesATableWithTabAndCtrlReturnRunsIt)
     EXPECT_EQ(view->lastRowCount(), 3503);
     EXPECT_TRUE(view->summaryLabel()->text().startsWith(QStringLiteral("3,503 rows returned in ")));
     EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 3503);
+
+    // Running closes an open panel, and a request still in flight when the run starts never
+    // opens it over the run button and the answer.
+    ASSERT_TRUE(settled());
+    QTest::keyClicks(view->editor(), QStringLiteral(" "));
+    ASSERT_TRUE(test::pumpUntil([&] { return panel->isVisible(); }));
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(settled());
+    QTest::keyClicks(view->editor(), QStringLiteral("WHERE"));
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::error; }));
+    QTest::qWait(400); // past the longest wait before a request
+    EXPECT_FALSE(panel->isVisible());
 }
 
 } // namespace

@@ -666,9 +666,10 @@ std::vector<Service::CompletionCandidate> Service::makeTableCandidates(const QLi
         const bool qualified = includeSchemaPrefix && table.schema && !table.schema->isEmpty()
                                && (!defaultSchema || *table.schema != *defaultSchema);
         const QString label = qualified ? *table.schema + QLatin1Char('.') + table.name : table.name;
-        const QString key = qualified ? QStringLiteral("table:") + *table.schema + QLatin1Char(':') + table.name
-                                      : QStringLiteral("table:") + table.schema.value_or(QStringLiteral("_default"))
-                                            + QLatin1Char(':') + table.name;
+        // An empty schema counts as none, as it does for qualifying the label.
+        const bool hasSchema = table.schema && !table.schema->isEmpty();
+        const QString key = QStringLiteral("table:") + (hasSchema ? *table.schema : QStringLiteral("_default"))
+                            + QLatin1Char(':') + table.name;
         candidates.emplace_back(key, label, table.name, label, insertionRange, Kind::table, typeDetail(table.type));
     }
     return candidates;

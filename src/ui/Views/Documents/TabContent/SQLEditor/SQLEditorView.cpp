@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -136,13 +137,15 @@ void SQLEditorView::buildLayout()
     editor_->setAutoFillBackground(false);
     editor_->viewport()->setAutoFillBackground(false);
     editor_->installEventFilter(this);
+    // The placeholder follows where the text starts, which moves with the gutter's width.
+    editor_->viewport()->installEventFilter(this);
     area->addWidget(editor_);
     connect(editor_, &CodeView::selectionDidChange, this, [this] { refresh(); });
 
     placeholder_ = new QWidget(editorArea_);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *hint = new QHBoxLayout(placeholder_);
-    hint->setContentsMargins(38, 0, 0, 0);
+    hint->setContentsMargins(0, 0, 0, 0);
     hint->setSpacing(4);
     const QColor hintColor = Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6);
     const QFont mono = TextStyles::monospacedFont(TextStyles::pointSize(TextStyle::body));
@@ -319,7 +322,13 @@ QWidget *SQLEditorView::buildErrorCard()
 
 void SQLEditorView::placeOverlays()
 {
-    placeholder_->setGeometry(0, 0, editorArea_->width(), placeholder_->sizeHint().height());
+    // The hint sits where the first line's text starts, beside the gutter's line number, whatever
+    // width the gutter takes for the font.
+    const QRect firstLine = editor_->cursorRect(QTextCursor(editor_->document()));
+    const QPoint origin = editor_->viewport()->mapTo(editorArea_, firstLine.topLeft());
+    const int height = placeholder_->sizeHint().height();
+    placeholder_->setGeometry(origin.x(), std::max(0, origin.y() + (firstLine.height() - height) / 2),
+                              std::max(0, editorArea_->width() - origin.x()), height);
     if (commandPrompt_) {
         commandPrompt_->adjustSize();
         commandPrompt_->move(38, 8 + initialCursorLineNumber_ * AICommandPrompt::lineOffset);
@@ -404,7 +413,8 @@ void SQLEditorView::refresh()
     const bool empty = trimmed.isEmpty();
     placeholder_->setVisible(sqlQuery().isEmpty());
     editor_->setReadOnly(showingInlineDiff_);
-    summary_->setText(executionSummaryText());
+    // The figures of the last success would read as the failed run's: a failure shows none.
+    summary_->setText(viewState_.kind() == SQLEditorViewState::Kind::error ? QString() : executionSummaryText());
     formatButton_->setDisabled(empty || showingInlineDiff_);
     databasePicker_->setText(QStringLiteral("Database: ") + selectedDatabase_);
     const QString title = selectedText().trimmed().isEmpty() ? QStringLiteral("Run") : QStringLiteral("Run Selection");
@@ -700,6 +710,8 @@ void SQLEditorView::loadInitialQueryFromTab()
 
 bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == editor_->viewport() && popup_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeOverlays();
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {
@@ -767,6 +779,9 @@ void SQLEditorView::executeQuery()
         query = sqlQuery().trimmed();
     if (query.isEmpty())
         return;
+    // The panel would cover the run button and the answer; a request still in flight must not
+    // open it once the run has started.
+    editor_->dismissCompletions();
     isExecuting_ = true;
     viewState_ = SQLEditorViewState::loading();
     lastError_ = nullptr;
