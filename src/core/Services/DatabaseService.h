@@ -105,7 +105,7 @@ public:
     QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> databaseSchema);
     QCoro::Task<QueryResult> findDocuments(QString table, std::optional<QString> databaseSchema, QString filter,
                                            qint64 skip, qint64 limit, std::optional<QString> sortBy = std::nullopt,
-                                           std::optional<bool> ascending = std::nullopt);
+                                           std::optional<bool> ascending = std::nullopt, CancellationToken cancellation = {});
     // The engine's filter text for the filter builder's conditions; never fails, needs no driver
     // connection. Empty without a connection, on MongoDB, and when no condition qualifies.
     QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName,

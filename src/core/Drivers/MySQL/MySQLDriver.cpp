@@ -463,11 +463,13 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
 {
     co_return co_await actor_.run([this, request]() -> QCoro::Task<QueryResult> {
         const auto turn = co_await turns_.acquire();
+        request.throwIfCancelled();
         auto connection = co_await ensureConnected();
         try {
             if (auto raw = MySQLFilterBuilder::rawQuery(request.filter)) {
-                qCInfo(lcMySQL).noquote() << "Executing MySQL query:" << *raw;
-                co_return co_await readOnlyPage(connection, *raw, request.collection);
+                const QString query = MySQLFilterBuilder::orderedPageQuery(*raw, request.sortBy, request.ascending);
+                qCInfo(lcMySQL).noquote() << "Executing MySQL query:" << query;
+                co_return co_await readOnlyPage(connection, query, request.collection);
             }
             const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
                                 + MySQLFilterBuilder::buildWhereClause(request.filter)

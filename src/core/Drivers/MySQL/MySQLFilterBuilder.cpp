@@ -83,4 +83,46 @@ std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
     return rawPageQuery(filter);
 }
 
+QString orderedPageQuery(const QString &statement, const std::optional<QString> &sortBy, std::optional<bool> ascending)
+{
+    const QString order = buildOrderClause(sortBy, ascending);
+    if (order.isEmpty())
+        return statement;
+    // Past white space and comments (and opening parentheses, where `parentheses`) from `at`.
+    const auto skip = [](const QString &statement, qsizetype at, bool parentheses) {
+        const qsizetype size = statement.size();
+        while (at < size) {
+            const QChar c = statement.at(at);
+            if (c.isSpace() || (parentheses && c == u'(')) {
+                ++at;
+            } else if (c == u'#' || statement.mid(at, 3) == QLatin1String("-- ")) {
+                const qsizetype end = statement.indexOf(u'\n', at);
+                at = end < 0 ? size : end + 1;
+            } else if (statement.mid(at, 2) == QLatin1String("/*")) {
+                const qsizetype end = statement.indexOf(QLatin1String("*/"), at + 2);
+                at = end < 0 ? size : end + 2;
+            } else {
+                break;
+            }
+        }
+        return at;
+    };
+    const qsizetype at = skip(statement, 0, true);
+    qsizetype end = at;
+    while (end < statement.size() && statement.at(end).isLetter())
+        ++end;
+    static const QStringList queries = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES")};
+    if (!queries.contains(statement.mid(at, end - at).toUpper()))
+        return statement;
+    // Closing semicolons go, with nothing but comments after them.
+    QString body = statement;
+    for (qsizetype semicolon = body.lastIndexOf(u';'); semicolon >= 0; semicolon = body.lastIndexOf(u';')) {
+        if (skip(body, semicolon + 1, false) < body.size())
+            break;
+        body.remove(semicolon, 1);
+    }
+    // The line breaks keep a closing line comment of the text from swallowing the order.
+    return QStringLiteral("SELECT * FROM (\n") + body.trimmed() + QStringLiteral("\n) AS `page`") + order;
+}
+
 } // namespace vorn::MySQLFilterBuilder

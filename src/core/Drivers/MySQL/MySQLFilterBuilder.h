@@ -24,6 +24,10 @@ QString buildWhereClause(const DatabaseValue::Object &filter);
 QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<bool> ascending);
 // The page's own statement, when "rawQuery" holds a text that is not blank.
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
+// The page's statement with the header's sort applied to all of its rows: a plain query (it
+// starts, after comments and opening parentheses, with SELECT, WITH or VALUES) is read as the
+// derived table `page` ordered by the quoted column; any other text, or no sort column, as written.
+QString orderedPageQuery(const QString &statement, const std::optional<QString> &sortBy, std::optional<bool> ascending);
 
 } // namespace MySQLFilterBuilder
 
