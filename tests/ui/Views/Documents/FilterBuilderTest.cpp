@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -202,6 +204,41 @@ TEST(FilterBuilderBarTest, ValueFieldWidthIsClampedAndKept)
     EXPECT_EQ(host.bar->valueFieldWidth(), 200);
     EXPECT_EQ(QSettings().value(FilterBuilderAppKitView::valueFieldWidthKey).toDouble(), 200);
     EXPECT_EQ(host.bar->rowViews().first()->valueField()->width(), 200);
+}
+
+// A tab narrower than the bar: the value field gives width back first, down to its minimum, and
+// what still does not fit comes into view with an ordinary wheel. The user's width stays as set.
+TEST(FilterBuilderBarTest, ANarrowTabShrinksTheValueFieldThenScrollsSideways)
+{
+    IsolatedSettings settings;
+    HostedBar host;
+    host.bar->showBuilder();
+    QTest::qWait(20);
+    FilterBuilderClearButton *clear = host.bar->clearButton();
+    const auto clearRight = [&] { return clear->mapTo(host.bar, QPoint(clear->width(), 0)).x(); };
+    const auto valueWidth = [&] { return host.bar->rowViews().first()->valueField()->width(); };
+    ASSERT_EQ(valueWidth(), 200);
+    const int needed = clearRight() + 10;
+    host.bar->resize(needed - 50, 300);
+    QTest::qWait(20);
+    EXPECT_EQ(valueWidth(), 150);
+    EXPECT_LE(clearRight(), host.bar->width());
+
+    host.bar->resize(420, 300);
+    QTest::qWait(20);
+    EXPECT_EQ(valueWidth(), 120);
+    ASSERT_GT(clearRight(), 420);
+    QWidget *viewport = host.bar->findChild<QScrollArea *>()->viewport();
+    for (int notch = 0; notch < 40; ++notch) {
+        QWheelEvent wheel(QPointF(50, 10), viewport->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    EXPECT_LE(clearRight(), 420);
+    EXPECT_EQ(host.bar->valueFieldWidth(), 200);
+    host.bar->resize(1200, 300);
+    QTest::qWait(20);
+    EXPECT_EQ(valueWidth(), 200);
 }
 
 TEST(FilterBuilderControlsTest, ActionRunsOnAReleaseInsideOnly)
