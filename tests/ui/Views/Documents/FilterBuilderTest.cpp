@@ -2,12 +2,14 @@
 
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
 
+#include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 
 #include "ui/Views/Documents/PostgreSQLTables.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QWheelEvent>
@@ -239,6 +241,38 @@ TEST(FilterBuilderBarTest, ANarrowTabShrinksTheValueFieldThenScrollsSideways)
     host.bar->resize(1200, 300);
     QTest::qWait(20);
     EXPECT_EQ(valueWidth(), 200);
+}
+
+// A value typed in light stays readable once the appearance turns dark, and back.
+TEST(FilterBuilderBarTest, TheValueFollowsTheAppearance)
+{
+    IsolatedSettings settings;
+    Palette::shared().setApplicationAppearance(false);
+    HostedBar host;
+    host.conditions = {condition(QStringLiteral("a"), FilterOperator::greaterThan, QStringLiteral("300000"))};
+    host.refresh();
+    host.bar->showBuilder();
+    QTest::qWait(20);
+    QLineEdit *field = host.bar->rowViews().first()->valueField()->textField();
+    // The lightness of the darkest or lightest ink of the typed text, whichever stands out.
+    const auto ink = [&](bool dark) {
+        const QImage shot = field->grab().toImage();
+        int extreme = dark ? 0 : 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int l = shot.pixelColor(x, y).lightness();
+                extreme = dark ? std::max(extreme, l) : std::min(extreme, l);
+            }
+        return extreme;
+    };
+    EXPECT_LT(ink(false), 80);
+    Palette::shared().setApplicationAppearance(true);
+    QTest::qWait(20);
+    EXPECT_GT(ink(true), 180);
+    Palette::shared().setApplicationAppearance(false);
+    QTest::qWait(20);
+    EXPECT_LT(ink(false), 80);
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 TEST(FilterBuilderControlsTest, ActionRunsOnAReleaseInsideOnly)
