@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/CancellationToken.h"
+#include "Database/DatabaseError.h"
 #include "Database/DatabaseValue.h"
 
 #include <QString>
@@ -17,6 +19,20 @@ struct FindDocumentsRequest {
     qint64 limit = 0;
     std::optional<QString> sortBy;
     std::optional<bool> ascending;
+    // Cancelled by a caller whose newer request supersedes this one. A driver checks it before it
+    // starts the read (after waiting its turn), so superseded pages never queue up on the server.
+    CancellationToken cancellation;
+
+    static DatabaseError supersededError()
+    {
+        return DatabaseError::operationFailed(QStringLiteral("The page read was superseded by a newer one"));
+    }
+    // Throws supersededError() when the request was cancelled.
+    void throwIfCancelled() const
+    {
+        if (cancellation.isCancelled())
+            throw supersededError();
+    }
 };
 
 } // namespace vorn

@@ -521,7 +521,8 @@ QCoro::Task<TableKey> DatabaseService::getTableKey(QString table, std::optional<
 
 QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::optional<QString> databaseSchema,
                                                         QString filter, qint64 skip, qint64 limit,
-                                                        std::optional<QString> sortBy, std::optional<bool> ascending)
+                                                        std::optional<QString> sortBy, std::optional<bool> ascending,
+                                                        CancellationToken cancellation)
 {
     auto required = requireConnection();
     const auto box = std::move(required.first);
@@ -532,7 +533,8 @@ QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::opti
                                  .skip = skip,
                                  .limit = limit,
                                  .sortBy = std::move(sortBy),
-                                 .ascending = ascending};
+                                 .ascending = ascending,
+                                 .cancellation = std::move(cancellation)};
     if (connection->databaseType() == DatabaseType::mongodb) {
         request.sortBy.reset();
         request.ascending.reset();

@@ -103,9 +103,11 @@ public:
                                                      bool forceFetch = false);
     // What names one row of the table; cleared with the table's description (getSchema's forceFetch).
     QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> databaseSchema);
+    // `cancellation`: cancelled by the caller when a newer page supersedes this one; the driver
+    // then skips the read if it has not started it.
     QCoro::Task<QueryResult> findDocuments(QString table, std::optional<QString> databaseSchema, QString filter,
                                            qint64 skip, qint64 limit, std::optional<QString> sortBy = std::nullopt,
-                                           std::optional<bool> ascending = std::nullopt);
+                                           std::optional<bool> ascending = std::nullopt, CancellationToken cancellation = {});
     // The engine's filter text for the filter builder's conditions; never fails, needs no driver
     // connection. Empty without a connection, on MongoDB, and when no condition qualifies.
     QString generateFilterQuery(const QList<FilterCondition> &conditions, const QString &tableName,

@@ -342,6 +342,7 @@ void TableDataController::prewarmFetch()
             self->storeTableKey(request.collection, std::move(*key));
         if (rows) {
             self->storeServerPage(*rows);
+            self->loadedPage_ = 1;
             self->cachedTabName_ = request.collection;
             self->cachedConnectionGeneration_ = generation;
             self->cachedDatabaseName_ = databaseName;
@@ -489,7 +490,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
     try {
         rows = co_await svc->findDocuments(table, databaseSchema, request.filter.value_or(QString()),
                                            (request.page - 1) * request.limit, request.limit, sortColumn_,
-                                           sortAscending_);
+                                           sortAscending_, token);
         // The rows are kept by the table's key, so it must be known before they are stored.
         co_await ensureTableKey();
     } catch (...) {
@@ -504,6 +505,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
         co_return;
     }
     storeServerPage(*rows);
+    loadedPage_ = request.page;
     modificationTracker_->clearHistory();
     const auto owner = instance();
     cachedTabName_ = tab_->name();

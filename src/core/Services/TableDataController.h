@@ -80,6 +80,8 @@ public:
     const std::optional<qint64> &cachedConnectionGeneration() const { return cachedConnectionGeneration_; }
     const std::optional<QString> &cachedDatabaseName() const { return cachedDatabaseName_; }
     bool hasLoadingTask() const { return loadingTask_.has_value(); }
+    // The page number of the rows last read from the server, counted from 1.
+    qint64 loadedPage() const { return loadedPage_; }
     const QUuid &loadingTaskID() const { return loadingTaskID_; }
     TableModificationTracker &modificationTracker() { return *modificationTracker_; }
     SchemaModificationTracker &schemaModificationTracker() { return *schemaModificationTracker_; }
@@ -222,6 +224,7 @@ private:
     std::optional<qint64> cachedConnectionGeneration_;
     std::optional<QString> cachedDatabaseName_;
     std::optional<TaskHandle> loadingTask_;
+    qint64 loadedPage_ = 1;
     QUuid loadingTaskID_ = QUuid::createUuid();
     std::unique_ptr<TableModificationTracker> modificationTracker_ = std::make_unique<TableModificationTracker>();
     std::unique_ptr<SchemaModificationTracker> schemaModificationTracker_ = std::make_unique<SchemaModificationTracker>();

@@ -60,6 +60,8 @@ struct ButtonStyle {
     // The label's frame before padding: fixed sides, or the whole width offered.
     std::optional<double> width;
     std::optional<double> height;
+    // Without a fixed width: the label's frame is at least this wide and grows with its text.
+    std::optional<double> minimumWidth;
     bool fullWidth = false;
     // The label starts at the leading edge of the padded area instead of its centre.
     bool leadingLabel = false;

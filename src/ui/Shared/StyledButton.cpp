@@ -199,6 +199,8 @@ QSizeF StyledButton::labelSize() const
     }
     if (style_.width)
         width = *style_.width;
+    else if (style_.minimumWidth)
+        width = std::max(width, *style_.minimumWidth);
     if (style_.height)
         height = *style_.height;
     return {width, height};

@@ -233,6 +233,24 @@ TEST_F(TableDataControllerTest, ASupersededOrCancelledLoadStoresNothingEvenWhenI
     EXPECT_EQ(controller->cachedDocuments()->rawValue(0, QStringLiteral("TrackId"))->asInteger(), 601);
 }
 
+// Next pressed many times: each newer page cancels the reads before it, so the driver can skip
+// those it has not started, and the grid ends on the newest page.
+TEST_F(TableDataControllerTest, ANewerPageSupersedesEveryEarlierRead)
+{
+    open(QStringLiteral("Track"));
+    load();
+    const std::size_t before = log->finds.size();
+    for (qint64 page = 2; page <= 12; ++page)
+        controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = page}, true);
+    settle();
+    ASSERT_EQ(log->finds.size(), before + 11);
+    for (std::size_t i = before; i + 1 < log->finds.size(); ++i)
+        EXPECT_TRUE(log->finds[i].cancellation.isCancelled()) << "skip " << log->finds[i].skip;
+    EXPECT_FALSE(log->finds.back().cancellation.isCancelled());
+    ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::loaded);
+    EXPECT_EQ(firstTrackId(), 3301);
+}
+
 TEST_F(TableDataControllerTest, AFailedFetchBecomesTheErrorState)
 {
     open(QStringLiteral("Track"));

@@ -388,7 +388,10 @@ QCoro::Task<QueryResult> MongoDBDriver::findDocuments(FindDocumentsRequest reque
     co_return co_await actor_.run([this, request]() -> QCoro::Task<QueryResult> {
         const Database database = requireDatabase();
         auto filter = std::make_shared<BSONDocumentPointer>(pageFilter(request.filter));
-        co_return co_await io_.run([database, request, filter] { return readPage(*database, request, **filter); });
+        co_return co_await io_.run([database, request, filter] {
+            request.throwIfCancelled();
+            return readPage(*database, request, **filter);
+        });
     });
 }
 

@@ -440,7 +440,8 @@ QCoro::Task<QString> MySQLDriver::buildAICommandPromptSystemPrompt(QString)
 // ---- Rows ------------------------------------------------------------------------------------
 
 QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query,
-                                                   QString table, qint64 skip, qint64 limit)
+                                                   QString table, qint64 skip, qint64 limit,
+                                                   std::optional<QString> sortBy, std::optional<bool> ascending)
 {
     const QString body = MySQLFilterBuilder::rawPageBody(query);
     // Only a plain read can stand inside the page's derived table; SHOW and the like return
@@ -452,7 +453,7 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     const std::optional<QStringList> resultColumns = co_await connection->resultColumns(body.toUtf8());
     if (!resultColumns)
         throw DatabaseError::operationFailed(pageMustRead);
-    QString paged = MySQLFilterBuilder::boundedRawPage(body, *resultColumns, skip, limit);
+    QString paged = MySQLFilterBuilder::boundedRawPage(body, *resultColumns, skip, limit, sortBy, ascending);
     // MariaDB drops the ORDER BY of a derived table that it merges into the outer SELECT; kept
     // apart, the page keeps the text's order.
     static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
@@ -498,11 +499,13 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
 {
     co_return co_await actor_.run([this, request]() -> QCoro::Task<QueryResult> {
         const auto turn = co_await turns_.acquire();
+        request.throwIfCancelled();
         auto connection = co_await ensureConnected();
         try {
             if (auto raw = MySQLFilterBuilder::rawQuery(request.filter)) {
                 qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(*raw);
-                co_return co_await readOnlyPage(connection, *raw, request.collection, request.skip, request.limit);
+                co_return co_await readOnlyPage(connection, *raw, request.collection, request.skip, request.limit,
+                                              request.sortBy, request.ascending);
             }
             const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
                                 + MySQLFilterBuilder::buildWhereClause(request.filter)

@@ -91,7 +91,8 @@ private:
     QCoro::Task<DatabaseSchemaResult> schemaOf(QString table);
     QCoro::Task<TableKey> tableKey(QString table);
     QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table,
-                                          qint64 skip, qint64 limit);
+                                          qint64 skip, qint64 limit, std::optional<QString> sortBy,
+                                          std::optional<bool> ascending);
     QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
                               QList<DatabaseValue> binds);
     QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);

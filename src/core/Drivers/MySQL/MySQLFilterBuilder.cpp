@@ -124,9 +124,11 @@ bool startsAsPlainRead(const QString &body)
     return false;
 }
 
-QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit)
+QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit,
+                       const std::optional<QString> &sortBy, std::optional<bool> ascending)
 {
-    const QString bounds = QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+    // The header's sort orders every row of the text, so it stands outside, before the bounds.
+    const QString bounds = buildOrderClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
     // A derived table refuses two columns of one name (case aside), as a join gives: the
     // columns are then named in a list, the first of each name keeping it.
     QSet<QString> seen;

@@ -29,9 +29,10 @@ std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
 QString rawPageBody(const QString &text);
 // Whether `body` begins, after comments, as a plain read: SELECT, WITH, VALUES, TABLE or "(".
 bool startsAsPlainRead(const QString &body);
-// The page of one read whose result has `columns`: SELECT * FROM (body) AS page LIMIT limit
-// OFFSET skip.
-QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit);
+// The page of one read whose result has `columns`: SELECT * FROM (body) AS page, ordered by the
+// header's sort column (quoted) over all of its rows, LIMIT limit OFFSET skip.
+QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit,
+                       const std::optional<QString> &sortBy = std::nullopt, std::optional<bool> ascending = std::nullopt);
 
 } // namespace MySQLFilterBuilder
 

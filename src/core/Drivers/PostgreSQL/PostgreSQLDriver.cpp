@@ -262,13 +262,16 @@ QCoro::Task<> PostgreSQLDriver::switchDatabase(QString name)
     });
 }
 
-QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters)
+QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters,
+                                                         CancellationToken cancellation)
 {
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     auto pool = pool_;
     const auto started = std::chrono::steady_clock::now();
     auto connection = co_await pool->acquire(options_.poolTimeout);
+    if (cancellation.isCancelled())
+        throw FindDocumentsRequest::supersededError();
     const auto left = options_.poolTimeout -
                       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     co_return co_await connection->execute(std::move(sql), std::move(parameters),
@@ -728,7 +731,8 @@ QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional
 
 // --- pages and row writes ---
 
-QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit)
+QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit,
+                                                        QString orderBy, CancellationToken cancellation)
 {
     QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
@@ -737,7 +741,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
     PostgreSQLPageQuery::checkReads(statements);
     // One plain query is paged like the table itself; several run as written.
     if (statements.size() == 1 && limit > 0) {
-        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip))
+        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, orderBy))
             statements.first() = *bounded;
     }
     if (!pool_)
@@ -751,6 +755,8 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
     bool readOnlySession = false;
     try {
         connection.emplace(co_await pool->acquire(options_.poolTimeout));
+        if (cancellation.isCancelled())
+            throw FindDocumentsRequest::supersededError();
         // The transaction is read-only by the session's default, which no statement inside it
         // can lift for good: a SET or set_config there is undone by the closing ROLLBACK.
         readOnlySession = true;
@@ -796,16 +802,23 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
             const auto raw = request.filter.constFind(QStringLiteral("rawQuery"));
             if (raw != request.filter.constEnd()) {
                 const auto text = raw->stringValue();
-                if (text && !text->trimmed().isEmpty())
+                if (text && !text->trimmed().isEmpty()) {
+                    // The header's sort orders the filtered rows too; without one they keep the
+                    // query's own order.
+                    const QString orderBy = request.sortBy && !request.sortBy->isEmpty()
+                                                ? PostgreSQLRowStatements::buildOrderByClause(request.sortBy,
+                                                                                              request.ascending, std::nullopt)
+                                                : QString();
                     co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName), request.skip,
-                                                    request.limit);
+                                                    request.limit, orderBy, request.cancellation);
+                }
             }
             const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
             const QString orderBy =
                 PostgreSQLRowStatements::buildOrderByClause(request.sortBy, request.ascending, primaryKey);
             const auto page =
                 PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
-            const auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters);
+            const auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters, request.cancellation);
             QueryResult built = PostgreSQLResultBuilder::build(result.get());
             PostgreSQLResultBuilder::addRowKeys(built, result.get(), co_await rowKeyIfKnown(name, schemaName));
             co_return built;

@@ -90,7 +90,9 @@ private:
     QCoro::Task<DatabaseHandle> establishConnection(PostgreSQLClientConfiguration configuration);
     void dropPool();
     // One statement through the pool, bounded by poolTimeout up to the server's first answer.
-    QCoro::Task<PostgreSQLResult> poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters = {});
+    // A cancelled `cancellation` stops the statement before it is sent, once a connection is free.
+    QCoro::Task<PostgreSQLResult> poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
+                                            CancellationToken cancellation = {});
     QCoro::Task<qint64> getTableCountForDatabase(QString name, QString connectionUri, bool allowConnections);
     QCoro::Task<QList<CollectionHandle>> loadTableCollections(QString schema);
     QCoro::Task<QList<CollectionHandle>> collectionsIn(QString schema);
@@ -105,7 +107,8 @@ private:
     // when the lookup fails.
     QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
     // The first statement's rows, with their exact keys by `key`.
-    QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit);
+    QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit,
+                                          QString orderBy = {}, CancellationToken cancellation = {});
     // Runs a single-row write and fails unless it changed exactly one row.
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.

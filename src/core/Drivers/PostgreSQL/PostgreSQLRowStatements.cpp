@@ -137,7 +137,8 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::selectPage(const QSt
     return page;
 }
 
-std::optional<QString> PostgreSQLRowStatements::boundedPageQuery(const QString &statement, qint64 limit, qint64 skip)
+std::optional<QString> PostgreSQLRowStatements::boundedPageQuery(const QString &statement, qint64 limit, qint64 skip,
+                                                                 const QString &orderBy)
 {
     qsizetype at = 0;
     const qsizetype size = statement.size();
@@ -178,8 +179,10 @@ std::optional<QString> PostgreSQLRowStatements::boundedPageQuery(const QString &
     while (body.endsWith(QLatin1Char(';')))
         body = body.chopped(1).trimmed();
     // The line breaks keep a closing line comment of the text from swallowing the bounds.
-    return QStringLiteral("SELECT * FROM (\n") + body + QStringLiteral("\n) AS \"page\" LIMIT ") + QString::number(limit) +
-           QStringLiteral(" OFFSET ") + QString::number(skip);
+    QString bounded = QStringLiteral("SELECT * FROM (\n") + body + QStringLiteral("\n) AS \"page\"");
+    if (!orderBy.isEmpty())
+        bounded += QLatin1Char(' ') + orderBy;
+    return bounded + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
 }
 
 void PostgreSQLRowStatements::checkKeyColumns(const DatabaseRecordID &id)

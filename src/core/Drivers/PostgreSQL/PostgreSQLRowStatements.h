@@ -44,8 +44,10 @@ public:
                                 qint64 limit, qint64 skip);
     // A page query's one statement with the page's bounds, when it is a plain query (it starts,
     // after comments and opening parentheses, with SELECT, WITH, VALUES or TABLE); none otherwise,
-    // and the statement then runs as written (inside the page's read-only transaction).
-    static std::optional<QString> boundedPageQuery(const QString &statement, qint64 limit, qint64 skip);
+    // and the statement then runs as written (inside the page's read-only transaction). A non-empty
+    // `orderBy` (an ORDER BY clause) orders the whole query's rows before they are bounded.
+    static std::optional<QString> boundedPageQuery(const QString &statement, qint64 limit, qint64 skip,
+                                                   const QString &orderBy = {});
 
     // Every key column name `id` holds passes the column-name check (throws its
     // configurationError otherwise).

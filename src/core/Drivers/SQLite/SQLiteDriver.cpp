@@ -229,7 +229,10 @@ QCoro::Task<QList<InformationSchema>> SQLiteDriver::getInformationSchema()
 QCoro::Task<QueryResult> SQLiteDriver::findDocuments(FindDocumentsRequest request)
 {
     co_return co_await actor_.run(
-        [this, request = std::move(request)] { return SQLiteTableData::findDocuments(ensureConnected(), request); });
+        [this, request = std::move(request)] {
+            request.throwIfCancelled();
+            return SQLiteTableData::findDocuments(ensureConnected(), request);
+        });
 }
 
 QCoro::Task<> SQLiteDriver::createDocument(QString collection, std::optional<QString>, DatabaseValue::Object document)

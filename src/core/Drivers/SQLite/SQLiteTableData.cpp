@@ -258,8 +258,11 @@ QueryResult SQLiteTableData::findDocuments(SQLiteConnection &connection, const F
     std::optional<SQLiteResultBuilder::RowKeySource> rowid;
     try {
         if (auto raw = rawQuery(request.filter)) {
-            // The text's own LIMIT, if any, applies inside the page's.
+            // The text's own LIMIT, if any, applies inside the page's; the header's sort orders
+            // the filtered rows as it orders the table's.
             sql = "SELECT * FROM (\n" + readingStatement(connection, *raw) + "\n)";
+            if (const QString order = buildOrderByClause(request.sortBy, request.ascending); !order.isEmpty())
+                sql += ' ' + order.toUtf8();
         } else {
             Conditions conditions = buildWhereClause(request.filter);
             QString select = QStringLiteral("SELECT * FROM ") + table;

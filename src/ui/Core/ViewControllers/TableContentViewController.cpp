@@ -485,6 +485,13 @@ void TableContentViewController::updateTableFromData()
     coordinator_->currentTab = tab_.get();
     coordinator_->updateRows(dataController_->currentQueryResult(), dataController_->cachedSchema());
     coordinator_->updateHighlighting(dataController_->updatedFields(), dataController_->updatedRows());
+    if (dataController_->viewState().kind() == TableListViewState::Kind::loaded) {
+        auto shown = std::make_tuple(dataController_->loadedPage(), dataController_->sortColumn(),
+                                     dataController_->sortAscending(), dataController_->currentActiveFilter());
+        if (shownPage_ && *shownPage_ != shown && !coordinator_->needsToSelectLastRow)
+            coordinator_->tableView()->scrollToTop();
+        shownPage_ = std::move(shown);
+    }
     dataController_->handleViewStateChange();
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <tuple>
 #include <optional>
 
 namespace vorn {
@@ -110,6 +111,8 @@ private:
     ModelContainer *modelContainer_;
     std::shared_ptr<TableDataController> dataController_;
     std::unique_ptr<TableCoordinator> coordinator_;
+    // The page, sort and filter of the rows the grid shows: another one is shown from its first row.
+    std::optional<std::tuple<qint64, std::optional<QString>, bool, std::optional<QString>>> shownPage_;
     QPointer<FilterBuilderAppKitView> filterBarView_;
     QPointer<QWidget> contentArea_;
     QPointer<FloatingBarContainer> floatingBarHostingView_;

@@ -4,9 +4,12 @@
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace vorn {
 
@@ -41,7 +44,8 @@ void MinimalDropdown::setChevron(std::optional<QString> chevron)
 
 QSize MinimalDropdown::sizeHint() const
 {
-    const int text = fontMetrics().horizontalAdvance(selectedValue_);
+    // Measured as drawn, in fractions: a rounded-down width would elide the name it was made for.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(selectedValue_)));
     return {6 + text + (chevron_ ? 3 + 9 : 0) + 6, 4 + fontMetrics().height() + 4};
 }
 
@@ -66,6 +70,15 @@ void MinimalDropdown::leaveEvent(QEvent *event)
     update();
 }
 
+QString MinimalDropdown::displayedText() const
+{
+    const QFontMetricsF metrics(font());
+    const double room = width() - 12 - (chevron_ ? 12 : 0);
+    if (metrics.horizontalAdvance(selectedValue_) <= room)
+        return selectedValue_;
+    return metrics.elidedText(selectedValue_, Qt::ElideRight, room);
+}
+
 void MinimalDropdown::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -80,11 +93,12 @@ void MinimalDropdown::paintEvent(QPaintEvent *)
     const int chevronWidth = chevron_ ? 12 : 0;
     painter.setFont(font());
     painter.setPen(ink);
-    const QString text = fontMetrics().elidedText(selectedValue_, Qt::ElideRight, content.width() - chevronWidth);
+    const QFontMetricsF metrics(font());
+    const QString text = displayedText();
     painter.drawText(content.adjusted(0, 0, -chevronWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     if (chevron_) {
         if (auto symbol = Symbol::named(*chevron_)) {
-            const int x = content.left() + fontMetrics().horizontalAdvance(text) + 3;
+            const int x = content.left() + int(std::ceil(metrics.horizontalAdvance(text))) + 3;
             symbol->draw(painter, QRectF(x, content.center().y() - 4 + 1, 9, 9), ink);
         }
     }

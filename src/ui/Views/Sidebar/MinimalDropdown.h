@@ -22,6 +22,8 @@ public:
     void setChevron(std::optional<QString> chevron);
     QMenu *dropdownMenu() const { return menu_; }
     bool isHovered() const { return isHovered_; }
+    // The value as drawn at the current width: whole, or elided when the button is too narrow.
+    QString displayedText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

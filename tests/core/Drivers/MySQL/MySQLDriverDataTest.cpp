@@ -234,6 +234,44 @@ TEST_F(MySQLDriverDataTest, FiltersRunOnTheServerOnAwkwardNames)
     EXPECT_EQ(my::cell(byName, 0, "id"), "2");
 }
 
+TEST_F(MySQLDriverDataTest, TheHeaderSortOrdersAFilteredPage)
+{
+    open("CREATE TABLE `So``rted` (id INT PRIMARY KEY, `Title` VARCHAR(20));"
+         "INSERT INTO `So``rted` VALUES (1, 'b'), (2, 'd'), (3, 'a'), (4, 'c'), (5, 'e')");
+    const QString table = QStringLiteral("So`rted");
+    const QString filter = MySQLDriver::generateFilterQuery(
+        {FilterCondition(FilterConjunction::whereClause, "id", FilterOperator::greaterThan, "1")}, table);
+    const auto titles = [&](const QString &query, bool ascending) {
+        const QueryResult result = test::wait(driver.findDocuments(
+            {.collection = table, .filter = {{"rawQuery", DatabaseValue::ofString(query)}}, .limit = 300,
+             .sortBy = QStringLiteral("Title"), .ascending = ascending}));
+        QStringList found;
+        for (qsizetype row = 0; row < result.rows.size(); ++row)
+            found << my::cell(result, row, "Title");
+        return found.join(u',');
+    };
+    EXPECT_EQ(titles(filter, true), "a,c,d,e");
+    EXPECT_EQ(titles(filter, false), "e,d,c,a");
+    // The header's order wins over the text's own; a closing comment or semicolon keeps it whole.
+    EXPECT_EQ(titles(filter + " ORDER BY id; -- mine", true), "a,c,d,e");
+    // A statement that cannot be a derived table runs as written.
+    EXPECT_EQ(test::wait(driver.findDocuments({.collection = table, .filter = {{"rawQuery", DatabaseValue::ofString("SHOW TABLES")}},
+                                               .limit = 300, .sortBy = QStringLiteral("Title")}))
+                  .rows.size(),
+              1);
+}
+
+TEST_F(MySQLDriverDataTest, ASupersededPageReadDoesNotRun)
+{
+    open("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1)");
+    for (const auto &filter : {DatabaseValue::Object{}, DatabaseValue::Object{{"rawQuery", DatabaseValue::ofString("SELECT * FROM t")}}}) {
+        FindDocumentsRequest request{.collection = "t", .filter = filter, .limit = 300};
+        request.cancellation.cancel();
+        EXPECT_EQ(test::errorOf(driver.findDocuments(request)).message(), FindDocumentsRequest::supersededError().message());
+    }
+    EXPECT_EQ(page("t").rows.size(), 1);
+}
+
 TEST_F(MySQLDriverDataTest, WritesAddressExactlyOneRowByTheTableKey)
 {
     open("CREATE TABLE keyed (a INT, b VARCHAR(5), v INT, PRIMARY KEY (a, b));"

@@ -1,4 +1,5 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+#include "Database/FilterCondition.h"
 
 #include "support/ErrorOf.h"
 #include "PostgreSQLTestServer.h"
@@ -220,6 +221,41 @@ TEST_F(PostgreSQLTableDataTest, PagesFollowTheKeyColumnsInTableOrder)
     for (int row = 0; row < int(page.rows.size()); ++row)
         order << page.rawValue(row, QStringLiteral("c")).value_or(DatabaseValue()).description();
     EXPECT_EQ(order, (QStringList{"3", "2", "4", "1"}));
+}
+
+TEST_F(PostgreSQLTableDataTest, TheHeaderSortOrdersAFilteredPage)
+{
+    const QString table = freshTable(QStringLiteral("\"Sorted\""), QStringLiteral("id int PRIMARY KEY, \"Title\" text"));
+    value(QStringLiteral("INSERT INTO \"Sorted\" VALUES (1, 'b'), (2, 'd'), (3, 'a'), (4, 'c'), (5, 'e')"));
+    const QString filter =
+        PostgreSQLDriver::generateFilterQuery({FilterCondition(FilterConjunction::whereClause, QStringLiteral("id"),
+                                                               FilterOperator::greaterThan, QStringLiteral("1"))},
+                                              QStringLiteral("Sorted"), std::nullopt);
+    const auto titles = [&](std::optional<QString> sortBy, bool ascending, qint64 skip) {
+        const auto page = test::wait(driver_->findDocuments({.collection = QStringLiteral("Sorted"),
+                                                             .filter = {{QStringLiteral("rawQuery"), text(filter)}},
+                                                             .skip = skip, .limit = 2, .sortBy = sortBy,
+                                                             .ascending = ascending}));
+        QStringList found;
+        for (int row = 0; row < int(page.rows.size()); ++row)
+            found << page.rawValue(row, QStringLiteral("Title")).value_or(DatabaseValue()).description();
+        return found;
+    };
+    // Ordered before the page is cut, by the quoted mixed-case column.
+    EXPECT_EQ(titles(QStringLiteral("Title"), true, 0), (QStringList{"a", "c"}));
+    EXPECT_EQ(titles(QStringLiteral("Title"), true, 2), (QStringList{"d", "e"}));
+    EXPECT_EQ(titles(QStringLiteral("Title"), false, 0), (QStringList{"e", "d"}));
+}
+
+TEST_F(PostgreSQLTableDataTest, ASupersededPageReadDoesNotRun)
+{
+    for (const auto &filter : {DatabaseValue::Object{}, DatabaseValue::Object{{QStringLiteral("rawQuery"), text(QStringLiteral("SELECT * FROM thousand"))}}}) {
+        FindDocumentsRequest request{.collection = QStringLiteral("thousand"), .filter = filter, .limit = 300};
+        request.cancellation.cancel();
+        EXPECT_TRUE(errorOf(driver_->findDocuments(request)).message().endsWith(FindDocumentsRequest::supersededError().message()));
+    }
+    // The pool still serves.
+    EXPECT_EQ(test::wait(driver_->findDocuments({.collection = QStringLiteral("thousand"), .limit = 300})).rows.size(), 300);
 }
 
 TEST_F(PostgreSQLTableDataTest, PagesAndReadOnlyPageQueries)

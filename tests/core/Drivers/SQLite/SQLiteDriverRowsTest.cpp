@@ -120,6 +120,35 @@ TEST_F(SQLiteDriverRowsTest, FiltersBindTheirValues)
     EXPECT_EQ(SQLiteTableData::buildOrderByClause(QString(), false), u"");
 }
 
+TEST_F(SQLiteDriverRowsTest, TheHeaderSortOrdersAFilteredPage)
+{
+    open("CREATE TABLE t(id INTEGER PRIMARY KEY, \"Title\" TEXT);"
+         "INSERT INTO t VALUES (1, 'b'), (2, 'd'), (3, 'a'), (4, 'c'), (5, 'e');");
+    const QString filter = SQLiteDriver::generateFilterQuery(
+        {FilterCondition(FilterConjunction::whereClause, QStringLiteral("id"), FilterOperator::greaterThan, QStringLiteral("1"))}, t);
+    const auto titles = [&](bool ascending, qint64 skip) {
+        const QueryResult result = page({.collection = t, .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(filter)}},
+                                         .skip = skip, .limit = 2, .sortBy = QStringLiteral("Title"), .ascending = ascending});
+        QStringList found;
+        for (qsizetype i = 0; i < result.rawRows.size(); ++i)
+            found << result.rawValue(i, QStringLiteral("Title"))->description();
+        return found;
+    };
+    EXPECT_EQ(titles(true, 0), (QStringList{"a", "c"}));
+    EXPECT_EQ(titles(true, 2), (QStringList{"d", "e"}));
+    EXPECT_EQ(titles(false, 0), (QStringList{"e", "d"}));
+}
+
+TEST_F(SQLiteDriverRowsTest, ASupersededPageReadDoesNotRun)
+{
+    open("CREATE TABLE t(id INTEGER PRIMARY KEY);");
+    for (const auto &filter : {DatabaseValue::Object{}, DatabaseValue::Object{{QStringLiteral("rawQuery"), text("SELECT * FROM t")}}}) {
+        FindDocumentsRequest request{.collection = t, .filter = filter, .limit = 300};
+        request.cancellation.cancel();
+        EXPECT_EQ(errorOf(driver_.findDocuments(request)).message(), FindDocumentsRequest::supersededError().message());
+    }
+}
+
 TEST_F(SQLiteDriverRowsTest, AnEditChangesExactlyOneRow)
 {
     const QString file = open("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, n INTEGER);"

@@ -16,6 +16,8 @@
 #include "Utilities/NotificationNames.h"
 
 #include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QGuiApplication>
 
 using namespace vorn;
@@ -165,6 +167,40 @@ TEST_F(TableContentViewControllerTest, ApplyingAndClearingTheFilterReturnsToPage
     ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 1; }));
     artists->filterBarView()->clearFilters();
     ASSERT_TRUE(pumpUntil([&] { return !data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 275; }));
+}
+
+// A new page or a new order is shown from its first row; reading the same page again keeps the
+// place the user scrolled to.
+TEST_F(TableContentViewControllerTest, ANewPageOrSortIsShownFromItsFirstRow)
+{
+    const auto &data = artists->dataController();
+    TableCoordinator *grid = artists->coordinator();
+    QScrollBar *bar = grid->tableView()->verticalScrollBar();
+    const auto scrollDown = [&] {
+        bar->setValue(bar->maximum());
+        return bar->value() > 0;
+    };
+    const auto firstName = [&] { return grid->cellState(0, grid->columnIndex(QStringLiteral("Name"))).text; };
+    ASSERT_TRUE(scrollDown());
+    const int scrolled = bar->value();
+    data->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1}, true);
+    ASSERT_TRUE(HostedTabs::waitLoaded(artists));
+    settle();
+    EXPECT_EQ(bar->value(), scrolled);
+
+    data->scheduleLoadOrSubscribe({.forceFetch = true, .page = 2, .limit = 100}, true);
+    ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(artists) && data->loadedPage() == 2; }));
+    settle();
+    EXPECT_EQ(bar->value(), 0);
+
+    ASSERT_TRUE(scrollDown());
+    QHeaderView *header = grid->tableView()->horizontalHeader();
+    const int name = grid->columnIndex(QStringLiteral("Name"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() / 2));
+    ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(artists) && firstName() == QStringLiteral("A Cor Do Som"); }));
+    settle();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 // Past the last column the header shows the same backdrop as behind its titles, in both appearances.

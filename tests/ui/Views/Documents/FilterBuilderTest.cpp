@@ -2,13 +2,17 @@
 
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
 
+#include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 
 #include "ui/Views/Documents/PostgreSQLTables.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -202,6 +206,73 @@ TEST(FilterBuilderBarTest, ValueFieldWidthIsClampedAndKept)
     EXPECT_EQ(host.bar->valueFieldWidth(), 200);
     EXPECT_EQ(QSettings().value(FilterBuilderAppKitView::valueFieldWidthKey).toDouble(), 200);
     EXPECT_EQ(host.bar->rowViews().first()->valueField()->width(), 200);
+}
+
+// A tab narrower than the bar: the value field gives width back first, down to its minimum, and
+// what still does not fit comes into view with an ordinary wheel. The user's width stays as set.
+TEST(FilterBuilderBarTest, ANarrowTabShrinksTheValueFieldThenScrollsSideways)
+{
+    IsolatedSettings settings;
+    HostedBar host;
+    host.bar->showBuilder();
+    QTest::qWait(20);
+    FilterBuilderClearButton *clear = host.bar->clearButton();
+    const auto clearRight = [&] { return clear->mapTo(host.bar, QPoint(clear->width(), 0)).x(); };
+    const auto valueWidth = [&] { return host.bar->rowViews().first()->valueField()->width(); };
+    ASSERT_EQ(valueWidth(), 200);
+    const int needed = clearRight() + 10;
+    host.bar->resize(needed - 50, 300);
+    QTest::qWait(20);
+    EXPECT_EQ(valueWidth(), 150);
+    EXPECT_LE(clearRight(), host.bar->width());
+
+    host.bar->resize(420, 300);
+    QTest::qWait(20);
+    EXPECT_EQ(valueWidth(), 120);
+    ASSERT_GT(clearRight(), 420);
+    QWidget *viewport = host.bar->findChild<QScrollArea *>()->viewport();
+    for (int notch = 0; notch < 40; ++notch) {
+        QWheelEvent wheel(QPointF(50, 10), viewport->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    EXPECT_LE(clearRight(), 420);
+    EXPECT_EQ(host.bar->valueFieldWidth(), 200);
+    host.bar->resize(1200, 300);
+    QTest::qWait(20);
+    EXPECT_EQ(valueWidth(), 200);
+}
+
+// A value typed in light stays readable once the appearance turns dark, and back.
+TEST(FilterBuilderBarTest, TheValueFollowsTheAppearance)
+{
+    IsolatedSettings settings;
+    Palette::shared().setApplicationAppearance(false);
+    HostedBar host;
+    host.conditions = {condition(QStringLiteral("a"), FilterOperator::greaterThan, QStringLiteral("300000"))};
+    host.refresh();
+    host.bar->showBuilder();
+    QTest::qWait(20);
+    QLineEdit *field = host.bar->rowViews().first()->valueField()->textField();
+    // The lightness of the darkest or lightest ink of the typed text, whichever stands out.
+    const auto ink = [&](bool dark) {
+        const QImage shot = field->grab().toImage();
+        int extreme = dark ? 0 : 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int l = shot.pixelColor(x, y).lightness();
+                extreme = dark ? std::max(extreme, l) : std::min(extreme, l);
+            }
+        return extreme;
+    };
+    EXPECT_LT(ink(false), 80);
+    Palette::shared().setApplicationAppearance(true);
+    QTest::qWait(20);
+    EXPECT_GT(ink(true), 180);
+    Palette::shared().setApplicationAppearance(false);
+    QTest::qWait(20);
+    EXPECT_LT(ink(false), 80);
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 TEST(FilterBuilderControlsTest, ActionRunsOnAReleaseInsideOnly)

@@ -292,7 +292,7 @@ TEST_F(TableCoordinatorTest, SampleSizesAndIndices)
         EXPECT_LT(indices.last(), rows);
     }
     EXPECT_EQ(TableCoordinator::formatValueForWidthCalculation(std::nullopt), "(NULL)");
-    EXPECT_EQ(TableCoordinator::formatValueForWidthCalculation(DatabaseValue::null()), "NULL");
+    EXPECT_EQ(TableCoordinator::formatValueForWidthCalculation(DatabaseValue::null()), "(NULL)");
     EXPECT_EQ(TableCoordinator::formatValueForWidthCalculation(DatabaseValue::ofString(QString(80, QLatin1Char('x')))),
               QString(50, QLatin1Char('x')) + "...");
 }
@@ -313,6 +313,30 @@ TEST_F(TableCoordinatorTest, WidthsComeFromTheContent)
     const QFontMetricsF header(TextStyles::systemFont(12, QFont::Medium));
     EXPECT_NEAR(empty.coordinator->columnWidthCache().value(QStringLiteral("name")), header.horizontalAdvance("name") + 45, 0.01);
     EXPECT_EQ(empty.coordinator->sizeToFitWidthOfColumn(7), 100);
+}
+
+// Page 1 holds short values, a later page longer ones: measured columns widen to fit them and
+// never narrow again, while a width the user dragged stays as dragged.
+TEST_F(TableCoordinatorTest, ALaterPageWidensMeasuredColumnsOnly)
+{
+    const auto withNames = [](const QString &name, const QString &note) {
+        return page({{"id", "integer"}, {"name", "text"}, {"note", "text"}}, {{integer(999), text(qPrintable(name)), text(qPrintable(note))}});
+    };
+    ShownGrid grid({.queryResult = withNames("a", "b"), .tableName = QStringLiteral("paged")});
+    auto *header = grid.table()->horizontalHeader();
+    const int name = grid.coordinator->columnIndex(QStringLiteral("name"));
+    const int note = grid.coordinator->columnIndex(QStringLiteral("note"));
+    const int narrow = header->sectionSize(name);
+    header->resizeSection(note, 77);
+    const QString longer = QStringLiteral("a value much longer than the first page held");
+    grid.coordinator->updateRows(withNames(longer, longer), std::nullopt);
+    const QFontMetricsF cell(TextStyles::systemFont(12));
+    EXPECT_GT(header->sectionSize(name), narrow);
+    EXPECT_GE(header->sectionSize(name), int(cell.horizontalAdvance(longer) + 30));
+    EXPECT_EQ(header->sectionSize(note), 77);
+    const int wide = header->sectionSize(name);
+    grid.coordinator->updateRows(withNames("a", "b"), std::nullopt);
+    EXPECT_EQ(header->sectionSize(name), wide);
 }
 
 TEST_F(TableCoordinatorTest, DraggedWidthsAndOrderComeBackForTheSameKey)

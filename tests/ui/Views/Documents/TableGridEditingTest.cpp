@@ -368,4 +368,22 @@ TEST_F(TableGridEditingTest, EnumCellsOfferTheirValuesAndRecordAChoiceAtOnce)
     EXPECT_FALSE(enums.coordinator->isTextCell(0, 0));
 }
 
+// SQLite reads NULL as the null value, PostgreSQL as no value: either way the grid shows its dim
+// placeholder, and only the text 'NULL' reads as text.
+TEST(TableGridNullTest, NullLooksTheSameOnEveryEngineAndUnlikeTheTextNULL)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.exec("UPDATE Track SET Composer = NULL WHERE TrackId = 1; UPDATE Track SET Composer = 'NULL' WHERE TrackId = 2;");
+    chinook.open(QStringLiteral("Track"));
+    ShownGrid grid(chinook.options());
+    const int composer = grid.coordinator->columnIndex(QStringLiteral("Composer"));
+    ASSERT_GE(composer, 0);
+    const auto null = grid.coordinator->cellState(0, composer);
+    EXPECT_EQ(null.text, QString());
+    EXPECT_EQ(null.placeholder, "(NULL)");
+    const auto text = grid.coordinator->cellState(1, composer);
+    EXPECT_EQ(text.text, "NULL");
+}
+
 } // namespace

@@ -26,7 +26,7 @@ QStringList DatabaseSelectorRow::detailTexts() const
     if (const auto size = database_->size())
         texts << *size;
     if (const auto count = database_->tableCount())
-        texts << QStringLiteral("%1 tables").arg(*count);
+        texts << (*count == 1 ? QStringLiteral("1 table") : QStringLiteral("%1 tables").arg(*count));
     return texts;
 }
 

@@ -62,7 +62,8 @@ Pagination::Pagination(Inputs inputs, QWidget *parent)
         ButtonStyle style = label_->buttonStyle();
         style.stack = false;
         style.fontSize = 13;
-        style.width = 60;
+        // At least 60 wide, and as wide as a long page number needs.
+        style.minimumWidth = 60;
         style.labelColor = [](const ButtonState &s) {
             return std::optional(Palette::color(NamedColor::secondaryLabel, s.dark));
         };

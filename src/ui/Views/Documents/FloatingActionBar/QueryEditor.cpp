@@ -94,7 +94,7 @@ void QueryEditor::setIsLoading(bool loading)
 void QueryEditor::setTotalCount(qint64 count)
 {
     inputs_.totalCount = count;
-    count_->setText(QString::number(count) + QStringLiteral(" rows"));
+    count_->setText(QString::number(count) + (count == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")));
 }
 
 void QueryEditor::updateClear()

@@ -4,6 +4,8 @@
 
 #include "Shared/Palette.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -157,20 +159,68 @@ void DraggableTabNSView::mouseMoveEvent(QMouseEvent *event)
 
 void DraggableTabNSView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    // Whichever button is let go, the press ends once the left button is up.
+    if (event->buttons() & Qt::LeftButton)
         return;
     // What the callbacks do may remove this tab's view.
     QPointer<DraggableTabNSView> self(this);
     if (isDragging_)
         endDrag(event->globalPosition());
-    else if (mouseDownLocation_ && onSelect)
+    else if (mouseDownLocation_ && event->button() == Qt::LeftButton && onSelect)
         onSelect();
     if (self)
         mouseDownLocation_.reset();
 }
 
+void DraggableTabNSView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        cancelDrag();
+}
+
+void DraggableTabNSView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    cancelDrag();
+}
+
+bool DraggableTabNSView::eventFilter(QObject *, QEvent *event)
+{
+    // Ending the drag may rebuild the strip, this view included: nothing of it is used after.
+    if (!isDragging_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        // A release another widget or a popup received still ends this drag.
+        if (!(static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
+            endDrag(static_cast<QMouseEvent *>(event)->globalPosition());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            cancelDrag();
+        break;
+    case QEvent::ApplicationDeactivate:
+    case QEvent::WindowDeactivate:
+        cancelDrag();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void DraggableTabNSView::cancelDrag()
+{
+    mouseDownLocation_.reset();
+    if (isDragging_)
+        endDrag(QCursor::pos(), false);
+}
+
 void DraggableTabNSView::beginDrag(const QPointF &global)
 {
+    qApp->installEventFilter(this);
     isDragging_ = true;
     hasBeenPulledOut_ = false;
     // The strip may re-lay the row at once; the start is where the press was.
@@ -207,13 +257,14 @@ void DraggableTabNSView::dragTo(const QPointF &global)
     }
 }
 
-void DraggableTabNSView::endDrag(const QPointF &global)
+void DraggableTabNSView::endDrag(const QPointF &global, bool landing)
 {
+    qApp->removeEventFilter(this);
     stopAutoScroll();
     const std::optional<int> dragged = currentDraggedIndex_;
     const bool pulledOut = hasBeenPulledOut_;
-    const auto landing = pulledOut && frames_ ? calculateInsertionIndex(*frames_, rowX(global)) : std::nullopt;
-    const bool reorder = pulledOut && willReorder(dragged, landing);
+    const auto place = landing && pulledOut && frames_ ? calculateInsertionIndex(*frames_, rowX(global)) : std::nullopt;
+    const bool reorder = pulledOut && willReorder(dragged, place);
     closeDragWindow();
     currentDraggedIndex_.reset();
     currentInsertionIndex_.reset();
@@ -226,7 +277,7 @@ void DraggableTabNSView::endDrag(const QPointF &global)
     if (ended)
         ended(reorder);
     if (reorder && reordered)
-        reordered(*dragged, *landing);
+        reordered(*dragged, *place);
 }
 
 void DraggableTabNSView::createDragWindow()

@@ -91,11 +91,18 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // While a drag runs: a release or another click anywhere, or the window losing focus, ends it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void beginDrag(const QPointF &global);
     void dragTo(const QPointF &global);
-    void endDrag(const QPointF &global);
+    // Lands the tab where the pointer is, or (not `landing`) puts it back where it was.
+    void endDrag(const QPointF &global, bool landing = true);
+    // Ends the press and any drag without moving the tab.
+    void cancelDrag();
     void createDragWindow();
     void closeDragWindow();
     void moveDragWindow(double rowX);

@@ -72,7 +72,7 @@ TEST(DatabaseSelectorModalTest, ContentFollowsTheLoadTheSearchAndTheEngine)
 {
     auto script = std::make_shared<DatabaseListDriver::Script>();
     script->databases = {database("Production", QStringLiteral("12 MB"), 3), database("Café"), database("staging", std::nullopt, 0),
-                         database("a b")};
+                         database("a b", std::nullopt, 1)};
     auto service = scriptedService(script);
     std::optional<QString> picked;
     int cancels = 0;
@@ -89,6 +89,7 @@ TEST(DatabaseSelectorModalTest, ContentFollowsTheLoadTheSearchAndTheEngine)
     EXPECT_EQ(modal.rows().at(0)->detailTexts(), (QStringList{"12 MB", "3 tables"}));
     EXPECT_TRUE(modal.rows().at(1)->detailTexts().isEmpty());
     EXPECT_EQ(modal.rows().at(2)->detailTexts(), QStringList{"0 tables"});
+    EXPECT_EQ(modal.rows().at(3)->detailTexts(), QStringList{"1 table"});
 
     const struct {
         const char *search;

@@ -45,6 +45,9 @@ TEST(QueryEditorTest, ColoursByEngineAndRunsTheTextAsTyped)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("0 rows"));
+    editor->setTotalCount(1);
+    EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("1 row"));
+    editor->setTotalCount(0);
     editor->runButton()->click();
     EXPECT_EQ(loads, QList<std::optional<QString>>{QStringLiteral("  SELECT 1\n")});
 

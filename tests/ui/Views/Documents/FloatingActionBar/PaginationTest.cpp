@@ -65,6 +65,19 @@ TEST_F(TrackPagingTest, ReadsTheRowCountAndFlashesThePageNumberOnCtrlRight)
     EXPECT_EQ(hosted->calls.refreshes.size(), 2);
 }
 
+// The label is 60 wide at least and widens for a page number that needs more room.
+TEST_F(TrackPagingTest, ALongPageNumberIsShownWhole)
+{
+    Pagination *pages = hosted->pagination();
+    ASSERT_TRUE(pages);
+    hosted->bar->setCurrentPage(3);
+    ASSERT_EQ(pages->labelText(), QStringLiteral("Page 3"));
+    const int narrow = pages->label()->sizeHint().width();
+    hosted->bar->setCurrentPage(33333334);
+    ASSERT_EQ(pages->labelText(), QStringLiteral("Page 33333334"));
+    EXPECT_GT(pages->label()->sizeHint().width(), narrow);
+}
+
 TEST_F(TrackPagingTest, APageKeyInATextFieldMovesTheCaretByWordInstead)
 {
     QLineEdit field(&hosted->window);

@@ -87,8 +87,12 @@ TEST(SQLEditorText, SummaryAndSentenceCase)
     EXPECT_EQ(SQLEditorView::executionSummaryText(0, 5), QString());
     EXPECT_EQ(SQLEditorView::executionSummaryText(0.038, 1204), QStringLiteral("1,204 rows returned in 38ms"));
     EXPECT_EQ(SQLEditorView::executionSummaryText(0.0123, 0), QStringLiteral("Executed in 12ms"));
-    EXPECT_EQ(SQLEditorView::sentenceCase(QStringLiteral("relation \"Users\" does NOT exist")),
-              QStringLiteral("Relation \"users\" does not exist"));
+    EXPECT_EQ(SQLEditorView::executionSummaryText(0.004, 1), QStringLiteral("1 row returned in 4ms"));
+    // Only the first letter is raised; names keep their case, inside quotes or not.
+    EXPECT_EQ(SQLEditorView::sentenceCase(QStringLiteral("relation \"Track\" does not exist")),
+              QStringLiteral("Relation \"Track\" does not exist"));
+    EXPECT_EQ(SQLEditorView::sentenceCase(QStringLiteral("column MyCol does NOT exist")),
+              QStringLiteral("Column MyCol does NOT exist"));
     EXPECT_EQ(SQLEditorView::sentenceCase(QString()), QString());
     EXPECT_EQ(ResultsPillTabBar::countText(1234), QStringLiteral("(1,234)"));
 }

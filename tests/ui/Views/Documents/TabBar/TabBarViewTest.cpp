@@ -238,6 +238,73 @@ TEST_F(TabBarViewTest, DraggingTheFirstOfThreePastTheMiddleOfTheThirdMovesItToTh
     EXPECT_EQ(strip->tabFrames().size(), 3u);
 }
 
+// A drag whose left-button release never reaches the tab (another button let go elsewhere, a
+// popup, the window losing focus) still ends: the strip leaves its drag state, the tab is back
+// in its place, and tabs added afterwards are laid out side by side.
+TEST_F(TabBarViewTest, ADragEndsOnAnyReleaseAndOnFocusLoss)
+{
+    show(QSize(1000, 200));
+    addTabs(3);
+    const auto first = instance->tabs().at(0);
+    DraggableTabNSView *view = strip->tabView(first->id());
+    const QPoint start(91, 19);
+    const auto pullOut = [&] {
+        for (auto [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, start, Qt::MouseButtons(Qt::LeftButton)},
+                                         std::tuple{QEvent::MouseMove, start + QPoint(5, 0), Qt::MouseButtons(Qt::LeftButton)},
+                                         std::tuple{QEvent::MouseMove, start + QPoint(150, 0), Qt::MouseButtons(Qt::LeftButton)}}) {
+            QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        }
+        ASSERT_TRUE(strip->isDragActive());
+        ASSERT_NE(view->dragWindow(), nullptr);
+    };
+    const auto expectEnded = [&](const char *how) {
+        SCOPED_TRACE(how);
+        EXPECT_FALSE(view->isDragging());
+        EXPECT_FALSE(strip->isDragActive());
+        EXPECT_EQ(view->dragWindow(), nullptr);
+        EXPECT_EQ(view->alpha(), 1);
+        EXPECT_EQ(instance->tabs().at(0), first);
+    };
+
+    pullOut();
+    QMouseEvent right(QEvent::MouseButtonRelease, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &right);
+    // A release of the left button elsewhere lands the tab where the pointer is.
+    EXPECT_FALSE(strip->isDragActive());
+    EXPECT_EQ(view->dragWindow(), nullptr);
+    instance->moveTab(instance->tabs().indexOf(first), 0);
+    settle();
+
+    pullOut();
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &click);
+    expectEnded("another click");
+
+    pullOut();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    settle();
+    expectEnded("focus loss");
+    other.hide();
+    QApplication::setActiveWindow(window.get());
+
+    instance->createSQLEditorTab(std::nullopt);
+    settle();
+    QList<QRect> frames;
+    for (const auto &tab : instance->tabs()) {
+        DraggableTabNSView *shown = strip->tabView(tab->id());
+        ASSERT_NE(shown, nullptr);
+        frames << shown->geometry();
+    }
+    for (int i = 1; i < frames.size(); ++i)
+        EXPECT_LE(frames[i - 1].left(), frames[i].left() - 1) << i;
+    EXPECT_EQ(strip->tabFrames().size(), 4u);
+}
+
 TEST(DraggableTabNSViewTest, LandingPlacesAndReorders)
 {
     const TabFrames frames{{0, QRectF(6, 6, 182, 38)}, {1, QRectF(192, 6, 182, 38)}, {2, QRectF(378, 6, 182, 38)}};

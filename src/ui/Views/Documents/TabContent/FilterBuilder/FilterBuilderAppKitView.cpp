@@ -5,10 +5,12 @@
 #include "Utilities/NotificationNames.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +50,8 @@ FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent)
     scrollView_->viewport()->setAutoFillBackground(false);
     scrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scrollView_->setWidget(documentView_);
+    // A wheel without a sideways axis scrolls the clipped end of a wide bar into view.
+    scrollView_->viewport()->installEventFilter(this);
     // The scroll area fills its document with the window colour; the bar shows what is behind it.
     documentView_->setAutoFillBackground(false);
 
@@ -425,12 +429,38 @@ void FilterBuilderAppKitView::layoutContent()
         documentView_->resize(0, 0);
         return;
     }
-    rowsStack_->adjustSize();
-    divider_->setFixedHeight(std::max(rowsStack_->sizeHint().height(), 1));
-    contentStack_->adjustSize();
-    const QSize fit = contentStack_->sizeHint();
+    // A tab narrower than the bar's content takes value-field width back first, down to the
+    // field's minimum (the user's width stays as set); what still does not fit scrolls sideways.
+    const auto measure = [this](double valueWidth) {
+        for (FilterBuilderRowView *row : std::as_const(rowViews_))
+            row->setValueFieldWidth(valueWidth);
+        rowsStack_->adjustSize();
+        divider_->setFixedHeight(std::max(rowsStack_->sizeHint().height(), 1));
+        contentStack_->adjustSize();
+        return contentStack_->sizeHint();
+    };
+    QSize fit = measure(valueFieldWidth_);
+    if (const int overflow = fit.width() + 20 - width(); overflow > 0 && valueFieldWidth_ > minimumValueFieldWidth)
+        fit = measure(std::max(minimumValueFieldWidth, valueFieldWidth_ - overflow));
     contentStack_->setGeometry(10, 8, fit.width(), fit.height());
     documentView_->resize(std::max(width(), fit.width() + 20), height());
+}
+
+bool FilterBuilderAppKitView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scrollView_->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QScrollBar *sideways = scrollView_->horizontalScrollBar();
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const int delta = !pixels.isNull() ? (pixels.x() ? pixels.x() : pixels.y())
+                                           : (angle.x() ? angle.x() : angle.y()) * 40 / 120;
+        if (sideways->maximum() > 0 && delta != 0)
+            sideways->setValue(sideways->value() - delta);
+        // The height never scrolls.
+        return true;
+    }
+    return FilterBuilderFlippedView::eventFilter(watched, event);
 }
 
 void FilterBuilderAppKitView::resizeEvent(QResizeEvent *event)

@@ -3,9 +3,13 @@
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -274,8 +278,25 @@ FilterBuilderTextField::FilterBuilderTextField(QWidget *parent) : QWidget(parent
     textField_->setFont(TextStyles::systemFont(13));
     textField_->setPlaceholderText(QStringLiteral("Enter a value"));
     textField_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    textField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    Palette::repaintOnAppearanceChange(this);
+    applyAppearance();
+    // A field with a style sheet keeps the palette it was polished with: its text colours are
+    // named in the sheet and follow every change of appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [guard = QPointer(this)](const NotificationCenter::Notification &) {
+                                                 if (guard)
+                                                     guard->applyAppearance();
+                                             });
+}
+
+void FilterBuilderTextField::applyAppearance()
+{
+    const bool dark = Palette::shared().isDarkMode();
+    textField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                  .arg(Palette::color(NamedColor::label, dark).name(QColor::HexArgb)));
+    QPalette colours = textField_->palette();
+    colours.setColor(QPalette::PlaceholderText, Palette::color(NamedColor::tertiaryLabel, dark));
+    textField_->setPalette(colours);
+    update();
 }
 
 void FilterBuilderTextField::focus()

@@ -161,6 +161,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void applyAppearance();
+
     QLineEdit *textField_;
 };
 

@@ -621,14 +621,17 @@ QString SQLEditorView::executionSummaryText(double seconds, qint64 rowCount)
     const QString milliseconds = locale.toString(seconds * 1000, 'f', 0);
     if (rowCount < 1)
         return QStringLiteral("Executed in ") + milliseconds + QStringLiteral("ms");
-    return locale.toString(rowCount) + QStringLiteral(" rows returned in ") + milliseconds + QStringLiteral("ms");
+    return locale.toString(rowCount) + (rowCount == 1 ? QStringLiteral(" row returned in ") : QStringLiteral(" rows returned in ")) +
+           milliseconds + QStringLiteral("ms");
 }
 
 QString SQLEditorView::sentenceCase(const QString &text)
 {
+    // Only the first letter is raised: the rest is the server's own text, whose names (quoted or
+    // not) must read exactly as they are in the database.
     if (text.isEmpty())
         return text;
-    return text.left(1).toUpper() + text.mid(1).toLower();
+    return text.left(1).toUpper() + text.mid(1);
 }
 
 std::pair<QString, QString> SQLEditorView::buildPositionIndicatorParts(qint64 position, const QString &query)

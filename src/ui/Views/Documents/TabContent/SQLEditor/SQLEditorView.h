@@ -112,7 +112,7 @@ public:
     // The error card's position indicator: up to five lines around the failing one, and the
     // caret line under them.
     static std::pair<QString, QString> buildPositionIndicatorParts(qint64 position, const QString &query);
-    // The first character upper-cased, every other lower-cased.
+    // The first character upper-cased; the rest exactly as given.
     static QString sentenceCase(const QString &text);
     // Splits at every newline character, each one a separator on its own.
     static QStringList splitLines(const QString &text);

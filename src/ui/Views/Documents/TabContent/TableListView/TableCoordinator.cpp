@@ -221,6 +221,7 @@ void TableCoordinator::setupTable()
                 return;
             const QString &name = columns_.at(column).name;
             columnWidthCache_.insert(name, size);
+            measuredColumns_.remove(name);
             persistedColumnWidths().insert(persistedKey(name), size);
             saveAutosave();
         });
@@ -291,9 +292,10 @@ void TableCoordinator::createColumn(const GridColumn &column)
     headerCells_ << cell;
     endInsertColumns();
     std::optional<double> width;
-    if (const auto persisted = persistedColumnWidths().constFind(persistedKey(column.name)); persisted != persistedColumnWidths().constEnd())
+    if (const auto persisted = persistedColumnWidths().constFind(persistedKey(column.name)); persisted != persistedColumnWidths().constEnd()) {
         width = *persisted;
-    else if (const auto cached = columnWidthCache_.constFind(column.name); cached != columnWidthCache_.constEnd())
+        measuredColumns_.remove(column.name);
+    } else if (const auto cached = columnWidthCache_.constFind(column.name); cached != columnWidthCache_.constEnd())
         width = *cached;
     if (width) {
         applyWidth(index, *width);
@@ -304,6 +306,7 @@ void TableCoordinator::createColumn(const GridColumn &column)
     if (const auto saved = widths.constFind(column.name); saved != widths.constEnd() && saved->toDouble() > 0) {
         applyWidth(index, saved->toDouble());
         columnWidthCache_.insert(column.name, saved->toDouble());
+        measuredColumns_.remove(column.name);
     }
 }
 
@@ -551,7 +554,8 @@ TableCoordinator::CellState TableCoordinator::cellState(int row, int column) con
         state.text = change->newValue;
         state.isModified = inserted || change->hasChanged();
     } else {
-        if (!cell->value) {
+        // An engine may read NULL as no value or as the null value; the grid shows both alike.
+        if (!cell->value || cell->value->isNull()) {
             state.placeholder = state.isReadOnly ? QStringLiteral("(Auto-generated)") : QStringLiteral("(NULL)");
         } else {
             switch (cell->value->kind()) {
@@ -820,34 +824,40 @@ QList<qint64> TableCoordinator::generateSampleIndices(qint64 totalRows, int samp
 
 QString TableCoordinator::formatValueForWidthCalculation(const std::optional<DatabaseValue> &value)
 {
-    if (!value)
+    if (!value || value->isNull())
         return QStringLiteral("(NULL)");
     if (value->kind() == DatabaseValue::Kind::String && value->asText().size() > 50)
         return value->asText().left(50) + QStringLiteral("...");
     return sampleText(*value);
 }
 
-void TableCoordinator::preCalculateOptimalColumnWidths(const QList<GridColumn> &columns, const QueryResult &result)
+double TableCoordinator::measuredWidth(const QString &name, const QueryResult &result, const QList<qint64> &sample) const
 {
     const QFontMetricsF header(TextStyles::systemFont(12, QFont::Medium));
     const QFontMetricsF cell(TextStyles::systemFont(12));
+    const double headerWidth = header.horizontalAdvance(name);
+    double cellWidth = 0;
+    for (const qint64 row : sample) {
+        const auto info = result.value(row, name);
+        if (!info)
+            continue;
+        const QString text = formatValueForWidthCalculation(info->value);
+        if (text.size() >= 301)
+            cellWidth = 400;
+        else
+            cellWidth = std::max(cellWidth, cell.horizontalAdvance(text) + 30);
+    }
+    return std::max(cellWidth, headerWidth + 45);
+}
+
+void TableCoordinator::preCalculateOptimalColumnWidths(const QList<GridColumn> &columns, const QueryResult &result)
+{
     const QList<qint64> sample = generateSampleIndices(totalCount_, determineSampleSize(totalCount_));
     for (const GridColumn &column : columns) {
         if (persistedColumnWidths().contains(persistedKey(column.name)) || columnWidthCache_.contains(column.name))
             continue;
-        const double headerWidth = header.horizontalAdvance(column.name);
-        double cellWidth = 0;
-        for (const qint64 row : sample) {
-            const auto info = result.value(row, column.name);
-            if (!info)
-                continue;
-            const QString text = formatValueForWidthCalculation(info->value);
-            if (text.size() >= 301)
-                cellWidth = 400;
-            else
-                cellWidth = std::max(cellWidth, cell.horizontalAdvance(text) + 30);
-        }
-        columnWidthCache_.insert(column.name, std::max(cellWidth, headerWidth + 45));
+        columnWidthCache_.insert(column.name, measuredWidth(column.name, result, sample));
+        measuredColumns_.insert(column.name);
     }
 }
 
@@ -869,6 +879,23 @@ void TableCoordinator::recalculateColumnWidthsIfNeeded(const QueryResult &result
             const int index = columnIndex(column.name);
             if (index >= 0 && columnWidthCache_.contains(column.name))
                 applyWidth(index, columnWidthCache_.value(column.name));
+        }
+    }
+    // The other measured columns are measured again with this page, within the same sampling
+    // bounds, so that a later page's longer values are not cut; they only ever widen, so paging
+    // does not jitter.
+    QSet<QString> justMeasured;
+    for (const auto &column : toMeasure)
+        justMeasured.insert(column.name);
+    const QList<qint64> sample = generateSampleIndices(totalCount_, determineSampleSize(totalCount_));
+    for (const auto &column : list) {
+        if (justMeasured.contains(column.name) || !measuredColumns_.contains(column.name))
+            continue;
+        const int index = columnIndex(column.name);
+        const double width = measuredWidth(column.name, result, sample);
+        if (index >= 0 && width > columnWidthCache_.value(column.name)) {
+            columnWidthCache_.insert(column.name, width);
+            applyWidth(index, width);
         }
     }
     knownColumns_ = current;

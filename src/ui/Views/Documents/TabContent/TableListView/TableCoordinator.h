@@ -125,6 +125,8 @@ public:
     static QString formatValueForWidthCalculation(const std::optional<DatabaseValue> &value);
     void preCalculateOptimalColumnWidths(const QList<GridColumn> &columns, const QueryResult &result);
     void recalculateColumnWidthsIfNeeded(const QueryResult &result);
+    // The width the sampled cells of `name` in `result` and its title need.
+    double measuredWidth(const QString &name, const QueryResult &result, const QList<qint64> &sample) const;
     double sizeToFitWidthOfColumn(int column) const;
     QString autosaveKey() const;
     QString persistedKey(const QString &identifier) const { return autosaveKey() + QLatin1Char('.') + identifier; }
@@ -232,6 +234,9 @@ private:
     QPointer<CustomTableHeaderView> headerView_;
     QHash<QString, double> columnWidthCache_;
     QSet<QString> knownColumns_;
+    // Columns whose width is still the measured one (no drag, no remembered width): each new page
+    // widens them when its sample needs more room.
+    QSet<QString> measuredColumns_;
     std::optional<QString> sortColumn_;
     bool sortAscending_ = true;
     std::function<void(const QString &, bool)> onSort_;
