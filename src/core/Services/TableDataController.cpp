@@ -82,6 +82,23 @@ QCoro::Task<typename OrNone<T>::type> resultOrNone(QCoro::Task<T> task)
     }
 }
 
+// A result, or the failure that took its place.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task)
+{
+    try {
+        co_return Outcome<T>{co_await std::move(task), nullptr};
+    } catch (...) {
+        co_return Outcome<T>{std::nullopt, std::current_exception()};
+    }
+}
+
 // A row of the page as the tracker knows it: by the exact key its driver read with it; for
 // engines whose rows carry their own identity, by that; otherwise by its position, which no
 // write can address.
@@ -285,6 +302,44 @@ void TableDataController::showNotReady()
         setViewState(TableListViewState::loading());
 }
 
+QCoro::Task<bool> TableDataController::ensureReady(CancellationToken token)
+{
+    if (isReady())
+        co_return true;
+    const auto owner = instance();
+    if (!owner || !owner->isConnectionLost()) {
+        showNotReady();
+        co_return false;
+    }
+    setViewState(TableListViewState::loading());
+    std::exception_ptr failure;
+    try {
+        co_await owner->reconnect(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (token.isCancelled())
+        co_return false;
+    if (failure) {
+        failLoad(failure);
+        co_return false;
+    }
+    if (!isReady()) {
+        showNotReady();
+        co_return false;
+    }
+    co_return true;
+}
+
+void TableDataController::failLoad(std::exception_ptr failure)
+{
+    const QString description = localizedDescription(failure);
+    debugLog(description);
+    setViewState(TableListViewState::error(description));
+    if (const auto owner = instance(); owner && ConnectionInstance::isConnectionLoss(failure))
+        owner->connectionLost(failure);
+}
+
 std::optional<QString> TableDataController::connectedDatabaseName() const
 {
     const auto svc = service();
@@ -327,10 +382,10 @@ void TableDataController::prewarmFetch()
     const auto weak = weak_from_this();
     auto handle = detach([weak, box, request, generation, databaseName, id]() -> QCoro::Task<> {
         // All start at once; an error in any counts as no result.
-        auto rowsTask = resultOrNone(box->findDocuments(request));
+        auto rowsTask = outcomeOf(box->findDocuments(request));
         auto schemaTask = resultOrNone(box->getSchema(request.collection, request.databaseSchema));
         auto keyTask = resultOrNone(box->getTableKey(request.collection, request.databaseSchema));
-        auto rows = co_await std::move(rowsTask);
+        auto [rows, rowsFailure] = co_await std::move(rowsTask);
         auto schema = co_await std::move(schemaTask);
         auto key = co_await std::move(keyTask);
         const auto self = weak.lock();
@@ -346,6 +401,9 @@ void TableDataController::prewarmFetch()
             self->cachedConnectionGeneration_ = generation;
             self->cachedDatabaseName_ = databaseName;
             self->setViewState(TableListViewState::loaded(std::move(*rows), self->cachedSchema_));
+        } else if (rowsFailure) {
+            // The tab's own load waited for this one, so its failure is the tab's.
+            self->failLoad(rowsFailure);
         }
         if (self->loadingTaskID_ == id)
             self->loadingTask_.reset();
@@ -408,10 +466,8 @@ void TableDataController::scheduleLoadOrSubscribe(LoadRequest request, bool skip
 QCoro::Task<> TableDataController::loadDocumentsIfNeeded(CancellationToken token)
 {
     const auto keepAlive = shared_from_this();
-    if (!isReady()) {
-        showNotReady();
+    if (!co_await ensureReady(token))
         co_return;
-    }
     if (isCacheValid(tab_->forceFetch())) {
         setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
         if (!isSubscribedToRealTime_ && shouldUseRealtime(currentActiveFilter_))
@@ -431,10 +487,8 @@ QCoro::Task<> TableDataController::loadDocumentsIfNeeded(CancellationToken token
 QCoro::Task<> TableDataController::loadOrSubscribe(LoadRequest request, CancellationToken token)
 {
     const auto keepAlive = shared_from_this();
-    if (!isReady()) {
-        showNotReady();
+    if (!co_await ensureReady(token))
         co_return;
-    }
     if (!request.filter)
         request.filter = currentActiveFilter_;
     setCurrentActiveFilter(request.filter);
@@ -498,9 +552,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
     if (token.isCancelled() || loadingTaskID_ != loadID)
         co_return;
     if (failure) {
-        const QString description = localizedDescription(failure);
-        debugLog(description);
-        setViewState(TableListViewState::error(description));
+        failLoad(failure);
         co_return;
     }
     storeServerPage(*rows);
