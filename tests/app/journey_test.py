@@ -2,9 +2,10 @@
 """The whole program, driven as a new user would drive it on a real display.
 
 Starts build/vorn with a fresh home folder, adds a SQLite connection to a copy of the chinook
-file from the home window, opens Track, sorts it by Name, edits the Name of the first row,
-commits, closes the connection window with its close button and quits with Ctrl+Q. Then the
-file is read with sqlite3: exactly that one row changed, and the program has ended.
+file from the home window, opens Track, sorts it by Name, edits the Name of the first row, is
+asked by Ctrl+Q about the pending edit and stays (Escape), commits, closes the connection window
+with its close button and quits with Ctrl+Q. Then the file is read with sqlite3: exactly that
+one row changed, and the program has ended.
 
 Input goes through xdotool; the close button is the window manager's message to the window.
 Each step waits for what it needs on screen (a window, a label drawn, a region that changed, a
@@ -27,6 +28,7 @@ import time
 
 SKIP = 77
 NEW_NAME = "Journey Edit"
+QUIT_QUESTION = "Quit with uncommitted changes?"
 
 
 def skip(reason):
@@ -226,7 +228,8 @@ class Journey:
         self.wait(what, lambda: self.look(x, y, width, height)[0] != before)
 
     def sql(self, statement, database=None):
-        result = subprocess.run(["sqlite3", "-bail", database or self.database, statement],
+        # The program may be writing the file: wait for its lock rather than fail.
+        result = subprocess.run(["sqlite3", "-bail", "-cmd", ".timeout 10000", database or self.database, statement],
                                 capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
             raise Failure(f"sqlite3 failed: {result.stderr.strip()}")
@@ -275,8 +278,16 @@ class Journey:
         self.type(NEW_NAME)
         self.keys("Return")
         time.sleep(0.3)
+
+        # Ctrl+Q with the edit pending asks first; Escape keeps the program, and the keyboard is
+        # the window's again: Ctrl+S commits.
+        self.keys("ctrl+q")
+        self.window_named(QUIT_QUESTION)
+        self.keys("Escape")
+        self.wait("close of the question", lambda: QUIT_QUESTION not in self.titles())
+        time.sleep(0.3)
         self.keys("ctrl+s")
-        self.wait("the commit in the file",
+        self.wait("commit in the file",
                   lambda: self.sql(f"SELECT count(*) FROM Track WHERE Name = '{NEW_NAME}'") == "1", 30)
 
         # The close button closes the connection window and home comes back, working: its own
@@ -300,7 +311,6 @@ class Journey:
             raise Failure(f"the program ended with status {status}")
 
     def check_file(self):
-        self.sql(f"ATTACH '{self.original}' AS original")
         changed = self.sql(f"ATTACH '{self.original}' AS original; "
                            "SELECT count(*) FROM (SELECT * FROM main.Track EXCEPT SELECT * FROM original.Track)")
         if changed != "1":

@@ -157,6 +157,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     step("menu");
     WindowTabGroup::setMenuBuilder(&AppDelegate::buildMenuBar);
+    // Alerts from everywhere answer Escape and Return and hand the keyboard back after.
+    watchAlerts();
 
     step("window shortcuts");
     windowShortcutMonitor_ = std::make_unique<KeyDownMonitor>(

@@ -16,9 +16,12 @@ QMessageBox *presentAlert(QWidget *parent, const QString &title, const QString &
                           QMessageBox::Icon icon = QMessageBox::NoIcon,
                           const QStringList &buttons = {QStringLiteral("OK")});
 
-// Gives an alert built elsewhere the keys every alert has: Return presses its default button
-// (its first accepting one unless it has one), Escape its cancel button (its rejecting one, or
-// its only button), and the keyboard is the alert's as soon as it is shown.
+// Gives an alert the keys every alert has: Escape presses its cancel button (its rejecting one,
+// or its only button) and Return its default one (its accepting one, else the cancel one); the
+// keyboard is the alert's while it is shown and its window's again after.
 void prepareAlertKeys(QMessageBox *alert);
+
+// Prepares every alert the application shows from now on, the platform's ready-made ones too.
+void watchAlerts();
 
 } // namespace vorn
