@@ -21,6 +21,7 @@
 #include <QMetaObject>
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -318,8 +319,13 @@ QCoro::Task<bool> TableDataController::ensureReady(CancellationToken token)
     } catch (...) {
         failure = std::current_exception();
     }
+    // Another tab's reconnect may be the one running: its outcome is this load's too.
+    while (!failure && !token.isCancelled() && owner->connectionStatus() == ConnectionStatus::connecting)
+        co_await qCoro(owner.get(), &ConnectionInstance::connectionStatusChanged);
     if (token.isCancelled())
         co_return false;
+    if (!failure && owner->connectionStatus() == ConnectionStatus::error)
+        failure = owner->lastError();
     if (failure) {
         failLoad(failure);
         co_return false;
