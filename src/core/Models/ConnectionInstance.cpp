@@ -1,9 +1,8 @@
 #include "Models/ConnectionInstance.h"
 
-#include "Database/DatabaseError.h"
-
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
+#include "Database/DatabaseError.h"
 #include "Models/Connection.h"
 #include "Platform/ModelContext.h"
 #include "Services/AnalyticsService.h"

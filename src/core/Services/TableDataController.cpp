@@ -387,7 +387,7 @@ void TableDataController::prewarmFetch()
     loadingTaskID_ = id;
     const auto weak = weak_from_this();
     auto handle = detach([weak, box, request, generation, databaseName, id]() -> QCoro::Task<> {
-        // All start at once; an error in any counts as no result.
+        // All start at once; a failed schema or key read counts as none, a failed page fails the load.
         auto rowsTask = outcomeOf(box->findDocuments(request));
         auto schemaTask = resultOrNone(box->getSchema(request.collection, request.databaseSchema));
         auto keyTask = resultOrNone(box->getTableKey(request.collection, request.databaseSchema));

@@ -1,5 +1,6 @@
 #include "ui/Core/ShellFixture.h"
 
+#include "Core/ViewControllers/DocumentViewController.h"
 #include "Core/ViewControllers/TableContentViewController.h"
 #include "Models/TableListViewState.h"
 #include "Services/TableDataController.h"
@@ -39,6 +40,12 @@ protected:
         return instance;
     }
 
+    TableContentViewController *hostOf(const std::shared_ptr<DatabaseTab> &tab) const
+    {
+        auto *documents = window ? window->findChild<DocumentViewController *>() : nullptr;
+        return documents ? documents->tableContentController(tab->id()) : nullptr;
+    }
+
     QString status() const
     {
         auto *header = window ? window->findChild<ConnectionNameHeaderView *>() : nullptr;
@@ -68,8 +75,9 @@ protected:
 } // namespace
 
 // The server goes away under an open connection window: a table opened then ends its load in the
-// error state with the reason, the sidebar shows the loss, and once the server is back the same
-// tab loads again when asked, without being selected anew.
+// error state with the reason, the sidebar shows the loss, loads asked for while it is gone fail
+// the same way, and once it is back the tab shown loads again when asked, without being selected
+// anew.
 TEST_F(ConnectionLossTest, ALoadWithTheServerGoneFailsShowsTheLossAndLoadsAgainWhenAsked)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
@@ -92,9 +100,11 @@ TEST_F(ConnectionLossTest, ALoadWithTheServerGoneFailsShowsTheLossAndLoadsAgainW
     EXPECT_TRUE(test::pumpUntil([&] { return status() == "Error"; }));
     QTest::keyClick(shownAlert(), Qt::Key_Escape);
     EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+    QTest::qWait(300);
+    EXPECT_EQ(shownAlert(), nullptr) << "one alert for one failed load";
 
     // Asked while the server is still gone: the load fails again, it does not hang.
-    auto *host = window->findChild<TableContentViewController *>();
+    auto *host = hostOf(tab);
     ASSERT_NE(host, nullptr);
     pressRefresh(host);
     ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }, std::chrono::seconds(40)));
@@ -102,12 +112,20 @@ TEST_F(ConnectionLossTest, ALoadWithTheServerGoneFailsShowsTheLossAndLoadsAgainW
     QTest::keyClick(shownAlert(), Qt::Key_Return);
     EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
 
+    // A table opened on the lost connection asks for it too, and fails the same way.
+    instance->createNewTab(QStringLiteral("album"), std::nullopt, std::nullopt, QStringLiteral("public"));
+    const auto album = instance->tableDataController(instance->selectedTab());
+    ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }, std::chrono::seconds(40)));
+    EXPECT_EQ(album->viewState().kind(), Kind::error);
+    QTest::keyClick(shownAlert(), Qt::Key_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+
+    // The server is back: Ctrl+R in the tab shown loads it, and the connection is back too.
     ASSERT_TRUE(proxy.restore());
-    pressRefresh(host);
-    ASSERT_TRUE(test::pumpUntil([&] { return data->viewState().kind() == Kind::loaded && !data->hasLoadingTask(); },
+    pressRefresh(hostOf(instance->selectedTab()));
+    ASSERT_TRUE(test::pumpUntil([&] { return album->viewState().kind() == Kind::loaded && !album->hasLoadingTask(); },
                                 std::chrono::seconds(40)));
-    EXPECT_EQ(data->cachedDocuments()->rows.size(), 300);
-    EXPECT_EQ(instance->selectedTab(), tab);
+    EXPECT_EQ(album->cachedDocuments()->rows.size(), 300);
     EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; }));
     EXPECT_EQ(shownAlert(), nullptr);
 }
