@@ -186,7 +186,7 @@ void TableContentViewController::viewDidAppear()
 {
     hasAppeared_ = true;
     scheduleFilterBarLayout(true);
-    scheduleLoadWhenConnectionIsReady();
+    scheduleLoadWhenConnectionIsReady(true);
     installViewModeShortcutMonitor();
     QTimer::singleShot(0, this, [this] { mountFloatingBarIfNeeded(); });
     // Alerts raised while the tab was away are shown now rather than lost.
@@ -201,9 +201,14 @@ void TableContentViewController::viewWillDisappear()
     removeViewModeShortcutMonitor();
 }
 
-void TableContentViewController::scheduleLoadWhenConnectionIsReady()
+void TableContentViewController::scheduleLoadWhenConnectionIsReady(bool appearing)
 {
-    if (!hasAppeared_ || !instance_->isReady())
+    // On a lost connection only an appearance asks, and only a tab that is not showing a failure
+    // already (its refresh asks again): the load reconnects first, and the readiness changes of
+    // that reconnect must not ask again.
+    const bool asksLostConnection = appearing && instance_->isConnectionLost()
+                                    && dataController_->viewState().kind() != TableListViewState::Kind::error;
+    if (!hasAppeared_ || !(instance_->isReady() || asksLostConnection))
         return;
     dataController_->updateFilterConditions();
     updateFilterBarFromData();

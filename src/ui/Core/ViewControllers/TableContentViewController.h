@@ -56,8 +56,9 @@ public:
     // Places the filter bar along the top, the content area below it and the action bar over
     // the content area.
     void layoutContentViews();
-    // Loads (from the cache when it still matches) only while shown and ready.
-    void scheduleLoadWhenConnectionIsReady();
+    // Loads (from the cache when it still matches) only while shown and ready. `appearing`: the
+    // tab is being shown, which also asks a lost connection to come back.
+    void scheduleLoadWhenConnectionIsReady(bool appearing = false);
     // A window-modal warning with "OK" on the host's window; nothing without a window.
     void showNSAlert(const QString &title, const QString &message);
 

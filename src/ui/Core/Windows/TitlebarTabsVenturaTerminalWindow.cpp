@@ -68,6 +68,10 @@ bool TitlebarTabsVenturaTerminalWindow::isMiniaturized() const
 
 void TitlebarTabsVenturaTerminalWindow::makeKeyAndOrderFront()
 {
+    // A window raised late (a deferred "next tab") may have closed meanwhile: it stays closed
+    // rather than come back empty in a group of its own.
+    if (closing_)
+        return;
     WindowTabGroup *owner = group();
     if (!owner) {
         owner = new WindowTabGroup;

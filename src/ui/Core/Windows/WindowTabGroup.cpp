@@ -149,8 +149,31 @@ void WindowTabGroup::applyFrame(const QRect &frame)
         setGeometry(frame);
 }
 
+void WindowTabGroup::closeAll()
+{
+    closingAll_ = true;
+    close();
+    closingAll_ = false;
+}
+
+QList<WindowTabGroup *> WindowTabGroup::groups()
+{
+    prune();
+    QList<WindowTabGroup *> list;
+    for (const auto &group : std::as_const(groupsFrontToBack()))
+        list.push_back(group.data());
+    return list;
+}
+
 void WindowTabGroup::closeEvent(QCloseEvent *event)
 {
+    // The close button takes the page shown; the other pages and the group stay.
+    if (!closingAll_ && stack_->count() > 1) {
+        event->ignore();
+        if (auto *window = currentWindow())
+            window->performClose();
+        return;
+    }
     closingAll_ = true;
     for (auto *window : windows())
         window->performClose();

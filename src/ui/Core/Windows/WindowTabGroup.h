@@ -12,7 +12,8 @@ class TitlebarTabsVenturaTerminalWindow;
 
 // A top-level window that holds windows as pages, one shown at a time, without a visible page
 // bar: the rail, Ctrl+Alt+digit and the registry switch pages. It carries the menu bar, keeps
-// the front-to-back order of all windows, and closes when its last page has gone. Main thread.
+// the front-to-back order of all windows, and closes when its last page has gone. Its close
+// button closes the page shown, as a tab's would; the group goes with its last page. Main thread.
 class WindowTabGroup final : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,6 +40,11 @@ public:
     void setCurrentWindow(TitlebarTabsVenturaTerminalWindow *window);
     // Takes `window` out; the group closes when it was the last.
     void removeWindow(TitlebarTabsVenturaTerminalWindow *window);
+
+    // Closes every page and then the group, as quitting does.
+    void closeAll();
+    // Every group, front first; the ones never shown come last.
+    static QList<WindowTabGroup *> groups();
 
     // Places the group at `frame`; where the platform refuses positions only the size is taken.
     void applyFrame(const QRect &frame);
