@@ -213,7 +213,7 @@ void AppDelegate::openURLs(const QStringList &urls)
 
 void AppDelegate::bringAppToFront()
 {
-    TitlebarTabsVenturaTerminalWindow *chosen = WindowTabGroup::keyWindow();
+    TabGroupPage *chosen = WindowTabGroup::keyWindow();
     if (!chosen && lastUserActiveWindow_ && lastUserActiveWindow_->isWindowVisible())
         chosen = lastUserActiveWindow_;
     if (!chosen) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +22,7 @@ class CrashReporter;
 class KeyDownMonitor;
 class MenuBarController;
 class ModelContainer;
-class TitlebarTabsVenturaTerminalWindow;
+class TabGroupPage;
 class WindowTabGroup;
 struct UpdateOffer;
 
@@ -74,7 +74,7 @@ public:
     bool handleWindowShortcut(const QKeyEvent &event);
     void handleURLCallback(const QString &url);
     void bringAppToFront();
-    TitlebarTabsVenturaTerminalWindow *lastUserActiveWindow() const { return lastUserActiveWindow_; }
+    TabGroupPage *lastUserActiveWindow() const { return lastUserActiveWindow_; }
 
     // Menu actions.
     void toggleSidebar();
@@ -102,7 +102,7 @@ private:
     std::unique_ptr<MenuBarController> menuBarController_;
     std::unique_ptr<KeyDownMonitor> windowShortcutMonitor_;
     QMetaObject::Connection keyWindowObserver_;
-    QPointer<TitlebarTabsVenturaTerminalWindow> lastUserActiveWindow_;
+    QPointer<TabGroupPage> lastUserActiveWindow_;
     bool userAskedForUpdate_ = false;
     QPointer<QMessageBox> terminationAlert_;
 };

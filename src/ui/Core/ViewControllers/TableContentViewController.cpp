@@ -8,7 +8,7 @@
 #include "Shared/Palette.h"
 #include "Shared/RoundedCorners.h"
 #include "Shared/WindowEnvironment.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
@@ -86,7 +86,7 @@ TableContentViewController::~TableContentViewController()
     coordinator_.reset();
 }
 
-FilterBuilderAppKitView *TableContentViewController::filterBarView() const
+FilterBuilderWidget *TableContentViewController::filterBarView() const
 {
     return filterBarView_;
 }
@@ -321,16 +321,16 @@ void TableContentViewController::handleErrorFlags()
     if (!hasAppeared_ || !isVisible())
         return;
     if (dataController_->showingErrorAlert() && dataController_->currentError()) {
-        showNSAlert(QStringLiteral("Operation Failed"), localizedDescription(dataController_->currentError()));
+        showAlert(QStringLiteral("Operation Failed"), localizedDescription(dataController_->currentError()));
         dataController_->setShowingErrorAlert(false);
     }
     if (dataController_->showingViewStateError()) {
-        showNSAlert(QStringLiteral("Error"), dataController_->viewStateErrorMessage());
+        showAlert(QStringLiteral("Error"), dataController_->viewStateErrorMessage());
         dataController_->setShowingViewStateError(false);
     }
 }
 
-void TableContentViewController::showNSAlert(const QString &title, const QString &message)
+void TableContentViewController::showAlert(const QString &title, const QString &message)
 {
     if (!window() || !isVisible())
         return;
@@ -504,7 +504,7 @@ void TableContentViewController::updateTableFromData()
 
 void TableContentViewController::setupFilterBar()
 {
-    filterBarView_ = new FilterBuilderAppKitView(this);
+    filterBarView_ = new FilterBuilderWidget(this);
     giveFilterBarData();
 }
 
@@ -538,7 +538,7 @@ void TableContentViewController::giveFilterBarData()
         if (const auto page = dataController_->currentQueryResult())
             fallback = page->columns;
     const QPointer guard(this);
-    FilterBuilderAppKitView::Callbacks callbacks{
+    FilterBuilderWidget::Callbacks callbacks{
         .onConditionsChange =
             [guard](QList<FilterCondition> conditions) {
                 if (guard)

@@ -249,7 +249,7 @@ QWidget *MainContentViewController::makeContentController()
 void MainContentViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (auto *window = TitlebarTabsVenturaTerminalWindow::of(this))
+    if (auto *window = TabGroupPage::of(this))
         WindowController::registerTabManager(tabManager_, window);
 }
 

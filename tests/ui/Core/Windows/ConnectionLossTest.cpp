@@ -69,7 +69,7 @@ protected:
         return nullptr;
     }
 
-    QPointer<TitlebarTabsVenturaTerminalWindow> window;
+    QPointer<TabGroupPage> window;
 };
 
 } // namespace
