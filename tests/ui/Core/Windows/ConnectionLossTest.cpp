@@ -84,7 +84,8 @@ TEST_F(ConnectionLossTest, ALoadWithTheServerGoneFailsShowsTheLossAndLoadsAgainW
     test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
     const auto instance = openThrough(proxy);
     ASSERT_TRUE(instance->isReady());
-    EXPECT_EQ(status(), "Connected");
+    // The header follows the readiness on a later turn.
+    EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; })) << status().toStdString();
 
     proxy.cut();
     instance->createNewTab(QStringLiteral("track"), std::nullopt, std::nullopt, QStringLiteral("public"));
