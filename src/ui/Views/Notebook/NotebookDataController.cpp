@@ -616,7 +616,10 @@ QCoro::Task<std::shared_ptr<QueryBlockViewModelInterface>> NotebookDataControlle
 void NotebookDataController::queryBlockDidUpdate(const QUuid &blockId)
 {
     const QString source = canonicalText(blockId);
-    for (const auto &entry : chartViewModels_) {
+    // Copies: a fetch starts at once and may ask this controller for further view models.
+    const auto charts = chartViewModels_;
+    const auto singleValues = singleValueViewModels_;
+    for (const auto &entry : charts) {
         auto viewModel = entry.second;
         auto config = viewModel->config();
         if (!config || config->sourceQueryBlockId != source)
@@ -624,7 +627,7 @@ void NotebookDataController::queryBlockDidUpdate(const QUuid &blockId)
         viewModel->refreshQuerySourceSchema();
         detach([viewModel]() -> QCoro::Task<> { co_await viewModel->fetchChartData(); });
     }
-    for (const auto &entry : singleValueViewModels_) {
+    for (const auto &entry : singleValues) {
         auto viewModel = entry.second;
         auto config = viewModel->config();
         if (!config || config->sourceQueryBlockId != source)

@@ -432,6 +432,13 @@ TEST_F(NotebookDataControllerTest, EachBlockHasOneViewModelUntilItIsDeleted)
     first.reset();
     controller->deleteBlock(*chart);
     EXPECT_TRUE(weak.expired()) << "a deleted block's view model (and its session) goes with it";
+
+    // A closed window leaves no view model, and so no session, behind.
+    controller->addQueryBlock();
+    std::weak_ptr<QueryBlockViewModelInterface> query = controller->queryViewModel(controller->blocks()[0]);
+    ASSERT_FALSE(query.expired());
+    controller.reset();
+    EXPECT_TRUE(query.expired());
 }
 
 TEST_F(NotebookDataControllerTest, QueryResultPrefersTheLiveResultAndFallsBackToTheCachedRows)
