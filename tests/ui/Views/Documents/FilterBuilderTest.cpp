@@ -1,3 +1,4 @@
+#include "ui/Views/Documents/DocumentAreaTestSupport.h"
 #include "ui/Views/Documents/GridTestSupport.h"
 
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace vorn;
@@ -48,7 +50,12 @@ struct HostedBar {
     }
     FilterBuilderWidget::Callbacks callbacks()
     {
-        return {.onConditionsChange = [this](QList<FilterCondition> list) { conditions = std::move(list); },
+        return {.onConditionsChange =
+                    [this](QList<FilterCondition> list) {
+                        conditions = std::move(list);
+                        if (echo)
+                            QTimer::singleShot(0, bar, [this] { refresh(); });
+                    },
                 .generateFilterQuery = [this](QList<FilterCondition> list) {
                     return generate ? generate(list) : QStringLiteral("filter of %1").arg(list.size());
                 },
@@ -67,6 +74,7 @@ struct HostedBar {
     QList<QString> applied;
     QList<double> heights;
     int layouts = 0;
+    bool echo = false;
 };
 
 TEST(FilterBuilderBarTest, OperationSequence)
@@ -195,14 +203,16 @@ TEST(FilterBuilderBarTest, ValueFieldWidthIsClampedAndKept)
     // The divider reports each step; the release stores the width for later bars.
     FilterBuilderDragDivider *divider = host.bar->divider();
     host.bar->handleDividerDrag(80);
+    // The pointer moves on the screen; the divider follows the value field under it.
+    const QPointF pressed = divider->mapToGlobal(QPointF(4, 4));
     QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(4, 4));
-    QMouseEvent right(QEvent::MouseMove, QPointF(7, 4), divider->mapTo(&host.window, QPointF(7, 4)),
-                      divider->mapToGlobal(QPointF(7, 4)), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(divider, &right);
-    QMouseEvent left(QEvent::MouseMove, QPointF(4, 4), divider->mapTo(&host.window, QPointF(4, 4)),
-                     divider->mapToGlobal(QPointF(4, 4)), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(divider, &left);
-    QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(4, 4));
+    for (const double dx : {3.0, 0.0}) {
+        const QPointF global = pressed + QPointF(dx, 0);
+        QMouseEvent move(QEvent::MouseMove, divider->mapFromGlobal(global), host.window.mapFromGlobal(global), global,
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(divider, &move);
+    }
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, divider->mapFromGlobal(pressed).toPoint());
     EXPECT_EQ(host.bar->valueFieldWidth(), 200);
     EXPECT_EQ(QSettings().value(FilterBuilderWidget::valueFieldWidthKey).toDouble(), 200);
     EXPECT_EQ(host.bar->rowViews().first()->valueField()->width(), 200);
@@ -241,6 +251,101 @@ TEST(FilterBuilderBarTest, ANarrowTabShrinksTheValueFieldThenScrollsSideways)
     host.bar->resize(1200, 300);
     QTest::qWait(20);
     EXPECT_EQ(valueWidth(), 200);
+}
+
+// Where every control of the bar sits, left to right, in the bar's coordinates; each gap that
+// is not the designed one is named. A row's controls are 10 px apart, the rows 14 px from the
+// divider and the divider 14 px from Apply, Apply 10 px from Add Filter, which Clear filters
+// follows directly.
+QStringList misplacedGaps(FilterBuilderWidget &bar)
+{
+    QStringList faults;
+    const auto left = [&](QWidget *w) { return w->mapTo(&bar, QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget *w) { return left(w) + w->width(); };
+    const auto expectGap = [&](QWidget *a, QWidget *b, int gap, const QString &what) {
+        if (left(b) - right(a) != gap)
+            faults << QStringLiteral("%1: %2 px instead of %3 (%4..%5, %6..%7)")
+                          .arg(what)
+                          .arg(left(b) - right(a))
+                          .arg(gap)
+                          .arg(left(a))
+                          .arg(right(a))
+                          .arg(left(b))
+                          .arg(right(b));
+    };
+    const QStringList names{"delete", "conjunction", "field", "operator", "value"};
+    for (int r = 0; r < bar.rowViews().size(); ++r) {
+        FilterBuilderRowView *row = bar.rowViews().at(r);
+        const QList<QWidget *> controls{row->deleteButton(), row->conjunctionView(), row->fieldButton(), row->operatorButton(),
+                                        row->valueField()};
+        for (int i = 1; i < controls.size(); ++i)
+            expectGap(controls.at(i - 1), controls.at(i), 10, QStringLiteral("row %1 %2 to %3").arg(r).arg(names.at(i - 1), names.at(i)));
+        expectGap(row->valueField(), bar.divider(), 14, QStringLiteral("row %1 value to divider").arg(r));
+    }
+    expectGap(bar.divider(), bar.applyButton(), 14, QStringLiteral("divider to Apply"));
+    expectGap(bar.applyButton(), bar.addButton(), 10, QStringLiteral("Apply to Add Filter"));
+    expectGap(bar.addButton(), bar.clearButton(), 0, QStringLiteral("Add Filter to Clear filters"));
+    return faults;
+}
+
+// Typing a value, choosing a field or an operator, adding a row and narrowing the tab move no
+// control onto another: the row keeps its gaps, and only the value field gives up width.
+TEST(FilterBuilderBarTest, TheControlsNeverOverlap)
+{
+    IsolatedSettings settings;
+    HostedBar host({column("Name"), column("Composer"), column("Milliseconds")});
+    // As the tab host does: each change comes back as the host's conditions a turn later.
+    host.echo = true;
+    FilterBuilderWidget &bar = *host.bar;
+    bar.showBuilder();
+    QTest::qWait(20);
+    const auto valueWidth = [&] { return bar.rowViews().first()->valueField()->width(); };
+    const auto settled = [&](const char *step) {
+        QTest::qWait(20);
+        const QStringList faults = misplacedGaps(bar);
+        EXPECT_TRUE(faults.isEmpty()) << step << ":\n" << faults.join('\n').toStdString();
+    };
+    settled("opened");
+    EXPECT_EQ(valueWidth(), 200);
+
+    FilterBuilderRowView *row = bar.rowViews().first();
+    row->valueField()->textField()->setFocus();
+    QTest::keyClicks(row->valueField()->textField(), QStringLiteral("Bal"));
+    settled("a value typed");
+    EXPECT_EQ(valueWidth(), 200);
+
+    row->selectField(QStringLiteral("Composer"));
+    row->selectOperator(FilterOperator::startsWith);
+    QTest::keyClicks(row->valueField()->textField(), QStringLiteral("o"));
+    settled("a field and an operator chosen");
+
+    bar.addFilterRow();
+    QTest::keyClicks(bar.rowViews().at(1)->valueField()->textField(), QStringLiteral("9"));
+    settled("a second row");
+
+    // A tab a little narrower than the bar: the value field gives up width, and typing in it or
+    // choosing a field lays the row out again from the same measure.
+    FilterBuilderClearButton *clear = bar.clearButton();
+    const int needed = clear->mapTo(&bar, QPoint(clear->width(), 0)).x() + 10;
+    struct Narrow {
+        int by;
+        int valueWidth;
+    };
+    for (const Narrow &narrow : {Narrow{30, 170}, Narrow{86, 120}, Narrow{400, 120}, Narrow{-200, 200}}) {
+        bar.resize(needed - narrow.by, 300);
+        settled(qPrintable(QStringLiteral("%1 px narrower").arg(narrow.by)));
+        EXPECT_EQ(valueWidth(), narrow.valueWidth) << narrow.by;
+        QTest::keyClicks(bar.rowViews().first()->valueField()->textField(), QStringLiteral("x"));
+        settled(qPrintable(QStringLiteral("typed, %1 px narrower").arg(narrow.by)));
+        bar.rowViews().at(1)->selectField(QStringLiteral("Name"));
+        settled(qPrintable(QStringLiteral("chosen, %1 px narrower").arg(narrow.by)));
+        EXPECT_EQ(valueWidth(), narrow.valueWidth) << narrow.by;
+        for (const bool dark : {false, true}) {
+            Palette::shared().setApplicationAppearance(dark);
+            screenshot(&host.window, QStringLiteral("filter-bar-%1-narrower").arg(narrow.by));
+        }
+        Palette::shared().setApplicationAppearance(std::nullopt);
+    }
 }
 
 // A value typed in light stays readable once the appearance turns dark, and back.

@@ -14,6 +14,9 @@ FilterBuilderRowView::FilterBuilderRowView(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    // The row is exactly as wide as its fixed-width controls: a host that offers less cannot
+    // squeeze them onto one another.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     for (QWidget *view : {static_cast<QWidget *>(deleteButton_), static_cast<QWidget *>(conjunctionView_),
                           static_cast<QWidget *>(fieldButton_), static_cast<QWidget *>(operatorButton_),
                           static_cast<QWidget *>(valueField_)})
@@ -59,6 +62,9 @@ void FilterBuilderRowView::update(const FilterCondition &condition, bool isFirst
 void FilterBuilderRowView::setValueFieldWidth(double width)
 {
     valueField_->setFixedWidth(int(width));
+    // Laid out now rather than on a later turn: the bar measures the rows right after this, and a
+    // row still carrying its previous size would be measured, and then placed, at that size.
+    layout()->activate();
 }
 
 void FilterBuilderRowView::focusValueField()
