@@ -13,9 +13,11 @@ NonRecyclingCollectionView::NonRecyclingCollectionView(QWidget *parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->addStretch(1);
+    setWidget(canvas_);
+    // The list lies on its card: neither the viewport nor the canvas paints a background
+    // (setWidget has just switched the canvas's on).
     canvas_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setWidget(canvas_);
 }
 
 QRect NonRecyclingCollectionView::visibleRect() const
