@@ -1,5 +1,6 @@
 #include "Views/Notebook/NotebookViewController.h"
 
+#include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
 #include "Platform/ModelContainer.h"
@@ -20,8 +21,10 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
 
+#include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSettings>
@@ -40,8 +43,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
         container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
         ModelContext context(*container);
         auto notebook = std::make_shared<Notebook>(QStringLiteral("Sales"), QString(), NotebookStatus::exploratory);
@@ -83,6 +84,7 @@ protected:
         }
     };
 
+    test::PerTestSettings settings; // the outer split keeps its width there
     QTemporaryDir folder;
     std::unique_ptr<ModelContainer> container;
     QUuid notebookId;
@@ -163,6 +165,22 @@ TEST_F(NotebookWindowTest, ShowingAgainLeavesOneMonitorAndOneObserver)
     outer->expand();
     EXPECT_TRUE(test::pumpUntil([&] { return !outer->isAnimating(); }));
     EXPECT_GE(outer->sidebar()->width(), 240);
+}
+
+TEST_F(NotebookWindowTest, BecomingActiveAgainReadsTheSavedConnectionsAgain)
+{
+    Window window(notebookId, *container);
+    window.show();
+    const size_t before = window.data().connections().size();
+    // Another window saves a connection meanwhile.
+    ModelContext elsewhere(*container);
+    elsewhere.insert(std::make_shared<Connection>(DatabaseType::sqlite, QStringLiteral("bookmark"), QStringLiteral("Fresh"),
+                                                  ConnectionColor::emerald, ConnectionEnvironment::local, std::nullopt));
+    elsewhere.save();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window.page, &activate);
+    EXPECT_EQ(window.data().connections().size(), before) << "the refresh runs on a later turn";
+    EXPECT_TRUE(test::pumpUntil([&] { return window.data().connections().size() == before + 1; }));
 }
 
 TEST_F(NotebookWindowTest, AgentPanelOpensAt350KeepsADraggedWidthAndStaysWithinItsBounds)
