@@ -243,8 +243,13 @@ TEST_F(NotebookWindowTest, AChangeDuringTheAnimationIsIgnoredUntilTheNextOne)
     window.show();
     window.data().setIsRightSidebarVisible(true);
     ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
+    // Both lists hold their layout while the panel moves.
+    EXPECT_TRUE(window.pane().blocksController()->isLayoutFrozen());
+    EXPECT_TRUE(window.pane().dashboardController()->isLayoutFrozen());
     window.data().setIsRightSidebarVisible(false); // within the 0.2 s
     ASSERT_TRUE(window.settle());
+    EXPECT_FALSE(window.pane().blocksController()->isLayoutFrozen());
+    EXPECT_FALSE(window.pane().dashboardController()->isLayoutFrozen());
     QCoreApplication::processEvents();
     ASSERT_TRUE(window.settle());
     EXPECT_FALSE(window.split().isInspectorCollapsed()) << "the panel stays in the first change's state";
