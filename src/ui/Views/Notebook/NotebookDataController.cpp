@@ -522,31 +522,31 @@ std::shared_ptr<NotebookBlock> NotebookDataController::queryBlock(const QUuid &i
 
 std::shared_ptr<ChartBlockViewModelInterface> NotebookDataController::chartViewModel(const std::shared_ptr<NotebookBlock> &block)
 {
-    if (auto existing = findIn(chartViewModels_, block->id()))
-        return existing;
-    auto viewModel = viewModelFactory_->makeChartViewModel(block, *this);
-    chartViewModels_.emplace_back(block->id(), viewModel);
-    Q_EMIT chartViewModelsChanged();
-    return viewModel;
+    return viewModelFor(chartViewModels_, block, &NotebookBlockViewModelFactory::makeChartViewModel,
+                        &NotebookDataController::chartViewModelsChanged);
 }
 
 std::shared_ptr<SingleValueBlockViewModelInterface> NotebookDataController::singleValueViewModel(const std::shared_ptr<NotebookBlock> &block)
 {
-    if (auto existing = findIn(singleValueViewModels_, block->id()))
-        return existing;
-    auto viewModel = viewModelFactory_->makeSingleValueViewModel(block, *this);
-    singleValueViewModels_.emplace_back(block->id(), viewModel);
-    Q_EMIT singleValueViewModelsChanged();
-    return viewModel;
+    return viewModelFor(singleValueViewModels_, block, &NotebookBlockViewModelFactory::makeSingleValueViewModel,
+                        &NotebookDataController::singleValueViewModelsChanged);
 }
 
 std::shared_ptr<QueryBlockViewModelInterface> NotebookDataController::queryViewModel(const std::shared_ptr<NotebookBlock> &block)
 {
-    if (auto existing = findIn(queryViewModels_, block->id()))
+    return viewModelFor(queryViewModels_, block, &NotebookBlockViewModelFactory::makeQueryViewModel,
+                        &NotebookDataController::queryViewModelsChanged);
+}
+
+template <typename ViewModel, typename Make>
+std::shared_ptr<ViewModel> NotebookDataController::viewModelFor(ViewModelMap<ViewModel> &map, const std::shared_ptr<NotebookBlock> &block,
+                                                                Make make, void (NotebookDataController::*changed)())
+{
+    if (auto existing = findIn(map, block->id()))
         return existing;
-    auto viewModel = viewModelFactory_->makeQueryViewModel(block, *this);
-    queryViewModels_.emplace_back(block->id(), viewModel);
-    Q_EMIT queryViewModelsChanged();
+    auto viewModel = ((*viewModelFactory_).*make)(block, *this);
+    map.emplace_back(block->id(), viewModel);
+    Q_EMIT(this->*changed)();
     return viewModel;
 }
 
@@ -616,7 +616,10 @@ QCoro::Task<std::shared_ptr<QueryBlockViewModelInterface>> NotebookDataControlle
 void NotebookDataController::queryBlockDidUpdate(const QUuid &blockId)
 {
     const QString source = canonicalText(blockId);
-    for (const auto &entry : chartViewModels_) {
+    // Copies: a fetch starts at once and may ask this controller for further view models.
+    const auto charts = chartViewModels_;
+    const auto singleValues = singleValueViewModels_;
+    for (const auto &entry : charts) {
         auto viewModel = entry.second;
         auto config = viewModel->config();
         if (!config || config->sourceQueryBlockId != source)
@@ -624,7 +627,7 @@ void NotebookDataController::queryBlockDidUpdate(const QUuid &blockId)
         viewModel->refreshQuerySourceSchema();
         detach([viewModel]() -> QCoro::Task<> { co_await viewModel->fetchChartData(); });
     }
-    for (const auto &entry : singleValueViewModels_) {
+    for (const auto &entry : singleValues) {
         auto viewModel = entry.second;
         auto config = viewModel->config();
         if (!config || config->sourceQueryBlockId != source)

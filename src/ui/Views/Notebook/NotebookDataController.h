@@ -213,6 +213,10 @@ private:
     template <typename Setter>
     void setNotebookField(Setter setter);
     void finishRefreshRun();
+    // The map's view model of the block, made with the factory on first request.
+    template <typename ViewModel, typename Make>
+    std::shared_ptr<ViewModel> viewModelFor(ViewModelMap<ViewModel> &map, const std::shared_ptr<NotebookBlock> &block, Make make,
+                                            void (NotebookDataController::*changed)());
 
     QUuid notebookId_;
     ModelContainer &modelContainer_;
