@@ -6,6 +6,7 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace vorn {
 
@@ -73,20 +76,6 @@ void NotebookToolbarController::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, dataController_.title());
 }
 
-namespace {
-
-QWidget *makeItem(const NotebookBlock &block, QWidget *parent = nullptr)
-{
-    auto *item = new QLabel(block.title().isEmpty() ? displayName(block.blockType()) : block.title(), parent);
-    item->setObjectName(QStringLiteral("block:") + block.id().toString(QUuid::WithoutBraces).toUpper());
-    item->setContentsMargins(24, 8, 24, 8);
-    item->setMinimumHeight(std::max(48, int(block.blockHeight())));
-    item->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return item;
-}
-
-} // namespace
-
 DashboardGridController::DashboardGridController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent)
     : QWidget(parent), dataController_(dataController), collectionView_(new NonRecyclingCollectionView(this)),
       dragController_(new BlockDragController(this))
@@ -123,12 +112,13 @@ void DashboardGridController::setTopContentInset(int inset)
 
 void DashboardGridController::reload()
 {
-    while (collectionView_->count() > 0)
-        delete collectionView_->takeItem(collectionView_->count() - 1);
-    int index = 0;
-    for (const auto &block : dataController_.cachedDashboardBlocks())
-        collectionView_->insertItem(index++, makeItem(*block));
+    std::vector<QUuid> ids;
+    std::map<QUuid, const NotebookBlock *> byId;
+    for (const auto &block : dataController_.cachedDashboardBlocks()) {
+        ids.push_back(block->id());
+        byId.emplace(block->id(), block.get());
+    }
+    collectionView_->setItems(ids, [&](const QUuid &id) { return makeBlockPlaceholderItem(*byId.at(id)); });
 }
-
 
 } // namespace vorn

@@ -238,6 +238,28 @@ TEST(NonRecyclingCollectionView, KeepsEveryItemWidgetWhileScrollingAndMoving)
     EXPECT_GE(list.visibleRect().height(), 52 + 40 + 20 * 100);
 }
 
+TEST(NonRecyclingCollectionView, ItemsByKeyKeepTheirWidgetsAcrossReorderingAndGoWithTheirKey)
+{
+    NonRecyclingCollectionView list;
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
+    int made = 0;
+    const auto make = [&](const QUuid &) {
+        ++made;
+        return new QWidget;
+    };
+    list.setItems({a, b, c}, make);
+    QPointer<QWidget> itemA = list.itemForKey(a), itemB = list.itemForKey(b), itemC = list.itemForKey(c);
+    const QUuid d = QUuid::createUuid();
+    list.setItems({c, d, a}, make);
+    EXPECT_EQ(made, 4);
+    EXPECT_TRUE(itemB.isNull()) << "a key no longer listed takes its widget along";
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(0), itemC.data());
+    EXPECT_EQ(list.item(1), list.itemForKey(d));
+    EXPECT_EQ(list.item(2), itemA.data());
+    EXPECT_EQ(list.itemForKey(b), nullptr);
+}
+
 // The callbacks of one handle's gestures, in order.
 struct HandleRecorder {
     std::vector<QString> calls;

@@ -13,9 +13,20 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <set>
+#include <map>
+
 
 namespace vorn {
+
+QWidget *makeBlockPlaceholderItem(const NotebookBlock &block)
+{
+    auto *item = new QLabel(block.title().isEmpty() ? displayName(block.blockType()) : block.title());
+    item->setObjectName(QStringLiteral("block:") + block.id().toString(QUuid::WithoutBraces).toUpper());
+    item->setContentsMargins(24, 8, 24, 8);
+    item->setMinimumHeight(std::max(48, int(block.blockHeight())));
+    item->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return item;
+}
 
 NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent)
     : QWidget(parent), dataController_(dataController), collectionView_(new NonRecyclingCollectionView(this)),
@@ -62,42 +73,13 @@ void NotebookBlocksController::setTopContentInset(int inset)
 // One item per block for the block's whole life here; a new order moves the same widgets.
 void NotebookBlocksController::reload()
 {
-    const auto &blocks = dataController_.blocks();
-    std::set<QUuid> present;
-    for (const auto &block : blocks)
-        present.insert(block->id());
-    for (auto it = items_.begin(); it != items_.end();) {
-        if (present.count(it->first)) {
-            ++it;
-            continue;
-        }
-        for (int i = 0; i < collectionView_->count(); ++i) {
-            if (collectionView_->item(i) == it->second) {
-                delete collectionView_->takeItem(i);
-                break;
-            }
-        }
-        it = items_.erase(it);
+    std::vector<QUuid> ids;
+    std::map<QUuid, const NotebookBlock *> byId;
+    for (const auto &block : dataController_.blocks()) {
+        ids.push_back(block->id());
+        byId.emplace(block->id(), block.get());
     }
-    for (int index = 0; index < int(blocks.size()); ++index) {
-        const NotebookBlock &block = *blocks[size_t(index)];
-        auto found = items_.find(block.id());
-        if (found == items_.end()) {
-            auto *item = new QLabel(block.title().isEmpty() ? displayName(block.blockType()) : block.title());
-            item->setObjectName(QStringLiteral("block:") + block.id().toString(QUuid::WithoutBraces).toUpper());
-            item->setContentsMargins(24, 8, 24, 8);
-            item->setMinimumHeight(std::max(48, int(block.blockHeight())));
-            items_.emplace(block.id(), item);
-            collectionView_->insertItem(index, item);
-            continue;
-        }
-        for (int i = 0; i < collectionView_->count(); ++i) {
-            if (collectionView_->item(i) == found->second) {
-                collectionView_->moveItem(i, index);
-                break;
-            }
-        }
-    }
+    collectionView_->setItems(ids, [&](const QUuid &id) { return makeBlockPlaceholderItem(*byId.at(id)); });
 }
 
 } // namespace vorn

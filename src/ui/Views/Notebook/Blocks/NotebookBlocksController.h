@@ -4,13 +4,16 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 
 namespace vorn {
 
 class BlockDragController;
 class NonRecyclingCollectionView;
+class NotebookBlock;
 class NotebookDataController;
+
+// The item that names a block until the block views exist.
+QWidget *makeBlockPlaceholderItem(const NotebookBlock &block);
 
 // The notebook's block list: a scroll view around a NonRecyclingCollectionView with the header
 // at the top of the scrolled content, one item widget per block, kept while the block exists.
@@ -36,7 +39,6 @@ private:
     NotebookDataController &dataController_;
     NonRecyclingCollectionView *collectionView_;
     BlockDragController *dragController_;
-    std::map<QUuid, QWidget *> items_;
     bool frozen_ = false;
     int widthAtFreeze_ = 0;
 };

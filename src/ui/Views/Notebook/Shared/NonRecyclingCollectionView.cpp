@@ -66,6 +66,40 @@ void NonRecyclingCollectionView::moveItem(int from, int to)
     layout_->insertWidget(to + (header_ ? 1 : 0), item); // the widget itself is kept
 }
 
+void NonRecyclingCollectionView::setItems(const std::vector<QUuid> &keys, const std::function<QWidget *(const QUuid &)> &makeItem)
+{
+    std::map<QUuid, QWidget *> kept;
+    for (const QUuid &key : keys) {
+        if (auto found = itemsByKey_.find(key); found != itemsByKey_.end())
+            kept.insert(*found);
+    }
+    for (const auto &[key, item] : itemsByKey_) {
+        if (kept.count(key))
+            continue;
+        const auto at = std::find(items_.begin(), items_.end(), item);
+        if (at != items_.end())
+            delete takeItem(int(at - items_.begin()));
+    }
+    itemsByKey_ = std::move(kept);
+    for (int index = 0; index < int(keys.size()); ++index) {
+        const QUuid &key = keys[size_t(index)];
+        if (auto found = itemsByKey_.find(key); found != itemsByKey_.end()) {
+            const auto at = std::find(items_.begin(), items_.end(), found->second);
+            moveItem(int(at - items_.begin()), index);
+            continue;
+        }
+        QWidget *item = makeItem(key);
+        itemsByKey_.emplace(key, item);
+        insertItem(index, item);
+    }
+}
+
+QWidget *NonRecyclingCollectionView::itemForKey(const QUuid &key) const
+{
+    const auto found = itemsByKey_.find(key);
+    return found == itemsByKey_.end() ? nullptr : found->second;
+}
+
 void NonRecyclingCollectionView::setTopContentInset(int inset)
 {
     QMargins margins = layout_->contentsMargins();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QScrollArea>
+#include <QUuid>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 class QVBoxLayout;
@@ -31,6 +34,12 @@ public:
     QWidget *takeItem(int index);
     void moveItem(int from, int to);
 
+    // Shows one item per key in the keys' order: the widget of a key already shown is kept
+    // (moved when its place changes), a new key gets `makeItem`'s widget, and the widget of a
+    // key no longer given is deleted.
+    void setItems(const std::vector<QUuid> &keys, const std::function<QWidget *(const QUuid &)> &makeItem);
+    QWidget *itemForKey(const QUuid &key) const;
+
     // The canvas's top margin, for a toolbar that floats over the list.
     void setTopContentInset(int inset);
     int topContentInset() const;
@@ -40,6 +49,7 @@ private:
     QVBoxLayout *layout_;
     QWidget *header_ = nullptr;
     std::vector<QWidget *> items_;
+    std::map<QUuid, QWidget *> itemsByKey_;
 };
 
 } // namespace vorn
