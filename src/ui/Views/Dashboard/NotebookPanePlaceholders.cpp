@@ -112,13 +112,7 @@ void DashboardGridController::setTopContentInset(int inset)
 
 void DashboardGridController::reload()
 {
-    std::vector<QUuid> ids;
-    std::map<QUuid, const NotebookBlock *> byId;
-    for (const auto &block : dataController_.cachedDashboardBlocks()) {
-        ids.push_back(block->id());
-        byId.emplace(block->id(), block.get());
-    }
-    collectionView_->setItems(ids, [&](const QUuid &id) { return makeBlockPlaceholderItem(*byId.at(id)); });
+    showBlockPlaceholderItems(*collectionView_, dataController_.cachedDashboardBlocks());
 }
 
 } // namespace vorn

@@ -18,6 +18,8 @@
 
 namespace vorn {
 
+namespace {
+
 QWidget *makeBlockPlaceholderItem(const NotebookBlock &block)
 {
     auto *item = new QLabel(block.title().isEmpty() ? displayName(block.blockType()) : block.title());
@@ -26,6 +28,19 @@ QWidget *makeBlockPlaceholderItem(const NotebookBlock &block)
     item->setMinimumHeight(std::max(48, int(block.blockHeight())));
     item->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return item;
+}
+
+} // namespace
+
+void showBlockPlaceholderItems(NonRecyclingCollectionView &view, const std::vector<std::shared_ptr<NotebookBlock>> &blocks)
+{
+    std::vector<QUuid> ids;
+    std::map<QUuid, const NotebookBlock *> byId;
+    for (const auto &block : blocks) {
+        ids.push_back(block->id());
+        byId.emplace(block->id(), block.get());
+    }
+    view.setItems(ids, [&](const QUuid &id) { return makeBlockPlaceholderItem(*byId.at(id)); });
 }
 
 NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent)
@@ -73,13 +88,7 @@ void NotebookBlocksController::setTopContentInset(int inset)
 // One item per block for the block's whole life here; a new order moves the same widgets.
 void NotebookBlocksController::reload()
 {
-    std::vector<QUuid> ids;
-    std::map<QUuid, const NotebookBlock *> byId;
-    for (const auto &block : dataController_.blocks()) {
-        ids.push_back(block->id());
-        byId.emplace(block->id(), block.get());
-    }
-    collectionView_->setItems(ids, [&](const QUuid &id) { return makeBlockPlaceholderItem(*byId.at(id)); });
+    showBlockPlaceholderItems(*collectionView_, dataController_.blocks());
 }
 
 } // namespace vorn

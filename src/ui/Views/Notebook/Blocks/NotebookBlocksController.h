@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -12,8 +14,8 @@ class NonRecyclingCollectionView;
 class NotebookBlock;
 class NotebookDataController;
 
-// The item that names a block until the block views exist.
-QWidget *makeBlockPlaceholderItem(const NotebookBlock &block);
+// Until the block views exist: one item naming each block, in the blocks' order.
+void showBlockPlaceholderItems(NonRecyclingCollectionView &view, const std::vector<std::shared_ptr<NotebookBlock>> &blocks);
 
 // The notebook's block list: a scroll view around a NonRecyclingCollectionView with the header
 // at the top of the scrolled content, one item widget per block, kept while the block exists.
