@@ -1,5 +1,5 @@
 #include "Core/AppDelegate.h"
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Platform/InstanceChannel.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/StoreError.h"

@@ -1,5 +1,6 @@
 #include "Models/ChartBlockConfig.h"
 
+#include "Models/BlockConnectionFields.h"
 #include "Utilities/JSONObjectReader.h"
 
 namespace vorn {
@@ -41,12 +42,7 @@ void ChartBlockConfig::setOnlyColumn(const QString &slot, const std::optional<QS
 Json ChartBlockConfig::toJson() const
 {
     Json json = Json::object();
-    json["connectionKeychainId"] = JSONObjectReader::string(connectionKeychainId);
-    json["connectionName"] = JSONObjectReader::string(connectionName);
-    json["databaseType"] = JSONObjectReader::string(databaseType);
-    json["databaseName"] = JSONObjectReader::string(databaseName);
-    if (schemaName)
-        json["schemaName"] = JSONObjectReader::string(*schemaName);
+    BlockConnectionFields::write(json, *this);
     json["tableName"] = JSONObjectReader::string(tableName);
     Json slotObjects = Json::object();
     for (auto slot = fields.cbegin(); slot != fields.cend(); ++slot) {
@@ -76,11 +72,7 @@ std::optional<ChartBlockConfig> ChartBlockConfig::fromJson(const Json &json)
 {
     JSONObjectReader reader(json);
     ChartBlockConfig config;
-    config.connectionKeychainId = reader.requiredString("connectionKeychainId");
-    config.connectionName = reader.requiredString("connectionName");
-    config.databaseType = reader.requiredString("databaseType");
-    config.databaseName = reader.requiredString("databaseName");
-    config.schemaName = reader.optionalString("schemaName");
+    BlockConnectionFields::read(reader, config);
     config.tableName = reader.requiredString("tableName");
     if (const auto chartType = reader.optionalString("chartType")) {
         const auto known = chartTypeFromRawValue(*chartType);

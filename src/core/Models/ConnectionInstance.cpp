@@ -2,6 +2,7 @@
 
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
+#include "Database/DatabaseError.h"
 #include "Models/Connection.h"
 #include "Platform/ModelContext.h"
 #include "Services/AnalyticsService.h"
@@ -114,6 +115,9 @@ void ConnectionInstance::setIsLoadingCollections(bool loading)
 
 void ConnectionInstance::setConnectionStatus(ConnectionStatus status)
 {
+    // A reconnect attempt passes through connecting and may fail again: still lost then.
+    if (status == ConnectionStatus::connected || status == ConnectionStatus::disconnected)
+        connectionLost_ = false;
     if (connectionStatus_ == status)
         return;
     connectionStatus_ = status;
@@ -306,6 +310,27 @@ QCoro::Task<> ConnectionInstance::reconnect(CancellationToken token)
     raiseConnectionGeneration();
     setLastError(nullptr);
     endConnectionAttempt(attempt);
+}
+
+void ConnectionInstance::connectionLost(std::exception_ptr error)
+{
+    if (connectionStatus_ != ConnectionStatus::connected || isConnectionAttemptActive_)
+        return;
+    connectionLost_ = true;
+    setLastError(std::move(error));
+    setConnectionStatus(ConnectionStatus::error);
+}
+
+bool ConnectionInstance::isConnectionLoss(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const DatabaseError &failure) {
+        return failure.code() == DatabaseError::Code::connectionFailed || failure.code() == DatabaseError::Code::notConnected;
+    } catch (...) {
+    }
+    return false;
 }
 
 void ConnectionInstance::prepareForDisconnect()

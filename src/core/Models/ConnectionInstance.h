@@ -81,6 +81,14 @@ public:
     QCoro::Task<> disconnect();
     // Invalidates a running attempt and marks the instance disconnected, at once.
     void prepareForDisconnect();
+    // Work on a connected instance failed because the server can no longer be reached: the
+    // instance shows the error until a reconnect or a new connect succeeds. Nothing while an
+    // attempt runs or when not connected.
+    void connectionLost(std::exception_ptr error);
+    // Errored by connectionLost() and not connected since: a reconnect may bring it back.
+    bool isConnectionLost() const { return connectionLost_; }
+    // Whether a failure means the connection itself is gone (not a refused statement).
+    static bool isConnectionLoss(const std::exception_ptr &error);
 
     // Databases and collections.
     QCoro::Task<> loadDatabases(CancellationToken token = {});
@@ -173,6 +181,7 @@ private:
     qint64 connectionGeneration_ = 0;
     std::optional<QString> connectionVersion_;
     std::exception_ptr lastError_;
+    bool connectionLost_ = false;
     QList<std::shared_ptr<DatabaseTab>> tabs_;
     std::shared_ptr<DatabaseTab> selectedTab_;
     std::map<QUuid, std::shared_ptr<TableDataController>> tableDataControllers_;

@@ -1,5 +1,6 @@
 #include "Models/QueryBlockConfig.h"
 
+#include "Models/BlockConnectionFields.h"
 #include "Utilities/JSONObjectReader.h"
 
 namespace vorn {
@@ -9,12 +10,7 @@ using Json = nlohmann::ordered_json;
 Json QueryBlockConfig::toJson() const
 {
     Json json = Json::object();
-    json["connectionKeychainId"] = JSONObjectReader::string(connectionKeychainId);
-    json["connectionName"] = JSONObjectReader::string(connectionName);
-    json["databaseType"] = JSONObjectReader::string(databaseType);
-    json["databaseName"] = JSONObjectReader::string(databaseName);
-    if (schemaName)
-        json["schemaName"] = JSONObjectReader::string(*schemaName);
+    BlockConnectionFields::write(json, *this);
     json["queryText"] = JSONObjectReader::string(queryText);
     json["outputName"] = JSONObjectReader::string(outputName);
     json["rowLimit"] = rowLimit;
@@ -25,11 +21,7 @@ std::optional<QueryBlockConfig> QueryBlockConfig::fromJson(const Json &json)
 {
     JSONObjectReader reader(json);
     QueryBlockConfig config;
-    config.connectionKeychainId = reader.requiredString("connectionKeychainId");
-    config.connectionName = reader.requiredString("connectionName");
-    config.databaseType = reader.requiredString("databaseType");
-    config.databaseName = reader.requiredString("databaseName");
-    config.schemaName = reader.optionalString("schemaName");
+    BlockConnectionFields::read(reader, config);
     config.queryText = reader.requiredString("queryText");
     config.outputName = reader.requiredString("outputName");
     config.rowLimit = reader.requiredInteger("rowLimit");

@@ -1,5 +1,6 @@
 #include "Models/SingleValueBlockConfig.h"
 
+#include "Models/BlockConnectionFields.h"
 #include "Utilities/JSONObjectReader.h"
 
 namespace vorn {
@@ -9,12 +10,7 @@ using Json = nlohmann::ordered_json;
 Json SingleValueBlockConfig::toJson() const
 {
     Json json = Json::object();
-    json["connectionKeychainId"] = JSONObjectReader::string(connectionKeychainId);
-    json["connectionName"] = JSONObjectReader::string(connectionName);
-    json["databaseType"] = JSONObjectReader::string(databaseType);
-    json["databaseName"] = JSONObjectReader::string(databaseName);
-    if (schemaName)
-        json["schemaName"] = JSONObjectReader::string(*schemaName);
+    BlockConnectionFields::write(json, *this);
     json["tableName"] = JSONObjectReader::string(tableName);
     if (column)
         json["column"] = JSONObjectReader::string(*column);
@@ -31,11 +27,7 @@ std::optional<SingleValueBlockConfig> SingleValueBlockConfig::fromJson(const Jso
 {
     JSONObjectReader reader(json);
     SingleValueBlockConfig config;
-    config.connectionKeychainId = reader.requiredString("connectionKeychainId");
-    config.connectionName = reader.requiredString("connectionName");
-    config.databaseType = reader.requiredString("databaseType");
-    config.databaseName = reader.requiredString("databaseName");
-    config.schemaName = reader.optionalString("schemaName");
+    BlockConnectionFields::read(reader, config);
     config.tableName = reader.requiredString("tableName");
     config.column = reader.optionalString("column");
     const QString aggregation = reader.requiredString("aggregation");

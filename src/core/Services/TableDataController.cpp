@@ -21,6 +21,7 @@
 #include <QMetaObject>
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +80,23 @@ QCoro::Task<typename OrNone<T>::type> resultOrNone(QCoro::Task<T> task)
         co_return co_await std::move(task);
     } catch (...) {
         co_return std::nullopt;
+    }
+}
+
+// A result, or the failure that took its place.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task)
+{
+    try {
+        co_return Outcome<T>{co_await std::move(task), nullptr};
+    } catch (...) {
+        co_return Outcome<T>{std::nullopt, std::current_exception()};
     }
 }
 
@@ -285,6 +303,49 @@ void TableDataController::showNotReady()
         setViewState(TableListViewState::loading());
 }
 
+QCoro::Task<bool> TableDataController::ensureReady(CancellationToken token)
+{
+    if (isReady())
+        co_return true;
+    const auto owner = instance();
+    if (!owner || !owner->isConnectionLost()) {
+        showNotReady();
+        co_return false;
+    }
+    setViewState(TableListViewState::loading());
+    std::exception_ptr failure;
+    try {
+        co_await owner->reconnect(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Another tab's reconnect may be the one running: its outcome is this load's too.
+    while (!failure && !token.isCancelled() && owner->connectionStatus() == ConnectionStatus::connecting)
+        co_await qCoro(owner.get(), &ConnectionInstance::connectionStatusChanged);
+    if (token.isCancelled())
+        co_return false;
+    if (!failure && owner->connectionStatus() == ConnectionStatus::error)
+        failure = owner->lastError();
+    if (failure) {
+        failLoad(failure);
+        co_return false;
+    }
+    if (!isReady()) {
+        showNotReady();
+        co_return false;
+    }
+    co_return true;
+}
+
+void TableDataController::failLoad(std::exception_ptr failure)
+{
+    const QString description = localizedDescription(failure);
+    debugLog(description);
+    setViewState(TableListViewState::error(description));
+    if (const auto owner = instance(); owner && ConnectionInstance::isConnectionLoss(failure))
+        owner->connectionLost(failure);
+}
+
 std::optional<QString> TableDataController::connectedDatabaseName() const
 {
     const auto svc = service();
@@ -326,11 +387,11 @@ void TableDataController::prewarmFetch()
     loadingTaskID_ = id;
     const auto weak = weak_from_this();
     auto handle = detach([weak, box, request, generation, databaseName, id]() -> QCoro::Task<> {
-        // All start at once; an error in any counts as no result.
-        auto rowsTask = resultOrNone(box->findDocuments(request));
+        // All start at once; a failed schema or key read counts as none, a failed page fails the load.
+        auto rowsTask = outcomeOf(box->findDocuments(request));
         auto schemaTask = resultOrNone(box->getSchema(request.collection, request.databaseSchema));
         auto keyTask = resultOrNone(box->getTableKey(request.collection, request.databaseSchema));
-        auto rows = co_await std::move(rowsTask);
+        auto [rows, rowsFailure] = co_await std::move(rowsTask);
         auto schema = co_await std::move(schemaTask);
         auto key = co_await std::move(keyTask);
         const auto self = weak.lock();
@@ -347,6 +408,9 @@ void TableDataController::prewarmFetch()
             self->cachedConnectionGeneration_ = generation;
             self->cachedDatabaseName_ = databaseName;
             self->setViewState(TableListViewState::loaded(std::move(*rows), self->cachedSchema_));
+        } else if (rowsFailure) {
+            // The tab's own load waited for this one, so its failure is the tab's.
+            self->failLoad(rowsFailure);
         }
         if (self->loadingTaskID_ == id)
             self->loadingTask_.reset();
@@ -409,10 +473,8 @@ void TableDataController::scheduleLoadOrSubscribe(LoadRequest request, bool skip
 QCoro::Task<> TableDataController::loadDocumentsIfNeeded(CancellationToken token)
 {
     const auto keepAlive = shared_from_this();
-    if (!isReady()) {
-        showNotReady();
+    if (!co_await ensureReady(token))
         co_return;
-    }
     if (isCacheValid(tab_->forceFetch())) {
         setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
         if (!isSubscribedToRealTime_ && shouldUseRealtime(currentActiveFilter_))
@@ -432,10 +494,8 @@ QCoro::Task<> TableDataController::loadDocumentsIfNeeded(CancellationToken token
 QCoro::Task<> TableDataController::loadOrSubscribe(LoadRequest request, CancellationToken token)
 {
     const auto keepAlive = shared_from_this();
-    if (!isReady()) {
-        showNotReady();
+    if (!co_await ensureReady(token))
         co_return;
-    }
     if (!request.filter)
         request.filter = currentActiveFilter_;
     setCurrentActiveFilter(request.filter);
@@ -499,9 +559,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
     if (token.isCancelled() || loadingTaskID_ != loadID)
         co_return;
     if (failure) {
-        const QString description = localizedDescription(failure);
-        debugLog(description);
-        setViewState(TableListViewState::error(description));
+        failLoad(failure);
         co_return;
     }
     storeServerPage(*rows);

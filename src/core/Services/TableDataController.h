@@ -184,6 +184,11 @@ private:
     std::shared_ptr<DatabaseService> service() const;
     bool isReady() const;
     void showNotReady();
+    // Ready, or made ready: a connection that was lost is reconnected first. When it cannot
+    // be, the load ends in the error state with the reason.
+    QCoro::Task<bool> ensureReady(CancellationToken token);
+    // A load that failed ends in the error state; a lost connection is the instance's to show.
+    void failLoad(std::exception_ptr failure);
     std::optional<QString> connectedDatabaseName() const;
     bool isCacheValid(bool forceFetch) const;
     void scheduleLoadingTask(std::function<QCoro::Task<>(TableDataController &, CancellationToken)> operation);

@@ -6,6 +6,7 @@
 #include "Core/Windows/MenuBarController.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
+#include "Models/ConnectionInstance.h"
 #include "Models/StoreSchema.h"
 #include "Platform/AnalyticsClient.h"
 #include "Platform/CrashReporter.h"
@@ -18,6 +19,10 @@
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 #include "Utilities/StoredValues.h"
+#include "Services/TableDataController.h"
+#include "Shared/Alert.h"
+#include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
+#include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
 #include "Views/Windows/AboutWindowController.h"
 
 #include <QApplication>
@@ -25,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QWindow>
@@ -76,8 +82,11 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options))
         options_.crashReporter = &CrashReporter::shared();
     if (!options_.makeMenuBarController)
         options_.makeMenuBarController = [this] {
-            menuBarController_ = std::make_unique<MenuBarController>(*sharedModelContainer_);
+            menuBarController_ = std::make_unique<MenuBarController>(
+                *sharedModelContainer_, MenuBarController::Dependencies{.terminate = [this] { terminate(); }});
         };
+    if (!options_.quitApplication)
+        options_.quitApplication = [] { QCoreApplication::quit(); };
     currentDelegate = this;
 }
 
@@ -86,10 +95,8 @@ AppDelegate::~AppDelegate()
     applicationWillTerminate();
     menuBarController_.reset();
     // Windows still open go before the store they read.
-    for (auto *window : WindowTabGroup::frontToBackWindows()) {
-        if (auto *group = window->group())
-            group->close();
-    }
+    for (auto *group : WindowTabGroup::groups())
+        group->closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WindowController::windowControllers().clear();
     WindowController::windowTabManagers().clear();
@@ -150,6 +157,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     step("menu");
     WindowTabGroup::setMenuBuilder(&AppDelegate::buildMenuBar);
+    // Alerts from everywhere answer Escape and Return and hand the keyboard back after.
+    watchAlerts();
 
     step("window shortcuts");
     windowShortcutMonitor_ = std::make_unique<KeyDownMonitor>(
@@ -204,7 +213,7 @@ void AppDelegate::openURLs(const QStringList &urls)
 
 void AppDelegate::bringAppToFront()
 {
-    TitlebarTabsVenturaTerminalWindow *chosen = WindowTabGroup::keyWindow();
+    TabGroupPage *chosen = WindowTabGroup::keyWindow();
     if (!chosen && lastUserActiveWindow_ && lastUserActiveWindow_->isWindowVisible())
         chosen = lastUserActiveWindow_;
     if (!chosen) {
@@ -281,6 +290,65 @@ void AppDelegate::checkForUpdates()
     });
 }
 
+void AppDelegate::quit()
+{
+    terminate();
+}
+
+bool AppDelegate::hasUncommittedEdits() const
+{
+    for (const auto &instance : connectionService_->connectionInstances()) {
+        for (const auto &[id, controller] : instance->tableDataControllers()) {
+            if (!controller)
+                continue;
+            const auto &rows = controller->modificationTracker();
+            if (rows.hasModifications() || rows.hasPendingDeletions() || controller->schemaModificationTracker().hasModifications())
+                return true;
+        }
+    }
+    return false;
+}
+
+QMessageBox *AppDelegate::terminate()
+{
+    // A second Ctrl+Q while the question is up only brings it forward.
+    if (terminationAlert_ && terminationAlert_->isVisible()) {
+        terminationAlert_->activateWindow();
+        return terminationAlert_;
+    }
+    // A cell still being typed in counts as an edit.
+    TextCellView::exitCurrentEditMode();
+    SchemaEditableCellView::exitCurrentEditMode();
+    if (!hasUncommittedEdits()) {
+        finishTermination();
+        return nullptr;
+    }
+    QWidget *parent = nullptr;
+    if (auto *window = WindowTabGroup::keyWindow())
+        parent = window->group();
+    const QString title = QStringLiteral("Quit with uncommitted changes?");
+    const QString message =
+        QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you quit.");
+    auto *alert = presentAlert(parent, title, message, QMessageBox::Warning, {QStringLiteral("Quit"), QStringLiteral("Cancel")});
+    // The question leads and the consequence follows, as the platform's warnings read.
+    alert->setText(title);
+    alert->setInformativeText(message);
+    QAbstractButton *quitButton = alert->defaultButton();
+    connect(alert, &QMessageBox::buttonClicked, this, [this, quitButton](QAbstractButton *clicked) {
+        if (clicked == quitButton)
+            QTimer::singleShot(0, this, &AppDelegate::finishTermination);
+    });
+    terminationAlert_ = alert;
+    return alert;
+}
+
+void AppDelegate::finishTermination()
+{
+    for (auto *group : WindowTabGroup::groups())
+        group->closeAll();
+    options_.quitApplication();
+}
+
 void AppDelegate::offerUpdate(const UpdateOffer &offer)
 {
     userAskedForUpdate_ = false;
@@ -299,7 +367,7 @@ void AppDelegate::buildMenuBar(WindowTabGroup *group)
 {
     // Each item calls the delegate of the running application, if there still is one.
     const auto addAction = [group](QMenu *menu, const QString &title, void (AppDelegate::*action)()) {
-        menu->addAction(title, group, [action] {
+        return menu->addAction(title, group, [action] {
             if (auto *delegate = AppDelegate::current())
                 (delegate->*action)();
         });
@@ -309,7 +377,7 @@ void AppDelegate::buildMenuBar(WindowTabGroup *group)
     addAction(application, QStringLiteral("About Vorn"), &AppDelegate::showAboutPanel);
     addAction(application, QStringLiteral("Check for Updates…"), &AppDelegate::checkForUpdates);
     application->addSeparator();
-    application->addAction(QStringLiteral("Quit Vorn"), Keymap::sequence(KeyCommand::quit), qApp, &QApplication::closeAllWindows);
+    addAction(application, QStringLiteral("Quit Vorn"), &AppDelegate::quit)->setShortcut(Keymap::sequence(KeyCommand::quit));
     auto *view = bar->addMenu(QStringLiteral("View"));
     addAction(view, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar);
     addAction(view, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QMessageBox;
 
 namespace vorn {
 
@@ -21,7 +22,7 @@ class CrashReporter;
 class KeyDownMonitor;
 class MenuBarController;
 class ModelContainer;
-class TitlebarTabsVenturaTerminalWindow;
+class TabGroupPage;
 class WindowTabGroup;
 struct UpdateOffer;
 
@@ -44,6 +45,8 @@ public:
         std::function<void()> makeMenuBarController;
         // Called at each launch step with its name, in order (for diagnostics and tests).
         std::function<void(const QString &step)> onLaunchStep;
+        // Ends the event loop once quitting has closed the windows; QCoreApplication::quit by default.
+        std::function<void()> quitApplication;
     };
 
     // Creates the store first; throws StoreError ("Could not create ModelContainer: ...")
@@ -71,18 +74,25 @@ public:
     bool handleWindowShortcut(const QKeyEvent &event);
     void handleURLCallback(const QString &url);
     void bringAppToFront();
-    TitlebarTabsVenturaTerminalWindow *lastUserActiveWindow() const { return lastUserActiveWindow_; }
+    TabGroupPage *lastUserActiveWindow() const { return lastUserActiveWindow_; }
 
     // Menu actions.
     void toggleSidebar();
     void toggleRightSidebar();
+    void quit();
     void showAboutPanel();
     void checkForUpdates();
+    // Quit: when table tabs hold edits nobody committed, asks first (the alert is returned);
+    // then closes every window and ends the program.
+    QMessageBox *terminate();
+    // Whether any open table tab has row or structure edits that are not committed.
+    bool hasUncommittedEdits() const;
     // The menu bar every group gets.
     static void buildMenuBar(WindowTabGroup *group);
 
 private:
     void step(const char *name);
+    void finishTermination();
     void offerUpdate(const UpdateOffer &offer);
 
     Options options_;
@@ -92,8 +102,9 @@ private:
     std::unique_ptr<MenuBarController> menuBarController_;
     std::unique_ptr<KeyDownMonitor> windowShortcutMonitor_;
     QMetaObject::Connection keyWindowObserver_;
-    QPointer<TitlebarTabsVenturaTerminalWindow> lastUserActiveWindow_;
+    QPointer<TabGroupPage> lastUserActiveWindow_;
     bool userAskedForUpdate_ = false;
+    QPointer<QMessageBox> terminationAlert_;
 };
 
 } // namespace vorn

@@ -1,15 +1,134 @@
 #include "Shared/Alert.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
 namespace vorn {
 
-QMessageBox *presentAlert(QWidget *parent, const QString &title, const QString &message, QMessageBox::Icon icon)
+namespace {
+
+// Gives every alert the keyboard while it is up and hands it back to the window underneath when
+// it goes: a window manager does both, but a desktop without one (or one that keeps the focus
+// where it was) would leave Escape, Return and the window's own keys going nowhere.
+class AlertKeyboard final : public QObject {
+public:
+    explicit AlertKeyboard(QMessageBox *alert) : QObject(alert), alert_(alert) { alert->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != alert_)
+            return false;
+        if (event->type() == QEvent::Show) {
+            owner_ = alert_->parentWidget() ? alert_->parentWidget()->window() : QApplication::activeWindow();
+            QTimer::singleShot(0, alert_, [alert = alert_] {
+                if (!alert || !alert->isVisible())
+                    return;
+                alert->raise();
+                alert->activateWindow();
+                if (auto *button = alert->defaultButton())
+                    button->setFocus(Qt::ActiveWindowFocusReason);
+            });
+        } else if (event->type() == QEvent::Hide && owner_ && owner_ != alert_) {
+            QTimer::singleShot(0, owner_, [owner = owner_] {
+                if (owner && owner->isVisible() && !QApplication::activeModalWidget())
+                    owner->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMessageBox> alert_;
+    QPointer<QWidget> owner_;
+};
+
+// Prepares every alert of the application as it first shows, whoever made it.
+class AlertWatcher final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto *alert = qobject_cast<QMessageBox *>(watched))
+                prepareAlertKeys(alert);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QMessageBox *presentAlert(QWidget *parent, const QString &title, const QString &message, QMessageBox::Icon icon,
+                          const QStringList &buttons)
 {
     auto *alert = new QMessageBox(icon, title, message, QMessageBox::NoButton, parent);
-    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    const QStringList titles = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+    QList<QPushButton *> made;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const auto role = titles.size() == 1      ? QMessageBox::RejectRole
+                          : i == 0                  ? QMessageBox::AcceptRole
+                          : i == titles.size() - 1 ? QMessageBox::RejectRole
+                                                    : QMessageBox::ActionRole;
+        made.push_back(alert->addButton(titles[i], role));
+    }
+    alert->setDefaultButton(made.first());
+    alert->setEscapeButton(made.last());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
+    prepareAlertKeys(alert);
     alert->open();
     return alert;
+}
+
+void prepareAlertKeys(QMessageBox *alert)
+{
+    static const char *const prepared = "_vornAlertKeys";
+    if (!alert || alert->property(prepared).toBool())
+        return;
+    alert->setProperty(prepared, true);
+    const auto buttons = alert->buttons();
+    if (!alert->escapeButton()) {
+        for (auto *button : buttons) {
+            const auto role = alert->buttonRole(button);
+            if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole) {
+                alert->setEscapeButton(button);
+                break;
+            }
+        }
+        if (!alert->escapeButton() && buttons.size() == 1)
+            alert->setEscapeButton(buttons.first());
+    }
+    if (!alert->defaultButton()) {
+        QPushButton *chosen = nullptr;
+        for (auto *button : buttons) {
+            const auto role = alert->buttonRole(button);
+            if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                chosen = qobject_cast<QPushButton *>(button);
+                break;
+            }
+        }
+        // Without an accepting button (a "Delete" beside "Cancel"), Return is the safe answer.
+        if (!chosen)
+            chosen = qobject_cast<QPushButton *>(alert->escapeButton());
+        if (!chosen && buttons.size() == 1)
+            chosen = qobject_cast<QPushButton *>(buttons.first());
+        if (chosen)
+            alert->setDefaultButton(chosen);
+    }
+    new AlertKeyboard(alert);
+}
+
+void watchAlerts()
+{
+    static AlertWatcher *watcher = nullptr;
+    if (watcher || !qApp)
+        return;
+    watcher = new AlertWatcher;
+    watcher->setParent(qApp);
+    qApp->installEventFilter(watcher);
 }
 
 } // namespace vorn

@@ -1,4 +1,4 @@
-#include "CodeEditor/CodeEditorRepresentable.h"
+#include "CodeEditor/CodeEditorWidget.h"
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/CompletionCellView.h"
 #include "CodeEditor/CompletionContainerView.h"
@@ -367,7 +367,7 @@ TEST(CompletionPanelTest, TypingATableNameCompletesIt)
     auto *box = new QVBoxLayout(&window);
     QString text;
     Position position;
-    auto *editor = new CodeEditorRepresentable(
+    auto *editor = new CodeEditorWidget(
         Binding<QString>([&text] { return text; }, [&text](const QString &t) { text = t; }),
         Binding<Position>([&position] { return position; }, [&position](const Position &p) { position = p; }),
         Binding<std::vector<LocatedMessage>>::constant({}), LanguageDefinition::sql(service), std::nullopt, true);

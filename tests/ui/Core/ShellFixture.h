@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AppDelegate.h"
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
 #include "Models/Connection.h"
@@ -25,7 +25,7 @@ namespace vorn::test {
 
 // The application delegate over a store in a temporary folder, its updater left out and the
 // saved window frames cleared, launched with its home window; every window it opened is closed
-// at the end.
+// at the end. Quitting counts in `quits` instead of ending the test's event loop.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,7 +33,9 @@ protected:
         ASSERT_TRUE(folder.isValid());
         clearFrames();
         delegate = std::make_unique<AppDelegate>(AppDelegate::Options{
-            .storePath = folder.filePath(QStringLiteral("vorn.store")), .startUpdater = [] {}});
+            .storePath = folder.filePath(QStringLiteral("vorn.store")),
+            .startUpdater = [] {},
+            .quitApplication = [this] { ++quits; }});
         delegate->applicationDidFinishLaunching();
         home = WindowController::getController(WindowTabGroup::keyWindow());
         ASSERT_NE(home, nullptr);
@@ -76,6 +78,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<AppDelegate> delegate;
     WindowController *home = nullptr;
+    int quits = 0;
 };
 
 } // namespace vorn::test

@@ -84,12 +84,41 @@ std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
     return rawPageQuery(filter);
 }
 
+namespace {
+
+// Whether only white space and comments follow `from`.
+bool onlyCommentsFrom(const QString &text, qsizetype from)
+{
+    qsizetype at = from;
+    while (at < text.size()) {
+        const QStringView rest = QStringView(text).sliced(at);
+        if (rest.front().isSpace()) {
+            ++at;
+        } else if (rest.startsWith(u"-- ") || rest.startsWith(u"--\n") || rest == u"--" || rest.front() == u'#') {
+            const qsizetype end = text.indexOf(u'\n', at);
+            at = end < 0 ? text.size() : end + 1;
+        } else if (rest.startsWith(u"/*") && !rest.startsWith(u"/*!")) {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), at + 2);
+            if (end < 0)
+                return false;
+            at = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QString rawPageBody(const QString &text)
 {
+    // Closing semicolons go, also with comments after them; the comments stay.
     QString body = text.trimmed();
-    while (body.endsWith(u';'))
-        body = body.chopped(1).trimmed();
-    return body;
+    for (qsizetype semicolon = body.lastIndexOf(u';'); semicolon >= 0 && onlyCommentsFrom(body, semicolon + 1);
+         semicolon = body.lastIndexOf(u';'))
+        body.remove(semicolon, 1);
+    return body.trimmed();
 }
 
 bool startsAsPlainRead(const QString &body)

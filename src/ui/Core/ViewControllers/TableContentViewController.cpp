@@ -8,7 +8,7 @@
 #include "Shared/Palette.h"
 #include "Shared/RoundedCorners.h"
 #include "Shared/WindowEnvironment.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
@@ -86,7 +86,7 @@ TableContentViewController::~TableContentViewController()
     coordinator_.reset();
 }
 
-FilterBuilderAppKitView *TableContentViewController::filterBarView() const
+FilterBuilderWidget *TableContentViewController::filterBarView() const
 {
     return filterBarView_;
 }
@@ -186,7 +186,7 @@ void TableContentViewController::viewDidAppear()
 {
     hasAppeared_ = true;
     scheduleFilterBarLayout(true);
-    scheduleLoadWhenConnectionIsReady();
+    scheduleLoadWhenConnectionIsReady(true);
     installViewModeShortcutMonitor();
     QTimer::singleShot(0, this, [this] { mountFloatingBarIfNeeded(); });
     // Alerts raised while the tab was away are shown now rather than lost.
@@ -201,9 +201,14 @@ void TableContentViewController::viewWillDisappear()
     removeViewModeShortcutMonitor();
 }
 
-void TableContentViewController::scheduleLoadWhenConnectionIsReady()
+void TableContentViewController::scheduleLoadWhenConnectionIsReady(bool appearing)
 {
-    if (!hasAppeared_ || !instance_->isReady())
+    // On a lost connection only an appearance asks, and only a tab that is not showing a failure
+    // already (its refresh asks again): the load reconnects first, and the readiness changes of
+    // that reconnect must not ask again.
+    const bool asksLostConnection = appearing && instance_->isConnectionLost()
+                                    && dataController_->viewState().kind() != TableListViewState::Kind::error;
+    if (!hasAppeared_ || !(instance_->isReady() || asksLostConnection))
         return;
     dataController_->updateFilterConditions();
     updateFilterBarFromData();
@@ -316,16 +321,16 @@ void TableContentViewController::handleErrorFlags()
     if (!hasAppeared_ || !isVisible())
         return;
     if (dataController_->showingErrorAlert() && dataController_->currentError()) {
-        showNSAlert(QStringLiteral("Operation Failed"), localizedDescription(dataController_->currentError()));
+        showAlert(QStringLiteral("Operation Failed"), localizedDescription(dataController_->currentError()));
         dataController_->setShowingErrorAlert(false);
     }
     if (dataController_->showingViewStateError()) {
-        showNSAlert(QStringLiteral("Error"), dataController_->viewStateErrorMessage());
+        showAlert(QStringLiteral("Error"), dataController_->viewStateErrorMessage());
         dataController_->setShowingViewStateError(false);
     }
 }
 
-void TableContentViewController::showNSAlert(const QString &title, const QString &message)
+void TableContentViewController::showAlert(const QString &title, const QString &message)
 {
     if (!window() || !isVisible())
         return;
@@ -499,7 +504,7 @@ void TableContentViewController::updateTableFromData()
 
 void TableContentViewController::setupFilterBar()
 {
-    filterBarView_ = new FilterBuilderAppKitView(this);
+    filterBarView_ = new FilterBuilderWidget(this);
     giveFilterBarData();
 }
 
@@ -533,7 +538,7 @@ void TableContentViewController::giveFilterBarData()
         if (const auto page = dataController_->currentQueryResult())
             fallback = page->columns;
     const QPointer guard(this);
-    FilterBuilderAppKitView::Callbacks callbacks{
+    FilterBuilderWidget::Callbacks callbacks{
         .onConditionsChange =
             [guard](QList<FilterCondition> conditions) {
                 if (guard)

@@ -14,7 +14,7 @@ namespace vorn {
 
 class AppViewModel;
 class ConnectionInstance;
-class FilterBuilderAppKitView;
+class FilterBuilderWidget;
 class KeyDownMonitor;
 class ModelContainer;
 class SidebarViewModel;
@@ -45,7 +45,7 @@ public:
 
     // Present exactly while content mode is shown.
     TableCoordinator *coordinator() const { return coordinator_.get(); }
-    FilterBuilderAppKitView *filterBarView() const;
+    FilterBuilderWidget *filterBarView() const;
     QWidget *contentArea() const { return contentArea_; }
     QWidget *currentContentView() const { return currentContentView_; }
     FloatingBarContainer *floatingBarHostingView() const;
@@ -56,10 +56,11 @@ public:
     // Places the filter bar along the top, the content area below it and the action bar over
     // the content area.
     void layoutContentViews();
-    // Loads (from the cache when it still matches) only while shown and ready.
-    void scheduleLoadWhenConnectionIsReady();
+    // Loads (from the cache when it still matches) only while shown and ready. `appearing`: the
+    // tab is being shown, which also asks a lost connection to come back.
+    void scheduleLoadWhenConnectionIsReady(bool appearing = false);
     // A window-modal warning with "OK" on the host's window; nothing without a window.
-    void showNSAlert(const QString &title, const QString &message);
+    void showAlert(const QString &title, const QString &message);
 
 Q_SIGNALS:
     // An alert was presented: "Operation Failed" or "Error", with its text.
@@ -113,7 +114,7 @@ private:
     std::unique_ptr<TableCoordinator> coordinator_;
     // The page, sort and filter of the rows the grid shows: another one is shown from its first row.
     std::optional<std::tuple<qint64, std::optional<QString>, bool, std::optional<QString>>> shownPage_;
-    QPointer<FilterBuilderAppKitView> filterBarView_;
+    QPointer<FilterBuilderWidget> filterBarView_;
     QPointer<QWidget> contentArea_;
     QPointer<FloatingBarContainer> floatingBarHostingView_;
     QPointer<QWidget> currentContentView_;

@@ -1,7 +1,7 @@
 #include "Core/Windows/BackgroundPanelView.h"
 
 #include "Shared/Palette.h"
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/NotificationNames.h"
 
@@ -27,7 +27,7 @@ BackgroundPanelView::BackgroundPanelView(bool isFixedSidebar, QWidget *parent)
                        [this](const NotificationCenter::Notification &) { update(); });
     center.addObserver(NotificationNames::sidebarAnimationWillStart, nullptr, this,
                        [this](const NotificationCenter::Notification &notification) {
-                           if (notification.object != TitlebarTabsVenturaTerminalWindow::of(this))
+                           if (notification.object != TabGroupPage::of(this))
                                return;
                            const QVariant collapsing = notification.userInfo.value(QStringLiteral("isCollapsing"));
                            isSidebarVisible_ = !(collapsing.typeId() == QMetaType::Bool && collapsing.toBool());

@@ -255,7 +255,7 @@ QWidget *MainContentViewController::makeContentController()
 void MainContentViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (auto *window = TitlebarTabsVenturaTerminalWindow::of(this))
+    if (auto *window = TabGroupPage::of(this))
         WindowController::registerTabManager(tabManager_, window);
 }
 

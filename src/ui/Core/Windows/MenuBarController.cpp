@@ -1,7 +1,9 @@
 #include "Core/Windows/MenuBarController.h"
 
+#include "Core/AppDelegate.h"
+
 #include "Core/Windows/StatusMenu.h"
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
 #include "Models/Connection.h"
@@ -57,14 +59,14 @@ QString escaped(QString text)
 
 void defaultTerminate()
 {
-    QApplication::closeAllWindows();
-    // A window that refused to close keeps the application running.
-    const auto widgets = QApplication::topLevelWidgets();
-    const bool windowLeft = std::any_of(widgets.begin(), widgets.end(), [](const QWidget *widget) {
-        return widget->isVisible() && !(widget->windowType() == Qt::Popup);
-    });
-    if (!windowLeft)
-        QCoreApplication::quit();
+    // The application's own quit, which asks about uncommitted edits first.
+    if (auto *delegate = AppDelegate::current()) {
+        delegate->terminate();
+        return;
+    }
+    for (auto *group : WindowTabGroup::groups())
+        group->closeAll();
+    QCoreApplication::quit();
 }
 
 } // namespace

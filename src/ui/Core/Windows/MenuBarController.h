@@ -39,8 +39,8 @@ public:
     struct Dependencies {
         // AnalyticsService::shared() when not set.
         std::shared_ptr<AnalyticsService> analytics;
-        // Asks the application to quit; by default every window is asked to close and, when all
-        // did, the event loop ends.
+        // Asks the application to quit; by default the application delegate's quit, which asks
+        // about uncommitted edits, closes every window and ends the event loop.
         std::function<void()> terminate;
     };
 

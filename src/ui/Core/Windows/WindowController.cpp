@@ -98,7 +98,7 @@ QRect onSomeScreen(QRect frame)
 
 class RegistryWindow final : public WindowShell::Window {
 public:
-    RegistryWindow(WindowController *controller, TitlebarTabsVenturaTerminalWindow *window)
+    RegistryWindow(WindowController *controller, TabGroupPage *window)
         : controller_(controller), window_(window)
     {
     }
@@ -121,7 +121,7 @@ public:
 
 private:
     QPointer<WindowController> controller_;
-    QPointer<TitlebarTabsVenturaTerminalWindow> window_;
+    QPointer<TabGroupPage> window_;
 };
 
 class RegistryShell final : public WindowShell {
@@ -137,7 +137,7 @@ public:
     }
 };
 
-void activateApplication(TitlebarTabsVenturaTerminalWindow *window)
+void activateApplication(TabGroupPage *window)
 {
     if (auto *group = window ? window->group() : nullptr)
         group->activateWindow();

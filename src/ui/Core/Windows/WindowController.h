@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Windows/MainContentViewController.h"
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Models/TabType.h"
 #include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
 #include "Platform/NotificationCenter.h"
@@ -34,11 +34,11 @@ class WindowShell;
 // notebook) for its whole life. Its statics are the registry through which everything else
 // opens, finds, focuses and closes windows. Main thread only.
 class WindowController final : public QObject,
-                               public TitlebarTabsVenturaTerminalWindow::Delegate,
+                               public TabGroupPage::Delegate,
                                public std::enable_shared_from_this<WindowController> {
     Q_OBJECT
 public:
-    using Window = TitlebarTabsVenturaTerminalWindow;
+    using Window = TabGroupPage;
 
     WindowController(TabType tabType, std::shared_ptr<ConnectionInstance> connectionInstance);
     ~WindowController() override;

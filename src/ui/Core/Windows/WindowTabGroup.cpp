@@ -1,6 +1,6 @@
 #include "Core/Windows/WindowTabGroup.h"
 
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,9 +12,9 @@ namespace vorn {
 namespace {
 WindowTabGroup::MenuBuilder menuBuilder = nullptr;
 // The platform's window list: front to back, and in creation order.
-QList<QPointer<TitlebarTabsVenturaTerminalWindow>> &frontToBack()
+QList<QPointer<TabGroupPage>> &frontToBack()
 {
-    static QList<QPointer<TitlebarTabsVenturaTerminalWindow>> list;
+    static QList<QPointer<TabGroupPage>> list;
     return list;
 }
 QList<QPointer<WindowTabGroup>> &groupsFrontToBack()
@@ -53,23 +53,23 @@ WindowTabGroup::~WindowTabGroup()
     groupsFrontToBack().removeAll(this);
 }
 
-QList<TitlebarTabsVenturaTerminalWindow *> WindowTabGroup::frontToBackWindows()
+QList<TabGroupPage *> WindowTabGroup::frontToBackWindows()
 {
     prune();
-    QList<TitlebarTabsVenturaTerminalWindow *> list;
+    QList<TabGroupPage *> list;
     for (const auto &window : std::as_const(frontToBack()))
         list.push_back(window.data());
     return list;
 }
 
-QList<TitlebarTabsVenturaTerminalWindow *> WindowTabGroup::allWindows()
+QList<TabGroupPage *> WindowTabGroup::allWindows()
 {
     auto list = frontToBackWindows();
     std::sort(list.begin(), list.end(), [](auto *a, auto *b) { return a->windowNumber() < b->windowNumber(); });
     return list;
 }
 
-TitlebarTabsVenturaTerminalWindow *WindowTabGroup::keyWindow()
+TabGroupPage *WindowTabGroup::keyWindow()
 {
     prune();
     for (const auto &group : std::as_const(groupsFrontToBack())) {
@@ -79,7 +79,7 @@ TitlebarTabsVenturaTerminalWindow *WindowTabGroup::keyWindow()
     return nullptr;
 }
 
-void WindowTabGroup::orderFront(TitlebarTabsVenturaTerminalWindow *window)
+void WindowTabGroup::orderFront(TabGroupPage *window)
 {
     if (!window || !window->group())
         return;
@@ -91,24 +91,24 @@ void WindowTabGroup::orderFront(TitlebarTabsVenturaTerminalWindow *window)
         window->delegate()->windowDidBecomeMain(window);
 }
 
-QList<TitlebarTabsVenturaTerminalWindow *> WindowTabGroup::windows() const
+QList<TabGroupPage *> WindowTabGroup::windows() const
 {
-    QList<TitlebarTabsVenturaTerminalWindow *> list;
+    QList<TabGroupPage *> list;
     for (int i = 0; i < stack_->count(); ++i)
-        list.push_back(static_cast<TitlebarTabsVenturaTerminalWindow *>(stack_->widget(i)));
+        list.push_back(static_cast<TabGroupPage *>(stack_->widget(i)));
     return list;
 }
 
-TitlebarTabsVenturaTerminalWindow *WindowTabGroup::currentWindow() const
+TabGroupPage *WindowTabGroup::currentWindow() const
 {
-    return static_cast<TitlebarTabsVenturaTerminalWindow *>(stack_->currentWidget());
+    return static_cast<TabGroupPage *>(stack_->currentWidget());
 }
 
-void WindowTabGroup::insertWindow(TitlebarTabsVenturaTerminalWindow *window, TitlebarTabsVenturaTerminalWindow *after)
+void WindowTabGroup::insertWindow(TabGroupPage *window, TabGroupPage *after)
 {
     const int index = after ? stack_->indexOf(after) : -1;
     stack_->insertWidget(index < 0 ? stack_->count() : index + 1, window);
-    connect(window, &TitlebarTabsVenturaTerminalWindow::titleChanged, this, &WindowTabGroup::updateTitle,
+    connect(window, &TabGroupPage::titleChanged, this, &WindowTabGroup::updateTitle,
             Qt::UniqueConnection);
     // Behind the others until it is made key.
     if (!frontToBack().contains(window))
@@ -118,13 +118,13 @@ void WindowTabGroup::insertWindow(TitlebarTabsVenturaTerminalWindow *window, Tit
     updateTitle();
 }
 
-void WindowTabGroup::setCurrentWindow(TitlebarTabsVenturaTerminalWindow *window)
+void WindowTabGroup::setCurrentWindow(TabGroupPage *window)
 {
     if (stack_->indexOf(window) >= 0)
         stack_->setCurrentWidget(window);
 }
 
-void WindowTabGroup::removeWindow(TitlebarTabsVenturaTerminalWindow *window)
+void WindowTabGroup::removeWindow(TabGroupPage *window)
 {
     if (stack_->indexOf(window) < 0)
         return;
@@ -149,8 +149,31 @@ void WindowTabGroup::applyFrame(const QRect &frame)
         setGeometry(frame);
 }
 
+void WindowTabGroup::closeAll()
+{
+    closingAll_ = true;
+    close();
+    closingAll_ = false;
+}
+
+QList<WindowTabGroup *> WindowTabGroup::groups()
+{
+    prune();
+    QList<WindowTabGroup *> list;
+    for (const auto &group : std::as_const(groupsFrontToBack()))
+        list.push_back(group.data());
+    return list;
+}
+
 void WindowTabGroup::closeEvent(QCloseEvent *event)
 {
+    // The close button takes the page shown; the other pages and the group stay.
+    if (!closingAll_ && stack_->count() > 1) {
+        event->ignore();
+        if (auto *window = currentWindow())
+            window->performClose();
+        return;
+    }
     closingAll_ = true;
     for (auto *window : windows())
         window->performClose();

@@ -8,11 +8,12 @@ class QStackedWidget;
 
 namespace vorn {
 
-class TitlebarTabsVenturaTerminalWindow;
+class TabGroupPage;
 
 // A top-level window that holds windows as pages, one shown at a time, without a visible page
 // bar: the rail, Ctrl+Alt+digit and the registry switch pages. It carries the menu bar, keeps
-// the front-to-back order of all windows, and closes when its last page has gone. Main thread.
+// the front-to-back order of all windows, and closes when its last page has gone. Its close
+// button closes the page shown, as a tab's would; the group goes with its last page. Main thread.
 class WindowTabGroup final : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,21 +25,26 @@ public:
     ~WindowTabGroup() override;
 
     // Every group's windows, front (most recently brought forward) first.
-    static QList<TitlebarTabsVenturaTerminalWindow *> frontToBackWindows();
+    static QList<TabGroupPage *> frontToBackWindows();
     // Every window in the order they were made.
-    static QList<TitlebarTabsVenturaTerminalWindow *> allWindows();
+    static QList<TabGroupPage *> allWindows();
     // The current page of the group brought forward last, while that group is shown.
-    static TitlebarTabsVenturaTerminalWindow *keyWindow();
+    static TabGroupPage *keyWindow();
     // Records `window` as the front window (it became key).
-    static void orderFront(TitlebarTabsVenturaTerminalWindow *window);
+    static void orderFront(TabGroupPage *window);
 
-    QList<TitlebarTabsVenturaTerminalWindow *> windows() const;
-    TitlebarTabsVenturaTerminalWindow *currentWindow() const;
+    QList<TabGroupPage *> windows() const;
+    TabGroupPage *currentWindow() const;
     // Adds `window` after `after` (at the end when null).
-    void insertWindow(TitlebarTabsVenturaTerminalWindow *window, TitlebarTabsVenturaTerminalWindow *after = nullptr);
-    void setCurrentWindow(TitlebarTabsVenturaTerminalWindow *window);
+    void insertWindow(TabGroupPage *window, TabGroupPage *after = nullptr);
+    void setCurrentWindow(TabGroupPage *window);
     // Takes `window` out; the group closes when it was the last.
-    void removeWindow(TitlebarTabsVenturaTerminalWindow *window);
+    void removeWindow(TabGroupPage *window);
+
+    // Closes every page and then the group, as quitting does.
+    void closeAll();
+    // Every group, front first; the ones never shown come last.
+    static QList<WindowTabGroup *> groups();
 
     // Places the group at `frame`; where the platform refuses positions only the size is taken.
     void applyFrame(const QRect &frame);

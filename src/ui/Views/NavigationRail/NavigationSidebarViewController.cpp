@@ -1,6 +1,6 @@
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Core/Windows/WindowController.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionColor.h"
@@ -317,7 +317,7 @@ QMenu *NavigationSidebarViewController::makeNotebookContextMenu(const QUuid &not
 
 std::optional<TabType> NavigationSidebarViewController::activeTabType() const
 {
-    auto *window = TitlebarTabsVenturaTerminalWindow::of(this);
+    auto *window = TabGroupPage::of(this);
     if (!window)
         return std::nullopt;
     auto *controller = WindowController::getController(window);

@@ -254,11 +254,11 @@ TEST_F(MySQLDriverDataTest, TheHeaderSortOrdersAFilteredPage)
     EXPECT_EQ(titles(filter, false), "e,d,c,a");
     // The header's order wins over the text's own; a closing comment or semicolon keeps it whole.
     EXPECT_EQ(titles(filter + " ORDER BY id; -- mine", true), "a,c,d,e");
-    // A statement that cannot be a derived table runs as written.
-    EXPECT_EQ(test::wait(driver.findDocuments({.collection = table, .filter = {{"rawQuery", DatabaseValue::ofString("SHOW TABLES")}},
-                                               .limit = 300, .sortBy = QStringLiteral("Title")}))
-                  .rows.size(),
-              1);
+    // A statement that cannot stand in the page's derived table is no plain read: refused.
+    EXPECT_EQ(test::errorOf(driver.findDocuments({.collection = table, .filter = {{"rawQuery", DatabaseValue::ofString("SHOW TABLES")}},
+                                                  .limit = 300, .sortBy = QStringLiteral("Title")}))
+                  .message(),
+              "The page query must be a read: it may not change the database");
 }
 
 TEST_F(MySQLDriverDataTest, ASupersededPageReadDoesNotRun)

@@ -147,6 +147,8 @@ TEST(MySQLFilterBuilderTest, PageClauses)
     // keeping the name.
     const QString body = MySQLFilterBuilder::rawPageBody(" SELECT a, b FROM t -- note\n ; ;");
     EXPECT_EQ(body, "SELECT a, b FROM t -- note");
+    EXPECT_EQ(MySQLFilterBuilder::rawPageBody("SELECT ';' FROM t; -- mine\n; /* end */"), "SELECT ';' FROM t -- mine\n /* end */");
+    EXPECT_EQ(MySQLFilterBuilder::rawPageBody("SELECT 1; SELECT 2"), "SELECT 1; SELECT 2");
     EXPECT_EQ(MySQLFilterBuilder::boundedRawPage(body, {"a", "b"}, 600, 300),
               "SELECT * FROM (\nSELECT a, b FROM t -- note\n) AS page LIMIT 300 OFFSET 600");
     EXPECT_EQ(MySQLFilterBuilder::boundedRawPage("SELECT *", {"id", "ID", "", "id", QString(70, u'x')}, 0, 5),

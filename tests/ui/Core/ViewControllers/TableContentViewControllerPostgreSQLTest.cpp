@@ -2,7 +2,7 @@
 
 #include "Core/ViewControllers/FloatingBarContainer.h"
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 

@@ -4,7 +4,7 @@
 
 #include "Core/ViewControllers/FloatingBarContainer.h"
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"

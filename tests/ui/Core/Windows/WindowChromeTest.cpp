@@ -267,7 +267,7 @@ TEST_F(WindowChromeTest, CtrlWClosesTheConnectionOnlyWithoutDocumentTabs)
 {
     const auto instance = openChinook();
     auto *controller = WindowController::newTab(TabType::connection(instance->id()), instance);
-    QPointer<TitlebarTabsVenturaTerminalWindow> window = controller->loadedWindow();
+    QPointer<TabGroupPage> window = controller->loadedWindow();
     instance->createNewTab(QStringLiteral("Album"));
     pressIn(window, Qt::Key_W, Qt::ControlModifier);
     QTest::qWait(20);

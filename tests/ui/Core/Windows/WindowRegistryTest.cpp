@@ -138,7 +138,7 @@ TEST_F(WindowRegistryTest, ClosingAConnectionWindowClosesItsTabsAndRemovesTheCon
     // When the service closes the window itself, the close starts no second removal.
     instance = openChinook(QStringLiteral("Second"));
     auto *second = WindowController::newTab(TabType::connection(instance->id()), instance);
-    QPointer<TitlebarTabsVenturaTerminalWindow> secondWindow = second->loadedWindow();
+    QPointer<TabGroupPage> secondWindow = second->loadedWindow();
     changes = 0;
     test::wait(service.removeConnectionInstance(instance->id(), true));
     EXPECT_TRUE(test::pumpUntil([&] { return secondWindow.isNull(); }));
@@ -168,7 +168,7 @@ TEST_F(WindowRegistryTest, SavedFramesAreClampedTheLegacyOneUsedOnceAndStrayOnes
     QSettings settings;
     const auto restored = [&] {
         WindowController controller(TabType::home(), nullptr);
-        auto window = std::make_unique<TitlebarTabsVenturaTerminalWindow>();
+        auto window = std::make_unique<TabGroupPage>();
         controller.restoreWindowFrame(window.get());
         return window->frame();
     };

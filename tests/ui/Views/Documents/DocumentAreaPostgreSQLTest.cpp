@@ -1,6 +1,6 @@
 #include "Views/Documents/EmptyState/ClickableRowView.h"
 #include "Views/Documents/EmptyState/EmptyStateViewController.h"
-#include "Views/Documents/TabBar/DraggableTabNSView.h"
+#include "Views/Documents/TabBar/DraggableTabWidget.h"
 #include "Views/Documents/TabBar/TabBarView.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
@@ -22,7 +22,7 @@ namespace pg = vorn::test::postgres;
 
 namespace {
 
-void dragTab(DraggableTabNSView *view, int toX)
+void dragTab(DraggableTabWidget *view, int toX)
 {
     const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(local), view->mapToGlobal(QPointF(local)), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -69,7 +69,7 @@ TEST(DocumentAreaPostgreSQLTest, TabsOpenedReorderedAndClosedComeBackAsRecentFil
         settle();
         ASSERT_EQ(strip->tabViewCount(), 3);
         const auto album = instance->tabs().at(0), artist = instance->tabs().at(1), customer = instance->tabs().at(2);
-        DraggableTabNSView *first = strip->tabView(album->id());
+        DraggableTabWidget *first = strip->tabView(album->id());
         const int pastThird = strip->tabView(customer->id())->geometry().center().x() - first->geometry().left() + 20;
         dragTab(first, pastThird);
         ASSERT_EQ(instance->tabs().size(), 3);

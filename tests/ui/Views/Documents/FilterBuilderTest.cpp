@@ -1,6 +1,6 @@
 #include "ui/Views/Documents/GridTestSupport.h"
 
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
@@ -39,14 +39,14 @@ FilterCondition condition(const QString &field, FilterOperator op, const QString
 struct HostedBar {
     explicit HostedBar(QList<DatabaseSchemaInfo> columns = {column("a"), column("b")}) : columns(std::move(columns))
     {
-        bar = new FilterBuilderAppKitView(&window);
+        bar = new FilterBuilderWidget(&window);
         WindowEnvironment::markAsWindow(&window);
         window.resize(1200, 320);
         bar->setGeometry(0, 0, 1200, 300);
         window.show();
         refresh();
     }
-    FilterBuilderAppKitView::Callbacks callbacks()
+    FilterBuilderWidget::Callbacks callbacks()
     {
         return {.onConditionsChange = [this](QList<FilterCondition> list) { conditions = std::move(list); },
                 .generateFilterQuery = [this](QList<FilterCondition> list) {
@@ -59,7 +59,7 @@ struct HostedBar {
     void refresh() { bar->update(columns, {}, tabID, conditions, callbacks()); }
 
     QWidget window;
-    FilterBuilderAppKitView *bar = nullptr;
+    FilterBuilderWidget *bar = nullptr;
     QList<DatabaseSchemaInfo> columns;
     QUuid tabID = QUuid::createUuid();
     QList<FilterCondition> conditions{condition(QString(), FilterOperator::equals, QString())};
@@ -182,9 +182,9 @@ TEST(FilterBuilderBarTest, ValueFieldWidthIsClampedAndKept)
     };
     for (const Case &c : QList<Case>{{QVariant(), 200}, {0.0, 200}, {-5.0, 200}, {1000.0, 640}, {50.0, 120}, {130.0, 130}}) {
         if (c.stored.isValid())
-            QSettings().setValue(FilterBuilderAppKitView::valueFieldWidthKey, c.stored);
+            QSettings().setValue(FilterBuilderWidget::valueFieldWidthKey, c.stored);
         else
-            QSettings().remove(FilterBuilderAppKitView::valueFieldWidthKey);
+            QSettings().remove(FilterBuilderWidget::valueFieldWidthKey);
         HostedBar host;
         EXPECT_EQ(host.bar->valueFieldWidth(), c.width) << c.stored.toString().toStdString();
     }
@@ -204,7 +204,7 @@ TEST(FilterBuilderBarTest, ValueFieldWidthIsClampedAndKept)
     QApplication::sendEvent(divider, &left);
     QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(host.bar->valueFieldWidth(), 200);
-    EXPECT_EQ(QSettings().value(FilterBuilderAppKitView::valueFieldWidthKey).toDouble(), 200);
+    EXPECT_EQ(QSettings().value(FilterBuilderWidget::valueFieldWidthKey).toDouble(), 200);
     EXPECT_EQ(host.bar->rowViews().first()->valueField()->width(), 200);
 }
 

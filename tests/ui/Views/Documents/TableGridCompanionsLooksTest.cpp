@@ -3,7 +3,7 @@
 #include "ui/Shared/KitTestSupport.h"
 
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/QuickLook/QuickLookPopoverController.h"
 
 #include "Models/AppViewModel.h"
@@ -43,7 +43,7 @@ TEST(TableGridCompanionsLooksTest, FilterBarSidebarAndPopoverInBothAppearances)
         auto *stack = new QVBoxLayout(left);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
-        auto *bar = new FilterBuilderAppKitView;
+        auto *bar = new FilterBuilderWidget;
         stack->addWidget(bar);
         auto options = chinook.options();
         options.onRowSelected = [tab](const QueryRow *row) {

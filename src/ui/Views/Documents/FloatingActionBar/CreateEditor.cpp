@@ -91,8 +91,8 @@ CreateEditor::CreateEditor(Inputs inputs, QWidget *parent)
                                                       if (*alive)
                                                           co_await handleSave();
                                                   }); });
-    auto *editor = new CodeEditorRepresentable(text_, Binding<CodeEditorTypes::Position>::state({}),
-                                               Binding<CodeEditorRepresentable::Messages>::state({}),
+    auto *editor = new CodeEditorWidget(text_, Binding<CodeEditorTypes::Position>::state({}),
+                                               Binding<CodeEditorWidget::Messages>::state({}),
                                                LanguageDefinition::mongodb(), std::nullopt, false, this);
     editor->setTheme(Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight());
     editor->setLayoutConfiguration({.wrapText = true, .dynamicHeight = false});

@@ -38,7 +38,7 @@ EditorPanel::EditorPanel(BarClock *const *clock, std::function<void()> onClosed,
     Palette::repaintOnAppearanceChange(this);
 }
 
-void EditorPanel::setEditor(CodeEditorRepresentable *editor, int height)
+void EditorPanel::setEditor(CodeEditorWidget *editor, int height)
 {
     editor_ = editor;
     editor_->setFixedHeight(height);

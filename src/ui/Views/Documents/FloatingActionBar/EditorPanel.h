@@ -3,7 +3,7 @@
 #include "Views/Documents/FloatingActionBar/BarClock.h"
 
 #include "CodeEditor/CodeView.h"
-#include "CodeEditor/CodeEditorRepresentable.h"
+#include "CodeEditor/CodeEditorWidget.h"
 #include "Core/KeyDownMonitor.h"
 
 #include <QGraphicsOpacityEffect>
@@ -29,11 +29,11 @@ public:
     bool isExpanded() const { return isExpanded_; }
     bool isClosing() const { return closing_; }
     void closeWithAnimation();
-    CodeEditorRepresentable *editor() const { return editor_; }
+    CodeEditorWidget *editor() const { return editor_; }
 
 protected:
     // Builds the editor into the panel below the header.
-    void setEditor(CodeEditorRepresentable *editor, int height);
+    void setEditor(CodeEditorWidget *editor, int height);
     // A key inside the panel; true when handled.
     virtual bool handlePanelKey(const QKeyEvent &event) { Q_UNUSED(event); return false; }
     void paintEvent(QPaintEvent *event) override;
@@ -43,7 +43,7 @@ protected:
 private:
     BarTimerSlot closeTask_;
     std::function<void()> onClosed_;
-    CodeEditorRepresentable *editor_ = nullptr;
+    CodeEditorWidget *editor_ = nullptr;
     std::unique_ptr<KeyDownMonitor> monitor_;
     bool isExpanded_ = true;
     bool closing_ = false;

@@ -70,8 +70,8 @@ QueryEditor::QueryEditor(Inputs inputs, QWidget *parent)
                {.delay = 1.5, .position = TooltipPosition::left,
                 .shortcut = KeyboardShortcut{{KeyboardModifier::command()}, QStringLiteral("Enter")}, .spacing = 8});
     header_->addWidget(run_);
-    auto *editor = new CodeEditorRepresentable(inputs_.filter, Binding<CodeEditorTypes::Position>::state({}),
-                                               Binding<CodeEditorRepresentable::Messages>::state({}),
+    auto *editor = new CodeEditorWidget(inputs_.filter, Binding<CodeEditorTypes::Position>::state({}),
+                                               Binding<CodeEditorWidget::Messages>::state({}),
                                                editorLanguage(inputs_.databaseType), std::nullopt, true, this);
     editor->setTheme(Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight());
     editor->setLayoutConfiguration({.wrapText = true, .dynamicHeight = false});

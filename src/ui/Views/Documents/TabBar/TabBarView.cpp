@@ -62,7 +62,7 @@ void TabBarView::setupLayout()
     tabsContainer_ = new NonDraggingView;
     tabsContainer_->selectedFrame = [this]() -> std::optional<QRectF> {
         const auto &selected = instance_->selectedTab();
-        DraggableTabNSView *view = selected ? tabViews_.value(selected->id()) : nullptr;
+        DraggableTabWidget *view = selected ? tabViews_.value(selected->id()) : nullptr;
         if (!view || view->alpha() <= 0)
             return std::nullopt;
         return QRectF(view->geometry());
@@ -195,7 +195,7 @@ int TabBarView::tabCount() const
 
 TabButtonView *TabBarView::tabButton(const QUuid &id) const
 {
-    DraggableTabNSView *view = tabViews_.value(id);
+    DraggableTabWidget *view = tabViews_.value(id);
     return view ? qobject_cast<TabButtonView *>(view->hostedView.data()) : nullptr;
 }
 
@@ -223,13 +223,13 @@ void TabBarView::syncTabs()
     const DatabaseType engine = instance_->databaseType();
     for (int i = 0; i < tabs.size(); ++i) {
         const auto &tab = tabs.at(i);
-        if (DraggableTabNSView *view = tabViews_.value(tab->id())) {
+        if (DraggableTabWidget *view = tabViews_.value(tab->id())) {
             view->tabIndex = i;
             view->snapshotTitle = tab->name();
             if (auto *face = tabButton(tab->id()))
                 face->update(tab, selected && selected->id() == tab->id(), engine);
         } else {
-            DraggableTabNSView *made = makeDraggableTab(tab, i);
+            DraggableTabWidget *made = makeDraggableTab(tab, i);
             made->show();
             tabViews_.insert(tab->id(), made);
         }
@@ -243,9 +243,9 @@ void TabBarView::syncTabs()
     tabsContainer_->update();
 }
 
-DraggableTabNSView *TabBarView::makeDraggableTab(const std::shared_ptr<DatabaseTab> &tab, int index)
+DraggableTabWidget *TabBarView::makeDraggableTab(const std::shared_ptr<DatabaseTab> &tab, int index)
 {
-    auto *view = new DraggableTabNSView(frames_, tabsContainer_);
+    auto *view = new DraggableTabWidget(frames_, tabsContainer_);
     view->tabIndex = index;
     view->snapshotTitle = tab->name();
     view->snapshotIcon = getTabIconName(*tab, instance_->databaseType());
@@ -295,7 +295,7 @@ DraggableTabNSView *TabBarView::makeDraggableTab(const std::shared_ptr<DatabaseT
             return;
         const auto &tabs = self->instance_->tabs();
         if (from >= 0 && from < tabs.size()) {
-            if (DraggableTabNSView *moved = self->tabViews_.value(tabs.at(from)->id()))
+            if (DraggableTabWidget *moved = self->tabViews_.value(tabs.at(from)->id()))
                 moved->setAlpha(0);
         }
         self->instance_->moveTab(from, to);
@@ -326,7 +326,7 @@ void TabBarView::rebuildFrames()
 {
     // One table per strip: only the tabs shown now, by their current index.
     frames_->clear();
-    for (DraggableTabNSView *view : std::as_const(tabViews_))
+    for (DraggableTabWidget *view : std::as_const(tabViews_))
         view->updateStoredFrame();
 }
 
@@ -397,7 +397,7 @@ void TabBarView::layoutTabs(bool animated)
     int x = 6;
     const int last = int(tabs.size()) - 1;
     for (int i = 0; i < tabs.size(); ++i) {
-        DraggableTabNSView *view = tabViews_.value(tabs.at(i)->id());
+        DraggableTabWidget *view = tabViews_.value(tabs.at(i)->id());
         if (!view)
             continue;
         x += gapBefore(i);
@@ -490,7 +490,7 @@ void TabBarView::updateSidebarToggleAppearance()
 void TabBarView::scrollToSelectedTab(bool animated)
 {
     const auto &selected = instance_->selectedTab();
-    DraggableTabNSView *view = selected ? tabViews_.value(selected->id()) : nullptr;
+    DraggableTabWidget *view = selected ? tabViews_.value(selected->id()) : nullptr;
     if (!view)
         return;
     QScrollBar *bar = scrollView_->horizontalScrollBar();
@@ -523,7 +523,7 @@ void TabBarView::syncInitialSidebarState()
 
 void TabBarView::handleAppearanceChange()
 {
-    for (DraggableTabNSView *view : std::as_const(tabViews_)) {
+    for (DraggableTabWidget *view : std::as_const(tabViews_)) {
         if (auto *face = qobject_cast<TabButtonView *>(view->hostedView.data()))
             face->updateAppearance();
     }

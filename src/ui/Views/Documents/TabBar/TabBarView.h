@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Documents/TabBar/DraggableTabNSView.h"
+#include "Views/Documents/TabBar/DraggableTabWidget.h"
 
 #include "Platform/NotificationCenter.h"
 
@@ -55,7 +55,7 @@ public:
     void toggleSidebarAction();
 
     // State for tests and the host.
-    DraggableTabNSView *tabView(const QUuid &id) const { return tabViews_.value(id); }
+    DraggableTabWidget *tabView(const QUuid &id) const { return tabViews_.value(id); }
     TabButtonView *tabButton(const QUuid &id) const;
     int tabViewCount() const { return int(tabViews_.size()); }
     bool isScrollable() const { return isScrollable_; }
@@ -97,7 +97,7 @@ private:
     void syncInitialSidebarState();
     void handleAppearanceChange();
     void closeTab(const std::shared_ptr<DatabaseTab> &tab);
-    DraggableTabNSView *makeDraggableTab(const std::shared_ptr<DatabaseTab> &tab, int index);
+    DraggableTabWidget *makeDraggableTab(const std::shared_ptr<DatabaseTab> &tab, int index);
     void rebuildFrames();
     void setAllDragActive(bool active, const std::optional<QUuid> &dragged);
     int tabCount() const;
@@ -111,7 +111,7 @@ private:
     TabBarButton *newTabButton_ = nullptr;
     TabBarButton *sidebarToggleButton_ = nullptr;
     HoverTracker *sidebarHover_ = nullptr;
-    QHash<QUuid, DraggableTabNSView *> tabViews_;
+    QHash<QUuid, DraggableTabWidget *> tabViews_;
     std::shared_ptr<TabFrames> frames_ = std::make_shared<TabFrames>();
     std::optional<int> draggedIndex_;
     std::optional<int> dropInsertionIndex_;

@@ -33,7 +33,7 @@ private:
 // The visible face of one tab: icon, middle-truncated title, the "*" of a schema deviation, the
 // close button and the hover highlight. The selected tab's raised shape reaches 10 points
 // beyond the face on either side, so the row it sits in paints it (makeTabShapePath). Presses
-// and drags anywhere but on the close button go on to the hosting DraggableTabNSView.
+// and drags anywhere but on the close button go on to the hosting DraggableTabWidget.
 class TabButtonView final : public QWidget {
     Q_OBJECT
 public:

@@ -45,7 +45,7 @@ TEST(SQLEditorSQLite, RunsCompletesAndStopsAtTheFailingStatement)
     view.executeQuery();
     ASSERT_TRUE(test::pumpUntil([&] { return view.viewState().kind() == SQLEditorViewState::Kind::error && !view.showingInlineDiff(); }));
     EXPECT_EQ(view.resultPane()->currentIndex(), SQLEditorView::errorPage);
-    EXPECT_EQ(view.errorMessageLabel()->text(), QStringLiteral("Failed to execute statement: sqlite_error: near \"form\": syntax error"));
+    EXPECT_EQ(view.errorMessageLabel()->text(), QStringLiteral("Failed to execute statement: SQLITE_ERROR: near \"FORM\": syntax error"));
     // SQLite names the offending token: the card points at it.
     ASSERT_TRUE(view.errorCaretLabel()->isVisibleTo(&view));
     EXPECT_EQ(view.errorContextLabel()->text(), text);

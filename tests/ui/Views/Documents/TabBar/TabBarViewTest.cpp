@@ -1,4 +1,4 @@
-#include "Views/Documents/TabBar/DraggableTabNSView.h"
+#include "Views/Documents/TabBar/DraggableTabWidget.h"
 #include "Views/Documents/TabBar/NonDraggingScrollView.h"
 #include "Views/Documents/TabBar/TabBarButton.h"
 #include "Views/Documents/TabBar/TabBarView.h"
@@ -42,7 +42,7 @@ protected:
         return -1;
     }
     // Presses, moves and releases the mouse on a tab as the platform delivers it to the grabber.
-    void drag(DraggableTabNSView *view, QPoint from, QList<QPoint> moves)
+    void drag(DraggableTabWidget *view, QPoint from, QList<QPoint> moves)
     {
         const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
             const QPointF global = view->mapToGlobal(QPointF(local));
@@ -67,8 +67,8 @@ TEST_F(TabBarViewTest, SynchronisationKeepsEachTabsViewsThroughAddCloseAndRename
     addTabs(3);
     ASSERT_EQ(strip->tabViewCount(), 3);
     const auto first = instance->tabs().at(0), second = instance->tabs().at(1), third = instance->tabs().at(2);
-    DraggableTabNSView *firstView = strip->tabView(first->id());
-    DraggableTabNSView *thirdView = strip->tabView(third->id());
+    DraggableTabWidget *firstView = strip->tabView(first->id());
+    DraggableTabWidget *thirdView = strip->tabView(third->id());
     TabButtonView *firstFace = strip->tabButton(first->id());
     const int refreshes = firstFace->visualsRefreshCount();
 
@@ -211,7 +211,7 @@ TEST_F(TabBarViewTest, DraggingTheFirstOfThreePastTheMiddleOfTheThirdMovesItToTh
     show(QSize(1000, 200));
     addTabs(3);
     const auto first = instance->tabs().at(0), second = instance->tabs().at(1), third = instance->tabs().at(2);
-    DraggableTabNSView *view = strip->tabView(first->id());
+    DraggableTabWidget *view = strip->tabView(first->id());
     const QPoint start(91, 19);
     // A press moved 2 points is a click: it selects.
     instance->selectTab(third);
@@ -246,7 +246,7 @@ TEST_F(TabBarViewTest, ADragEndsOnAnyReleaseAndOnFocusLoss)
     show(QSize(1000, 200));
     addTabs(3);
     const auto first = instance->tabs().at(0);
-    DraggableTabNSView *view = strip->tabView(first->id());
+    DraggableTabWidget *view = strip->tabView(first->id());
     const QPoint start(91, 19);
     const auto pullOut = [&] {
         for (auto [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, start, Qt::MouseButtons(Qt::LeftButton)},
@@ -296,7 +296,7 @@ TEST_F(TabBarViewTest, ADragEndsOnAnyReleaseAndOnFocusLoss)
     settle();
     QList<QRect> frames;
     for (const auto &tab : instance->tabs()) {
-        DraggableTabNSView *shown = strip->tabView(tab->id());
+        DraggableTabWidget *shown = strip->tabView(tab->id());
         ASSERT_NE(shown, nullptr);
         frames << shown->geometry();
     }
@@ -305,7 +305,7 @@ TEST_F(TabBarViewTest, ADragEndsOnAnyReleaseAndOnFocusLoss)
     EXPECT_EQ(strip->tabFrames().size(), 4u);
 }
 
-TEST(DraggableTabNSViewTest, LandingPlacesAndReorders)
+TEST(DraggableTabWidgetTest, LandingPlacesAndReorders)
 {
     const TabFrames frames{{0, QRectF(6, 6, 182, 38)}, {1, QRectF(192, 6, 182, 38)}, {2, QRectF(378, 6, 182, 38)}};
     const struct {
@@ -313,15 +313,15 @@ TEST(DraggableTabNSViewTest, LandingPlacesAndReorders)
         std::optional<int> insertion;
     } landings[] = {{0, 0}, {96, 0}, {97, 1}, {282, 1}, {283, 2}, {468, 2}, {469, 3}, {5000, 3}};
     for (const auto &c : landings)
-        EXPECT_EQ(DraggableTabNSView::calculateInsertionIndex(frames, c.x), c.insertion) << c.x;
-    EXPECT_EQ(DraggableTabNSView::calculateInsertionIndex({}, 10), std::nullopt);
+        EXPECT_EQ(DraggableTabWidget::calculateInsertionIndex(frames, c.x), c.insertion) << c.x;
+    EXPECT_EQ(DraggableTabWidget::calculateInsertionIndex({}, 10), std::nullopt);
 
     const struct {
         std::optional<int> dragged, insertion;
         bool reorders;
     } drops[] = {{0, 0, false}, {0, 1, false}, {0, 2, true}, {0, 3, true}, {2, 0, true}, {2, 3, false}, {0, std::nullopt, false}};
     for (const auto &c : drops)
-        EXPECT_EQ(DraggableTabNSView::willReorder(c.dragged, c.insertion), c.reorders);
+        EXPECT_EQ(DraggableTabWidget::willReorder(c.dragged, c.insertion), c.reorders);
 }
 
 TEST(TabIconNameTest, IconPerTabTypeViewModeAndEngine)

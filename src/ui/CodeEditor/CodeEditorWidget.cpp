@@ -1,4 +1,4 @@
-#include "CodeEditor/CodeEditorRepresentable.h"
+#include "CodeEditor/CodeEditorWidget.h"
 
 #include "CodeEditor/CodeStorage.h"
 #include "CodeEditor/CodeView.h"
@@ -22,46 +22,46 @@ double lineHeight(const QFont &font)
 
 // Coordinator ------------------------------------------------------------------------------------
 
-CodeEditorRepresentable::Coordinator::Coordinator(Binding<QString> text, Binding<Position> position,
+CodeEditorWidget::Coordinator::Coordinator(Binding<QString> text, Binding<Position> position,
                                                   SetActions setActions, SetInfo setInfo)
     : text_(std::move(text)), position_(std::move(position)), setActions_(std::move(setActions)),
       setInfo_(std::move(setInfo))
 {
 }
 
-void CodeEditorRepresentable::Coordinator::updateCallbacks(SetActions setActions, SetInfo setInfo)
+void CodeEditorWidget::Coordinator::updateCallbacks(SetActions setActions, SetInfo setInfo)
 {
     setActions_ = std::move(setActions);
     setInfo_ = std::move(setInfo);
 }
 
-void CodeEditorRepresentable::Coordinator::updateBindings(Binding<QString> text, Binding<Position> position)
+void CodeEditorWidget::Coordinator::updateBindings(Binding<QString> text, Binding<Position> position)
 {
     text_ = std::move(text);
     position_ = std::move(position);
 }
 
-void CodeEditorRepresentable::Coordinator::setActions(Actions actions)
+void CodeEditorWidget::Coordinator::setActions(Actions actions)
 {
     actions_ = std::move(actions);
     if (setActions_.setActions)
         setActions_.setActions(actions_);
 }
 
-void CodeEditorRepresentable::Coordinator::setInfo(Info info)
+void CodeEditorWidget::Coordinator::setInfo(Info info)
 {
     info_ = std::move(info);
     if (setInfo_.setInfo)
         setInfo_.setInfo(info_);
 }
 
-void CodeEditorRepresentable::Coordinator::codeEditorDidChangeText(CodeEditorViewController *, const QString &text)
+void CodeEditorWidget::Coordinator::codeEditorDidChangeText(CodeEditorViewController *, const QString &text)
 {
     if (text_.get() != text)
         text_.set(text);
 }
 
-void CodeEditorRepresentable::Coordinator::codeEditorDidChangeSelection(CodeEditorViewController *,
+void CodeEditorWidget::Coordinator::codeEditorDidChangeSelection(CodeEditorViewController *,
                                                                         const std::vector<TextRange> &selections)
 {
     const Position position = position_.get();
@@ -69,26 +69,26 @@ void CodeEditorRepresentable::Coordinator::codeEditorDidChangeSelection(CodeEdit
         position_.set(Position(selections, position.verticalScrollPosition));
 }
 
-void CodeEditorRepresentable::Coordinator::codeEditorDidScroll(CodeEditorViewController *, double verticalPosition)
+void CodeEditorWidget::Coordinator::codeEditorDidScroll(CodeEditorViewController *, double verticalPosition)
 {
     const Position position = position_.get();
     if (std::abs(position.verticalScrollPosition - verticalPosition) > 0.0001)
         position_.set(Position(position.selections, verticalPosition));
 }
 
-void CodeEditorRepresentable::Coordinator::codeEditorDidUpdateInfo(CodeEditorViewController *, const Info &info)
+void CodeEditorWidget::Coordinator::codeEditorDidUpdateInfo(CodeEditorViewController *, const Info &info)
 {
     setInfo(info);
 }
 
-void CodeEditorRepresentable::Coordinator::codeEditorDidUpdateActions(CodeEditorViewController *, const Actions &actions)
+void CodeEditorWidget::Coordinator::codeEditorDidUpdateActions(CodeEditorViewController *, const Actions &actions)
 {
     setActions(actions);
 }
 
 // Host ------------------------------------------------------------------------------------------
 
-CodeEditorRepresentable::CodeEditorRepresentable(Binding<QString> text, Binding<Position> position,
+CodeEditorWidget::CodeEditorWidget(Binding<QString> text, Binding<Position> position,
                                                  Binding<Messages> messages, LanguageDefinition language,
                                                  std::optional<UndoCoalescingSignal> breakUndoCoalescing,
                                                  bool autoFocus, QWidget *parent)
@@ -122,7 +122,7 @@ CodeEditorRepresentable::CodeEditorRepresentable(Binding<QString> text, Binding<
     updateViewController();
 }
 
-CodeEditorRepresentable::~CodeEditorRepresentable()
+CodeEditorWidget::~CodeEditorWidget()
 {
     // The controller and its view go before the coordinator it reports to.
     if (controller_)
@@ -130,7 +130,7 @@ CodeEditorRepresentable::~CodeEditorRepresentable()
     delete controller_.data();
 }
 
-void CodeEditorRepresentable::listenForUndoCoalescing(UndoCoalescingSignal signal)
+void CodeEditorWidget::listenForUndoCoalescing(UndoCoalescingSignal signal)
 {
     detach([signal, controller = controller_]() -> QCoro::Task<> {
         while (co_await signal.next()) {
@@ -141,14 +141,14 @@ void CodeEditorRepresentable::listenForUndoCoalescing(UndoCoalescingSignal signa
     });
 }
 
-void CodeEditorRepresentable::observeBindings()
+void CodeEditorWidget::observeBindings()
 {
     textObservation_ = text_.changed([this] { scheduleUpdate(); });
     positionObservation_ = position_.changed([this] { scheduleUpdate(); });
     messagesObservation_ = messages_.changed([this] { scheduleUpdate(); });
 }
 
-void CodeEditorRepresentable::scheduleUpdate()
+void CodeEditorWidget::scheduleUpdate()
 {
     if (updateScheduled_)
         return;
@@ -159,7 +159,7 @@ void CodeEditorRepresentable::scheduleUpdate()
     });
 }
 
-void CodeEditorRepresentable::setBindings(Binding<QString> text, Binding<Position> position, Binding<Messages> messages)
+void CodeEditorWidget::setBindings(Binding<QString> text, Binding<Position> position, Binding<Messages> messages)
 {
     text_ = std::move(text);
     position_ = std::move(position);
@@ -168,50 +168,50 @@ void CodeEditorRepresentable::setBindings(Binding<QString> text, Binding<Positio
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setLanguage(LanguageDefinition language)
+void CodeEditorWidget::setLanguage(LanguageDefinition language)
 {
     language_ = std::move(language);
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setTheme(Theme theme)
+void CodeEditorWidget::setTheme(Theme theme)
 {
     theme_ = std::move(theme);
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setLayoutConfiguration(LayoutConfiguration layout)
+void CodeEditorWidget::setLayoutConfiguration(LayoutConfiguration layout)
 {
     layoutConfiguration_ = layout;
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setIndentationConfiguration(IndentationConfiguration indentation)
+void CodeEditorWidget::setIndentationConfiguration(IndentationConfiguration indentation)
 {
     indentationConfiguration_ = indentation;
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setSetActions(SetActions setActions)
+void CodeEditorWidget::setSetActions(SetActions setActions)
 {
     setActions_ = std::move(setActions);
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setSetInfo(SetInfo setInfo)
+void CodeEditorWidget::setSetInfo(SetInfo setInfo)
 {
     setInfo_ = std::move(setInfo);
     scheduleUpdate();
 }
 
-void CodeEditorRepresentable::setReadOnly(bool readOnly)
+void CodeEditorWidget::setReadOnly(bool readOnly)
 {
     readOnly_ = readOnly;
     if (controller_)
         controller_->setReadOnly(readOnly);
 }
 
-void CodeEditorRepresentable::updateViewController()
+void CodeEditorWidget::updateViewController()
 {
     updateScheduled_ = false;
     CodeEditorViewController *controller = controller_;

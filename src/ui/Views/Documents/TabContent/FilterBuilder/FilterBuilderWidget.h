@@ -31,7 +31,7 @@ namespace vorn {
 // conditions and callbacks whenever they change, place the bar across the top with the height
 // it reports (resolvedHeight until one is reported), and call showBuilder() when it made the bar
 // in answer to a toggle. Main thread only.
-class FilterBuilderAppKitView final : public FilterBuilderFlippedView {
+class FilterBuilderWidget final : public FilterBuilderFlippedView {
     Q_OBJECT
 public:
     static constexpr int maximumConditions = 8;
@@ -48,7 +48,7 @@ public:
         std::function<void(double)> onHeightChanged;
     };
 
-    explicit FilterBuilderAppKitView(QWidget *parent = nullptr);
+    explicit FilterBuilderWidget(QWidget *parent = nullptr);
 
     void update(QList<DatabaseSchemaInfo> columns, QList<QueryColumnInfo> fallbackColumns, QUuid tabID,
                 QList<FilterCondition> conditions, Callbacks callbacks);

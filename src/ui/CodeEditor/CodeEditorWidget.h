@@ -24,7 +24,7 @@ namespace vorn {
 // value that went one way never comes back the other.
 //
 //     auto text = Binding<QString>::state(document);
-//     auto *editor = new CodeEditorRepresentable(text, Binding<CodeEditorTypes::Position>::state({}),
+//     auto *editor = new CodeEditorWidget(text, Binding<CodeEditorTypes::Position>::state({}),
 //                                                Binding<std::vector<LocatedMessage>>::constant({}),
 //                                                LanguageDefinition::mongodb(), std::nullopt, false, this);
 //     editor->setTheme(dark ? Theme::defaultDark() : Theme::defaultLight());
@@ -34,7 +34,7 @@ namespace vorn {
 // and the two observer callbacks are the declarative environment's values; each has the
 // environment's default until set. With dynamic height on, the editor's height follows its
 // lines: max(100, lines x line height).
-class CodeEditorRepresentable : public QWidget {
+class CodeEditorWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -65,7 +65,7 @@ public:
         void codeEditorDidUpdateActions(CodeEditorViewController *, const CodeEditorTypes::Actions &actions) override;
 
     private:
-        friend class CodeEditorRepresentable;
+        friend class CodeEditorWidget;
 
         Binding<QString> text_;
         Binding<CodeEditorTypes::Position> position_;
@@ -76,11 +76,11 @@ public:
         ValueStream<std::vector<CodeEditorTypes::ExtraAction>>::Subscription extraActionsSubscription_;
     };
 
-    CodeEditorRepresentable(Binding<QString> text, Binding<CodeEditorTypes::Position> position,
+    CodeEditorWidget(Binding<QString> text, Binding<CodeEditorTypes::Position> position,
                             Binding<Messages> messages, LanguageDefinition language,
                             std::optional<UndoCoalescingSignal> breakUndoCoalescing, bool autoFocus,
                             QWidget *parent = nullptr);
-    ~CodeEditorRepresentable() override;
+    ~CodeEditorWidget() override;
 
     // The host's inputs. Each schedules an update.
     void setBindings(Binding<QString> text, Binding<CodeEditorTypes::Position> position, Binding<Messages> messages);

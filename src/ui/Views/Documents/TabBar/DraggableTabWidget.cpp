@@ -1,4 +1,4 @@
-#include "Views/Documents/TabBar/DraggableTabNSView.h"
+#include "Views/Documents/TabBar/DraggableTabWidget.h"
 
 #include "Views/Documents/TabBar/TabButtonView.h"
 
@@ -43,20 +43,20 @@ void TabDragSnapshot::paintEvent(QPaintEvent *)
     painter.drawPixmap(faceRect.topLeft(), face_);
 }
 
-DraggableTabNSView::DraggableTabNSView(std::shared_ptr<TabFrames> frames, QWidget *parent)
+DraggableTabWidget::DraggableTabWidget(std::shared_ptr<TabFrames> frames, QWidget *parent)
     : QWidget(parent), frames_(std::move(frames))
 {
     setAcceptDrops(true);
     autoScrollTimer_.setInterval(16);
-    connect(&autoScrollTimer_, &QTimer::timeout, this, &DraggableTabNSView::handleAutoScrollTick);
+    connect(&autoScrollTimer_, &QTimer::timeout, this, &DraggableTabWidget::handleAutoScrollTick);
 }
 
-DraggableTabNSView::~DraggableTabNSView()
+DraggableTabWidget::~DraggableTabWidget()
 {
     closeDragWindow();
 }
 
-std::optional<int> DraggableTabNSView::calculateInsertionIndex(const TabFrames &frames, double x)
+std::optional<int> DraggableTabWidget::calculateInsertionIndex(const TabFrames &frames, double x)
 {
     if (frames.empty())
         return std::nullopt;
@@ -69,12 +69,12 @@ std::optional<int> DraggableTabNSView::calculateInsertionIndex(const TabFrames &
     return sorted.back().first + 1;
 }
 
-bool DraggableTabNSView::willReorder(std::optional<int> dragged, std::optional<int> insertion)
+bool DraggableTabWidget::willReorder(std::optional<int> dragged, std::optional<int> insertion)
 {
     return dragged && insertion && *insertion != *dragged && *insertion != *dragged + 1;
 }
 
-void DraggableTabNSView::setAlpha(double alpha)
+void DraggableTabWidget::setAlpha(double alpha)
 {
     alpha_ = alpha;
     if (hostedView)
@@ -83,7 +83,7 @@ void DraggableTabNSView::setAlpha(double alpha)
         parentWidget()->update();
 }
 
-void DraggableTabNSView::moveTo(const QRect &frame, bool animated)
+void DraggableTabWidget::moveTo(const QRect &frame, bool animated)
 {
     if (frameAnimation_) {
         frameAnimation_->stop();
@@ -100,19 +100,19 @@ void DraggableTabNSView::moveTo(const QRect &frame, bool animated)
     frameAnimation_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void DraggableTabNSView::updateStoredFrame()
+void DraggableTabWidget::updateStoredFrame()
 {
     if (frames_ && window())
         (*frames_)[tabIndex] = QRectF(geometry());
 }
 
-QWidget *DraggableTabNSView::strip() const
+QWidget *DraggableTabWidget::strip() const
 {
     QScrollArea *area = scrollArea();
     return area ? area->parentWidget() : nullptr;
 }
 
-QScrollArea *DraggableTabNSView::scrollArea() const
+QScrollArea *DraggableTabWidget::scrollArea() const
 {
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w))
@@ -121,18 +121,18 @@ QScrollArea *DraggableTabNSView::scrollArea() const
     return nullptr;
 }
 
-double DraggableTabNSView::rowX(const QPointF &global) const
+double DraggableTabWidget::rowX(const QPointF &global) const
 {
     return parentWidget() ? parentWidget()->mapFromGlobal(global).x() : mapFromGlobal(global).x();
 }
 
-double DraggableTabNSView::stripX(const QPointF &global) const
+double DraggableTabWidget::stripX(const QPointF &global) const
 {
     QWidget *host = strip();
     return host ? host->mapFromGlobal(global).x() : rowX(global);
 }
 
-void DraggableTabNSView::mousePressEvent(QMouseEvent *event)
+void DraggableTabWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
@@ -142,7 +142,7 @@ void DraggableTabNSView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void DraggableTabNSView::mouseMoveEvent(QMouseEvent *event)
+void DraggableTabWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (!mouseDownLocation_)
         return;
@@ -157,13 +157,13 @@ void DraggableTabNSView::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void DraggableTabNSView::mouseReleaseEvent(QMouseEvent *event)
+void DraggableTabWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     // Whichever button is let go, the press ends once the left button is up.
     if (event->buttons() & Qt::LeftButton)
         return;
     // What the callbacks do may remove this tab's view.
-    QPointer<DraggableTabNSView> self(this);
+    QPointer<DraggableTabWidget> self(this);
     if (isDragging_)
         endDrag(event->globalPosition());
     else if (mouseDownLocation_ && event->button() == Qt::LeftButton && onSelect)
@@ -172,20 +172,20 @@ void DraggableTabNSView::mouseReleaseEvent(QMouseEvent *event)
         mouseDownLocation_.reset();
 }
 
-void DraggableTabNSView::changeEvent(QEvent *event)
+void DraggableTabWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         cancelDrag();
 }
 
-void DraggableTabNSView::hideEvent(QHideEvent *event)
+void DraggableTabWidget::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     cancelDrag();
 }
 
-bool DraggableTabNSView::eventFilter(QObject *, QEvent *event)
+bool DraggableTabWidget::eventFilter(QObject *, QEvent *event)
 {
     // Ending the drag may rebuild the strip, this view included: nothing of it is used after.
     if (!isDragging_)
@@ -211,14 +211,14 @@ bool DraggableTabNSView::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
-void DraggableTabNSView::cancelDrag()
+void DraggableTabWidget::cancelDrag()
 {
     mouseDownLocation_.reset();
     if (isDragging_)
         endDrag(QCursor::pos(), false);
 }
 
-void DraggableTabNSView::beginDrag(const QPointF &global)
+void DraggableTabWidget::beginDrag(const QPointF &global)
 {
     qApp->installEventFilter(this);
     isDragging_ = true;
@@ -233,7 +233,7 @@ void DraggableTabNSView::beginDrag(const QPointF &global)
     Q_UNUSED(global);
 }
 
-void DraggableTabNSView::dragTo(const QPointF &global)
+void DraggableTabWidget::dragTo(const QPointF &global)
 {
     const double x = rowX(global);
     lastStripX_ = stripX(global);
@@ -257,7 +257,7 @@ void DraggableTabNSView::dragTo(const QPointF &global)
     }
 }
 
-void DraggableTabNSView::endDrag(const QPointF &global, bool landing)
+void DraggableTabWidget::endDrag(const QPointF &global, bool landing)
 {
     qApp->removeEventFilter(this);
     stopAutoScroll();
@@ -280,7 +280,7 @@ void DraggableTabNSView::endDrag(const QPointF &global, bool landing)
         reordered(*dragged, *place);
 }
 
-void DraggableTabNSView::createDragWindow()
+void DraggableTabWidget::createDragWindow()
 {
     QWidget *host = strip();
     if (!host)
@@ -298,13 +298,13 @@ void DraggableTabNSView::createDragWindow()
     dragWindow_->raise();
 }
 
-void DraggableTabNSView::closeDragWindow()
+void DraggableTabWidget::closeDragWindow()
 {
     if (dragWindow_)
         delete dragWindow_.data();
 }
 
-void DraggableTabNSView::moveDragWindow(double x)
+void DraggableTabWidget::moveDragWindow(double x)
 {
     QScrollArea *area = scrollArea();
     if (!dragWindow_ || !area)
@@ -315,7 +315,7 @@ void DraggableTabNSView::moveDragWindow(double x)
     dragWindow_->move(int(std::lround(left)), dragWindow_->y());
 }
 
-void DraggableTabNSView::updateAutoScroll(double x)
+void DraggableTabWidget::updateAutoScroll(double x)
 {
     QScrollArea *area = scrollArea();
     if (!area)
@@ -330,7 +330,7 @@ void DraggableTabNSView::updateAutoScroll(double x)
         stopAutoScroll();
 }
 
-void DraggableTabNSView::startAutoScroll(int direction)
+void DraggableTabWidget::startAutoScroll(int direction)
 {
     if (direction == 0 || direction == autoScrollDirection_)
         return;
@@ -338,13 +338,13 @@ void DraggableTabNSView::startAutoScroll(int direction)
     autoScrollTimer_.start();
 }
 
-void DraggableTabNSView::stopAutoScroll()
+void DraggableTabWidget::stopAutoScroll()
 {
     autoScrollTimer_.stop();
     autoScrollDirection_ = 0;
 }
 
-void DraggableTabNSView::handleAutoScrollTick()
+void DraggableTabWidget::handleAutoScrollTick()
 {
     QScrollArea *area = scrollArea();
     if (!area)
@@ -355,7 +355,7 @@ void DraggableTabNSView::handleAutoScrollTick()
         bar->setValue(next);
 }
 
-void DraggableTabNSView::moveEvent(QMoveEvent *event)
+void DraggableTabWidget::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     updateStoredFrame();
@@ -363,13 +363,13 @@ void DraggableTabNSView::moveEvent(QMoveEvent *event)
         parentWidget()->update();
 }
 
-void DraggableTabNSView::resizeEvent(QResizeEvent *event)
+void DraggableTabWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateStoredFrame();
 }
 
-void DraggableTabNSView::dragEnterEvent(QDragEnterEvent *event)
+void DraggableTabWidget::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasText()) {
         event->setDropAction(Qt::MoveAction);
@@ -377,7 +377,7 @@ void DraggableTabNSView::dragEnterEvent(QDragEnterEvent *event)
     }
 }
 
-void DraggableTabNSView::dragMoveEvent(QDragMoveEvent *event)
+void DraggableTabWidget::dragMoveEvent(QDragMoveEvent *event)
 {
     if (event->mimeData()->hasText()) {
         event->setDropAction(Qt::MoveAction);
@@ -385,7 +385,7 @@ void DraggableTabNSView::dragMoveEvent(QDragMoveEvent *event)
     }
 }
 
-void DraggableTabNSView::dropEvent(QDropEvent *event)
+void DraggableTabWidget::dropEvent(QDropEvent *event)
 {
     event->setDropAction(Qt::MoveAction);
     event->accept();

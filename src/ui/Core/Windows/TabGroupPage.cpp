@@ -1,4 +1,4 @@
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 
 #include "Core/Windows/WindowTabGroup.h"
 #include "Shared/Keymap.h"
@@ -13,7 +13,7 @@ namespace {
 int lastWindowNumber = 0;
 } // namespace
 
-TitlebarTabsVenturaTerminalWindow::TitlebarTabsVenturaTerminalWindow(QWidget *parent)
+TabGroupPage::TabGroupPage(QWidget *parent)
     : QWidget(parent), windowNumber_(++lastWindowNumber)
 {
     setObjectName(QStringLiteral("_VornWindow"));
@@ -21,18 +21,18 @@ TitlebarTabsVenturaTerminalWindow::TitlebarTabsVenturaTerminalWindow(QWidget *pa
     qApp->installEventFilter(this);
 }
 
-TitlebarTabsVenturaTerminalWindow::~TitlebarTabsVenturaTerminalWindow() = default;
+TabGroupPage::~TabGroupPage() = default;
 
-TitlebarTabsVenturaTerminalWindow *TitlebarTabsVenturaTerminalWindow::of(const QWidget *widget)
+TabGroupPage *TabGroupPage::of(const QWidget *widget)
 {
     for (auto *w = const_cast<QWidget *>(widget); w; w = w->parentWidget()) {
-        if (auto *window = qobject_cast<TitlebarTabsVenturaTerminalWindow *>(w))
+        if (auto *window = qobject_cast<TabGroupPage *>(w))
             return window;
     }
     return nullptr;
 }
 
-void TitlebarTabsVenturaTerminalWindow::setTitle(const QString &title)
+void TabGroupPage::setTitle(const QString &title)
 {
     if (title_ == title)
         return;
@@ -40,7 +40,7 @@ void TitlebarTabsVenturaTerminalWindow::setTitle(const QString &title)
     Q_EMIT titleChanged(title_);
 }
 
-WindowTabGroup *TitlebarTabsVenturaTerminalWindow::group() const
+WindowTabGroup *TabGroupPage::group() const
 {
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *group = qobject_cast<WindowTabGroup *>(w))
@@ -49,25 +49,29 @@ WindowTabGroup *TitlebarTabsVenturaTerminalWindow::group() const
     return nullptr;
 }
 
-bool TitlebarTabsVenturaTerminalWindow::isWindowVisible() const
+bool TabGroupPage::isWindowVisible() const
 {
     const auto *owner = group();
     return owner && owner->isVisible() && owner->currentWindow() == this;
 }
 
-bool TitlebarTabsVenturaTerminalWindow::isKeyWindow() const
+bool TabGroupPage::isKeyWindow() const
 {
     return WindowTabGroup::keyWindow() == this;
 }
 
-bool TitlebarTabsVenturaTerminalWindow::isMiniaturized() const
+bool TabGroupPage::isMiniaturized() const
 {
     const auto *owner = group();
     return owner && owner->isMinimized();
 }
 
-void TitlebarTabsVenturaTerminalWindow::makeKeyAndOrderFront()
+void TabGroupPage::makeKeyAndOrderFront()
 {
+    // A window raised late (a deferred "next tab") may have closed meanwhile: it stays closed
+    // rather than come back empty in a group of its own.
+    if (closing_)
+        return;
     WindowTabGroup *owner = group();
     if (!owner) {
         owner = new WindowTabGroup;
@@ -84,7 +88,7 @@ void TitlebarTabsVenturaTerminalWindow::makeKeyAndOrderFront()
     WindowTabGroup::orderFront(this);
 }
 
-void TitlebarTabsVenturaTerminalWindow::performClose()
+void TabGroupPage::performClose()
 {
     if (closing_)
         return;
@@ -98,7 +102,7 @@ void TitlebarTabsVenturaTerminalWindow::performClose()
         deleteLater();
 }
 
-bool TitlebarTabsVenturaTerminalWindow::isInside(const QObject *object) const
+bool TabGroupPage::isInside(const QObject *object) const
 {
     const auto *widget = qobject_cast<const QWidget *>(object);
     if (!widget)
@@ -110,14 +114,14 @@ bool TitlebarTabsVenturaTerminalWindow::isInside(const QObject *object) const
     return owner && widget == owner && owner->currentWindow() == this;
 }
 
-bool TitlebarTabsVenturaTerminalWindow::shouldCloseConnectionForCommandW(const QKeyEvent &event) const
+bool TabGroupPage::shouldCloseConnectionForCommandW(const QKeyEvent &event) const
 {
     if (!Keymap::matches(&event, KeyCommand::closeWindowOrConnection))
         return false;
     return closeConnectionIfDocumentTabsEmpty && closeConnectionIfDocumentTabsEmpty();
 }
 
-bool TitlebarTabsVenturaTerminalWindow::eventFilter(QObject *watched, QEvent *event)
+bool TabGroupPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && isKeyWindow() && isInside(watched)) {
         if (shouldCloseConnectionForCommandW(static_cast<QKeyEvent &>(*event)))

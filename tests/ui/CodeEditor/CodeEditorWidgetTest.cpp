@@ -1,4 +1,4 @@
-#include "CodeEditor/CodeEditorRepresentable.h"
+#include "CodeEditor/CodeEditorWidget.h"
 #include "CodeEditor/CodeView.h"
 
 #include "CodeEditorTestSupport.h"
@@ -44,17 +44,17 @@ struct Screen {
     Binding<QString> text;
     Binding<Position> position;
     Binding<std::vector<LocatedMessage>> messages;
-    std::unique_ptr<CodeEditorRepresentable> editor;
+    std::unique_ptr<CodeEditorWidget> editor;
 
     explicit Screen(QString initial, LanguageDefinition language = test::bracesLanguage(),
                     LayoutConfiguration layout = LayoutConfiguration::standard(),
-                    std::optional<CodeEditorRepresentable::UndoCoalescingSignal> undo = std::nullopt)
+                    std::optional<CodeEditorWidget::UndoCoalescingSignal> undo = std::nullopt)
     {
         state.text = std::move(initial);
         text = state.textBinding();
         position = state.positionBinding();
         messages = state.messagesBinding();
-        editor = std::make_unique<CodeEditorRepresentable>(text, position, messages, std::move(language), undo, false);
+        editor = std::make_unique<CodeEditorWidget>(text, position, messages, std::move(language), undo, false);
         editor->setSetInfo({[this](const Info &info) { state.infos.push_back(info); }});
         editor->setSetActions({[this](const Actions &actions) { state.actions.push_back(actions); }});
         editor->setLayoutConfiguration(layout);
@@ -73,7 +73,7 @@ struct Screen {
 
 } // namespace
 
-TEST(CodeEditorRepresentableTest, TypingWritesTheBindingOnceAndTheUpdateChangesNothing)
+TEST(CodeEditorWidgetTest, TypingWritesTheBindingOnceAndTheUpdateChangesNothing)
 {
     Screen screen("let a");
     EXPECT_EQ(screen.view().text(), "let a");
@@ -98,7 +98,7 @@ TEST(CodeEditorRepresentableTest, TypingWritesTheBindingOnceAndTheUpdateChangesN
     EXPECT_EQ(screen.state.positionWrites, positionWrites);
 }
 
-TEST(CodeEditorRepresentableTest, AHostChangeReachesTheEditorAndNothingComesBack)
+TEST(CodeEditorWidgetTest, AHostChangeReachesTheEditorAndNothingComesBack)
 {
     Screen screen("one");
     const Theme themeBefore = screen.editor->controller()->theme();
@@ -145,7 +145,7 @@ TEST(CodeEditorRepresentableTest, AHostChangeReachesTheEditorAndNothingComesBack
     EXPECT_EQ(screen.editor->controller()->selections(), (std::vector<TextRange>{{9, 0}}));
 }
 
-TEST(CodeEditorRepresentableTest, ThemeAndLanguageFollowTheEnvironment)
+TEST(CodeEditorWidgetTest, ThemeAndLanguageFollowTheEnvironment)
 {
     Screen screen("a");
     Theme dark = Theme::defaultDark();
@@ -177,7 +177,7 @@ TEST(CodeEditorRepresentableTest, ThemeAndLanguageFollowTheEnvironment)
     EXPECT_EQ(screen.editor->coordinator().actions().language.extraActions.front().title, "Explain");
 }
 
-TEST(CodeEditorRepresentableTest, DynamicHeightFollowsTheLines)
+TEST(CodeEditorWidgetTest, DynamicHeightFollowsTheLines)
 {
     Screen screen("a\nb\nc", test::bracesLanguage(), LayoutConfiguration{true, true});
     const double line = lineHeight(screen.view().font());
@@ -210,7 +210,7 @@ TEST(CodeEditorRepresentableTest, DynamicHeightFollowsTheLines)
     EXPECT_EQ(screen.editor->controller()->view()->height(), int(std::ceil(line * 31)));
 }
 
-TEST(CodeEditorRepresentableTest, MessagesFromTheBindingReplaceTheServicesAtTheNextUpdate)
+TEST(CodeEditorWidgetTest, MessagesFromTheBindingReplaceTheServicesAtTheNextUpdate)
 {
     auto service = std::make_shared<test::ScriptedLanguageService>();
     Screen screen("a\nb", test::bracesLanguage(service));
@@ -227,9 +227,9 @@ TEST(CodeEditorRepresentableTest, MessagesFromTheBindingReplaceTheServicesAtTheN
     EXPECT_EQ(screen.editor->controller()->messages().front(), fromHost);
 }
 
-TEST(CodeEditorRepresentableTest, TheUndoSignalEndsCoalescing)
+TEST(CodeEditorWidgetTest, TheUndoSignalEndsCoalescing)
 {
-    CodeEditorRepresentable::UndoCoalescingSignal signal;
+    CodeEditorWidget::UndoCoalescingSignal signal;
     Screen screen("", test::bracesLanguage(), LayoutConfiguration::standard(), signal);
     screen.view().setFocus();
     QTest::keyClicks(&screen.view(), "ab");
@@ -241,7 +241,7 @@ TEST(CodeEditorRepresentableTest, TheUndoSignalEndsCoalescing)
     signal.close();
 }
 
-TEST(CodeEditorRepresentableTest, ReadOnlyEditorRefusesTyping)
+TEST(CodeEditorWidgetTest, ReadOnlyEditorRefusesTyping)
 {
     Screen screen("{}");
     screen.editor->setReadOnly(true);

@@ -16,22 +16,22 @@ class WindowTabGroup;
 // One window of the application: a page of a tab group (WindowTabGroup), shown while it is its
 // group's current page. Every window of the app lives in one of these; `of(widget)` finds the window
 // a widget belongs to. Its delegate (the window controller) hears of its close first.
-class TitlebarTabsVenturaTerminalWindow final : public QWidget {
+class TabGroupPage final : public QWidget {
     Q_OBJECT
 public:
     class Delegate {
     public:
         virtual ~Delegate() = default;
-        virtual void windowWillClose(TitlebarTabsVenturaTerminalWindow *window) = 0;
-        virtual void windowDidBecomeMain(TitlebarTabsVenturaTerminalWindow *window) = 0;
-        virtual void windowDidResize(TitlebarTabsVenturaTerminalWindow *window) = 0;
+        virtual void windowWillClose(TabGroupPage *window) = 0;
+        virtual void windowDidBecomeMain(TabGroupPage *window) = 0;
+        virtual void windowDidResize(TabGroupPage *window) = 0;
     };
 
-    explicit TitlebarTabsVenturaTerminalWindow(QWidget *parent = nullptr);
-    ~TitlebarTabsVenturaTerminalWindow() override;
+    explicit TabGroupPage(QWidget *parent = nullptr);
+    ~TabGroupPage() override;
 
     // The window a widget lies in; null for a widget outside every window.
-    static TitlebarTabsVenturaTerminalWindow *of(const QWidget *widget);
+    static TabGroupPage *of(const QWidget *widget);
 
     Delegate *delegate() const { return delegate_; }
     void setDelegate(Delegate *delegate) { delegate_ = delegate; }

@@ -1,4 +1,4 @@
-#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderAppKitView.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 
 #include "Platform/NotificationCenter.h"
 #include "Shared/WindowEnvironment.h"
@@ -35,7 +35,7 @@ bool isComplete(const FilterCondition &condition)
 
 } // namespace
 
-FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent)
+FilterBuilderWidget::FilterBuilderWidget(QWidget *parent)
     : FilterBuilderFlippedView(parent), scrollView_(new QScrollArea(this)), documentView_(new FilterBuilderFlippedView),
       contentStack_(new QWidget(documentView_)), rowsStack_(new QWidget(contentStack_)),
       rowsLayout_(new QVBoxLayout(rowsStack_)), divider_(new FilterBuilderDragDivider(contentStack_)),
@@ -104,7 +104,7 @@ FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent)
                                              });
 }
 
-double FilterBuilderAppKitView::loadPersistedValueFieldWidth()
+double FilterBuilderWidget::loadPersistedValueFieldWidth()
 {
     const double stored = QSettings().value(valueFieldWidthKey).toDouble();
     if (stored > 0)
@@ -112,12 +112,12 @@ double FilterBuilderAppKitView::loadPersistedValueFieldWidth()
     return defaultValueFieldWidth;
 }
 
-QWidget *FilterBuilderAppKitView::hostingWindow() const
+QWidget *FilterBuilderWidget::hostingWindow() const
 {
     return windowOf(this);
 }
 
-QStringList FilterBuilderAppKitView::fallbackSignature(const QList<QueryColumnInfo> &columns)
+QStringList FilterBuilderWidget::fallbackSignature(const QList<QueryColumnInfo> &columns)
 {
     QStringList signature;
     for (const QueryColumnInfo &column : columns)
@@ -126,7 +126,7 @@ QStringList FilterBuilderAppKitView::fallbackSignature(const QList<QueryColumnIn
     return signature;
 }
 
-double FilterBuilderAppKitView::resolvedHeight() const
+double FilterBuilderWidget::resolvedHeight() const
 {
     if (!showFilterBuilder_)
         return 0;
@@ -134,12 +134,12 @@ double FilterBuilderAppKitView::resolvedHeight() const
     return std::max(std::ceil(rowHeight * n + rowGap * (n - 1) + verticalPadding), 0.0);
 }
 
-QSize FilterBuilderAppKitView::sizeHint() const
+QSize FilterBuilderWidget::sizeHint() const
 {
     return QSize(contentStack_->sizeHint().width() + 20, int(resolvedHeight()));
 }
 
-void FilterBuilderAppKitView::reportHeightIfNeeded(bool force)
+void FilterBuilderWidget::reportHeightIfNeeded(bool force)
 {
     const double height = resolvedHeight();
     if (!force && std::abs(lastReportedHeight_ - height) < 0.5)
@@ -149,7 +149,7 @@ void FilterBuilderAppKitView::reportHeightIfNeeded(bool force)
         callbacks_.onHeightChanged(height);
 }
 
-QList<DatabaseSchemaInfo> FilterBuilderAppKitView::filterableColumns() const
+QList<DatabaseSchemaInfo> FilterBuilderWidget::filterableColumns() const
 {
     if (!columns_.isEmpty())
         return columns_;
@@ -167,18 +167,18 @@ QList<DatabaseSchemaInfo> FilterBuilderAppKitView::filterableColumns() const
     return list;
 }
 
-QString FilterBuilderAppKitView::defaultColumnName() const
+QString FilterBuilderWidget::defaultColumnName() const
 {
     const auto columns = filterableColumns();
     return columns.isEmpty() ? QString() : columns.first().columnName;
 }
 
-FilterCondition FilterBuilderAppKitView::freshCondition(FilterConjunction conjunction) const
+FilterCondition FilterBuilderWidget::freshCondition(FilterConjunction conjunction) const
 {
     return FilterCondition(conjunction, defaultColumnName(), FilterOperator::equals, QString());
 }
 
-void FilterBuilderAppKitView::syncInitialFieldIfNeeded()
+void FilterBuilderWidget::syncInitialFieldIfNeeded()
 {
     if (filterableColumns().isEmpty() || conditions_.isEmpty() || !conditions_.first().field.isEmpty())
         return;
@@ -187,7 +187,7 @@ void FilterBuilderAppKitView::syncInitialFieldIfNeeded()
         callbacks_.onConditionsChange(conditions_);
 }
 
-void FilterBuilderAppKitView::syncRows(bool forceRebuild)
+void FilterBuilderWidget::syncRows(bool forceRebuild)
 {
     const auto columns = filterableColumns();
     if (forceRebuild) {
@@ -235,18 +235,18 @@ void FilterBuilderAppKitView::syncRows(bool forceRebuild)
     layoutContent();
 }
 
-bool FilterBuilderAppKitView::hasValidCondition() const
+bool FilterBuilderWidget::hasValidCondition() const
 {
     return std::any_of(conditions_.begin(), conditions_.end(), isComplete);
 }
 
-void FilterBuilderAppKitView::updateActions()
+void FilterBuilderWidget::updateActions()
 {
     applyButton_->setControlEnabled(hasValidCondition());
     addButton_->setControlEnabled(conditions_.size() < maximumConditions);
 }
 
-void FilterBuilderAppKitView::focusFirstRowAfterDelay()
+void FilterBuilderWidget::focusFirstRowAfterDelay()
 {
     QTimer::singleShot(250, this, [this] {
         if (!rowViews_.isEmpty())
@@ -254,7 +254,7 @@ void FilterBuilderAppKitView::focusFirstRowAfterDelay()
     });
 }
 
-void FilterBuilderAppKitView::showBuilder()
+void FilterBuilderWidget::showBuilder()
 {
     if (showFilterBuilder_)
         return;
@@ -263,7 +263,7 @@ void FilterBuilderAppKitView::showBuilder()
     announceStateChange();
 }
 
-void FilterBuilderAppKitView::prepareOpenedRows()
+void FilterBuilderWidget::prepareOpenedRows()
 {
     syncInitialFieldIfNeeded();
     syncRows(rowViews_.size() != conditions_.size());
@@ -271,7 +271,7 @@ void FilterBuilderAppKitView::prepareOpenedRows()
     focusFirstRowAfterDelay();
 }
 
-void FilterBuilderAppKitView::announceStateChange()
+void FilterBuilderWidget::announceStateChange()
 {
     if (callbacks_.onLayoutInvalidated)
         callbacks_.onLayoutInvalidated();
@@ -279,7 +279,7 @@ void FilterBuilderAppKitView::announceStateChange()
     layoutContent();
 }
 
-void FilterBuilderAppKitView::handleToggleFilterBuilder(const QVariantMap &userInfo, const void *object)
+void FilterBuilderWidget::handleToggleFilterBuilder(const QVariantMap &userInfo, const void *object)
 {
     const QWidget *window = hostingWindow();
     const QVariant tab = userInfo.value(QStringLiteral("tabID"));
@@ -292,7 +292,7 @@ void FilterBuilderAppKitView::handleToggleFilterBuilder(const QVariantMap &userI
     announceStateChange();
 }
 
-void FilterBuilderAppKitView::closeBuilder(bool postCloseNotification)
+void FilterBuilderWidget::closeBuilder(bool postCloseNotification)
 {
     if (!showFilterBuilder_)
         return;
@@ -303,7 +303,7 @@ void FilterBuilderAppKitView::closeBuilder(bool postCloseNotification)
                                           {{QStringLiteral("tabID"), *tabID_}});
 }
 
-void FilterBuilderAppKitView::update(QList<DatabaseSchemaInfo> columns, QList<QueryColumnInfo> fallbackColumns, QUuid tabID,
+void FilterBuilderWidget::update(QList<DatabaseSchemaInfo> columns, QList<QueryColumnInfo> fallbackColumns, QUuid tabID,
                                      QList<FilterCondition> conditions, Callbacks callbacks)
 {
     tabID_ = tabID;
@@ -327,7 +327,7 @@ void FilterBuilderAppKitView::update(QList<DatabaseSchemaInfo> columns, QList<Qu
     layoutContent();
 }
 
-void FilterBuilderAppKitView::addFilterRow()
+void FilterBuilderWidget::addFilterRow()
 {
     if (conditions_.size() >= maximumConditions)
         return;
@@ -335,7 +335,7 @@ void FilterBuilderAppKitView::addFilterRow()
     rowsChanged();
 }
 
-void FilterBuilderAppKitView::rowsChanged()
+void FilterBuilderWidget::rowsChanged()
 {
     syncRows(true);
     updateActions();
@@ -346,7 +346,7 @@ void FilterBuilderAppKitView::rowsChanged()
     reportHeightIfNeeded(true);
 }
 
-void FilterBuilderAppKitView::resetToFreshCondition()
+void FilterBuilderWidget::resetToFreshCondition()
 {
     conditions_ = {freshCondition(FilterConjunction::whereClause)};
     syncRows(true);
@@ -357,7 +357,7 @@ void FilterBuilderAppKitView::resetToFreshCondition()
         callbacks_.onApplyFilter(QString());
 }
 
-void FilterBuilderAppKitView::clearFilters()
+void FilterBuilderWidget::clearFilters()
 {
     resetToFreshCondition();
     if (callbacks_.onLayoutInvalidated)
@@ -365,7 +365,7 @@ void FilterBuilderAppKitView::clearFilters()
     reportHeightIfNeeded(true);
 }
 
-void FilterBuilderAppKitView::deleteRow(int index)
+void FilterBuilderWidget::deleteRow(int index)
 {
     if (index < 0 || index >= conditions_.size())
         return;
@@ -378,7 +378,7 @@ void FilterBuilderAppKitView::deleteRow(int index)
     closeBuilder(true);
 }
 
-void FilterBuilderAppKitView::updateCondition(int index, const std::function<void(FilterCondition &)> &mutate)
+void FilterBuilderWidget::updateCondition(int index, const std::function<void(FilterCondition &)> &mutate)
 {
     if (index < 0 || index >= conditions_.size())
         return;
@@ -393,7 +393,7 @@ void FilterBuilderAppKitView::updateCondition(int index, const std::function<voi
         callbacks_.onConditionsChange(conditions_);
 }
 
-void FilterBuilderAppKitView::updateConditionValue(int index, const QString &value)
+void FilterBuilderWidget::updateConditionValue(int index, const QString &value)
 {
     if (index < 0 || index >= conditions_.size() || conditions_.at(index).value == value)
         return;
@@ -403,13 +403,13 @@ void FilterBuilderAppKitView::updateConditionValue(int index, const QString &val
         callbacks_.onConditionsChange(conditions_);
 }
 
-void FilterBuilderAppKitView::applyCurrentFilter()
+void FilterBuilderWidget::applyCurrentFilter()
 {
     if (callbacks_.generateFilterQuery && callbacks_.onApplyFilter)
         callbacks_.onApplyFilter(callbacks_.generateFilterQuery(conditions_));
 }
 
-void FilterBuilderAppKitView::handleDividerDrag(double delta)
+void FilterBuilderWidget::handleDividerDrag(double delta)
 {
     const double width = std::clamp(valueFieldWidth_ + delta, minimumValueFieldWidth, maximumValueFieldWidth);
     if (width == valueFieldWidth_)
@@ -422,7 +422,7 @@ void FilterBuilderAppKitView::handleDividerDrag(double delta)
         callbacks_.onLayoutInvalidated();
 }
 
-void FilterBuilderAppKitView::layoutContent()
+void FilterBuilderWidget::layoutContent()
 {
     scrollView_->setGeometry(rect());
     if (!showFilterBuilder_) {
@@ -446,7 +446,7 @@ void FilterBuilderAppKitView::layoutContent()
     documentView_->resize(std::max(width(), fit.width() + 20), height());
 }
 
-bool FilterBuilderAppKitView::eventFilter(QObject *watched, QEvent *event)
+bool FilterBuilderWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == scrollView_->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
@@ -463,7 +463,7 @@ bool FilterBuilderAppKitView::eventFilter(QObject *watched, QEvent *event)
     return FilterBuilderFlippedView::eventFilter(watched, event);
 }
 
-void FilterBuilderAppKitView::resizeEvent(QResizeEvent *event)
+void FilterBuilderWidget::resizeEvent(QResizeEvent *event)
 {
     FilterBuilderFlippedView::resizeEvent(event);
     layoutContent();

@@ -41,11 +41,11 @@ private:
 // starts a drag, and 12 points sideways lifts the tab out of the row; the snapshot then
 // follows the pointer, the row scrolls near its ends, and release reports the landing place.
 // Knows nothing of tabs: it reports through the strip's callbacks.
-class DraggableTabNSView final : public QWidget {
+class DraggableTabWidget final : public QWidget {
     Q_OBJECT
 public:
-    explicit DraggableTabNSView(std::shared_ptr<TabFrames> frames, QWidget *parent = nullptr);
-    ~DraggableTabNSView() override;
+    explicit DraggableTabWidget(std::shared_ptr<TabFrames> frames, QWidget *parent = nullptr);
+    ~DraggableTabWidget() override;
 
     int tabIndex = 0;
     std::function<void(int from, int to)> onReorder;

@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""The whole program, driven as a new user would drive it on a real display.
+
+Starts build/vorn with a fresh home folder, adds a SQLite connection to a copy of the chinook
+file from the home window, opens Track, sorts it by Name, edits the Name of the first row, is
+asked by Ctrl+Q about the pending edit and stays (Escape), commits, closes the connection window
+with its close button and quits with Ctrl+Q. Then the file is read with sqlite3: exactly that
+one row changed, and the program has ended.
+
+Input goes through xdotool; the close button is the window manager's message to the window.
+Each step waits for what it needs on screen (a window, a label drawn, a region that changed, a
+row in the file), with generous time limits, and never repeats an action.
+
+    journey_test.py VORN_PROGRAM CHINOOK_SQLITE
+
+Needs VORN_TEST_DISPLAY (scripts/test sets it, starting Xvfb when there is no display); skips
+without it unless the suite runs under scripts/test.
+"""
+
+import ctypes
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+NEW_NAME = "Journey Edit"
+QUIT_QUESTION = "Quit with uncommitted changes?"
+
+
+def skip(reason):
+    if os.environ.get("VORN_TEST_REQUIRE_SERVERS"):
+        print(f"FAIL: {reason}, although scripts/test runs the suite")
+        sys.exit(1)
+    print(f"SKIP: {reason}; run the suite with scripts/test, which provides a display")
+    sys.exit(SKIP)
+
+
+class Failure(Exception):
+    pass
+
+
+# --- the display, through libX11 ---
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class Display:
+    def __init__(self, name):
+        x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.display = x.XOpenDisplay(name.encode())
+        if not self.display:
+            raise Failure(f"cannot open display {name}")
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def region(self, left, top, width, height):
+        """The pixels of a rectangle of the screen: (digest, darkest luminance 0..255)."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x.XGetImage(self.display, self.root, left, top, width, height, all_planes, z_pixmap)
+        if not image:
+            raise Failure(f"cannot read the screen at {left},{top} {width}x{height}")
+        try:
+            info = image.contents
+            data = ctypes.string_at(info.data, info.bytes_per_line * info.height)
+            darkest = 255
+            step = info.bits_per_pixel // 8
+            for row in range(info.height):
+                line = data[row * info.bytes_per_line: row * info.bytes_per_line + info.width * step]
+                for i in range(0, len(line), step):
+                    b, g, r = line[i], line[i + 1], line[i + 2]
+                    darkest = min(darkest, (r * 299 + g * 587 + b * 114) // 1000)
+            return hashlib.sha1(data).hexdigest(), darkest
+        finally:
+            self.x.XDestroyImage(image)
+
+    def close_window(self, window):
+        """What a window manager sends when the user presses a window's close button."""
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = self.x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = self.x.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        self.x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.x.XFlush(self.display)
+
+
+# --- the journey ---
+
+class Journey:
+    def __init__(self, program, chinook, folder):
+        self.folder = folder
+        self.database = os.path.join(folder, "chinook.sqlite")
+        self.original = os.path.join(folder, "original.sqlite")
+        shutil.copyfile(chinook, self.database)
+        shutil.copyfile(chinook, self.original)
+        os.chmod(self.database, 0o600)
+        self.display_name = os.environ["VORN_TEST_DISPLAY"]
+        self.screen = Display(self.display_name)
+        home = os.path.join(folder, "home")
+        runtime = os.path.join(folder, "runtime")
+        for path in (home, runtime):
+            os.makedirs(path, mode=0o700)
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+            "XDG_RUNTIME_DIR": runtime,
+            "DISPLAY": self.display_name,
+            "QT_QPA_PLATFORM": "xcb",
+        })
+        self.env.pop("QT_LOGGING_RULES", None)
+        self.log_path = os.path.join(folder, "vorn.log")
+        self.log = open(self.log_path, "wb")
+        # The file dialog opens in the working folder, where the copy is.
+        self.process = subprocess.Popen([program], cwd=folder, env=self.env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.window = None
+        self.origin = (0, 0)
+
+    # Input and look-ups.
+
+    def xdotool(self, *arguments, timeout=30):
+        result = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True,
+                                text=True, timeout=timeout)
+        return result.stdout.split()
+
+    def windows(self):
+        return self.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), ".")
+
+    def titles(self):
+        """The titles of the program's shown windows that have one."""
+        names = []
+        for window in self.windows():
+            result = subprocess.run(["xdotool", "getwindowname", window], env=self.env,
+                                    capture_output=True, text=True, timeout=30)
+            if result.returncode == 0 and result.stdout.strip():
+                names.append(result.stdout.strip())
+        return sorted(names)
+
+    def wait(self, what, done, seconds=60):
+        deadline = time.monotonic() + seconds
+        while True:
+            if self.process.poll() is not None:
+                raise Failure(f"the program ended (status {self.process.returncode}) while waiting for {what}")
+            value = done()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failure(f"no {what} within {seconds} s")
+            time.sleep(0.1)
+
+    def window_named(self, title, seconds=60):
+        def found():
+            ids = self.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", f"^{title}$")
+            return ids[0] if ids else None
+        return self.wait(f'window "{title}"', found, seconds)
+
+    def locate(self, window):
+        values = dict(line.split("=", 1) for line in
+                      self.xdotool("getwindowgeometry", "--shell", window) if "=" in line)
+        self.window = window
+        self.origin = (int(values["X"]), int(values["Y"]))
+
+    # Points and regions are given in the connection window's own coordinates.
+
+    def at(self, x, y):
+        return self.origin[0] + x, self.origin[1] + y
+
+    def click(self, x, y, count=1):
+        px, py = self.at(x, y)
+        self.xdotool("mousemove", str(px), str(py))
+        self.xdotool("click", "--repeat", str(count), "--delay", "120", "1")
+
+    def keys(self, *names):
+        for name in names:
+            self.xdotool("key", "--clearmodifiers", name)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def look(self, x, y, width, height):
+        px, py = self.at(x, y)
+        return self.screen.region(px, py, width, height)
+
+    def wait_drawn(self, what, x, y, width, height):
+        """Until text (dark pixels) shows in the region."""
+        self.wait(what, lambda: self.look(x, y, width, height)[1] < 110)
+
+    def wait_changed(self, what, x, y, width, height, before):
+        self.wait(what, lambda: self.look(x, y, width, height)[0] != before)
+
+    def sql(self, statement, database=None):
+        # The program may be writing the file: wait for its lock rather than fail.
+        result = subprocess.run(["sqlite3", "-bail", "-cmd", ".timeout 10000", database or self.database, statement],
+                                capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise Failure(f"sqlite3 failed: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def run(self):
+        home = self.window_named("Home")
+        self.locate(home)
+        self.wait_drawn("home screen", 78, 88, 200, 26)
+
+        # Home: a new SQLite connection to the copy.
+        self.click(624, 435)                                   # New Connection
+        self.wait_drawn("connection sheet", 415, 390, 50, 20)  # its SQLite row
+        self.click(439, 401)
+        self.wait_drawn("SQLite form", 410, 64, 80, 14)
+        self.click(589, 141)                                   # Name
+        self.type("Chinook")
+        file_label = self.look(519, 296, 142, 16)[0]
+        self.click(589, 304)                                   # Choose Database File...
+        self.window_named("Choose Database File")
+        self.type(self.database)
+        self.keys("Return")
+        self.wait_changed("chosen file on the form", 519, 296, 142, 16, file_label)
+        self.click(617, 680)                                   # Save
+        self.wait_drawn("saved connection on home", 118, 421, 48, 15)
+
+        # Open it, then Track.
+        self.click(142, 435, count=2)
+        self.window_named("Chinook")
+        self.wait_drawn("Track in the sidebar", 94, 520, 34, 15)
+        grid_top = self.look(*GRID_FIRST_ROWS)[0]
+        self.click(110, 527)
+        self.wait_changed("Track's rows", *GRID_FIRST_ROWS, grid_top)
+        time.sleep(0.5)
+
+        # Sort by Name: the first rows change to the names that sort first.
+        first_rows = self.look(*GRID_FIRST_ROWS)[0]
+        self.click(*NAME_HEADER)
+        self.wait_changed("rows sorted by Name", *GRID_FIRST_ROWS, first_rows)
+        time.sleep(0.5)
+
+        # Edit the Name of the first row and commit.
+        self.click(*FIRST_NAME_CELL, count=2)
+        time.sleep(0.5)
+        self.keys("ctrl+a")
+        self.type(NEW_NAME)
+        self.keys("Return")
+        time.sleep(0.3)
+
+        # Ctrl+Q with the edit pending asks first; Escape keeps the program, and the keyboard is
+        # the window's again: Ctrl+S commits.
+        self.keys("ctrl+q")
+        self.window_named(QUIT_QUESTION)
+        self.keys("Escape")
+        self.wait("close of the question", lambda: QUIT_QUESTION not in self.titles())
+        time.sleep(0.3)
+        self.keys("ctrl+s")
+        self.wait("commit in the file",
+                  lambda: self.sql(f"SELECT count(*) FROM Track WHERE Name = '{NEW_NAME}'") == "1", 30)
+
+        # The close button closes the connection window and home comes back, working: its own
+        # content, not an empty window with only the menu bar.
+        self.screen.close_window(int(self.window))
+        self.wait("home alone after closing the connection window", lambda: self.titles() == ["Home"])
+        time.sleep(1.0)  # a window raised late would be shown by now
+        if self.titles() != ["Home"]:
+            raise Failure(f"windows after the close: {self.titles()}")
+        self.locate(self.window_named("Home"))
+        self.wait_drawn("home's content after the close", 78, 88, 200, 26)
+
+        # One Ctrl+Q ends the program.
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.keys("ctrl+q")
+        try:
+            status = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program still runs 30 s after Ctrl+Q")
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+
+    def check_file(self):
+        changed = self.sql(f"ATTACH '{self.original}' AS original; "
+                           "SELECT count(*) FROM (SELECT * FROM main.Track EXCEPT SELECT * FROM original.Track)")
+        if changed != "1":
+            raise Failure(f"{changed} rows of Track changed, not one")
+        first = self.sql("SELECT TrackId FROM Track ORDER BY Name LIMIT 1", self.original)
+        edited = self.sql(f"SELECT TrackId FROM Track WHERE Name = '{NEW_NAME}'")
+        if edited != first:
+            raise Failure(f"track {edited} was edited, not {first}, the first by Name")
+        same = self.sql(f"ATTACH '{self.original}' AS original; "
+                        "SELECT (SELECT count(*) FROM main.Track) = (SELECT count(*) FROM original.Track)")
+        if same != "1":
+            raise Failure("the number of tracks changed")
+
+    def warnings(self):
+        self.log.flush()
+        with open(self.log_path, "rb") as log:
+            lines = log.read().decode("utf-8", "replace").splitlines()
+        faults = ("QPainter::", "QLayout", "QObject::connect", "QWidget::", "QBackingStore")
+        return [line for line in lines if line.startswith(faults)]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+# Places in the connection window that the steps above use, beyond the ones given inline.
+# The Name column's first two rows (above the empty tab's Open Quickly field), its header, and
+# its first cell.
+GRID_FIRST_ROWS = (422, 102, 300, 40)
+NAME_HEADER = (514, 84)
+FIRST_NAME_CELL = (514, 114)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    if not os.environ.get("VORN_TEST_DISPLAY"):
+        skip("VORN_TEST_DISPLAY is not set")
+    for tool in ("xdotool", "sqlite3"):
+        if not shutil.which(tool):
+            skip(f"{tool} is missing (scripts/setup installs it)")
+    with tempfile.TemporaryDirectory(prefix="vorn-journey.") as folder:
+        journey = Journey(sys.argv[1], sys.argv[2], folder)
+        try:
+            journey.run()
+            journey.check_file()
+            warnings = journey.warnings()
+            if warnings:
+                raise Failure("Qt warnings in the run:\n  " + "\n  ".join(warnings))
+        except (Failure, subprocess.TimeoutExpired) as failure:
+            journey.stop()
+            print(f"FAIL: {failure}")
+            with open(journey.log_path, "rb") as log:
+                print("----- the program's output -----")
+                print(log.read().decode("utf-8", "replace")[-6000:])
+            return 1
+        journey.stop()
+    print("PASS: added, opened, sorted, edited, committed, closed and quit; one row changed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
