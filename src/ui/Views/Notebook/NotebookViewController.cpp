@@ -1,7 +1,7 @@
 #include "Views/Notebook/NotebookViewController.h"
 
 #include "Core/KeyDownMonitor.h"
-#include "Core/Windows/TitlebarTabsVenturaTerminalWindow.h"
+#include "Core/Windows/TabGroupPage.h"
 #include "Shared/CustomSplitView/SidebarSplitViewController.h"
 #include "Shared/Keymap.h"
 #include "Shared/WindowEnvironment.h"
@@ -124,7 +124,7 @@ bool NotebookViewController::handleKey(const QKeyEvent &event, QObject *target)
 void NotebookViewController::closeWindow()
 {
     QWidget *page = windowOf(this);
-    if (auto *window = qobject_cast<TitlebarTabsVenturaTerminalWindow *>(page)) {
+    if (auto *window = qobject_cast<TabGroupPage *>(page)) {
         QTimer::singleShot(0, window, [window] { window->performClose(); });
         return;
     }
