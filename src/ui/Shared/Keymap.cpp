@@ -30,6 +30,8 @@ const std::vector<KeyBinding> &table()
             bind(switchDatabase, connectionWindow, Ctrl | Qt::Key_K, "Command-K"),
             bind(closeWindowOrConnection, connectionWindow, Ctrl | Qt::Key_W, "Command-W"),
             bind(closeTab, documentTabs, Ctrl | Qt::Key_W, "Command-W"),
+            bind(closeNotebookWindow, notebookWindow, Ctrl | Qt::Key_W, "Command-W"),
+            bind(toggleAgentPanel, notebookWindow, Ctrl | Qt::Key_E, "Command-E"),
             bind(newQueryTab, documentTabs, Ctrl | Qt::Key_T, "Command-T"),
             bind(previousTab, documentTabs, Ctrl | Alt | Qt::Key_Left, "Command-Option-Left"),
             bind(nextTab, documentTabs, Ctrl | Alt | Qt::Key_Right, "Command-Option-Right"),

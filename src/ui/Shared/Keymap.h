@@ -25,6 +25,7 @@ enum class KeyScope {
     sheet,
     textInput,       // the platform's editing keys inside text inputs
     home,            // the home screen
+    notebookWindow,  // a notebook window, exactly these modifiers
 };
 
 // The commands that have a key. Later screens add theirs here.
@@ -53,6 +54,7 @@ enum class KeyCommand {
     saveFunction,
     dismissSheet,
     wordLeft, wordRight, deleteWordBackward, lineStart, lineEnd,
+    closeNotebookWindow, toggleAgentPanel,
 };
 
 struct KeyBinding {

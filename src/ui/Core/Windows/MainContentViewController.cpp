@@ -16,6 +16,7 @@
 #include "Services/TabManager.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Home/HomeView.h"
+#include "Views/Notebook/NotebookViewController.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
 #include <QLabel>
@@ -94,7 +95,12 @@ MainContentViewController::Factory &MainContentViewController::Factory::shared()
                 return placeholder(QStringLiteral("Home"));
             return new HomeView({.modelContainer = controller.modelContainer(), .sidebarViewModel = &controller.sidebarViewModel()});
         },
-        .makeNotebook = [](MainContentViewController &, const QUuid &) { return placeholder(QStringLiteral("Notebook")); },
+        .makeNotebook =
+            [](MainContentViewController &controller, const QUuid &notebookId) -> QWidget * {
+            if (!controller.modelContainer())
+                return placeholder(QStringLiteral("Notebook"));
+            return new NotebookViewController(notebookId, *controller.modelContainer());
+        },
         .makeDocumentHost =
             [](MainContentViewController &controller) -> QWidget * {
             return new DocumentViewController(controller.connectionInstance(), &controller.appViewModel(),

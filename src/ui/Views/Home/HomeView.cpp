@@ -268,6 +268,12 @@ void HomeView::handleNotebookOpen(std::shared_ptr<Notebook> notebook)
     notebook->setUpdatedAt(QDateTime::currentDateTime());
     SidebarItemRegistry &registry = dependencies_.sidebarItemRegistry ? *dependencies_.sidebarItemRegistry : SidebarItemRegistry::shared();
     registry.addNotebook(notebook->id(), notebook->title());
+    // The notebook window reads through a context of its own: it must find the notebook stored.
+    try {
+        services_.modelContext->save();
+    } catch (const StoreError &) {
+        // The window then opens without it, as for a notebook that is gone.
+    }
     if (dependencies_.newTab)
         dependencies_.newTab(TabType::notebook(notebook->id()), nullptr);
     else

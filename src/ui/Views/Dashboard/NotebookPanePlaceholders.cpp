@@ -1,0 +1,118 @@
+#include "Views/Dashboard/NotebookPanePlaceholders.h"
+
+#include "Models/NotebookBlock.h"
+#include "Platform/NotificationCenter.h"
+#include "Shared/ObservationLoop.h"
+#include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Shared/BlockDragController.h"
+#include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace vorn {
+
+NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataController &dataController, QWidget *parent)
+    : QWidget(parent), dataController_(dataController), title_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("NotebookHeader"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 12, 24, 12);
+    QFont font = title_->font();
+    font.setPixelSize(24);
+    font.setWeight(QFont::Bold);
+    title_->setFont(font);
+    layout->addWidget(title_);
+    (new ObservationLoop(this, [this] { update(); }))->track(&dataController_, &NotebookDataController::titleChanged);
+    update();
+}
+
+void NotebookHeaderViewController::update()
+{
+    title_->setText(dataController_.title());
+}
+
+NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataController &, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NotebookEmptyState"));
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(QStringLiteral("Empty notebook"), this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(label);
+}
+
+NotebookToolbarController::NotebookToolbarController(NotebookDataController &dataController, QWidget *parent)
+    : QWidget(parent), dataController_(dataController)
+{
+    setObjectName(QStringLiteral("NotebookToolbar"));
+    setFixedHeight(fittingHeight);
+    auto *loop = new ObservationLoop(this, [this] {
+        showsScrolledState_ = dataController_.isScrolled();
+        QWidget::update();
+    });
+    loop->track(&dataController_, &NotebookDataController::isScrolledChanged);
+    showsScrolledState_ = dataController_.isScrolled();
+    Palette::repaintOnAppearanceChange(this);
+}
+
+void NotebookToolbarController::paintEvent(QPaintEvent *)
+{
+    if (!showsScrolledState_)
+        return;
+    QPainter painter(this);
+    const bool dark = Palette::shared().isDarkMode();
+    painter.fillRect(rect(), dark ? Palette::black(0.25) : Palette::white(0.9));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Palette::shared().color(NamedColor::separator));
+    painter.setPen(Palette::shared().color(NamedColor::label));
+    painter.drawText(rect(), Qt::AlignCenter, dataController_.title());
+}
+
+DashboardGridController::DashboardGridController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent)
+    : QWidget(parent), dataController_(dataController), collectionView_(new NonRecyclingCollectionView(this)),
+      dragController_(new BlockDragController(this))
+{
+    setObjectName(QStringLiteral("DashboardGrid"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(collectionView_);
+    collectionView_->setHeaderView(headerView);
+    connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (onScrollOffsetChanged)
+            onScrollOffsetChanged(std::max(0, value));
+    });
+    NotificationCenter::shared().addObserver(NotificationNames::notebookChartFreeze, nullptr, this,
+                                             [this](const NotificationCenter::Notification &n) {
+                                                 if (n.object && n.object == windowOf(this))
+                                                     frozen_ = true;
+                                             });
+    NotificationCenter::shared().addObserver(NotificationNames::notebookChartUnfreeze, nullptr, this,
+                                             [this](const NotificationCenter::Notification &n) {
+                                                 if (n.object && n.object == windowOf(this))
+                                                     frozen_ = false;
+                                             });
+    (new ObservationLoop(this, [this] { reload(); }))->track(&dataController_, &NotebookDataController::cachedDashboardBlocksChanged);
+    reload();
+}
+
+DashboardGridController::~DashboardGridController() = default;
+
+void DashboardGridController::setTopContentInset(int inset)
+{
+    collectionView_->setTopContentInset(inset);
+}
+
+void DashboardGridController::reload()
+{
+    showBlockPlaceholderItems(*collectionView_, dataController_.cachedDashboardBlocks());
+}
+
+} // namespace vorn

@@ -1,0 +1,177 @@
+#include "Views/Notebook/Content/NotebookMainPaneController.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Shared/ObservationLoop.h"
+#include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/NotebookDataController.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vorn {
+
+namespace {
+
+// The card: its background and corner radius painted by its owner's value.
+class CardView final : public QWidget {
+public:
+    CardView(NotebookMainPaneController *owner, QWidget *parent) : QWidget(parent), owner_(owner)
+    {
+        setObjectName(QStringLiteral("NotebookMainContent"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(owner_->backgroundColor());
+        const double r = owner_->presentedCornerRadius();
+        painter.drawRoundedRect(QRectF(rect()), r, r);
+    }
+
+private:
+    NotebookMainPaneController *owner_;
+};
+
+} // namespace
+
+NotebookMainPaneController::NotebookMainPaneController(NotebookDataController &dataController, QWidget *parent)
+    : QWidget(parent), dataController_(dataController)
+{
+    setObjectName(QStringLiteral("NotebookMainPane"));
+    mainContentView_ = new CardView(this, this);
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) {
+                                                 update();
+                                                 mainContentView_->update();
+                                             });
+
+    headerController_ = new NotebookHeaderViewController(dataController_);
+    dashboardHeaderController_ = new NotebookHeaderViewController(dataController_);
+    notebookContainer_ = new QWidget(mainContentView_);
+    notebookContainer_->setObjectName(QStringLiteral("NotebookContainer"));
+    dashboardContainer_ = new QWidget(mainContentView_);
+    dashboardContainer_->setObjectName(QStringLiteral("DashboardContainer"));
+    const auto scrolled = [self = QPointer(this)](double offset) {
+        if (self)
+            self->scrollOffsetChanged(offset);
+    };
+    blocksController_ = new NotebookBlocksController(dataController_, headerController_, notebookContainer_);
+    blocksController_->onScrollOffsetChanged = scrolled;
+    emptyStateController_ = new NotebookEmptyStateController(dataController_, notebookContainer_);
+    dashboardController_ = new DashboardGridController(dataController_, dashboardHeaderController_, dashboardContainer_);
+    dashboardController_->onScrollOffsetChanged = scrolled;
+    // After the containers, so that it lies above them.
+    toolbarController_ = new NotebookToolbarController(dataController_, mainContentView_);
+
+    radiusAnimation_.setDuration(animationMs);
+    radiusAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&radiusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        presentedCornerRadius_ = value.toDouble();
+        mainContentView_->update();
+        update();
+    });
+
+    updateBlocksVisibility();
+    auto *loop = new ObservationLoop(this, [this] { updateBlocksVisibility(); });
+    loop->track(&dataController_, &NotebookDataController::blocksChanged)
+        .track(&dataController_, &NotebookDataController::viewModeChanged);
+    Palette::repaintOnAppearanceChange(this);
+}
+
+NotebookMainPaneController::~NotebookMainPaneController()
+{
+    radiusAnimation_.stop();
+}
+
+QColor NotebookMainPaneController::backgroundColor() const
+{
+    return Palette::shared().isDarkMode() ? Palette::black(0.25) : Palette::white();
+}
+
+void NotebookMainPaneController::updateBlocksVisibility()
+{
+    const bool dashboard = dataController_.viewMode() == NotebookViewMode::dashboard;
+    const bool hasBlocks = !dataController_.blocks().empty();
+    notebookContainer_->setVisible(!dashboard);
+    dashboardContainer_->setVisible(dashboard);
+    emptyStateController_->setVisible(!hasBlocks);
+    blocksController_->setVisible(hasBlocks);
+}
+
+void NotebookMainPaneController::scrollOffsetChanged(double offset)
+{
+    dataController_.setIsScrolled(offset > 0);
+}
+
+void NotebookMainPaneController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanes();
+}
+
+void NotebookMainPaneController::layoutPanes()
+{
+    mainContentView_->setGeometry(rect().adjusted(cardInset, cardInset, -cardInset, -cardInset));
+    const QRect card = mainContentView_->rect();
+    notebookContainer_->setGeometry(card);
+    dashboardContainer_->setGeometry(card);
+    blocksController_->setGeometry(notebookContainer_->rect());
+    dashboardController_->setGeometry(dashboardContainer_->rect());
+    const int h = toolbarController_->sizeHint().height();
+    toolbarController_->setGeometry(0, 0, card.width(), h);
+    toolbarController_->raise();
+    updateToolbarInset();
+}
+
+// The lists scroll beneath the toolbar, and the empty prompt starts below it.
+void NotebookMainPaneController::updateToolbarInset()
+{
+    const int h = toolbarController_->sizeHint().height();
+    blocksController_->setTopContentInset(h);
+    dashboardController_->setTopContentInset(h);
+    const QRect container = notebookContainer_->rect();
+    emptyStateController_->setGeometry(0, h, container.width(), std::max(0, container.height() - h));
+}
+
+void NotebookMainPaneController::updateCornerRadius(double radius, bool animated)
+{
+    radiusAnimation_.stop();
+    cornerRadius_ = radius;
+    if (animated) {
+        radiusAnimation_.setStartValue(presentedCornerRadius_);
+        radiusAnimation_.setEndValue(radius);
+        radiusAnimation_.start();
+        return;
+    }
+    presentedCornerRadius_ = radius;
+    mainContentView_->update();
+    update();
+}
+
+void NotebookMainPaneController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // No field of the notebook keeps the keyboard when the pane is shown.
+    if (QWidget *focused = window()->focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+// The card's faint shadow: black at 10 % one point around it.
+void NotebookMainPaneController::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::black(0.1), 1));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF card = QRectF(mainContentView_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5);
+    painter.drawRoundedRect(card, presentedCornerRadius_ + 0.5, presentedCornerRadius_ + 0.5);
+}
+
+} // namespace vorn

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace vorn {
+
+class DashboardGridController;
+class NotebookBlocksController;
+class NotebookDataController;
+class NotebookEmptyStateController;
+class NotebookHeaderViewController;
+class NotebookToolbarController;
+
+// The main pane of a notebook window: a rounded card with a faint shadow that shows the block
+// list (or the empty prompt without blocks) or the dashboard, with the toolbar floating over
+// the top of both. The lists scroll beneath the toolbar; whether the shown list is scrolled
+// goes to the data controller. Main thread only.
+class NotebookMainPaneController final : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotebookMainPaneController(NotebookDataController &dataController, QWidget *parent = nullptr);
+    ~NotebookMainPaneController() override;
+
+    static constexpr double initialCornerRadius = 16;
+    static constexpr int cardInset = 4;
+    static constexpr int animationMs = 200;
+
+    void updateCornerRadius(double radius, bool animated);
+    // The radius set last; the drawn one reaches it at the end of an animation.
+    double cornerRadius() const { return cornerRadius_; }
+    double presentedCornerRadius() const { return presentedCornerRadius_; }
+    bool isCornerRadiusAnimating() const { return radiusAnimation_.state() == QAbstractAnimation::Running; }
+
+    QWidget *mainContentView() const { return mainContentView_; }
+    QWidget *notebookContainer() const { return notebookContainer_; }
+    QWidget *dashboardContainer() const { return dashboardContainer_; }
+    NotebookToolbarController *toolbarController() const { return toolbarController_; }
+    NotebookHeaderViewController *headerController() const { return headerController_; }
+    NotebookHeaderViewController *dashboardHeaderController() const { return dashboardHeaderController_; }
+    NotebookEmptyStateController *emptyStateController() const { return emptyStateController_; }
+    NotebookBlocksController *blocksController() const { return blocksController_; }
+    DashboardGridController *dashboardController() const { return dashboardController_; }
+    // The card's fill: black at 25 % in the dark appearance, white otherwise.
+    QColor backgroundColor() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void updateBlocksVisibility();
+    void layoutPanes();
+    void updateToolbarInset();
+    void scrollOffsetChanged(double offset);
+
+    NotebookDataController &dataController_;
+    QWidget *mainContentView_ = nullptr;
+    QWidget *notebookContainer_ = nullptr;
+    QWidget *dashboardContainer_ = nullptr;
+    NotebookToolbarController *toolbarController_ = nullptr;
+    NotebookHeaderViewController *headerController_ = nullptr;
+    NotebookHeaderViewController *dashboardHeaderController_ = nullptr;
+    NotebookEmptyStateController *emptyStateController_ = nullptr;
+    NotebookBlocksController *blocksController_ = nullptr;
+    DashboardGridController *dashboardController_ = nullptr;
+    double cornerRadius_ = initialCornerRadius;
+    double presentedCornerRadius_ = initialCornerRadius;
+    QVariantAnimation radiusAnimation_;
+};
+
+} // namespace vorn

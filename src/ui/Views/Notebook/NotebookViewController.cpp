@@ -1,0 +1,135 @@
+#include "Views/Notebook/NotebookViewController.h"
+
+#include "Core/KeyDownMonitor.h"
+#include "Core/Windows/TabGroupPage.h"
+#include "Shared/CustomSplitView/SidebarSplitViewController.h"
+#include "Shared/Keymap.h"
+#include "Shared/WindowEnvironment.h"
+#include "Views/Notebook/Content/NotebookContentController.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Sidebar/NotebookDataBrowserController.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+NotebookViewController::NotebookViewController(QUuid notebookId, ModelContainer &modelContainer, QWidget *parent)
+    : NotebookViewController(notebookId, modelContainer, NotebookDataControllerDependencies{}, parent)
+{
+}
+
+NotebookViewController::NotebookViewController(QUuid notebookId, ModelContainer &modelContainer,
+                                               NotebookDataControllerDependencies dependencies, QWidget *parent)
+    : QWidget(parent), dataController_(std::make_unique<NotebookDataController>(notebookId, modelContainer, std::move(dependencies)))
+{
+    setObjectName(QStringLiteral("NotebookViewController"));
+    // Loaded before any child exists: every view starts from the loaded notebook.
+    dataController_->load();
+    setupContent();
+}
+
+NotebookViewController::~NotebookViewController()
+{
+    removeWindowActivationObserver();
+    delete keyMonitor_;
+    keyMonitor_ = nullptr;
+    // The views go before the data controller they observe.
+    delete splitViewController_;
+}
+
+void NotebookViewController::setupContent()
+{
+    contentController_ = new NotebookContentController(*dataController_);
+    splitViewController_ = new SidebarSplitViewController(
+        new NotebookDataBrowserController, contentController_,
+        {.minWidth = 240, .autosaveName = QStringLiteral("NotebookSidebarSplit"), .startsCollapsed = true}, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitViewController_);
+}
+
+void NotebookViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    dataController_->refreshConnections();
+    installWindowActivationObserver();
+    if (!keyMonitor_) {
+        keyMonitor_ = new KeyDownMonitor([self = QPointer(this)](const QKeyEvent &key, QObject *target) {
+            return self && self->handleKey(key, target);
+        });
+    }
+}
+
+void NotebookViewController::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    delete keyMonitor_;
+    keyMonitor_ = nullptr;
+    removeWindowActivationObserver();
+}
+
+void NotebookViewController::installWindowActivationObserver()
+{
+    if (observedWindow_)
+        return;
+    QWidget *top = window();
+    if (!top || top == this)
+        return;
+    observedWindow_ = top;
+    top->installEventFilter(this);
+}
+
+void NotebookViewController::removeWindowActivationObserver()
+{
+    if (observedWindow_)
+        observedWindow_->removeEventFilter(this);
+    observedWindow_.clear();
+}
+
+bool NotebookViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == observedWindow_ && event->type() == QEvent::WindowActivate) {
+        // A later turn of the event loop, as for every observer here.
+        QTimer::singleShot(0, this, [this] { dataController_->refreshConnections(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NotebookViewController::handleKey(const QKeyEvent &event, QObject *target)
+{
+    const auto *widget = qobject_cast<const QWidget *>(target);
+    if (!widget || !isVisible() || windowOf(widget) != windowOf(this))
+        return false;
+    const KeyBinding *binding = Keymap::find(&event, KeyScope::notebookWindow);
+    if (!binding)
+        return false;
+    if (binding->command == KeyCommand::closeNotebookWindow) {
+        closeWindow();
+        return true;
+    }
+    if (dataController_->isViewingPublished() || dataController_->isPublishPreviewing())
+        return false;
+    dataController_->setIsRightSidebarVisible(!dataController_->isRightSidebarVisible());
+    return true;
+}
+
+// The window's standard close: its controller tears the window tab down.
+void NotebookViewController::closeWindow()
+{
+    QWidget *page = windowOf(this);
+    if (auto *window = qobject_cast<TabGroupPage *>(page)) {
+        QTimer::singleShot(0, window, [window] { window->performClose(); });
+        return;
+    }
+    if (page)
+        QTimer::singleShot(0, page, [page] { page->close(); });
+}
+
+} // namespace vorn

@@ -1,0 +1,114 @@
+#include "ui/Core/ShellFixture.h"
+
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Shared/Palette.h"
+#include "Views/Home/HomeView.h"
+#include "Views/Notebook/Content/NotebookContentController.h"
+#include "Views/Notebook/Content/NotebookInnerSplitController.h"
+#include "Views/Notebook/Content/NotebookMainPaneController.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/NotebookViewController.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace vorn {
+namespace {
+
+class NotebookWindowShellTest : public test::ShellTest {
+protected:
+    void TearDown() override
+    {
+        Palette::shared().setApplicationAppearance(before);
+        ShellTest::TearDown();
+    }
+
+    void relaunch()
+    {
+        delegate.reset();
+        ASSERT_TRUE(test::pumpUntil([] { return WindowTabGroup::frontToBackWindows().isEmpty(); }));
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Options{
+            .storePath = folder.filePath(QStringLiteral("vorn.store")), .startUpdater = [] {}});
+        delegate->applicationDidFinishLaunching();
+        home = WindowController::getController(WindowTabGroup::keyWindow());
+    }
+
+    static NotebookViewController *notebookWindow()
+    {
+        for (auto *window : WindowTabGroup::frontToBackWindows()) {
+            if (auto *controller = window->findChild<NotebookViewController *>())
+                return controller;
+        }
+        return nullptr;
+    }
+
+    void screenshot(NotebookViewController *controller, const QString &name)
+    {
+        QWidget *group = controller->window();
+        QTest::qWait(100);
+        const QImage image = group->grab().toImage();
+        const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    std::optional<bool> before = Palette::shared().applicationAppearance();
+};
+
+TEST_F(NotebookWindowShellTest, ANewNotebookKeepsItsBlocksAcrossARelaunchAndCtrlEOpensThePanel)
+{
+    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+    ASSERT_NE(homeView, nullptr);
+    homeView->createAndOpenNotebook();
+    NotebookViewController *window = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    NotebookDataController &data = window->dataController();
+    ASSERT_NE(data.notebook(), nullptr);
+    const QUuid id = data.notebook()->id();
+
+    data.addQueryBlock();
+    data.addChartBlock();
+    data.addTextBlock();
+    data.insertSingleValueBlock(1);
+    data.toggleBlockDashboardVisibility(*data.blocks()[2]);
+    std::vector<std::pair<QUuid, std::pair<NotebookBlockKind, bool>>> expected;
+    for (const auto &block : data.blocks())
+        expected.push_back({block->id(), {block->blockType(), block->isHiddenInDashboard()}});
+    ASSERT_EQ(expected.size(), 4u);
+
+    relaunch();
+    WindowController::newTab(TabType::notebook(id));
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    std::vector<std::pair<QUuid, std::pair<NotebookBlockKind, bool>>> reopened;
+    for (const auto &block : window->dataController().blocks())
+        reopened.push_back({block->id(), {block->blockType(), block->isHiddenInDashboard()}});
+    EXPECT_EQ(reopened, expected);
+    for (size_t i = 0; i < window->dataController().blocks().size(); ++i)
+        EXPECT_EQ(window->dataController().blocks()[i]->sortOrder(), qint64(i));
+
+    // Ctrl+E in the notebook window opens the agent panel 350 wide, beside the main pane.
+    QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+    NotebookInnerSplitController &split = *window->contentController()->innerSplitController();
+    ASSERT_TRUE(test::pumpUntil([&] { return split.isAnimating(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !split.isAnimating(); }));
+    EXPECT_EQ(split.inspector()->width(), 350);
+    const QRect pane = split.content()->geometry();
+    const QRect panel = split.inspector()->geometry();
+    EXPECT_LE(pane.right(), panel.left());
+    EXPECT_GT(pane.width(), 300);
+
+    Palette::shared().setApplicationAppearance(false);
+    screenshot(window, QStringLiteral("notebook-window-light"));
+    Palette::shared().setApplicationAppearance(true);
+    screenshot(window, QStringLiteral("notebook-window-dark"));
+
+    // Ctrl+W closes the notebook window.
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,322 @@
+#include "Views/Notebook/NotebookViewController.h"
+
+#include "Models/Connection.h"
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Platform/NotificationCenter.h"
+#include "Models/StoreSchema.h"
+#include "Shared/CustomSplitView/HoverDividerSplitView.h"
+#include "Shared/CustomSplitView/SidebarSplitViewController.h"
+#include "Shared/Palette.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Agent/NotebookAgentController.h"
+#include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/Content/NotebookContentController.h"
+#include "Views/Notebook/Content/NotebookInnerSplitController.h"
+#include "Views/Notebook/Content/NotebookMainPaneController.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
+
+#include "support/PerTestSettings.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// A notebook in a real store in a temporary folder, shown in a window page of 1400 by 900.
+class NotebookWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+        ModelContext context(*container);
+        auto notebook = std::make_shared<Notebook>(QStringLiteral("Sales"), QString(), NotebookStatus::exploratory);
+        notebookId = notebook->id();
+        context.insert(notebook);
+        context.save();
+    }
+
+    struct Window {
+        QWidget page;
+        NotebookViewController *controller;
+        Window(QUuid id, ModelContainer &container)
+        {
+            WindowEnvironment::markAsWindow(&page);
+            controller = new NotebookViewController(id, container, &page);
+            auto *layout = new QVBoxLayout(&page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(controller);
+            page.resize(1400, 900);
+        }
+        void show()
+        {
+            page.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+        }
+        NotebookDataController &data() const { return controller->dataController(); }
+        NotebookContentController &content() const { return *controller->contentController(); }
+        NotebookInnerSplitController &split() const { return *content().innerSplitController(); }
+        NotebookMainPaneController &pane() const { return *content().mainPaneController(); }
+        bool settle() const
+        {
+            return test::pumpUntil([this] { return !split().isAnimating() && !split().splitView()->isHidden(); });
+        }
+        // Flips the panel's flag and waits for the animation that follows it.
+        bool togglePanel() const
+        {
+            data().setIsRightSidebarVisible(!data().isRightSidebarVisible());
+            return test::pumpUntil([this] { return split().isAnimating(); }) && settle();
+        }
+    };
+
+    test::PerTestSettings settings; // the outer split keeps its width there
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    QUuid notebookId;
+};
+
+TEST_F(NotebookWindowTest, KeysOfItsOwnWindowWithExactlyCtrl)
+{
+    Window window(notebookId, *container);
+    Window other(notebookId, *container);
+    window.show();
+    other.show();
+    ASSERT_TRUE(window.controller->hasKeyMonitor());
+    auto *field = new QLineEdit(&window.page); // keys go to a field of the window
+    field->show();
+
+    struct Case {
+        QWidget *target;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(NotebookDataController &)> before;
+        bool toggles;
+        const char *what;
+    };
+    const auto none = [](NotebookDataController &) {};
+    const Case cases[] = {
+        {field, Qt::ControlModifier, none, true, "Ctrl+E"},
+        {field, Qt::ControlModifier, none, true, "Ctrl+E again"},
+        {&other.page, Qt::ControlModifier, none, false, "another window's Ctrl+E"},
+        {field, Qt::ControlModifier | Qt::ShiftModifier, none, false, "Ctrl+Shift+E"},
+        {field, Qt::ControlModifier | Qt::AltModifier, none, false, "Ctrl+Alt+E"},
+        {field, Qt::ControlModifier, [](NotebookDataController &d) { d.setIsViewingPublished(true); }, false, "published"},
+        {field, Qt::ControlModifier,
+         [](NotebookDataController &d) {
+             d.setIsViewingPublished(false);
+             d.setIsPublishPreviewing(true);
+         },
+         false, "previewing"},
+    };
+    for (const Case &c : cases) {
+        c.before(window.data());
+        const bool was = window.data().isRightSidebarVisible();
+        QTest::keyClick(c.target, Qt::Key_E, c.modifiers);
+        EXPECT_EQ(window.data().isRightSidebarVisible(), c.toggles ? !was : was) << c.what;
+    }
+    EXPECT_TRUE(other.data().isRightSidebarVisible()) << "the other window's own controller took its key";
+
+    // Ctrl+W: only exactly Ctrl, only in its own window.
+    QTest::keyClick(&other.page, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.page.isVisible());
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(test::pumpUntil([&] { return !window.page.isVisible(); }));
+    EXPECT_TRUE(other.page.isVisible()) << "the other window stays";
+}
+
+TEST_F(NotebookWindowTest, ShowingAgainLeavesOneMonitorAndOneObserver)
+{
+    Window window(notebookId, *container);
+    window.show();
+    EXPECT_TRUE(window.controller->hasWindowActivationObserver());
+    window.controller->hide();
+    EXPECT_FALSE(window.controller->hasKeyMonitor());
+    EXPECT_FALSE(window.controller->hasWindowActivationObserver());
+    window.controller->show();
+    window.controller->hide();
+    window.controller->show();
+    EXPECT_TRUE(window.controller->hasKeyMonitor());
+    EXPECT_TRUE(window.controller->hasWindowActivationObserver());
+    // Two monitors would toggle twice and leave the flag as it was.
+    QTest::keyClick(window.controller, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(window.data().isRightSidebarVisible());
+
+    // The outer split: an empty sidebar pane, collapsed at start, at least 240 wide.
+    SidebarSplitViewController *outer = window.controller->splitViewController();
+    EXPECT_TRUE(outer->isCollapsed());
+    EXPECT_EQ(outer->configuration().minWidth, 240);
+    EXPECT_EQ(outer->configuration().autosaveName, QStringLiteral("NotebookSidebarSplit"));
+    outer->expand();
+    EXPECT_TRUE(test::pumpUntil([&] { return !outer->isAnimating(); }));
+    EXPECT_GE(outer->sidebar()->width(), 240);
+}
+
+TEST_F(NotebookWindowTest, BecomingActiveAgainReadsTheSavedConnectionsAgain)
+{
+    Window window(notebookId, *container);
+    window.show();
+    const size_t before = window.data().connections().size();
+    // Another window saves a connection meanwhile.
+    ModelContext elsewhere(*container);
+    elsewhere.insert(std::make_shared<Connection>(DatabaseType::sqlite, QStringLiteral("bookmark"), QStringLiteral("Fresh"),
+                                                  ConnectionColor::emerald, ConnectionEnvironment::local, std::nullopt));
+    elsewhere.save();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window.page, &activate);
+    EXPECT_EQ(window.data().connections().size(), before) << "the refresh runs on a later turn";
+    EXPECT_TRUE(test::pumpUntil([&] { return window.data().connections().size() == before + 1; }));
+}
+
+TEST_F(NotebookWindowTest, AgentPanelOpensAt350KeepsADraggedWidthAndStaysWithinItsBounds)
+{
+    Window window(notebookId, *container);
+    window.show();
+    QObject owner;
+    std::vector<std::pair<QString, const void *>> posts;
+    for (QStringView name : {NotificationNames::notebookChartFreeze, NotificationNames::notebookChartUnfreeze})
+        NotificationCenter::shared().addObserver(name, nullptr, &owner, [&](const NotificationCenter::Notification &n) {
+            posts.emplace_back(n.name, n.object);
+        });
+    QWidget *panel = window.split().inspector();
+    EXPECT_FALSE(panel->isVisible()) << "collapsed at start";
+    EXPECT_EQ(window.pane().cornerRadius(), 16);
+    EXPECT_EQ(window.content().contentContainer()->geometry().top(), 40);
+
+    ASSERT_TRUE(window.togglePanel());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), 350);
+    EXPECT_EQ(window.pane().cornerRadius(), 10);
+    EXPECT_TRUE(test::pumpUntil([&] { return window.content().contentContainer()->geometry().top() == 46; }));
+    EXPECT_EQ(window.content().contentContainer()->geometry().left(), 2);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].first, NotificationNames::notebookChartFreeze);
+    EXPECT_EQ(posts[1].first, NotificationNames::notebookChartUnfreeze);
+    EXPECT_EQ(posts[0].second, &window.page);
+    EXPECT_EQ(posts[1].second, &window.page);
+
+    // The user drags the panel to 500: closing and opening again gives 500.
+    HoverDividerSplitView *splitter = window.split().splitView();
+    const int total = splitter->width() - splitter->handleWidth();
+    splitter->setSizes({total - 500, 500});
+    emit splitter->splitterMoved(total - 500, 1);
+    EXPECT_EQ(window.split().lastExpandedWidth(), 500);
+    ASSERT_TRUE(window.togglePanel());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(window.pane().cornerRadius(), 16);
+    ASSERT_TRUE(window.togglePanel());
+    EXPECT_EQ(panel->width(), 500);
+    EXPECT_EQ(posts.size(), 6u) << "each animation is bracketed";
+
+    // Dragging past either bound keeps the panel within 350 to 600 and never collapses it.
+    for (const auto &[asked, expected] : std::vector<std::pair<int, int>>{{900, 600}, {100, 350}, {0, 350}}) {
+        splitter->setSizes({total - asked, asked});
+        emit splitter->splitterMoved(total - asked, 1);
+        EXPECT_EQ(panel->width(), expected) << asked;
+        EXPECT_TRUE(panel->isVisible()) << asked;
+        EXPECT_EQ(window.split().lastExpandedWidth(), expected) << asked;
+    }
+    EXPECT_FALSE(window.split().canCollapseInspector());
+    EXPECT_EQ(NotebookInnerSplitController::clampInspectorWidth(200), 350);
+    EXPECT_EQ(NotebookInnerSplitController::clampInspectorWidth(450), 450);
+    EXPECT_EQ(NotebookInnerSplitController::clampInspectorWidth(2000), 600);
+}
+
+TEST_F(NotebookWindowTest, AChangeDuringTheAnimationIsIgnoredUntilTheNextOne)
+{
+    Window window(notebookId, *container);
+    window.show();
+    window.data().setIsRightSidebarVisible(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
+    // Both lists hold their layout while the panel moves.
+    EXPECT_TRUE(window.pane().blocksController()->isLayoutFrozen());
+    EXPECT_TRUE(window.pane().dashboardController()->isLayoutFrozen());
+    window.data().setIsRightSidebarVisible(false); // within the 0.2 s
+    ASSERT_TRUE(window.settle());
+    EXPECT_FALSE(window.pane().blocksController()->isLayoutFrozen());
+    EXPECT_FALSE(window.pane().dashboardController()->isLayoutFrozen());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.settle());
+    EXPECT_FALSE(window.split().isInspectorCollapsed()) << "the panel stays in the first change's state";
+    EXPECT_FALSE(window.data().isRightSidebarVisible());
+    window.data().setIsRightSidebarVisible(true);
+    window.data().setIsRightSidebarVisible(false);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
+    ASSERT_TRUE(window.settle());
+    EXPECT_TRUE(window.split().isInspectorCollapsed()) << "the next change brings them together";
+}
+
+TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReportsScrolling)
+{
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    const int toolbarHeight = pane.toolbarController()->sizeHint().height();
+    EXPECT_TRUE(pane.emptyStateController()->isVisible());
+    EXPECT_FALSE(pane.blocksController()->isVisible());
+    EXPECT_EQ(pane.emptyStateController()->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), toolbarHeight);
+    EXPECT_EQ(pane.blocksController()->collectionView()->topContentInset(), toolbarHeight);
+    EXPECT_EQ(pane.toolbarController()->geometry().top(), 0) << "over the top of the lists";
+
+    for (int i = 0; i < 12; ++i)
+        window.data().addTextBlock();
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible(); }));
+    EXPECT_FALSE(pane.emptyStateController()->isVisible());
+    EXPECT_EQ(pane.blocksController()->collectionView()->count(), 12);
+    QWidget *firstItem = pane.blocksController()->collectionView()->item(0);
+
+    QScrollBar *bar = pane.blocksController()->collectionView()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(30);
+    EXPECT_TRUE(window.data().isScrolled());
+    bar->setValue(0);
+    EXPECT_FALSE(window.data().isScrolled());
+
+    window.data().moveBlock(0, 12);
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->collectionView()->item(11) == firstItem; }))
+        << "a move keeps the item's widget";
+
+    window.data().setViewMode(NotebookViewMode::dashboard);
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.dashboardContainer()->isVisible(); }));
+    EXPECT_FALSE(pane.notebookContainer()->isVisible());
+    EXPECT_EQ(pane.dashboardController()->collectionView()->count(), 12);
+}
+
+TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)
+{
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    const std::optional<bool> before = Palette::shared().applicationAppearance();
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(pane.backgroundColor(), Palette::black(0.25));
+    Palette::shared().setApplicationAppearance(false);
+    EXPECT_EQ(pane.backgroundColor(), QColor(Qt::white));
+    Palette::shared().setApplicationAppearance(before);
+
+    pane.updateCornerRadius(10, true);
+    EXPECT_EQ(pane.cornerRadius(), 10);
+    EXPECT_TRUE(pane.isCornerRadiusAnimating());
+    EXPECT_TRUE(test::pumpUntil([&] { return pane.presentedCornerRadius() == 10; }));
+    pane.updateCornerRadius(16, false);
+    EXPECT_EQ(pane.presentedCornerRadius(), 16);
+    EXPECT_FALSE(pane.isCornerRadiusAnimating());
+}
+
+} // namespace
+} // namespace vorn
