@@ -292,7 +292,7 @@ TEST_F(ERDSchemaReaderPostgreSQLTest, KeysLinkToTheirPairedColumnsInTheirOwnSche
     }
     links.sort();
     // The key into erd_other.users links to no card, not to the drawn erd_keys.users.
-    EXPECT_EQ(links, (QStringList{"order_number>orders.number", "order_region>orders.region", "owner_id>users.id"}));
+    EXPECT_EQ(links.join(u' ').toStdString(), "order_number>orders.number order_region>orders.region owner_id>users.id");
     EXPECT_TRUE(column(lines, "user_id").isForeignKey);
     EXPECT_EQ(column(lines, "user_id").foreignKeyTarget,
               (ForeignKeyRef{.schema = other, .table = "users", .column = "id"}));
