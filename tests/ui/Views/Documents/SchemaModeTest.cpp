@@ -224,6 +224,24 @@ TEST_F(SchemaModePostgreSQLTest, EditsBecomeTrackerRecordsThatUndoWithdrawsAndAC
     EXPECT_EQ(catalog(table + "_renamed"), "id integer NO, nick text YES, age bigint YES, email text YES");
 }
 
+// PostgreSQL describes a key column once per foreign key it belongs to, each with the primary key.
+TEST(DefinitionModeViewTest, AKeyColumnDescribedTwiceIsNamedOnceInThePrimaryKey)
+{
+    DatabaseSchemaResult schema;
+    schema.tableName = "links";
+    schema.schemaName = "public";
+    const ConstraintInfo primary{.name = "links_pkey", .type = ConstraintType::primaryKey, .columns = {"a", "b"}};
+    for (const char *key : {"links_a_fkey", "links_a_other_fkey"}) {
+        DatabaseSchemaInfo a{.ordinalPosition = 1, .columnName = "a", .dataType = "integer", .isNullable = "NO"};
+        a.constraints << primary << ConstraintInfo{.name = key, .type = ConstraintType::foreignKey};
+        schema.columns << a;
+    }
+    DatabaseSchemaInfo b{.ordinalPosition = 2, .columnName = "b", .dataType = "integer", .isNullable = "NO"};
+    b.constraints << primary;
+    schema.columns << b;
+    EXPECT_TRUE(createTableStatement(schema, "links", DatabaseType::postgres).endsWith("  PRIMARY KEY (\"a\", \"b\")\n);"));
+}
+
 TEST(DefinitionModeViewTest, ShowsTheTablesCreateStatementReadOnlyInTheEnginesDialect)
 {
     DatabaseSchemaResult schema;
