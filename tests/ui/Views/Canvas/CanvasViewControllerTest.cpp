@@ -1,0 +1,186 @@
+#include "Views/Canvas/CanvasViewController.h"
+#include "Views/Canvas/CanvasZoomOverlayView.h"
+#include "Views/Canvas/ThemedPillView.h"
+
+#include "ui/Views/Documents/DocumentAreaTestSupport.h"
+
+#include "CanvasTestSupport.h"
+#include "support/PerTestSettings.h"
+
+#include "Models/Connection.h"
+#include "Models/DatabaseTab.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::tableCard;
+
+// The reader's document: three cards in a row at the reader's default zoom.
+CanvasDocument readerDocument()
+{
+    return CanvasDocument{{tableCard("T1", {0, 0}, {"id"}), tableCard("T2", {400, 0}, {"id"}), tableCard("T3", {800, 0}, {"id"})}, {}, {}};
+}
+
+QList<QPointF> positions(const CanvasDocument &document)
+{
+    QList<QPointF> result;
+    for (const CanvasNode &node : document.nodes)
+        result.append(node.position);
+    return result;
+}
+
+class CanvasViewControllerTest : public ::testing::Test {
+protected:
+    // A controller over a SQLite connection that draws `document` for every schema.
+    std::unique_ptr<QWidget> open(std::shared_ptr<ConnectionInstance> instance, CanvasViewController *&controller,
+                                  CanvasDocument document = readerDocument())
+    {
+        controller = new CanvasViewController(std::move(instance));
+        controller->setGenerator([document](ConnectionInstance &, std::optional<QString>) -> QCoro::Task<CanvasDocument> {
+            co_return document;
+        });
+        controller->loadView();
+        std::unique_ptr<QWidget> view(controller->view());
+        view->resize(900, 600);
+        controller->viewDidAppear();
+        settle(controller);
+        return view;
+    }
+    void settle(CanvasViewController *controller)
+    {
+        EXPECT_TRUE(test::pumpUntil([&] { return !controller->isGenerating(); }));
+        QCoreApplication::processEvents();
+    }
+
+    test::PerTestSettings settings;
+};
+
+TEST_F(CanvasViewControllerTest, SavedPositionsAreLaidOverTheReadersLayout)
+{
+    const QList<QPointF> reader{{0, 0}, {400, 0}, {800, 0}};
+    const struct {
+        const char *what;
+        QVariant stored;
+        QList<QPointF> expected;
+    } cases[] = {
+        {"all", QByteArray(R"({"T1":{"x":1,"y":2},"T2":{"x":3.5,"y":-4},"T3":{"x":5,"y":6,"z":9}})"), {{1, 2}, {3.5, -4}, {5, 6}}},
+        {"none", QByteArray(R"({"Other":{"x":1,"y":2}})"), reader},
+        {"some", QByteArray(R"({"T2":{"x":7,"y":8},"Other":{"x":1,"y":2}})"), {{120, 120}, {7, 8}, {160, 160}}},
+        {"only x", QByteArray(R"({"T2":{"x":7}})"), reader},
+        {"only x beside a match", QByteArray(R"({"T1":{"x":7},"T2":{"x":7,"y":8}})"), {{0, 0}, {7, 8}, {120, 120}}},
+        {"an array", QByteArray("[1,2]"), reader},
+        {"a number for a card", QByteArray(R"({"T1":5,"T2":{"x":7,"y":8}})"), reader},
+        {"text for a number", QByteArray(R"({"T1":{"x":"7","y":8}})"), reader},
+        {"not JSON", QByteArray("{\"T1\":"), reader},
+        {"text, not bytes", QString(R"({"T1":{"x":1,"y":2}})"), reader},
+    };
+    CanvasViewController *controller = nullptr;
+    const auto view = open(test::offlineInstance(DatabaseType::sqlite), controller, {});
+    for (const auto &c : cases) {
+        QSettings().setValue(controller->layoutStorageKey(), c.stored);
+        CanvasDocument document = readerDocument();
+        controller->restoreSavedPositions(document);
+        EXPECT_EQ(positions(document), c.expected) << c.what;
+        // A record that does not decode stays stored until the next save replaces it.
+        EXPECT_EQ(QSettings().value(controller->layoutStorageKey()), c.stored) << c.what;
+    }
+
+    // Two cards of one name (an all-tables diagram over two schemas) go to the same point.
+    CanvasDocument twins{{tableCard("T1", {0, 0}, {"id"}), tableCard("T1", {400, 0}, {"id"})}, {}, {}};
+    QSettings().setValue(controller->layoutStorageKey(), QByteArray(R"({"T1":{"x":9,"y":9}})"));
+    controller->restoreSavedPositions(twins);
+    EXPECT_EQ(positions(twins), (QList<QPointF>{{9, 9}, {9, 9}}));
+}
+
+TEST_F(CanvasViewControllerTest, ADragSavesEveryCardAndEachConnectionKeepsItsOwnLayout)
+{
+    CanvasViewController *first = nullptr;
+    CanvasViewController *second = nullptr;
+    const auto firstView = open(test::offlineInstance(DatabaseType::sqlite), first);
+    const auto secondView = open(test::offlineInstance(DatabaseType::sqlite), second);
+    for (CanvasViewController *controller : {first, second}) {
+        controller->toolbarDidSelectSchema(QStringLiteral("public"));
+        settle(controller);
+    }
+    EXPECT_TRUE(first->layoutStorageKey().endsWith(QStringLiteral("_public")));
+    EXPECT_NE(first->layoutStorageKey(), second->layoutStorageKey());
+
+    CanvasDocument moved = first->canvasView()->document();
+    moved.nodes[1].position = QPointF(33, 44);
+    first->canvasView()->setDocument(moved);
+    first->canvasDidFinishDraggingNode();
+    QCoreApplication::processEvents();
+    const QJsonObject saved = QJsonDocument::fromJson(QSettings().value(first->layoutStorageKey()).toByteArray()).object();
+    EXPECT_EQ(saved.keys(), (QStringList{"T1", "T2", "T3"}));
+    EXPECT_EQ(saved.value("T2").toObject().value("x").toDouble(), 33);
+
+    // The other connection's "public" is drawn as its reader laid it out.
+    second->toolbarDidTapResetLayout();
+    settle(second);
+    EXPECT_EQ(positions(second->canvasView()->document()), positions(readerDocument()));
+    // Reopening the first restores the drag; Reset Layout forgets it and only it.
+    first->toolbarDidSelectSchema(QStringLiteral("public"));
+    settle(first);
+    EXPECT_EQ(first->canvasView()->document().nodes[1].position, QPointF(33, 44));
+    QSettings().setValue(QStringLiteral("erdLayout_other_public"), QByteArray("{}"));
+    first->toolbarDidTapResetLayout();
+    settle(first);
+    EXPECT_FALSE(QSettings().contains(first->layoutStorageKey()));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("erdLayout_other_public")));
+    EXPECT_EQ(positions(first->canvasView()->document()), positions(readerDocument()));
+}
+
+TEST_F(CanvasViewControllerTest, TheZoomLabelTruncatesTheZoomAndResetsTo100)
+{
+    CanvasViewController *controller = nullptr;
+    const auto view = open(test::offlineInstance(DatabaseType::sqlite), controller);
+    CanvasZoomOverlayView *overlay = controller->zoomOverlay();
+    EXPECT_EQ(overlay->zoomPercentButton()->text(), "50%");
+    QStringList titles;
+    for (int i = 0; i < 3; ++i) {
+        overlay->zoomInButton()->click();
+        titles.append(overlay->zoomPercentButton()->text());
+    }
+    EXPECT_EQ(titles, (QStringList{"70%", "89%", "109%"}));
+    overlay->zoomPercentButton()->click();
+    EXPECT_EQ(overlay->zoomPercentButton()->text(), "100%");
+    overlay->zoomOutButton()->click();
+    EXPECT_EQ(overlay->zoomPercentButton()->text(), "80%");
+}
+
+TEST_F(CanvasViewControllerTest, SchemaPillAndDoubleClickOpenTheTable)
+{
+    CanvasViewController *controller = nullptr;
+    const auto instance = test::offlineInstance(DatabaseType::sqlite);
+    const auto view = open(instance, controller);
+    // SQLite lists no schemas: the pill is hidden and all tables are drawn.
+    EXPECT_TRUE(controller->toolbarView()->pill()->isHidden());
+    EXPECT_EQ(controller->toolbarView()->schemaPopup()->itemText(0), "All Tables");
+    EXPECT_EQ(controller->toolbarView()->selectedSchema(), std::nullopt);
+    EXPECT_TRUE(controller->layoutStorageKey().endsWith(QStringLiteral("_all")));
+    EXPECT_EQ(controller->canvasView()->document().nodes.size(), 3);
+
+    controller->toolbarView()->setSchemas({"a", "b"}, QStringLiteral("c"));
+    EXPECT_FALSE(controller->toolbarView()->pill()->isHidden());
+    EXPECT_EQ(controller->toolbarView()->selectedSchema(), "a");
+    controller->toolbarView()->setSchemas({"a", "b"}, QStringLiteral("b"));
+    EXPECT_EQ(controller->toolbarView()->schemaPopup()->count(), 2);
+    EXPECT_EQ(controller->toolbarView()->selectedSchema(), "b");
+
+    controller->canvasDidDoubleClickNode(controller->canvasView()->document().nodes[1]);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(instance->selectedTab());
+    EXPECT_EQ(instance->selectedTab()->name(), "T2");
+}
+
+} // namespace
+} // namespace vorn
