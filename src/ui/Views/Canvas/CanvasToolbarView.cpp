@@ -2,7 +2,12 @@
 
 #include "Views/Canvas/ThemedPillView.h"
 
+#include "Views/Documents/DocumentLabel.h"
+
 #include "Shared/Palette.h"
+#include "Shared/TextStyles.h"
+#include "Shared/StyledButton.h"
+#include "Shared/ToolbarIconButton.h"
 #include "Shared/Symbol.h"
 
 #include <QComboBox>
@@ -10,23 +15,23 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 
 namespace vorn {
 
 CanvasToolbarView::CanvasToolbarView(QWidget *parent)
     : QWidget(parent), pill_(ThemedPillView::makePill(8, this)), schemaPopup_(new QComboBox(pill_)),
-      schemaLabel_(new QLabel(QStringLiteral("Schema"), pill_)), separator_(new QFrame(pill_)), resetLayoutButton_(new QToolButton(pill_))
+      schemaLabel_(makeLabel(QStringLiteral("Schema"), TextStyles::systemFont(13), NamedColor::secondaryLabel)), separator_(new QFrame(pill_)), resetLayoutButton_(new StyledButton([] {
+          ButtonStyle style = ToolbarIconButton::style();
+          style.labelColor = [](const ButtonState &s) { return std::optional(Palette::color(NamedColor::label, s.dark)); };
+          return style;
+      }(), pill_))
 {
-    QPalette labelPalette = schemaLabel_->palette();
-    labelPalette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    schemaLabel_->setPalette(labelPalette);
     schemaPopup_->setMinimumWidth(130);
     schemaPopup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     separator_->setFrameShape(QFrame::VLine);
     separator_->setFixedSize(1, 20);
-    resetLayoutButton_->setAutoRaise(true);
-    resetLayoutButton_->setIcon(Symbol("rectangle.3.group").icon(Palette::shared().color(NamedColor::label)));
+    resetLayoutButton_->setSymbol(Symbol("rectangle.3.group"));
+    resetLayoutButton_->setFocusPolicy(Qt::NoFocus);
     resetLayoutButton_->setToolTip(QStringLiteral("Reset Layout"));
     resetLayoutButton_->setAccessibleName(QStringLiteral("Reset Layout"));
 
@@ -42,7 +47,7 @@ CanvasToolbarView::CanvasToolbarView(QWidget *parent)
     layout->addWidget(resetLayoutButton_);
 
     connect(schemaPopup_, &QComboBox::activated, this, [this](int) { schemaChanged(); });
-    connect(resetLayoutButton_, &QToolButton::clicked, this, [this] { resetLayoutTapped(); });
+    connect(resetLayoutButton_, &QAbstractButton::clicked, this, [this] { resetLayoutTapped(); });
     placePill();
 }
 

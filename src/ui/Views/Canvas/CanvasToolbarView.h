@@ -9,10 +9,10 @@
 class QComboBox;
 class QLabel;
 class QFrame;
-class QToolButton;
 
 namespace vorn {
 
+class StyledButton;
 class ThemedPillView;
 
 class CanvasToolbarViewDelegate {
@@ -38,7 +38,7 @@ public:
 
     ThemedPillView *pill() const { return pill_; }
     QComboBox *schemaPopup() const { return schemaPopup_; }
-    QToolButton *resetLayoutButton() const { return resetLayoutButton_; }
+    StyledButton *resetLayoutButton() const { return resetLayoutButton_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -53,7 +53,7 @@ private:
     QComboBox *schemaPopup_;
     QLabel *schemaLabel_;
     QFrame *separator_;
-    QToolButton *resetLayoutButton_;
+    StyledButton *resetLayoutButton_;
 };
 
 } // namespace vorn

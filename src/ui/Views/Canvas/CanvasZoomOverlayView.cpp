@@ -3,22 +3,32 @@
 #include "Views/Canvas/ThemedPillView.h"
 
 #include "Shared/Palette.h"
+#include "Shared/StyledButton.h"
+#include "Shared/ToolbarIconButton.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QToolButton>
 
 namespace vorn {
 
 namespace {
 
-QToolButton *iconButton(QWidget *parent, Symbol symbol, const QString &tooltip)
+// The toolbar look: a tile and hairline only while the pointer is inside, the label in `color`.
+ButtonStyle pillButtonStyle(NamedColor color)
 {
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(symbol.icon(Palette::shared().color(NamedColor::label)));
+    ButtonStyle style = ToolbarIconButton::style();
+    style.name = QStringLiteral("CanvasPillButton");
+    style.labelColor = [color](const ButtonState &s) { return std::optional(Palette::color(color, s.dark)); };
+    return style;
+}
+
+StyledButton *iconButton(QWidget *parent, Symbol symbol, const QString &tooltip)
+{
+    auto *button = new StyledButton(pillButtonStyle(NamedColor::label), parent);
+    button->setSymbol(symbol);
+    button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     return button;
@@ -28,18 +38,18 @@ QToolButton *iconButton(QWidget *parent, Symbol symbol, const QString &tooltip)
 
 CanvasZoomOverlayView::CanvasZoomOverlayView(QWidget *parent)
     : QWidget(parent), zoomPill_(ThemedPillView::makePill(8, this)),
-      zoomOutButton_(iconButton(zoomPill_, Symbol("minus"), QStringLiteral("Zoom Out"))), zoomPercentButton_(new QToolButton(zoomPill_)),
+      zoomOutButton_(iconButton(zoomPill_, Symbol("minus"), QStringLiteral("Zoom Out"))), zoomPercentButton_(new StyledButton(QStringLiteral("50%"), [] {
+          ButtonStyle style = pillButtonStyle(NamedColor::secondaryLabel);
+          style.fontSize.reset();
+          return style;
+      }(), zoomPill_)),
       zoomInButton_(iconButton(zoomPill_, Symbol("plus"), QStringLiteral("Zoom In")))
 {
-    zoomPercentButton_->setAutoRaise(true);
-    zoomPercentButton_->setText(QStringLiteral("50%"));
+    zoomPercentButton_->setFocusPolicy(Qt::NoFocus);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(11);
     font.setWeight(QFont::Medium);
     zoomPercentButton_->setFont(font);
-    QPalette palette = zoomPercentButton_->palette();
-    palette.setColor(QPalette::ButtonText, Palette::shared().color(NamedColor::secondaryLabel));
-    zoomPercentButton_->setPalette(palette);
     zoomPercentButton_->setToolTip(QStringLiteral("Reset Zoom (100%)"));
 
     auto *layout = new QHBoxLayout(zoomPill_);
@@ -49,15 +59,15 @@ CanvasZoomOverlayView::CanvasZoomOverlayView(QWidget *parent)
     layout->addWidget(zoomPercentButton_);
     layout->addWidget(zoomInButton_);
 
-    connect(zoomOutButton_, &QToolButton::clicked, this, [this] {
+    connect(zoomOutButton_, &QAbstractButton::clicked, this, [this] {
         if (onZoomOut)
             onZoomOut();
     });
-    connect(zoomInButton_, &QToolButton::clicked, this, [this] {
+    connect(zoomInButton_, &QAbstractButton::clicked, this, [this] {
         if (onZoomIn)
             onZoomIn();
     });
-    connect(zoomPercentButton_, &QToolButton::clicked, this, [this] {
+    connect(zoomPercentButton_, &QAbstractButton::clicked, this, [this] {
         if (onResetZoom)
             onResetZoom();
     });

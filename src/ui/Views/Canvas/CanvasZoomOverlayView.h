@@ -4,10 +4,10 @@
 
 #include <functional>
 
-class QToolButton;
 
 namespace vorn {
 
+class StyledButton;
 class ThemedPillView;
 
 // The zoom pill at the bottom right of the canvas: zoom out, the percentage (a tap resets to
@@ -24,9 +24,9 @@ public:
     int zoomPercentage() const { return zoomPercentage_; }
     void setZoomPercentage(int percentage);
 
-    QToolButton *zoomOutButton() const { return zoomOutButton_; }
-    QToolButton *zoomPercentButton() const { return zoomPercentButton_; }
-    QToolButton *zoomInButton() const { return zoomInButton_; }
+    StyledButton *zoomOutButton() const { return zoomOutButton_; }
+    StyledButton *zoomPercentButton() const { return zoomPercentButton_; }
+    StyledButton *zoomInButton() const { return zoomInButton_; }
     ThemedPillView *pill() const { return zoomPill_; }
 
 protected:
@@ -36,9 +36,9 @@ private:
     void placePill();
 
     ThemedPillView *zoomPill_;
-    QToolButton *zoomOutButton_;
-    QToolButton *zoomPercentButton_;
-    QToolButton *zoomInButton_;
+    StyledButton *zoomOutButton_;
+    StyledButton *zoomPercentButton_;
+    StyledButton *zoomInButton_;
     // The first title is the canvas's starting zoom, not this value.
     int zoomPercentage_ = 100;
 };

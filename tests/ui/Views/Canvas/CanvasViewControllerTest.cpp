@@ -15,7 +15,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QToolButton>
+#include "Shared/StyledButton.h"
 
 #include <gtest/gtest.h>
 
