@@ -27,6 +27,8 @@ public:
         QList<qint64> failForSkip;
         // Asking for a table's key fails while set.
         bool failTableKeys = false;
+        // Describing one of these tables fails.
+        QStringList failSchemaFor;
     };
 
     CountingDriver(std::unique_ptr<DatabaseDriver> inner, std::shared_ptr<Log> log)
@@ -81,6 +83,8 @@ public:
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override
     {
         ++log_->schemas;
+        if (log_->failSchemaFor.contains(table))
+            return failedSchema();
         return inner_->getSchema(std::move(table), std::move(schema));
     }
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override { return inner_->getInformationSchema(); }
@@ -152,6 +156,12 @@ public:
     }
 
 private:
+    static QCoro::Task<std::optional<DatabaseSchemaResult>> failedSchema()
+    {
+        throw DatabaseError::operationFailed(QStringLiteral("table description failed on purpose"));
+        co_return std::nullopt;
+    }
+
     std::unique_ptr<DatabaseDriver> inner_;
     std::shared_ptr<Log> log_;
 };

@@ -100,7 +100,10 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
     fk.parent_column,
     fk.on_update,
     fk.on_delete,
-    tn.nspname AS pg_type_schema
+    tn.nspname AS pg_type_schema,
+    pk.primary_key_oid,
+    pk.primary_key_name,
+    pk.primary_key_columns
 FROM information_schema.columns c
 JOIN pg_namespace cn ON cn.nspname = c.table_schema
 JOIN pg_class cc ON cc.relnamespace = cn.oid AND cc.relname = c.table_name
@@ -134,6 +137,16 @@ LEFT JOIN (
     AND cl.relname = $1
     AND ns.nspname = $2
 ) fk ON fk.child_column = c.column_name
+LEFT JOIN LATERAL (
+    SELECT
+        pkc.oid::bigint AS primary_key_oid,
+        pkc.conname AS primary_key_name,
+        (SELECT array_agg(pka.attname ORDER BY key.ord)
+         FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
+         JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS primary_key_columns
+    FROM pg_constraint pkc
+    WHERE pkc.conrelid = cc.oid AND pkc.contype = 'p' AND ca.attnum = ANY(pkc.conkey)
+) pk ON true
 WHERE c.table_name = $1 AND c.table_schema = $2
 ORDER BY c.ordinal_position, fk.constraint_name;)SQL";
 
@@ -165,6 +178,15 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
         column.isReadOnly = false;
         column.typeSchema = optionalText(result, row, 23);
         column.typeName = optionalText(result, row, 4);
+        // The primary key comes first, so that a key column reads as one (isPrimaryKey).
+        if (const auto primaryKeyName = optionalText(result, row, 25)) {
+            ConstraintInfo primaryKey;
+            primaryKey.oid = integer(result, row, 24);
+            primaryKey.name = *primaryKeyName;
+            primaryKey.type = ConstraintType::primaryKey;
+            primaryKey.columns = textArray(text(result, row, 26));
+            column.constraints.append(std::move(primaryKey));
+        }
         const auto constraintName = optionalText(result, row, 17);
         const auto parentSchema = optionalText(result, row, 18);
         const auto parentTable = optionalText(result, row, 19);

@@ -69,7 +69,13 @@ TEST_F(PostgreSQLTableSchemaTest, DescribesColumnsTypesAndPairedForeignKeys)
     EXPECT_EQ(id.typeOid, 23);
     EXPECT_EQ(id.isNullable, QStringLiteral("NO"));
     EXPECT_EQ(id.columnDefault, QStringLiteral("nextval('child_id_seq'::regclass)"));
-    EXPECT_TRUE(id.constraints.isEmpty());
+    // The primary key is the one constraint of a key column besides its foreign keys.
+    ASSERT_EQ(id.constraints.size(), 1);
+    EXPECT_EQ(id.constraints[0].type, ConstraintType::primaryKey);
+    EXPECT_EQ(id.constraints[0].name, QStringLiteral("child_pkey"));
+    EXPECT_EQ(id.constraints[0].columns, QStringList{QStringLiteral("id")});
+    EXPECT_TRUE(id.isPrimaryKey());
+    EXPECT_FALSE(schema->columns[1].isPrimaryKey());
     EXPECT_EQ(id.comment, QString());
 
     // Key columns pair by position: pb references b, pa references a.

@@ -49,7 +49,8 @@ QString createTableStatement(const DatabaseSchemaResult &schema, const QString &
         if (column.columnDefault && !column.columnDefault->isEmpty())
             line += QStringLiteral(" DEFAULT ") + *column.columnDefault;
         lines << line;
-        if (column.isPrimaryKey())
+        // PostgreSQL describes a column once per foreign key it belongs to; the key names it once.
+        if (column.isPrimaryKey() && !primaryKey.contains(quoted(column.columnName, engine)))
             primaryKey << quoted(column.columnName, engine);
     }
     if (!primaryKey.isEmpty())
