@@ -6,6 +6,9 @@
 
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/StyledButton.h"
 #include "Shared/ToolbarIconButton.h"
 #include "Shared/Symbol.h"
@@ -15,12 +18,34 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace vorn {
 
+namespace {
+
+// The 1 × 20 line between the pop-up and the reset button, in the appearance's separator colour.
+class PillSeparator final : public QFrame {
+public:
+    explicit PillSeparator(QWidget *parent) : QFrame(parent)
+    {
+        setFixedSize(1, 20);
+        Palette::repaintOnAppearanceChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::shared().color(NamedColor::separator));
+    }
+};
+
+} // namespace
+
 CanvasToolbarView::CanvasToolbarView(QWidget *parent)
     : QWidget(parent), pill_(ThemedPillView::makePill(8, this)), schemaPopup_(new QComboBox(pill_)),
-      schemaLabel_(makeLabel(QStringLiteral("Schema"), TextStyles::systemFont(13), NamedColor::secondaryLabel)), separator_(new QFrame(pill_)), resetLayoutButton_(new StyledButton([] {
+      schemaLabel_(makeLabel(QStringLiteral("Schema"), TextStyles::systemFont(13), NamedColor::secondaryLabel)), separator_(new PillSeparator(pill_)), resetLayoutButton_(new StyledButton([] {
           ButtonStyle style = ToolbarIconButton::style();
           style.labelColor = [](const ButtonState &s) { return std::optional(Palette::color(NamedColor::label, s.dark)); };
           return style;
@@ -28,8 +53,6 @@ CanvasToolbarView::CanvasToolbarView(QWidget *parent)
 {
     schemaPopup_->setMinimumWidth(130);
     schemaPopup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    separator_->setFrameShape(QFrame::VLine);
-    separator_->setFixedSize(1, 20);
     resetLayoutButton_->setSymbol(Symbol("rectangle.3.group"));
     resetLayoutButton_->setFocusPolicy(Qt::NoFocus);
     resetLayoutButton_->setToolTip(QStringLiteral("Reset Layout"));
@@ -46,6 +69,15 @@ CanvasToolbarView::CanvasToolbarView(QWidget *parent)
     layout->addSpacing(6);
     layout->addWidget(resetLayoutButton_);
 
+    // The label's colour is a palette entry: it is set again at every change of appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [guard = QPointer<QLabel>(schemaLabel_)](const NotificationCenter::Notification &) {
+                                                 if (!guard)
+                                                     return;
+                                                 QPalette palette = guard->palette();
+                                                 palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
+                                                 guard->setPalette(palette);
+                                             });
     connect(schemaPopup_, &QComboBox::activated, this, [this](int) { schemaChanged(); });
     connect(resetLayoutButton_, &QAbstractButton::clicked, this, [this] { resetLayoutTapped(); });
     placePill();
