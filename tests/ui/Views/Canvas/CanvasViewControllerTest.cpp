@@ -182,5 +182,39 @@ TEST_F(CanvasViewControllerTest, SchemaPillAndDoubleClickOpenTheTable)
     EXPECT_EQ(instance->selectedTab()->name(), "T2");
 }
 
+TEST_F(CanvasViewControllerTest, AFailedGenerationKeepsThePreviousDiagram)
+{
+    CanvasViewController *controller = nullptr;
+    const auto view = open(test::offlineInstance(DatabaseType::sqlite), controller);
+    ASSERT_EQ(controller->canvasView()->document().nodes.size(), 3);
+    controller->setGenerator([](ConnectionInstance &, std::optional<QString>) -> QCoro::Task<CanvasDocument> {
+        throw std::runtime_error("the table could not be read");
+        co_return CanvasDocument{};
+    });
+    controller->toolbarDidSelectSchema(QStringLiteral("other"));
+    settle(controller);
+    EXPECT_EQ(controller->canvasView()->document().nodes.size(), 3);
+    EXPECT_TRUE(controller->loadingOverlay()->isHidden());
+    EXPECT_FALSE(controller->isGenerating());
+}
+
+TEST_F(CanvasViewControllerTest, ClicksBesideThePillsReachTheCanvas)
+{
+    CanvasViewController *controller = nullptr;
+    const auto view = open(test::offlineInstance(DatabaseType::sqlite), controller);
+    controller->toolbarView()->setSchemas({"public"}, QStringLiteral("public"));
+    QWidget *root = controller->view();
+    const QRect toolbarPill = controller->toolbarView()->pill()->geometry();
+    const QRect zoomPill = controller->zoomOverlay()->pill()->geometry();
+    EXPECT_EQ(root->childAt(QPoint(toolbarPill.right() + 20, 20)), controller->canvasView());
+    EXPECT_EQ(root->childAt(QPoint(zoomPill.left() - 20, zoomPill.center().y())), controller->canvasView());
+    EXPECT_EQ(root->childAt(QPoint(450, 300)), controller->canvasView());
+    for (const QPoint inside : {toolbarPill.topLeft() + QPoint(2, 2), controller->zoomOverlay()->mapTo(root, zoomPill.topLeft() + QPoint(2, 2))}) {
+        QWidget *hit = root->childAt(inside);
+        ASSERT_TRUE(hit);
+        EXPECT_TRUE(qobject_cast<ThemedPillView *>(hit) || qobject_cast<ThemedPillView *>(hit->parentWidget()));
+    }
+}
+
 } // namespace
 } // namespace vorn
