@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -152,8 +153,13 @@ void CanvasViewController::loadSchemasAndGenerate()
 
 void CanvasViewController::generateERD(std::optional<QString> schema)
 {
-    if (isGenerating_)
+    if (isGenerating_) {
+        // Run after the current one rather than drop it: a dropped request would leave the old
+        // schema's cards on the canvas under the new schema's key, and the next drag would save
+        // them there.
+        pendingSchema_ = std::move(schema);
         return;
+    }
     isGenerating_ = true;
     loadingOverlay_->show();
     loadingOverlay_->raise();
@@ -174,6 +180,10 @@ void CanvasViewController::generateERD(std::optional<QString> schema)
         }
         self->loadingOverlay_->hide();
         self->isGenerating_ = false;
+        if (auto pending = std::exchange(self->pendingSchema_, std::nullopt)) {
+            self->generateERD(std::move(*pending));
+            co_return;
+        }
         emit self->generationFinished();
     });
 }

@@ -86,6 +86,8 @@ private:
     bool isGenerating_ = false;
     QStringList schemas_;
     std::optional<QString> currentSchema_;
+    // The latest schema asked for while a generation ran; it runs next.
+    std::optional<std::optional<QString>> pendingSchema_;
 };
 
 } // namespace vorn

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include "Shared/StyledButton.h"
 
+#include "Concurrency/Sleep.h"
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -196,6 +198,27 @@ TEST_F(CanvasViewControllerTest, AFailedGenerationKeepsThePreviousDiagram)
     EXPECT_EQ(controller->canvasView()->document().nodes.size(), 3);
     EXPECT_TRUE(controller->loadingOverlay()->isHidden());
     EXPECT_FALSE(controller->isGenerating());
+}
+
+// Schema choices that arrive while a diagram is built are not lost: the last one is drawn next.
+TEST_F(CanvasViewControllerTest, ASchemaChosenDuringAGenerationIsDrawnAfterIt)
+{
+    CanvasViewController *controller = nullptr;
+    const auto view = open(test::offlineInstance(DatabaseType::sqlite), controller);
+    QStringList asked;
+    controller->setGenerator([&asked](ConnectionInstance &, std::optional<QString> schema) -> QCoro::Task<CanvasDocument> {
+        asked.append(schema.value_or("all"));
+        co_await sleepFor(std::chrono::milliseconds(20));
+        co_return CanvasDocument{{tableCard(schema.value_or("all") + "_table", {0, 0}, {"id"})}, {}, {}};
+    });
+    controller->toolbarDidSelectSchema(QStringLiteral("a"));
+    controller->toolbarDidSelectSchema(QStringLiteral("b"));
+    controller->toolbarDidSelectSchema(QStringLiteral("c"));
+    QSignalSpy finished(controller, &CanvasViewController::generationFinished);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(asked, (QStringList{"a", "c"}));
+    EXPECT_EQ(controller->currentSchema(), "c");
+    EXPECT_EQ(controller->canvasView()->document().nodes.front().tableData()->tableName, "c_table");
 }
 
 TEST_F(CanvasViewControllerTest, ClicksBesideThePillsReachTheCanvas)
