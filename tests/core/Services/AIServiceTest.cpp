@@ -69,14 +69,14 @@ std::string answer(QCoro::Task<QString> task)
 }
 
 // As the PostgreSQL driver describes the table: udt names, information_schema's precision for
-// integers, no primary-key constraints, and a default and a comment on every column (empty
+// integers, the primary key marked, and a default and a comment on every column (empty
 // where the catalog has none), each of which the answer writes as it stands.
 const QString invoiceLineSchema = QStringLiteral(
     "Table: invoice_line\n"
     "Schema: public\n"
     "Columns (5):\n"
     "\n"
-    "- invoice_line_id: int4(32,0) NOT NULL DEFAULT  -- \n"
+    "- invoice_line_id: int4(32,0) NOT NULL DEFAULT  [PRIMARY KEY] -- \n"
     "- invoice_id: int4(32,0) NOT NULL DEFAULT  [FK -> invoice(invoice_id)] -- \n"
     "- track_id: int4(32,0) NOT NULL DEFAULT  [FK -> track(track_id)] -- \n"
     "- unit_price: numeric(10,2) NOT NULL DEFAULT  -- \n"

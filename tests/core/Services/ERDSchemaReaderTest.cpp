@@ -13,6 +13,8 @@
 #include "core/Services/DatabaseServiceTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -228,22 +230,23 @@ protected:
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
         admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
         pg::exec(admin.get(),
-                 "DROP SCHEMA IF EXISTS erd_keys, erd_other, erd_routines CASCADE;"
-                 "CREATE SCHEMA erd_keys; CREATE SCHEMA erd_other; CREATE SCHEMA erd_routines;"
-                 "CREATE TABLE erd_other.users(id integer PRIMARY KEY, name text);"
-                 "CREATE TABLE erd_keys.users(id integer PRIMARY KEY);"
-                 "CREATE TABLE erd_keys.orders(region integer, number integer, note text, PRIMARY KEY (number, region));"
-                 "CREATE TABLE erd_keys.lines(id integer PRIMARY KEY, order_region integer, order_number integer,"
-                 " user_id integer REFERENCES erd_other.users(id), owner_id integer REFERENCES erd_keys.users(id),"
-                 " FOREIGN KEY (order_region, order_number) REFERENCES erd_keys.orders(region, number));"
-                 "CREATE FUNCTION erd_routines.answer() RETURNS integer LANGUAGE sql AS 'SELECT 42';");
+                 QStringLiteral("DROP SCHEMA IF EXISTS %1, %2, %3 CASCADE;"
+                                "CREATE SCHEMA %1; CREATE SCHEMA %2; CREATE SCHEMA %3;"
+                                "CREATE TABLE %2.users(id integer PRIMARY KEY, name text);"
+                                "CREATE TABLE %1.users(id integer PRIMARY KEY);"
+                                "CREATE TABLE %1.orders(region integer, number integer, note text, PRIMARY KEY (number, region));"
+                                "CREATE TABLE %1.lines(id integer PRIMARY KEY, order_region integer, order_number integer,"
+                                " user_id integer REFERENCES %2.users(id), owner_id integer REFERENCES %1.users(id),"
+                                " FOREIGN KEY (order_region, order_number) REFERENCES %1.orders(region, number));"
+                                "CREATE FUNCTION %3.answer() RETURNS integer LANGUAGE sql AS 'SELECT 42';")
+                     .arg(keys, other, routines));
     }
     void TearDown() override
     {
         if (instance)
             test::wait(instance->disconnect());
         if (admin)
-            pg::exec(admin.get(), "DROP SCHEMA IF EXISTS erd_keys, erd_other, erd_routines CASCADE");
+            pg::exec(admin.get(), QStringLiteral("DROP SCHEMA IF EXISTS %1, %2, %3 CASCADE").arg(keys, other, routines));
     }
     static const CanvasNode &card(const CanvasDocument &document, const QString &table)
     {
@@ -257,9 +260,18 @@ protected:
         for (const ERDColumnInfo &info : node.tableData()->columns)
             if (info.name == name)
                 return info;
-        throw std::runtime_error("no column " + name.toStdString());
+        QStringList names;
+        for (const ERDColumnInfo &info : node.tableData()->columns)
+            names << info.name;
+        throw std::runtime_error("no column " + name.toStdString() + " on " + node.tableData()->tableName.toStdString()
+                                 + " (" + names.join(u',').toStdString() + ")");
     }
 
+    // Of this process: tests of this group run side by side in one database.
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString keys = QStringLiteral("erd_keys_") + suffix;
+    const QString other = QStringLiteral("erd_other_") + suffix;
+    const QString routines = QStringLiteral("erd_routines_") + suffix;
     pg::Connection admin;
     std::shared_ptr<ConnectionInstance> instance;
 };
@@ -267,10 +279,10 @@ protected:
 TEST_F(ERDSchemaReaderPostgreSQLTest, KeysLinkToTheirPairedColumnsInTheirOwnSchema)
 {
     instance = connectedInstance(DatabaseType::postgres, pg::uri());
-    const CanvasDocument document = test::wait(ERDSchemaReader::generateERD(*instance, QStringLiteral("erd_keys")));
+    const CanvasDocument document = test::wait(ERDSchemaReader::generateERD(*instance, keys));
     ASSERT_EQ(document.nodes.size(), 3);
     const CanvasNode &lines = card(document, "lines"), &orders = card(document, "orders"), &users = card(document, "users");
-    EXPECT_EQ(lines.tableData()->schemaName, QStringLiteral("erd_keys"));
+    EXPECT_EQ(lines.tableData()->schemaName, keys);
 
     QStringList links;
     for (const CanvasEdge &edge : document.edges) {
@@ -280,10 +292,10 @@ TEST_F(ERDSchemaReaderPostgreSQLTest, KeysLinkToTheirPairedColumnsInTheirOwnSche
     }
     links.sort();
     // The key into erd_other.users links to no card, not to the drawn erd_keys.users.
-    EXPECT_EQ(links, (QStringList{"order_number>orders.number", "order_region>orders.region", "owner_id>users.id"}));
+    EXPECT_EQ(links.join(u' ').toStdString(), "order_number>orders.number order_region>orders.region owner_id>users.id");
     EXPECT_TRUE(column(lines, "user_id").isForeignKey);
     EXPECT_EQ(column(lines, "user_id").foreignKeyTarget,
-              (ForeignKeyRef{.schema = QStringLiteral("erd_other"), .table = "users", .column = "id"}));
+              (ForeignKeyRef{.schema = other, .table = "users", .column = "id"}));
 
     EXPECT_TRUE(column(lines, "id").isPrimaryKey);
     EXPECT_FALSE(column(lines, "user_id").isPrimaryKey);
@@ -299,7 +311,7 @@ TEST_F(ERDSchemaReaderPostgreSQLTest, KeysLinkToTheirPairedColumnsInTheirOwnSche
 TEST_F(ERDSchemaReaderPostgreSQLTest, PrimaryKeyConstraintNamesTheKeyColumnsInKeyOrder)
 {
     instance = connectedInstance(DatabaseType::postgres, pg::uri());
-    const auto schema = test::wait(instance->databaseService()->getSchema("orders", QStringLiteral("erd_keys"), true));
+    const auto schema = test::wait(instance->databaseService()->getSchema("orders", keys, true));
     ASSERT_TRUE(schema);
     for (const DatabaseSchemaInfo &info : schema->columns) {
         const auto keys = info.primaryKeyConstraints();
@@ -317,7 +329,7 @@ TEST_F(ERDSchemaReaderPostgreSQLTest, PrimaryKeyConstraintNamesTheKeyColumnsInKe
 TEST_F(ERDSchemaReaderPostgreSQLTest, RoutinesOnlyGiveAnEmptyCanvas)
 {
     instance = connectedInstance(DatabaseType::postgres, pg::uri());
-    const CanvasDocument document = test::wait(ERDSchemaReader::generateERD(*instance, QStringLiteral("erd_routines")));
+    const CanvasDocument document = test::wait(ERDSchemaReader::generateERD(*instance, routines));
     EXPECT_EQ(document, CanvasDocument{});
 }
 
@@ -327,7 +339,7 @@ TEST_F(ERDSchemaReaderPostgreSQLTest, ATableThatFailsToReadFailsTheRun)
     log->failSchemaFor = {QStringLiteral("orders")};
     instance = connectedInstance(DatabaseType::postgres, pg::uri(), log);
     try {
-        test::wait(ERDSchemaReader::generateERD(*instance, QStringLiteral("erd_keys")));
+        test::wait(ERDSchemaReader::generateERD(*instance, keys));
         ADD_FAILURE() << "the run succeeded";
     } catch (const DatabaseError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("table description failed on purpose"));
