@@ -9,6 +9,7 @@
 
 #include "Models/Connection.h"
 #include "Models/DatabaseTab.h"
+#include "Shared/Palette.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -198,6 +199,16 @@ TEST_F(CanvasViewControllerTest, AFailedGenerationKeepsThePreviousDiagram)
     EXPECT_EQ(controller->canvasView()->document().nodes.size(), 3);
     EXPECT_TRUE(controller->loadingOverlay()->isHidden());
     EXPECT_FALSE(controller->isGenerating());
+}
+
+TEST(ThemedPillViewTest, TheBorderFollowsTheAppearance)
+{
+    ThemedPillView pill(8);
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(pill.borderColor(), Palette::color(NamedColor::separator, true));
+    Palette::shared().setApplicationAppearance(false);
+    EXPECT_EQ(pill.borderColor(), QColor(Qt::white));
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 // Schema choices that arrive while a diagram is built are not lost: the last one is drawn next.
