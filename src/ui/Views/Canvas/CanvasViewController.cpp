@@ -61,8 +61,8 @@ CanvasViewController::CanvasViewController(std::shared_ptr<ConnectionInstance> i
 
 CanvasViewController::~CanvasViewController()
 {
-    // Before loadView() nothing owns the views but the controller.
-    if (!view_) {
+    // Before loadView() nothing owns the views but the controller; after it the root does.
+    if (!viewLoaded_) {
         delete canvasView_;
         delete toolbarView_;
         delete zoomOverlay_;
@@ -94,6 +94,7 @@ void CanvasViewController::loadView()
     loadingOverlay_->hide();
     setParent(root);
     view_ = root;
+    viewLoaded_ = true;
 }
 
 std::function<void()> CanvasViewController::zoomAction(void (CanvasView::*operation)())

@@ -77,6 +77,7 @@ private:
     std::function<void()> zoomAction(void (CanvasView::*operation)());
 
     QPointer<QWidget> view_;
+    bool viewLoaded_ = false;
     CanvasView *canvasView_;
     CanvasToolbarView *toolbarView_;
     CanvasZoomOverlayView *zoomOverlay_;
