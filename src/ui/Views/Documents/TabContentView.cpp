@@ -2,6 +2,8 @@
 
 #include "Views/Documents/DocumentLabel.h"
 
+#include "Views/Canvas/CanvasViewController.h"
+
 #include "Views/Documents/TabContent/DocumentView/DocumentList.h"
 #include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 // SQLEditorView.h reads its prompt through a QPointer and needs the whole type.
@@ -45,12 +47,6 @@ bool TabContentView::isTableLike(DatabaseTab::TabType type)
 {
     using T = DatabaseTab::TabType;
     return type == T::browse || type == T::aggregate || type == T::schema || type == T::indexes;
-}
-
-TabContentView::CanvasFactory &TabContentView::makeCanvasView()
-{
-    static CanvasFactory factory = [](std::shared_ptr<ConnectionInstance>) { return placeholder(QStringLiteral("ER Diagram")); };
-    return factory;
 }
 
 TabContentView::TabContentView(std::shared_ptr<DatabaseTab> tab, DatabaseType databaseType, EnvironmentInjector environmentInjector,
@@ -97,7 +93,11 @@ void TabContentView::setupCanvasView()
         setupDefaultView();
         return;
     }
-    setContentView(applyEnvironments(makeCanvasView()(instance)));
+    // The controller belongs to its view from loadView() on and goes with the tab's content.
+    auto *controller = new CanvasViewController(instance);
+    controller->loadView();
+    setContentView(applyEnvironments(controller->view()));
+    controller->viewDidAppear();
 }
 
 void TabContentView::setupTableView()

@@ -23,10 +23,6 @@ class TabContentView final : public QWidget {
 public:
     // Gives a content widget the window's environment before it is mounted.
     using EnvironmentInjector = std::function<void(QWidget *)>;
-    // The ER diagram of a connection; a labelled placeholder until the diagram exists.
-    using CanvasFactory = std::function<QWidget *(std::shared_ptr<ConnectionInstance>)>;
-    static CanvasFactory &makeCanvasView();
-
     TabContentView(std::shared_ptr<DatabaseTab> tab, DatabaseType databaseType, EnvironmentInjector environmentInjector,
                    std::weak_ptr<ConnectionInstance> instance, QWidget *parent = nullptr);
     ~TabContentView() override;

@@ -26,7 +26,7 @@ QString shown(QWidget *content)
         return QStringLiteral("FunctionEditorView");
     if (qobject_cast<DocumentList *>(content))
         return QStringLiteral("DocumentList");
-    if (content && content->objectName().startsWith(QStringLiteral("placeholder:")))
+    if (content && (content->objectName().startsWith(QStringLiteral("placeholder:")) || content->objectName() == QStringLiteral("canvasTab")))
         return content->objectName();
     return content ? QStringLiteral("grid") : QStringLiteral("nothing");
 }
@@ -38,8 +38,8 @@ TEST(TabContentViewTest, EachTabTypeAndEngineGetsItsContentOnce)
         DatabaseType engine;
         const char *content;
     } cases[] = {
-        {Type::canvas, DatabaseType::postgres, "placeholder:ER Diagram"},
-        {Type::canvas, DatabaseType::mongodb, "placeholder:ER Diagram"},
+        {Type::canvas, DatabaseType::postgres, "canvasTab"},
+        {Type::canvas, DatabaseType::mongodb, "canvasTab"},
         {Type::sqlEditor, DatabaseType::postgres, "SQLEditorView"},
         {Type::sqlEditor, DatabaseType::convex, "SQLEditorView"},
         {Type::functionEditor, DatabaseType::postgres, "FunctionEditorView"},

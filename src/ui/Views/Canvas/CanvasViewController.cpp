@@ -1,0 +1,302 @@
+#include "Views/Canvas/CanvasViewController.h"
+
+#include "Views/Canvas/CanvasZoomOverlayView.h"
+
+#include "Concurrency/TaskHandle.h"
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
+#include "Services/DatabaseService.h"
+#include "Services/ERDSchemaReader.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+// The canvas's children fill it; the toolbar is its top 50 points, the overlays all of it.
+class CanvasRootView final : public QWidget {
+public:
+    CanvasRootView(CanvasView *canvas, CanvasToolbarView *toolbar, QWidget *zoomOverlay, QWidget *loadingOverlay)
+        : canvas_(canvas), toolbar_(toolbar), zoomOverlay_(zoomOverlay), loadingOverlay_(loadingOverlay)
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        canvas_->setGeometry(rect());
+        toolbar_->setGeometry(0, 0, width(), 50);
+        zoomOverlay_->setGeometry(rect());
+        loadingOverlay_->setGeometry(rect());
+    }
+
+private:
+    CanvasView *canvas_;
+    CanvasToolbarView *toolbar_;
+    QWidget *zoomOverlay_;
+    QWidget *loadingOverlay_;
+};
+
+} // namespace
+
+CanvasViewController::CanvasViewController(std::shared_ptr<ConnectionInstance> instance)
+    : canvasView_(new CanvasView), toolbarView_(new CanvasToolbarView), zoomOverlay_(new CanvasZoomOverlayView),
+      loadingOverlay_(new QWidget), instance_(std::move(instance)),
+      generator_([](ConnectionInstance &instance, std::optional<QString> schema) {
+          return ERDSchemaReader::generateERD(instance, std::move(schema));
+      })
+{
+}
+
+CanvasViewController::~CanvasViewController()
+{
+    // Before loadView() nothing owns the views but the controller; after it the root does.
+    if (!viewLoaded_) {
+        delete canvasView_;
+        delete toolbarView_;
+        delete zoomOverlay_;
+        delete loadingOverlay_;
+    }
+}
+
+void CanvasViewController::loadView()
+{
+    auto *root = new CanvasRootView(canvasView_, toolbarView_, zoomOverlay_, loadingOverlay_);
+    root->setObjectName(QStringLiteral("canvasTab"));
+    canvasView_->setParent(root);
+    canvasView_->delegate = this;
+    toolbarView_->setParent(root);
+    toolbarView_->delegate = this;
+    zoomOverlay_->setParent(root);
+    zoomOverlay_->onZoomOut = zoomAction(&CanvasView::zoomOut);
+    zoomOverlay_->onZoomIn = zoomAction(&CanvasView::zoomIn);
+    zoomOverlay_->onResetZoom = zoomAction(&CanvasView::resetZoom);
+    loadingOverlay_->setParent(root);
+    // An indeterminate bar stands in for the spinner; the overlay has no fill, so the diagram
+    // stays visible beneath it while it takes every click.
+    auto *spinner = new QProgressBar(loadingOverlay_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(80);
+    auto *layout = new QVBoxLayout(loadingOverlay_);
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingOverlay_->hide();
+    setParent(root);
+    view_ = root;
+    viewLoaded_ = true;
+}
+
+std::function<void()> CanvasViewController::zoomAction(void (CanvasView::*operation)())
+{
+    return [self = QPointer<CanvasViewController>(this), operation] {
+        if (!self)
+            return;
+        (self->canvasView_->*operation)();
+        self->updateZoomState();
+    };
+}
+
+void CanvasViewController::viewDidAppear()
+{
+    if (canvasView_->document().nodes.isEmpty())
+        loadSchemasAndGenerate();
+}
+
+void CanvasViewController::loadSchemasAndGenerate()
+{
+    detach([self = QPointer<CanvasViewController>(this)]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        const auto instance = self->instance_;
+        QStringList schemas;
+        switch (instance->databaseType()) {
+        case DatabaseType::convex:
+        case DatabaseType::supabase:
+        case DatabaseType::postgres:
+        case DatabaseType::mysql:
+            try {
+                const auto listed = co_await instance->databaseService()->getInformationSchema();
+                for (const InformationSchema &schema : listed)
+                    schemas.append(schema.name);
+            } catch (...) {
+                // A failed listing counts as no schemas: the diagram shows all tables.
+                schemas.clear();
+            }
+            break;
+        case DatabaseType::mongodb:
+        case DatabaseType::sqlite:
+            break;
+        }
+        if (!self)
+            co_return;
+        self->schemas_ = schemas;
+        if (schemas.contains(QStringLiteral("public")))
+            self->currentSchema_ = QStringLiteral("public");
+        else if (!schemas.isEmpty())
+            self->currentSchema_ = schemas.front();
+        else
+            self->currentSchema_.reset();
+        self->toolbarView_->setSchemas(schemas, self->currentSchema_);
+        self->generateERD(self->currentSchema_);
+    });
+}
+
+void CanvasViewController::generateERD(std::optional<QString> schema)
+{
+    if (isGenerating_) {
+        // Run after the current one rather than drop it: a dropped request would leave the old
+        // schema's cards on the canvas under the new schema's key, and the next drag would save
+        // them there.
+        pendingSchema_ = std::move(schema);
+        return;
+    }
+    isGenerating_ = true;
+    loadingOverlay_->show();
+    loadingOverlay_->raise();
+    detach([self = QPointer<CanvasViewController>(this), instance = instance_, generator = generator_,
+            schema = std::move(schema)]() -> QCoro::Task<> {
+        std::optional<CanvasDocument> document;
+        try {
+            document = co_await generator(*instance, schema);
+        } catch (...) {
+            // A failed generation keeps the diagram the canvas has.
+        }
+        if (!self)
+            co_return;
+        if (document) {
+            self->restoreSavedPositions(*document);
+            self->canvasView_->setDocument(std::move(*document));
+            self->updateZoomState();
+        }
+        self->loadingOverlay_->hide();
+        self->isGenerating_ = false;
+        if (auto pending = std::exchange(self->pendingSchema_, std::nullopt)) {
+            self->generateERD(std::move(*pending));
+            co_return;
+        }
+        emit self->generationFinished();
+    });
+}
+
+void CanvasViewController::updateZoomState()
+{
+    zoomOverlay_->setZoomPercentage(int(std::trunc(canvasView_->document().viewport.zoomLevel * 100)));
+}
+
+QString CanvasViewController::layoutStorageKey() const
+{
+    // The connection's own id: two connections that both show "public" keep apart layouts.
+    const std::shared_ptr<Connection> &connection = instance_->connection();
+    const QString id = connection && !connection->keychainId().isEmpty() ? connection->keychainId() : QStringLiteral("unknown");
+    return QStringLiteral("erdLayout_") + id + QLatin1Char('_') + currentSchema_.value_or(QStringLiteral("all"));
+}
+
+void CanvasViewController::restoreSavedPositions(CanvasDocument &document) const
+{
+    const QVariant stored = QSettings().value(layoutStorageKey());
+    if (stored.typeId() != QMetaType::QByteArray)
+        return;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(stored.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        return;
+    // Exactly an object of objects of numbers; anything else counts as no record.
+    QHash<QString, QHash<QString, double>> saved;
+    const QJsonObject root = json.object();
+    for (auto entry = root.begin(); entry != root.end(); ++entry) {
+        if (!entry.value().isObject())
+            return;
+        QHash<QString, double> members;
+        const QJsonObject inner = entry.value().toObject();
+        for (auto member = inner.begin(); member != inner.end(); ++member) {
+            if (!member.value().isDouble())
+                return;
+            members.insert(member.key(), member.value().toDouble());
+        }
+        saved.insert(entry.key(), members);
+    }
+
+    qsizetype matched = 0;
+    for (CanvasNode &node : document.nodes) {
+        const ERDTableData *table = node.tableData();
+        if (!table)
+            continue;
+        const auto entry = saved.constFind(table->tableName);
+        if (entry == saved.constEnd() || !entry->contains(QStringLiteral("x")) || !entry->contains(QStringLiteral("y")))
+            continue;
+        node.position = QPointF(entry->value(QStringLiteral("x")), entry->value(QStringLiteral("y")));
+        ++matched;
+    }
+    if (matched == 0 || matched >= document.nodes.size())
+        return;
+    // New cards of a partly saved diagram step down from the corner, out of the saved ones' way.
+    int k = 0;
+    for (CanvasNode &node : document.nodes) {
+        const ERDTableData *table = node.tableData();
+        if (!table || saved.contains(table->tableName))
+            continue;
+        node.position = QPointF(120 + 40 * k, 120 + 40 * k);
+        ++k;
+    }
+}
+
+void CanvasViewController::saveNodePositions() const
+{
+    QJsonObject positions;
+    for (const CanvasNode &node : canvasView_->document().nodes)
+        if (const ERDTableData *table = node.tableData())
+            positions.insert(table->tableName, QJsonObject{{QStringLiteral("x"), node.position.x()}, {QStringLiteral("y"), node.position.y()}});
+    QSettings().setValue(layoutStorageKey(), QJsonDocument(positions).toJson(QJsonDocument::Compact));
+}
+
+void CanvasViewController::clearSavedPositions() const
+{
+    QSettings().remove(layoutStorageKey());
+}
+
+void CanvasViewController::canvasDidChangeSelection(const QSet<QUuid> &) {}
+
+void CanvasViewController::canvasDidChangeZoom()
+{
+    QTimer::singleShot(0, this, [this] { updateZoomState(); });
+}
+
+void CanvasViewController::canvasDidFinishDraggingNode()
+{
+    QTimer::singleShot(0, this, [this] { saveNodePositions(); });
+}
+
+void CanvasViewController::canvasDidDoubleClickNode(const CanvasNode &node)
+{
+    const ERDTableData *table = node.tableData();
+    if (!table)
+        return;
+    QTimer::singleShot(0, this, [this, name = table->tableName, schema = table->schemaName] {
+        instance_->createNewTab(name, std::nullopt, std::nullopt, schema);
+    });
+}
+
+void CanvasViewController::toolbarDidSelectSchema(std::optional<QString> schema)
+{
+    currentSchema_ = schema;
+    generateERD(std::move(schema));
+}
+
+void CanvasViewController::toolbarDidTapResetLayout()
+{
+    clearSavedPositions();
+    generateERD(currentSchema_);
+}
+
+} // namespace vorn
