@@ -1,8 +1,7 @@
 // The ER diagram of a generated schema of 300 tables and 600 foreign keys: the layered layout
-// alone, the 300 table descriptions the reader needs from PostgreSQL, and the whole generation
-// (listing, reads, links, layout), on the server scripts/test starts (set VORN_TEST_PG_* as it
-// does). The schema is made once per server. Further stages of a diagram (first paint) can be
-// added beside these on the same generated schema.
+// alone, the layout with the canvas's first paint, the 300 table descriptions the reader needs
+// from PostgreSQL, and the whole generation (listing, reads, links, layout), on the server
+// scripts/test starts (set VORN_TEST_PG_* as it does). The schema is made once per server.
 
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
@@ -10,6 +9,8 @@
 #include "Models/ConnectionInstance.h"
 #include "Services/AnalyticsService.h"
 #include "Services/ERDSchemaReader.h"
+#include "Views/Canvas/CanvasView.h"
+#include "WidgetBenchSupport.h"
 
 #include "../tests/core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
@@ -67,24 +68,75 @@ bool haveServer(benchmark::State &state)
     return true;
 }
 
-void BM_ERDLayout_300Tables600Keys(benchmark::State &state)
+// The generated schema as the reader would describe it, without a server: cards with their
+// columns, one link per key, and the link maps the layout takes.
+struct GeneratedDiagram {
+    CanvasDocument document;
+    ERDSchemaReader::NodeLinks outgoing, incoming;
+};
+
+GeneratedDiagram generatedDiagram()
 {
-    QList<CanvasNode> nodes;
+    GeneratedDiagram diagram;
+    std::vector<QList<ERDColumnInfo>> columns(tableCount);
+    for (auto &list : columns)
+        list = {{.name = QStringLiteral("id"), .dataType = QStringLiteral("integer"), .isPrimaryKey = true},
+                {.name = QStringLiteral("name"), .dataType = QStringLiteral("text"), .isNullable = true},
+                {.name = QStringLiteral("created"), .dataType = QStringLiteral("timestamptz"), .isNullable = true}};
+    const auto keys = generatedKeys();
+    for (const auto &[from, to] : keys)
+        columns[size_t(from)].append({.name = QStringLiteral("ref%1_%2").arg(columns[size_t(from)].size() - 3).arg(to),
+                                      .dataType = QStringLiteral("integer"), .isForeignKey = true, .isNullable = true});
+    auto &nodes = diagram.document.nodes;
     for (int table = 0; table < tableCount; ++table) {
         CanvasNode node;
-        node.size = QSizeF(CanvasNode::tableCardWidth, CanvasNode::tableCardHeight(3 + table % 5));
-        node.kind = ERDTableData{.schemaName = QStringLiteral("public"), .tableName = tableName(table), .columns = {}};
+        node.size = QSizeF(CanvasNode::tableCardWidth, CanvasNode::tableCardHeight(int(columns[size_t(table)].size())));
+        node.kind = ERDTableData{.schemaName = QStringLiteral("public"), .tableName = tableName(table),
+                                 .columns = columns[size_t(table)]};
         nodes.append(node);
     }
-    ERDSchemaReader::NodeLinks outgoing, incoming;
-    for (const auto &[from, to] : generatedKeys()) {
-        outgoing[nodes[from].id].insert(nodes[to].id);
-        incoming[nodes[to].id].insert(nodes[from].id);
+    std::vector<int> written(tableCount, 0);
+    for (const auto &[from, to] : keys) {
+        CanvasEdge edge;
+        edge.sourceNodeId = nodes[from].id;
+        edge.sourcePort = QStringLiteral("ref%1_%2").arg(written[size_t(from)]++).arg(to);
+        edge.targetNodeId = nodes[to].id;
+        edge.targetPort = QStringLiteral("id");
+        diagram.document.edges.append(edge);
+        diagram.outgoing[nodes[from].id].insert(nodes[to].id);
+        diagram.incoming[nodes[to].id].insert(nodes[from].id);
     }
+    return diagram;
+}
+
+void BM_ERDLayout_300Tables600Keys(benchmark::State &state)
+{
+    const GeneratedDiagram diagram = generatedDiagram();
+    const QList<CanvasNode> &nodes = diagram.document.nodes;
+    const auto &outgoing = diagram.outgoing;
+    const auto &incoming = diagram.incoming;
     for (auto _ : state) {
         QList<CanvasNode> laidOut = nodes;
         ERDSchemaReader::layoutNodesHierarchical(laidOut, outgoing, incoming);
         benchmark::DoNotOptimize(laidOut.data());
+    }
+}
+
+// Layout, then the canvas's first paint of the diagram in a 1400 × 900 view at the least zoom,
+// where the most cards and links are drawn.
+void BM_ERDLayoutAndFirstPaint_300Tables600Keys(benchmark::State &state)
+{
+    const GeneratedDiagram diagram = generatedDiagram();
+    CanvasView view;
+    view.resize(1400, 900);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        CanvasDocument document = diagram.document;
+        ERDSchemaReader::layoutNodesHierarchical(document.nodes, diagram.outgoing, diagram.incoming);
+        document.viewport.zoomLevel = 0.25;
+        view.setDocument(std::move(document));
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
     }
 }
 
@@ -129,9 +181,10 @@ void BM_ERDGenerate_PostgreSQL300Tables(benchmark::State &state)
 }
 
 BENCHMARK(BM_ERDLayout_300Tables600Keys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ERDLayoutAndFirstPaint_300Tables600Keys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostgreSQLGetSchema_300Tables)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ERDGenerate_PostgreSQL300Tables)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 
-VORN_BENCHMARK_MAIN()
+VORN_WIDGET_BENCHMARK_MAIN()
