@@ -86,8 +86,9 @@ std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
 
 namespace {
 
-// Whether only white space and comments follow `from`.
-bool onlyCommentsFrom(const QString &text, qsizetype from)
+// The position past the white space and comments from `from` (a versioned comment, /*! … */,
+// is code and stops there), or -1 inside a comment that never closes.
+qsizetype pastComments(const QString &text, qsizetype from)
 {
     qsizetype at = from;
     while (at < text.size()) {
@@ -100,13 +101,13 @@ bool onlyCommentsFrom(const QString &text, qsizetype from)
         } else if (rest.startsWith(u"/*") && !rest.startsWith(u"/*!")) {
             const qsizetype end = text.indexOf(QStringLiteral("*/"), at + 2);
             if (end < 0)
-                return false;
+                return -1;
             at = end + 2;
         } else {
-            return false;
+            break;
         }
     }
-    return true;
+    return at;
 }
 
 } // namespace
@@ -115,7 +116,7 @@ QString rawPageBody(const QString &text)
 {
     // Closing semicolons go, also with comments after them; the comments stay.
     QString body = text.trimmed();
-    for (qsizetype semicolon = body.lastIndexOf(u';'); semicolon >= 0 && onlyCommentsFrom(body, semicolon + 1);
+    for (qsizetype semicolon = body.lastIndexOf(u';'); semicolon >= 0 && pastComments(body, semicolon + 1) == body.size();
          semicolon = body.lastIndexOf(u';'))
         body.remove(semicolon, 1);
     return body.trimmed();
@@ -123,23 +124,9 @@ QString rawPageBody(const QString &text)
 
 bool startsAsPlainRead(const QString &body)
 {
-    qsizetype at = 0;
-    // Comments before the first keyword; a versioned comment (/*! … */) is code and counts.
-    while (at < body.size()) {
-        if (body[at].isSpace()) {
-            ++at;
-        } else if (QStringView(body).sliced(at).startsWith(u"--") || body[at] == u'#') {
-            const qsizetype end = body.indexOf(u'\n', at);
-            at = end < 0 ? body.size() : end + 1;
-        } else if (QStringView(body).sliced(at).startsWith(u"/*") && !QStringView(body).sliced(at).startsWith(u"/*!")) {
-            const qsizetype end = body.indexOf(QStringLiteral("*/"), at + 2);
-            if (end < 0)
-                return false;
-            at = end + 2;
-        } else {
-            break;
-        }
-    }
+    const qsizetype at = pastComments(body, 0);
+    if (at < 0)
+        return false;
     const QStringView rest = QStringView(body).sliced(at);
     if (rest.startsWith(u'('))
         return true;
