@@ -107,6 +107,33 @@ class Display:
         finally:
             self.x.XDestroyImage(image)
 
+    def sketch(self, left, top, width, height, cell_width, cell_height):
+        """The rectangle as rows of characters, each the mean luminance of one cell."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x.XGetImage(self.display, self.root, left, top, width, height, all_planes, z_pixmap)
+        if not image:
+            raise Failure(f"cannot read the screen at {left},{top} {width}x{height}")
+        try:
+            info = image.contents
+            data = ctypes.string_at(info.data, info.bytes_per_line * info.height)
+            step = info.bits_per_pixel // 8
+            shades = "@%#*+=-:. "
+            rows = []
+            for cell_top in range(0, info.height - cell_height + 1, cell_height):
+                row = []
+                for cell_left in range(0, info.width - cell_width + 1, cell_width):
+                    total = 0
+                    for y in range(cell_top, cell_top + cell_height, 2):
+                        start = y * info.bytes_per_line + cell_left * step
+                        for i in range(start, start + cell_width * step, step * 2):
+                            total += (data[i + 2] * 299 + data[i + 1] * 587 + data[i] * 114) // 1000
+                    mean = total / ((cell_height // 2) * (cell_width // 2))
+                    row.append(shades[min(len(shades) - 1, int(mean * len(shades) / 256))])
+                rows.append("".join(row).rstrip())
+            return rows
+        finally:
+            self.x.XDestroyImage(image)
+
     def close_window(self, window):
         """What a window manager sends when the user presses a window's close button."""
         event = XEvent()
@@ -154,6 +181,7 @@ class Journey:
                                         stderr=subprocess.STDOUT)
         self.window = None
         self.origin = (0, 0)
+        self.size = (1400, 900)
 
     # Input and look-ups.
 
@@ -193,11 +221,40 @@ class Journey:
             return ids[0] if ids else None
         return self.wait(f'window "{title}"', found, seconds)
 
+    def accept_file_dialog(self, title):
+        """Return accepts the typed path. The dialog's path completer fills its list in the
+        background: when its popup opens just before the key, Return only takes the completion
+        and the dialog stays, so the key is pressed again while, and only while, it is open."""
+        for _ in range(3):
+            self.keys("Return")
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                if title not in self.titles():
+                    return
+                time.sleep(0.1)
+        raise Failure(f'the "{title}" dialog stayed open after Return')
+
+    def describe(self):
+        """What a failure shows: the windows, the files written, and the last located window's
+        pixels as text, dark to light, since a run elsewhere leaves only its output."""
+        lines = [f"windows: {self.titles()}"]
+        for root, _, files in os.walk(os.path.join(self.folder, "home")):
+            for name in files:
+                path = os.path.join(root, name)
+                lines.append(f"file: {os.path.relpath(path, self.folder)} ({os.path.getsize(path)} bytes)")
+        try:
+            lines.append(f"the last window located, at {self.origin}, one character per 10x20 pixels:")
+            lines.extend(self.screen.sketch(*self.origin, *self.size, 10, 20))
+        except Failure as failure:
+            lines.append(str(failure))
+        return "\n".join(lines)
+
     def locate(self, window):
         values = dict(line.split("=", 1) for line in
                       self.xdotool("getwindowgeometry", "--shell", window) if "=" in line)
         self.window = window
         self.origin = (int(values["X"]), int(values["Y"]))
+        self.size = (int(values["WIDTH"]), int(values["HEIGHT"]))
 
     # Points and regions are given in the connection window's own coordinates.
 
@@ -251,7 +308,7 @@ class Journey:
         self.click(589, 304)                                   # Choose Database File...
         self.window_named("Choose Database File")
         self.type(self.database)
-        self.keys("Return")
+        self.accept_file_dialog("Choose Database File")
         self.wait_changed("chosen file on the form", 519, 296, 142, 16, file_label)
         self.click(617, 680)                                   # Save
         self.wait_drawn("saved connection on home", 118, 421, 48, 15)
@@ -364,8 +421,10 @@ def main():
             if warnings:
                 raise Failure("Qt warnings in the run:\n  " + "\n  ".join(warnings))
         except (Failure, subprocess.TimeoutExpired) as failure:
-            journey.stop()
             print(f"FAIL: {failure}")
+            if journey.process.poll() is None:
+                print(journey.describe())
+            journey.stop()
             with open(journey.log_path, "rb") as log:
                 print("----- the program's output -----")
                 print(log.read().decode("utf-8", "replace")[-6000:])
