@@ -13,6 +13,12 @@ QCoro::Task<> DatabaseDriver::createDatabase(QString, CreateDatabaseOptions)
     co_return;
 }
 
+QCoro::Task<QList<QueryResult>> DatabaseDriver::executeReadOnlyQuery(QString, std::optional<QString>)
+{
+    throw DatabaseError::notImplemented(QStringLiteral("This database cannot run a query read-only."));
+    co_return {};
+}
+
 QCoro::Task<> DatabaseDriver::createSchema(QString, CreateSchemaOptions)
 {
     throw DatabaseError::notImplemented(creatingSchemasNotSupported);

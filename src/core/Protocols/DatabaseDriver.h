@@ -71,6 +71,11 @@ public:
     // One result per statement of `query`, in order.
     virtual QCoro::Task<QList<QueryResult>> executeRawQuery(QString query,
                                                             std::optional<QString> databaseSchema) = 0;
+    // As executeRawQuery, but by the engine's own means nothing the text says can change data,
+    // schema or session settings: a statement that would write fails. For text that comes from
+    // notebook blocks and the agent. By default the engine cannot promise that and runs nothing.
+    virtual QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query,
+                                                                 std::optional<QString> databaseSchema);
 
     virtual QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table,
                                                                       std::optional<QString> schema) = 0;

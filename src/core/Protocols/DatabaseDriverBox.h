@@ -68,6 +68,10 @@ public:
     {
         return driver_->executeRawQuery(std::move(query), std::move(databaseSchema));
     }
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+    {
+        return driver_->executeReadOnlyQuery(std::move(query), std::move(databaseSchema));
+    }
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema)
     {
         return driver_->getSchema(std::move(table), std::move(schema));
