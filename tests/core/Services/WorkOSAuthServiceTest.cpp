@@ -217,9 +217,10 @@ TEST_F(WorkOSAuthServiceTest, ASignInThroughTheBrowserStoresTheTokensAndTheUser)
     EXPECT_FALSE(service.isLoading());
     const QUrlQuery redirect = browserReturn();
 
-    // A wrong state, a missing one and a code of another type are ignored without a request.
+    // A wrong state, a missing state or code, and a code of another type are ignored without a request.
     postCallback({{QStringLiteral("code"), redirect.queryItemValue(QStringLiteral("code"))}, {QStringLiteral("state"), QStringLiteral("wrong")}});
     postCallback({{QStringLiteral("code"), redirect.queryItemValue(QStringLiteral("code"))}});
+    postCallback({{QStringLiteral("state"), redirect.queryItemValue(QStringLiteral("state"))}});
     postCallback({{QStringLiteral("code"), 42}, {QStringLiteral("state"), redirect.queryItemValue(QStringLiteral("state"))}});
     test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(identity.requests("code").empty());
