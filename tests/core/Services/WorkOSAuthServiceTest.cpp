@@ -284,6 +284,28 @@ TEST_F(WorkOSAuthServiceTest, ACallbackOfAnOlderLoginIsIgnoredAndTheNewerOneComp
     EXPECT_TRUE(service.isAuthenticated());
 }
 
+TEST_F(WorkOSAuthServiceTest, ASpentCodeIsRefusedAndTheSignedInUserStays)
+{
+    WorkOSAuthService &service = makeService();
+    service.login(false);
+    const QUrlQuery first = browserReturn();
+    callback(first);
+    waitUntilIdle(service);
+    ASSERT_TRUE(service.isAuthenticated());
+    const std::optional<QString> access = stored(keys.accessToken);
+
+    // A later login whose callback carries the first login's code.
+    service.login(false);
+    const QString state = QUrlQuery(opened.back()).queryItemValue(QStringLiteral("state"));
+    postCallback({{QStringLiteral("code"), first.queryItemValue(QStringLiteral("code"))}, {QStringLiteral("state"), state}});
+    waitUntilIdle(service, 2);
+    EXPECT_EQ(service.authError(), QStringLiteral("Authentication failed (HTTP 400)"));
+    EXPECT_EQ(analytics->events, (QStringList{"completed", "failed http_400"}));
+    EXPECT_TRUE(service.isAuthenticated());
+    EXPECT_EQ(stored(keys.accessToken), access);
+    EXPECT_TRUE(logText().contains(QStringLiteral("[WorkOS] Token exchange failed: HTTP 400 \u2014 ")));
+}
+
 TEST_F(WorkOSAuthServiceTest, CodeGrantFailuresAreReportedAsTheFailureTableSays)
 {
     struct Case {
