@@ -12,6 +12,7 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -25,6 +26,7 @@
 
 using namespace vorn;
 using namespace vorn::test;
+namespace pg = vorn::test::postgres;
 
 namespace {
 
@@ -402,4 +404,47 @@ TEST_F(ChartBlockViewModelTest, EditsSaveAndFetchOnlyWhenTheyChangeSomething)
     EXPECT_TRUE(model->chartData().isEmpty());
     EXPECT_TRUE(model->config()->fields.isEmpty());
     EXPECT_EQ(model->block()->chartConfig()->fields.size(), 0);
+}
+
+// A schema-capable engine: the load picks "public", lists its tables and reads the columns; a
+// filter on a real column narrows the bars and one on a missing column is left out.
+TEST_F(ChartBlockViewModelTest, PostgreSQLChartPicksPublicAndFiltersOnKnownColumnsOnly)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const QString database = pg::chinookDatabase();
+    auto server = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("chinook"), ConnectionColor::blue,
+                                               ConnectionEnvironment::local, std::nullopt);
+    writer->insert(server);
+    ChartBlockConfig config;
+    config.connectionKeychainId = server->keychainId();
+    config.databaseType = rawValue(DatabaseType::postgres);
+    config.tableName = QStringLiteral("invoice");
+    config.setXAxisColumn(QStringLiteral("billing_country"));
+    config.setYAxisColumn(QStringLiteral("total"));
+    storeBlock(NotebookBlockKind::chart, QString::fromStdString(config.toJson().dump()));
+    open();
+    const auto model = viewModel();
+    model->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return !model->chartData().isEmpty() || model->chartError(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(model->chartError(), std::nullopt);
+    EXPECT_EQ(model->selectedPickerSchema(), QStringLiteral("public"));
+    EXPECT_TRUE(std::any_of(model->availableSchemas().begin(), model->availableSchemas().end(),
+                            [](const InformationSchema &schema) { return schema.name == u"public"; }));
+    auto admin = pg::connect(database);
+    const QString expected = pg::exec(admin.get(), QStringLiteral("SELECT string_agg(c || '|' || to_char(s, 'FM999990.00'), ',' ORDER BY c) FROM "
+                                                                  "(SELECT billing_country c, SUM(total) s FROM invoice GROUP BY 1) g"));
+    EXPECT_EQ(pointsOf(model->chartData()).join(u','), expected);
+
+    model->addFilter(ChartFilterCondition{.field = QStringLiteral("nowhere"), .value = QStringLiteral("x")});
+    model->addFilter(ChartFilterCondition{.field = QStringLiteral("billing_country"), .value = QStringLiteral("USA")});
+    ASSERT_TRUE(pumpUntil([&] { return model->chartData().size() == 1; }));
+    EXPECT_EQ(model->chartData().front().x, QStringLiteral("USA"));
+    EXPECT_EQ(model->chartError(), std::nullopt);
+
+    // Choosing the schema again keeps the chart's type and filters and empties the slots.
+    wait(model->loadCollections(QStringLiteral("public")));
+    EXPECT_EQ(model->config()->filters.size(), 2);
+    EXPECT_TRUE(model->config()->fields.isEmpty());
+    EXPECT_TRUE(model->chartData().isEmpty());
+    EXPECT_FALSE(model->availableCollections().isEmpty());
 }
