@@ -441,6 +441,17 @@ TEST_F(ChartBlockViewModelTest, PostgreSQLChartPicksPublicAndFiltersOnKnownColum
     EXPECT_EQ(model->chartData().front().x, QStringLiteral("USA"));
     EXPECT_EQ(model->chartError(), std::nullopt);
 
+    // A text measure is counted by default; summed, the server's refusal is the chart's error and
+    // the bars stay.
+    model->addFieldColumn(QStringLiteral("yAxis"), QStringLiteral("billing_city"));
+    EXPECT_EQ(model->resolvedAggregation(QStringLiteral("yAxis"), QStringLiteral("billing_city")), AggregationFunction::count);
+    ASSERT_TRUE(pumpUntil([&] { return model->chartData().size() == 2; }));
+    const QList<ChartDataPoint> counted = model->chartData();
+    model->setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("billing_city"));
+    ASSERT_TRUE(pumpUntil([&] { return model->chartError().has_value(); }));
+    EXPECT_TRUE(model->chartError()->contains(QStringLiteral("sum"))) << model->chartError()->toStdString();
+    EXPECT_EQ(pointsOf(model->chartData()), pointsOf(counted));
+
     // Choosing the schema again keeps the chart's type and filters and empties the slots.
     wait(model->loadCollections(QStringLiteral("public")));
     EXPECT_EQ(model->config()->filters.size(), 2);
