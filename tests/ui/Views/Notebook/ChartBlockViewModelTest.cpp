@@ -305,6 +305,14 @@ TEST_F(ChartBlockViewModelTest, SourceChoicesRewriteTheConfiguration)
     open();
     const auto model = viewModel();
 
+    // A connection that cannot connect leaves the configuration as it was.
+    auto refused = std::make_shared<Connection>(DatabaseType::mysql, QStringLiteral("mysql://nobody@127.0.0.1:1/none"),
+                                                QStringLiteral("Gone"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    wait(model->connectToSource(refused));
+    EXPECT_TRUE(model->connectionError().has_value());
+    EXPECT_FALSE(model->isConnecting());
+    EXPECT_EQ(model->config(), start);
+
     // A table change keeps chart type, limit and filters and empties the slots.
     model->confirmTableSelection(QStringLiteral("Customer"));
     auto config = *model->config();
