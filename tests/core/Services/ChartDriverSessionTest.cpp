@@ -253,6 +253,16 @@ TEST_F(ChartSessionPostgreSQLTest, ConnectKeepsTheDriverForTheSameUriAndAFailedC
     EXPECT_EQ(failureOf(counted.getSchema(QStringLiteral("orders"), schema)), notConnected);
 }
 
+// Query text a user or the agent wrote goes to the driver's read-only execution only: a write
+// fails and changes nothing.
+TEST_F(ChartSessionPostgreSQLTest, WrittenQueryTextNeverRunsUnrestricted)
+{
+    wait(session.connect(DatabaseType::postgres, roleUri()));
+    const QString text = QStringLiteral("DELETE FROM %1.orders").arg(schema);
+    EXPECT_NE(failureOf(session.executeRawQuery(text, schema)), QStringLiteral("<no error>"));
+    EXPECT_EQ(adminValue(QStringLiteral("SELECT count(*) FROM %1.orders").arg(schema)), QStringLiteral("1000"));
+}
+
 // ---- MariaDB
 
 class ChartSessionMariaDBTest : public ::testing::Test {
