@@ -263,6 +263,22 @@ TEST_F(ChartSessionPostgreSQLTest, WrittenQueryTextNeverRunsUnrestricted)
     EXPECT_EQ(adminValue(QStringLiteral("SELECT count(*) FROM %1.orders").arg(schema)), QStringLiteral("1000"));
 }
 
+// A session that goes away closes its driver's connections.
+TEST_F(ChartSessionPostgreSQLTest, ReleasingTheSessionClosesItsConnections)
+{
+    const auto sessions = [] {
+        return adminValue(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(role)).toInt();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return sessions() == 0; })); // what earlier tests left has gone
+    {
+        ChartDriverSession own;
+        wait(own.connect(DatabaseType::postgres, roleUri()));
+        wait(own.fetchSingleValue(QStringLiteral("orders"), schema, QStringLiteral("*"), AggregationFunction::count, {}));
+        EXPECT_GT(sessions(), 0);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return sessions() == 0; }));
+}
+
 // ---- MariaDB
 
 class ChartSessionMariaDBTest : public ::testing::Test {
