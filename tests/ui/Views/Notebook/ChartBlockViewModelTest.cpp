@@ -12,7 +12,11 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include "Drivers/Convex/ConvexToken.h"
+
+#include "core/DeployLink/ConvexDouble.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -466,4 +470,56 @@ TEST_F(ChartBlockViewModelTest, PostgreSQLChartPicksPublicAndFiltersOnKnownColum
     EXPECT_TRUE(model->config()->fields.isEmpty());
     EXPECT_TRUE(model->chartData().isEmpty());
     EXPECT_FALSE(model->availableCollections().isEmpty());
+}
+
+// A Convex connection offers its deployments as environments, picks the first without a default,
+// and a grouped chart over a component's table sums every document, not the first hundred.
+TEST_F(ChartBlockViewModelTest, ConvexSourcePicksAnEnvironmentAndSumsEveryDocument)
+{
+    VORN_REQUIRE_CONVEX();
+    PerTestSettings settings;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const QString component = ConvexDouble::unique("chart");
+    nlohmann::json sales = nlohmann::json::array();
+    for (int i = 1; i <= 250; ++i)
+        sales.push_back({{"region", "R" + std::to_string(i % 5)}, {"amount", i}});
+    ConvexDouble::hook(QStringLiteral("/_test/component"), {{"path", component.toStdString()}, {"schema", nlohmann::json::object()},
+                                                           {"tables", {{"sales", sales}}}});
+    const auto deployment = [](const char *name, int address) {
+        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
+    };
+    auto convex = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("Shop"), ConnectionColor::blue,
+                                               ConnectionEnvironment::local, std::nullopt);
+    convex->setPassword(encodeEmbeddedToken(ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                                                        .deployments = std::vector{deployment("dev", 1), deployment("prod", 2)}}));
+    writer->insert(convex);
+    writer->save();
+    storeBlock(NotebookBlockKind::chart);
+    open();
+    const auto model = viewModel();
+    model->reloadConfig();
+    EXPECT_EQ(model->config(), std::nullopt);
+
+    wait(model->connectToSource(convex));
+    convex->setPassword(std::nullopt);
+    ASSERT_EQ(model->connectionError(), std::nullopt);
+    ASSERT_FALSE(model->availableEnvironments().isEmpty());
+    EXPECT_EQ(model->selectedEnvironment(), model->availableEnvironments().front());
+    EXPECT_EQ(model->config()->databaseName, model->availableEnvironments().front());
+    EXPECT_EQ(model->config()->databaseType, QStringLiteral("convex"));
+
+    wait(model->loadCollections(component));
+    model->confirmTableSelection(QStringLiteral("sales"));
+    ASSERT_TRUE(pumpUntil([&] { return model->schemaResult().has_value() || model->chartError(); }));
+    model->setFieldColumn(QStringLiteral("xAxis"), QStringLiteral("region"));
+    model->setFieldColumn(QStringLiteral("yAxis"), QStringLiteral("amount"));
+    model->setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("amount"));
+    ASSERT_TRUE(pumpUntil([&] {
+        double total = 0;
+        for (const ChartDataPoint &point : model->chartData())
+            total += point.y;
+        return total == 250.0 * 251 / 2 || model->chartError();
+    })) << pointsOf(model->chartData()).join(u' ').toStdString();
+    EXPECT_EQ(model->chartError(), std::nullopt);
+    EXPECT_EQ(model->chartData().size(), 5);
 }
