@@ -11,6 +11,7 @@
 #include "Models/Notebook.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/StoreError.h"
+#include "Platform/UserDefaults.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
@@ -475,6 +476,11 @@ TEST_F(MenuBarControllerTest, TheIconFollowsTheSettingAndTheCommandsDoWhatTheySa
     }
     ASSERT_TRUE(test::pumpUntil([&] { return controller->statusItem() != nullptr; }));
     EXPECT_EQ(controller->statusItem()->contextMenu(), controller->statusMenu());
+    // A write through the defaults layer (the settings window's switch) acts before any event.
+    UserDefaults::shared().setValue(QStringLiteral("showInMenuBar"), false);
+    EXPECT_EQ(controller->statusItem(), nullptr);
+    UserDefaults::shared().setValue(QStringLiteral("showInMenuBar"), true);
+    ASSERT_NE(controller->statusItem(), nullptr);
 
     QMenu *menu = rebuilt();
     EXPECT_EQ(actionTitled(menu, QStringLiteral("Quit Vorn"))->shortcut(), Keymap::sequence(KeyCommand::quit));
