@@ -53,8 +53,16 @@ SettingsSplitViewController::SettingsSplitViewController(SettingsSidebarViewMode
     const auto fillIcons = [this] {
         const QColor tint = Palette::shared().color(NamedColor::controlAccent);
         for (int row = 0; row < sidebar_->count(); ++row) {
-            if (const auto symbol = Symbol::named(QString::fromLatin1(SettingsPanes::icon(SettingsPanes::allCases[size_t(row)]))))
-                sidebar_->item(row)->setIcon(symbol->icon(tint));
+            const auto symbol = Symbol::named(QString::fromLatin1(SettingsPanes::icon(SettingsPanes::allCases[size_t(row)])));
+            if (!symbol)
+                continue;
+            // On the selected row's filled background the icon turns white, as the label does.
+            QIcon icon;
+            for (const qreal ratio : {1.0, 2.0}) {
+                icon.addPixmap(symbol->pixmap(QSize(16, 16), tint, ratio), QIcon::Normal);
+                icon.addPixmap(symbol->pixmap(QSize(16, 16), Qt::white, ratio), QIcon::Selected);
+            }
+            sidebar_->item(row)->setIcon(icon);
         }
     };
     for (const SettingsPane pane : SettingsPanes::allCases) {

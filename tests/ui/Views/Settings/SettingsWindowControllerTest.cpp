@@ -1,6 +1,13 @@
 #include "Views/Settings/SettingsWindowController.h"
 
+#include "Core/AppDelegate.h"
+#include "Shared/Palette.h"
+#include "Views/Settings/AppearanceOptionView.h"
+#include "ui/Views/Settings/SettingsScreenshot.h"
+
+#include <QApplication>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -151,4 +158,43 @@ TEST_F(SettingsWindowTest, ClosingHidesTheWindowResetsItToGeneralAndKeepsItsFram
     // A new start takes the saved frame.
     SettingsWindowController next(namedPane);
     EXPECT_EQ(next.window()->size(), frame.size());
+}
+
+TEST_F(SettingsWindowTest, ChoosingDarkTurnsEveryWindowDarkAtOnce)
+{
+    const auto restore = qScopeGuard([] {
+        QSettings().remove("appearance");
+        AppDelegate::applyApplicationAppearance(std::nullopt);
+    });
+    QSettings().setValue("appearance", 1);
+    SettingsWindowController controller;
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    const auto isDark = [](QWidget &widget) { return widget.palette().color(QPalette::Window).lightness() < 128; };
+    EXPECT_FALSE(isDark(*controller.window()));
+    settingsScreenshot(controller.window(), QStringLiteral("settings-general-light"));
+
+    auto *dark = controller.window()->findChild<AppearanceOptionView *>("Dark");
+    ASSERT_NE(dark, nullptr);
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_TRUE(Palette::shared().isDarkMode());
+    // Qt hands the new palette to the widgets in the same turn of the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(isDark(*controller.window()));
+    EXPECT_TRUE(isDark(other));
+    EXPECT_EQ(QSettings().value("appearance").toInt(), 2);
+    settingsScreenshot(controller.window(), QStringLiteral("settings-general-dark"));
+
+    // The other panes are drawn in the same appearance.
+    select(controller, keymap);
+    settingsScreenshot(controller.window(), QStringLiteral("settings-keymap-dark"));
+    select(controller, about);
+    settingsScreenshot(controller.window(), QStringLiteral("settings-about-dark"));
+    select(controller, general);
+    QTest::mouseClick(controller.window()->findChild<AppearanceOptionView *>("Light"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(isDark(other));
 }
