@@ -134,6 +134,8 @@ void AccountSettingsView::rebuild()
     }
     content_ = authService_->isAuthenticated() ? loggedInView() : loggedOutView();
     layout_->addWidget(content_);
+    // Shown now, not at the next turn of the event loop, so the swap is never seen half done.
+    content_->show();
 }
 
 QWidget *AccountSettingsView::loggedOutView()
@@ -195,7 +197,11 @@ QWidget *AccountSettingsView::loggedOutView()
         text->setFont(TextStyles::systemFont(12));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setMaximumWidth(360);
+        // As wide as the text up to 360, then as high as its lines need: a centred wrapping
+        // label would otherwise be squeezed to its narrowest and cut.
+        const int width = std::min(360, text->fontMetrics().horizontalAdvance(*error) + 4);
+        text->setFixedWidth(width);
+        text->setMinimumHeight(text->heightForWidth(width));
         QPalette red = text->palette();
         red.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::systemRed));
         text->setPalette(red);

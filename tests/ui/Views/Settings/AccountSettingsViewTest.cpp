@@ -115,6 +115,7 @@ TEST_F(AccountSettingsViewTest, SignsInThroughTheBrowserShowsTheAccountAndSignsO
     expectSignedOut(true);
     EXPECT_EQ(shown("busyIndicator"), nullptr);
     EXPECT_EQ(shown("authError"), nullptr);
+    settingsScreenshot(view.get(), QStringLiteral("settings-account-signed-out"));
 
     // The exchange of the returned code is held back, so the pane shows the sign-in running.
     identity.fail("code", "stall", 1, 1500);
@@ -158,7 +159,10 @@ TEST_F(AccountSettingsViewTest, AFailedSignInShowsTheServicesTextAndLetsThePerso
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), *service->authError());
     EXPECT_LE(error->width(), 360);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the text is cut";
+    EXPECT_EQ(error->heightForWidth(error->width()), error->fontMetrics().height()) << "a short text fits on one line";
     EXPECT_EQ(shown("busyIndicator"), nullptr);
+    settingsScreenshot(view.get(), QStringLiteral("settings-account-error"));
 
     // Trying again clears the text as the service starts over.
     QTest::mouseClick(shown<QAbstractButton>("logIn"), Qt::LeftButton);
