@@ -113,6 +113,13 @@ TEST_F(SettingsWindowTest, WalksThePanesThePersonChoseBackAndForth)
     select(controller, account);
     select(controller, general);
     expectState(controller, "General", {general, account, general}, 2, true, false);
+
+    // A deselection (Ctrl+click on the selected row) is ignored: a pane always stays selected.
+    QListWidget *list = controller.splitViewController()->sidebar();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
+    list->clearSelection();
+    EXPECT_EQ(list->selectedItems().size(), 1);
+    expectState(controller, "General", {general, account, general}, 2, true, false);
 }
 
 TEST_F(SettingsWindowTest, AProgrammaticChoiceShowsThePaneWithoutAnEntry)
