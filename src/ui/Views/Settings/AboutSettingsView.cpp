@@ -1,9 +1,11 @@
 #include "Views/Settings/AboutSettingsView.h"
 
 #include "BuildConfiguration.h"
+#include "Platform/NotificationCenter.h"
 #include "Services/UpdaterManager.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+#include "Utilities/NotificationNames.h"
 #include "Views/Settings/SettingsForm.h"
 #include "Views/Windows/AboutWindowController.h"
 
@@ -106,9 +108,14 @@ AboutSettingsView::AboutSettingsView(Options options, QWidget *parent) : QWidget
     auto *check = new QPushButton(QStringLiteral("Check for Updates"), updateRow);
     check->setObjectName(QStringLiteral("checkForUpdates"));
     check->setMinimumHeight(28);
-    QPalette tint = check->palette();
-    tint.setColor(QPalette::ButtonText, Color::primaryButton());
-    check->setPalette(tint);
+    const auto tintCheck = [check] {
+        QPalette tint = check->palette();
+        tint.setColor(QPalette::ButtonText, Color::primaryButton());
+        check->setPalette(tint);
+    };
+    tintCheck();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, check,
+                                             [tintCheck](const NotificationCenter::Notification &) { tintCheck(); });
     connect(check, &QPushButton::clicked, this, [this] { options_.checkForUpdates(); });
     updateLayout->addWidget(check);
     updateLayout->addStretch(1);

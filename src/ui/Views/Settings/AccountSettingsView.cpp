@@ -1,10 +1,12 @@
 #include "Views/Settings/AccountSettingsView.h"
 
 #include "Models/WorkOSUser.h"
+#include "Platform/NotificationCenter.h"
 #include "Services/AnalyticsService.h"
 #include "Services/WorkOSAuthService.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+#include "Utilities/NotificationNames.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -122,6 +124,9 @@ AccountSettingsView::AccountSettingsView(WorkOSAuthService *authService, std::sh
     for (auto signal : {&WorkOSAuthService::currentUserChanged, &WorkOSAuthService::authErrorChanged,
                         &WorkOSAuthService::isLoadingChanged})
         connect(authService_, signal, this, &AccountSettingsView::rebuild);
+    // The red texts and the button tint are the appearance's own.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { rebuild(); });
     rebuild();
 }
 
