@@ -275,7 +275,7 @@ QCoro::Task<> WorkOSAuthService::exchangeCodeForTokens(QString code)
     std::optional<QString> transportError;
     try {
         response = co_await HTTPSession::shared().data(request);
-    } catch (const NetworkError &error) {
+    } catch (const std::exception &error) {
         transportError = QString::fromUtf8(error.what());
     }
     if (!self)
@@ -369,7 +369,7 @@ QCoro::Task<bool> WorkOSAuthService::refreshAccessToken()
     HTTPResponse response;
     try {
         response = co_await HTTPSession::shared().data(request);
-    } catch (const NetworkError &error) {
+    } catch (const std::exception &error) {
         console(QStringLiteral("[WorkOS] Refresh request failed: ") + QString::fromUtf8(error.what()));
         co_return false;
     }
@@ -469,7 +469,7 @@ QCoro::Task<> WorkOSAuthService::revokeWorkOSSession(QString sessionId, QString 
         console(QStringLiteral("[Auth] revoke session HTTP %1 \u2014 body=%2")
                     .arg(statusOf(response))
                     .arg(utf8Text(response.body).value_or(QStringLiteral("<non-utf8>"))));
-    } catch (const NetworkError &error) {
+    } catch (const std::exception &error) {
         console(QStringLiteral("[Auth] revoke session failed: ") + QString::fromUtf8(error.what()));
     }
 }

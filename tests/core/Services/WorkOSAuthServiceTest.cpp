@@ -217,9 +217,10 @@ TEST_F(WorkOSAuthServiceTest, ASignInThroughTheBrowserStoresTheTokensAndTheUser)
     EXPECT_FALSE(service.isLoading());
     const QUrlQuery redirect = browserReturn();
 
-    // A wrong state, a missing one and a code of another type are ignored without a request.
+    // A wrong state, a missing state or code, and a code of another type are ignored without a request.
     postCallback({{QStringLiteral("code"), redirect.queryItemValue(QStringLiteral("code"))}, {QStringLiteral("state"), QStringLiteral("wrong")}});
     postCallback({{QStringLiteral("code"), redirect.queryItemValue(QStringLiteral("code"))}});
+    postCallback({{QStringLiteral("state"), redirect.queryItemValue(QStringLiteral("state"))}});
     postCallback({{QStringLiteral("code"), 42}, {QStringLiteral("state"), redirect.queryItemValue(QStringLiteral("state"))}});
     test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(identity.requests("code").empty());
@@ -281,6 +282,28 @@ TEST_F(WorkOSAuthServiceTest, ACallbackOfAnOlderLoginIsIgnoredAndTheNewerOneComp
     callback(newer);
     waitUntilIdle(service);
     EXPECT_TRUE(service.isAuthenticated());
+}
+
+TEST_F(WorkOSAuthServiceTest, ASpentCodeIsRefusedAndTheSignedInUserStays)
+{
+    WorkOSAuthService &service = makeService();
+    service.login(false);
+    const QUrlQuery first = browserReturn();
+    callback(first);
+    waitUntilIdle(service);
+    ASSERT_TRUE(service.isAuthenticated());
+    const std::optional<QString> access = stored(keys.accessToken);
+
+    // A later login whose callback carries the first login's code.
+    service.login(false);
+    const QString state = QUrlQuery(opened.back()).queryItemValue(QStringLiteral("state"));
+    postCallback({{QStringLiteral("code"), first.queryItemValue(QStringLiteral("code"))}, {QStringLiteral("state"), state}});
+    waitUntilIdle(service, 2);
+    EXPECT_EQ(service.authError(), QStringLiteral("Authentication failed (HTTP 400)"));
+    EXPECT_EQ(analytics->events, (QStringList{"completed", "failed http_400"}));
+    EXPECT_TRUE(service.isAuthenticated());
+    EXPECT_EQ(stored(keys.accessToken), access);
+    EXPECT_TRUE(logText().contains(QStringLiteral("[WorkOS] Token exchange failed: HTTP 400 \u2014 ")));
 }
 
 TEST_F(WorkOSAuthServiceTest, CodeGrantFailuresAreReportedAsTheFailureTableSays)
