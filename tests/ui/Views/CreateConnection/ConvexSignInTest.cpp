@@ -2,6 +2,8 @@
 #include "Views/CreateConnection/CreateConnectionForm.h"
 #include "Views/CreateConnection/DatabaseSelectionView.h"
 #include "Views/CreateDatabase/SheetControls.h"
+#include "Views/Home/HomeView.h"
+#include "Views/Home/WorkspaceEmptyState.h"
 
 #include "Drivers/Convex/ConvexToken.h"
 #include "Models/Connection.h"
@@ -13,6 +15,7 @@
 #include "Services/ConnectionService.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Services/SilentAnalyticsService.h"
+#include "Models/TabType.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Utilities/NotificationNames.h"
@@ -21,6 +24,8 @@
 #include "support/PythonPeer.h"
 #include "support/TestSupport.h"
 
+#include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +48,22 @@ using namespace vorn;
 using test::ConvexDouble;
 
 namespace {
+
+// Takes the desktop's "open this address in the browser" for one scheme while it lives.
+class BrowserStandIn final : public QObject {
+    Q_OBJECT
+public:
+    BrowserStandIn(const QString &scheme, std::function<void(const QUrl &)> open) : scheme_(scheme), open_(std::move(open))
+    {
+        QDesktopServices::setUrlHandler(scheme_, this, "openURL");
+    }
+    ~BrowserStandIn() override { QDesktopServices::unsetUrlHandler(scheme_); }
+    Q_INVOKABLE void openURL(const QUrl &url) { open_(url); }
+
+private:
+    QString scheme_;
+    std::function<void(const QUrl &)> open_;
+};
 
 class RecordingAnalytics final : public SilentAnalyticsService {
 public:
@@ -187,7 +208,7 @@ protected:
         QVariantMap userInfo{{QStringLiteral("code"), query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded)}};
         if (query.hasQueryItem(QStringLiteral("state")))
             userInfo.insert(QStringLiteral("state"), query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
-        center.post(NotificationNames::convexOAuthCallback, nullptr, userInfo);
+        callbackCenter->post(NotificationNames::convexOAuthCallback, nullptr, userInfo);
     }
 
     CreateConnectionForm &sheet(std::shared_ptr<Connection> editing = nullptr)
@@ -246,6 +267,8 @@ protected:
     std::unique_ptr<ModelContext> context;
     std::shared_ptr<RecordingAnalytics> analytics;
     NotificationCenter center;
+    // Where the shell posts callbacks: the sheet's centre, the process's for a sheet of the home screen.
+    NotificationCenter *callbackCenter = &center;
     std::unique_ptr<CreateConnectionForm> form;
     bool browser = true;
     QList<QUrl> opened;
@@ -524,3 +547,61 @@ TEST_F(ConvexSignInTest, ThePageShowsEachStateInBothAppearances)
     Palette::shared().setApplicationAppearance(std::nullopt);
     EXPECT_LT(qGray(backgrounds[true]), qGray(backgrounds[false]));
 }
+
+// From the home screen as a person goes: New Connection, Convex, Authorize in Browser (the build's
+// application as the settings name it, the desktop's browser), Save; the connection opens in a tab.
+TEST_F(ConvexSignInTest, TheHomeScreensNewConnectionSheetAddsAndOpensAConvexProject)
+{
+    callbackCenter = &NotificationCenter::shared();
+    QSettings settings;
+    settings.beginGroup(QLatin1String(ConvexOAuthConfig::settingsGroup));
+    settings.setValue(QStringLiteral("clientId"), clientId);
+    settings.setValue(QStringLiteral("clientSecret"), clientSecret);
+    settings.setValue(QStringLiteral("authorizationURL"), oauthURL("/oauth/authorize/project"));
+    settings.setValue(QStringLiteral("tokenURL"), oauthURL("/oauth/token"));
+    settings.endGroup();
+    QSettings().setValue(QStringLiteral("convexManagementAPIBaseURL"), ConvexDouble::url());
+    BrowserStandIn browserStandIn(QStringLiteral("http"), [this](const QUrl &url) {
+        opened << url;
+        browse(url);
+    });
+
+    SidebarItemRegistry registry{center};
+    ConnectionService service(ConnectionService::Dependencies{.instance = {.modelContainer = container.get()}, .sidebarItemRegistry = &registry});
+    std::vector<std::shared_ptr<ConnectionInstance>> tabs;
+    HomeView home(HomeViewDependencies{.modelContainer = container.get(),
+                                       .modelContext = context.get(),
+                                       .connectionService = &service,
+                                       .sidebarItemRegistry = &registry,
+                                       .analytics = analytics,
+                                       .newTab = [&](TabType, std::shared_ptr<ConnectionInstance> instance) { tabs.push_back(instance); }});
+    home.resize(1100, 800);
+    home.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+    auto *empty = home.findChild<WorkspaceEmptyState *>();
+    ASSERT_TRUE(empty);
+    QTest::mouseClick(empty->newConnectionButton(), Qt::LeftButton);
+    QPointer<QDialog> dialog = home.createSheet();
+    ASSERT_TRUE(dialog);
+    auto *sheet = dialog->findChild<CreateConnectionForm *>();
+    ASSERT_TRUE(sheet);
+    auto *row = sheet->picker()->findChild<DatabaseTypeRow *>(QStringLiteral("DatabaseTypeRow:convex"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    click(sheet->convexView()->authorizeButton());
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return sheet->convexView()->state() == ConvexOAuthView::State::authorized; }, std::chrono::seconds(20)))
+        << sheet->convexView()->errorText().toStdString();
+    click(sheet->saveButton());
+    ASSERT_TRUE(test::pumpUntil([&] { return !dialog || !dialog->isVisible(); }));
+    ASSERT_EQ(tabs.size(), 1u);
+    const auto instance = tabs.front();
+    EXPECT_EQ(instance->connection()->databaseType(), DatabaseType::convex);
+    EXPECT_EQ(parseDeployKeyAndMeta(instance->connection()->password().value_or(QString())).deployKey, accessToken);
+    test::wait(instance->connect());
+    EXPECT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+    test::wait(service.removeConnectionInstance(instance->id(), false));
+    EXPECT_EQ(home.connections().size(), 1u);
+    QSettings().remove(QLatin1String(ConvexOAuthConfig::settingsGroup));
+}
+
+#include "ConvexSignInTest.moc"
