@@ -2,7 +2,16 @@
 #include "Services/ConvexOAuth/ConvexOAuthClient.h"
 
 #include "Drivers/Convex/ConvexToken.h"
+#include "Services/ConvexOAuth/ConvexOAuthError.h"
 
+#include "support/PythonPeer.h"
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -68,4 +77,64 @@ TEST(ConvexOAuthClientTest, TheConnectionTokenEmbedsTheProjectAndNamesEveryDeplo
     project.teamName.reset();
     project.projectName.reset();
     EXPECT_EQ(project.displayName(), "Project 42");
+}
+
+// Against the OAuth double (tests/peers/convex_oauth_server.py): the code exchange as Convex's
+// token address answers it, the checks a stolen or replayed code meets included.
+TEST(ConvexOAuthClientTest, TheTokenAddressTakesTheCodeOnceAndOnlyWithItsVerifier)
+{
+    QProcess server;
+    const QJsonObject registered{{"client_id", "app"}, {"client_secret", "secret"}, {"redirect_uri", "vorn://convex/callback"},
+                                 {"access_token", "project:team:shop|token"}};
+    const int port = test::startPythonPeer(server, QStringLiteral("convex_oauth_server.py"),
+                                           {QString::fromUtf8(QJsonDocument(registered).toJson(QJsonDocument::Compact))});
+    ASSERT_GT(port, 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    ConvexOAuthClient client({QStringLiteral("app"), QStringLiteral("secret"), QUrl(base + "/oauth/authorize/project"),
+                                    QUrl(base + "/oauth/token"), QStringLiteral("vorn://convex/callback"), base});
+    // The browser's step: the code the redirect carries.
+    const auto authorize = [&](const ConvexAuthorizationRequest &request) {
+        QNetworkAccessManager manager;
+        QNetworkRequest get(request.url);
+        get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(manager.get(get));
+        EXPECT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
+        const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+        EXPECT_EQ(QUrlQuery(location).queryItemValue("state"), request.state);
+        return QUrlQuery(location).queryItemValue("code");
+    };
+    const auto refusal = [&](QString code, QString verifier) -> QString {
+        try {
+            test::wait(client.exchangeCode(std::move(code), std::move(verifier)));
+        } catch (const ConvexOAuthError &error) {
+            return error.description();
+        }
+        return {};
+    };
+
+    const ConvexAuthorizationRequest request = client.makeRequest();
+    const QString code = authorize(request);
+    ASSERT_FALSE(code.isEmpty());
+    // Another flow's verifier does not redeem the code, and the code is spent.
+    EXPECT_EQ(refusal(code, client.makeRequest().pkce.verifier), "Failed to authorize with Convex: PKCE verification failed (HTTP 400)");
+    EXPECT_EQ(refusal(code, request.pkce.verifier), "Failed to authorize with Convex: Authorization code already used (HTTP 400)");
+
+    const ConvexAuthorizationRequest fresh = client.makeRequest();
+    const QString second = authorize(fresh);
+    EXPECT_EQ(test::wait(client.exchangeCode(second, fresh.pkce.verifier)), "project:team:shop|token");
+    EXPECT_EQ(refusal(second, fresh.pkce.verifier), "Failed to authorize with Convex: Authorization code already used (HTTP 400)");
+
+    // A client secret the token address does not know.
+    auto wrongSecret = client.config();
+    wrongSecret.clientSecret = QStringLiteral("guess");
+    const ConvexAuthorizationRequest third = client.makeRequest();
+    const QString thirdCode = authorize(third);
+    try {
+        test::wait(ConvexOAuthClient(wrongSecret).exchangeCode(thirdCode, third.pkce.verifier));
+        ADD_FAILURE() << "exchanged with a wrong secret";
+    } catch (const ConvexOAuthError &error) {
+        EXPECT_EQ(error.description(), "Failed to authorize with Convex: Client authentication failed (HTTP 401)");
+    }
+    server.kill();
+    server.waitForFinished();
 }

@@ -114,7 +114,16 @@ QString ConvexOAuthView::beginAuthorization()
         setState(State::failed);
         return {};
     }
-    ConvexAuthorizationRequest request = ConvexOAuthClient(flowConfig_).makeRequest();
+    ConvexAuthorizationRequest request;
+    try {
+        request = ConvexOAuthClient(flowConfig_).makeRequest();
+    } catch (const std::exception &error) {
+        requestState_.clear();
+        codeVerifier_.clear();
+        errorText_ = tr("Failed to authorize with Convex: ") + QString::fromUtf8(error.what());
+        setState(State::failed);
+        return {};
+    }
     requestState_ = request.state;
     codeVerifier_ = request.pkce.verifier;
     if (!observer_.isValid()) {

@@ -406,8 +406,21 @@ TEST_F(ConvexSignInTest, OnlyTheAwaitedCallbackCompletesANewStartReplacesTheFlow
     EXPECT_FALSE(sheet.saveButton()->isVisible());
     EXPECT_TRUE(page().retryButton()->isVisible());
 
-    // Back to the engine list: the flow ends there.
+    // Cancelled while the code is being exchanged: the late answer is dropped.
+    EXPECT_EQ(fetch(QUrl(oauthURL("/_test/token-delay")), R"({"ms": 600})", true).first, 200);
     click(page().retryButton());
+    browse(opened.back());
+    ASSERT_TRUE(settlesIn(ConvexOAuthView::State::exchanging));
+    click(page().cancelButton());
+    EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
+    ASSERT_TRUE(test::pumpUntil([&] { return tokenRequests().size() == 2; }));
+    QTest::qWait(900);
+    EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
+    EXPECT_FALSE(page().project());
+    EXPECT_EQ(fetch(QUrl(oauthURL("/_test/token-delay")), R"({"ms": 0})", true).first, 200);
+
+    // Back to the engine list: the flow ends there.
+    click(page().authorizeButton());
     sheet.setSelectedDatabaseType(std::nullopt);
     EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
     browse(opened.back());
@@ -421,7 +434,7 @@ TEST_F(ConvexSignInTest, OnlyTheAwaitedCallbackCompletesANewStartReplacesTheFlow
     form.reset();
     browse(last);
     QTest::qWait(200);
-    EXPECT_EQ(tokenRequests().size(), 1);
+    EXPECT_EQ(tokenRequests().size(), 2);
     EXPECT_TRUE(stored().empty());
 }
 
@@ -472,6 +485,7 @@ TEST_F(ConvexSignInTest, EveryRefusalShowsItsReasonOnThePageWithTryAgainAndSaves
         EXPECT_FALSE(page().project());
     }
     EXPECT_TRUE(stored().empty());
+    EXPECT_FALSE(filesText().contains(accessToken.section(u'|', 1).toUtf8()));
     EXPECT_FALSE(LogCapture::text().contains(accessToken.section(u'|', 1)));
     EXPECT_FALSE(LogCapture::text().contains(teamToken.section(u'|', 1)));
 }
