@@ -92,7 +92,9 @@ ConvexOAuthView::~ConvexOAuthView()
 void ConvexOAuthView::setExistingToken(const QString &token)
 {
     const auto meta = parseDeployKeyAndMeta(token).meta;
-    existingProject_ = meta ? std::optional(ConvexAuthorizedProject{.projectId = meta->projectId, .teamName = meta->teamName,
+    // Without a token there is nothing to re-authorize: the page asks for a first authorisation.
+    existingProject_ = token.isEmpty() ? std::nullopt
+                       : meta ? std::optional(ConvexAuthorizedProject{.projectId = meta->projectId, .teamName = meta->teamName,
                                                                     .projectName = meta->projectName}
                                                 .displayName())
                             : std::optional(tr("a Convex project"));

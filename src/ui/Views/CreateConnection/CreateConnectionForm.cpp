@@ -316,6 +316,8 @@ QWidget *CreateConnectionForm::buildFormPage()
         Q_EMIT stateChanged();
     });
     layout->addWidget(convexView_);
+    // Shown once Convex is chosen; until then it would only make the sheet taller.
+    convexView_->hide();
 
     message_ = secondaryText(QString(), 11, page);
     message_->setObjectName(QStringLiteral("message"));
