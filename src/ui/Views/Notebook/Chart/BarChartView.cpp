@@ -40,7 +40,7 @@ QList<ChartRendererView::MarkProbe> BarChartView::markProbes() const
 {
     QList<MarkProbe> probes;
     for (const ChartGeometry::BarMark &mark : layoutColumns(data(), chartType(), rect()).marks)
-        probes.append({mark.rect.center(), ChartFrame::markColor(mark.series)});
+        probes.append({mark.rect.center(), ChartFrame::markColor(mark.series), mark.rect});
     return probes;
 }
 

@@ -1,11 +1,13 @@
 #include "Views/Notebook/Chart/ChartPreviewView.h"
 
+#include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Notebook/Chart/AreaChartView.h"
 #include "Views/Notebook/Chart/BarChartView.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Chart/ChartEmptyStateView.h"
 #include "Views/Notebook/Chart/HistogramChartView.h"
 #include "Views/Notebook/Chart/HorizontalBarChartView.h"
@@ -82,7 +84,29 @@ ChartPreviewView::ChartPreviewView(QWidget *parent) : QWidget(parent)
     rebuild({});
 }
 
+ChartPreviewView::ChartPreviewView(std::shared_ptr<ChartBlockViewModel> viewModel, QWidget *parent)
+    : ChartPreviewView(parent)
+{
+    viewModel_ = std::move(viewModel);
+    if (!viewModel_)
+        return;
+    auto *loop = new ObservationLoop(this, [this] { followViewModel(); });
+    loop->track(viewModel_.get(), &ChartBlockViewModel::isLoadingChartChanged)
+        .track(viewModel_.get(), &ChartBlockViewModel::chartErrorChanged)
+        .track(viewModel_.get(), &ChartBlockViewModel::chartDataChanged)
+        .track(viewModel_.get(), &ChartBlockViewModel::configChanged);
+    followViewModel();
+}
+
 ChartPreviewView::~ChartPreviewView() = default;
+
+void ChartPreviewView::followViewModel()
+{
+    rebuild({.isLoadingChart = viewModel_->isLoadingChart(),
+             .chartError = viewModel_->chartError(),
+             .chartData = viewModel_->chartData(),
+             .config = viewModel_->config()});
+}
 
 void ChartPreviewView::setState(ChartPreviewState state)
 {

@@ -22,6 +22,8 @@ public:
     struct MarkProbe {
         QPointF centre;
         QColor color;
+        // A bar's rectangle; empty for marks of other shapes.
+        QRectF bounds;
     };
 
     const QList<ChartDataPoint> &data() const { return data_; }

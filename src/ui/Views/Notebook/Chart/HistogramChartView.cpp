@@ -43,7 +43,7 @@ QList<ChartRendererView::MarkProbe> HistogramChartView::markProbes() const
 {
     QList<MarkProbe> probes;
     for (const ChartGeometry::BarMark &mark : layoutHistogram(data(), rect()).marks)
-        probes.append({mark.rect.center(), barColor()});
+        probes.append({mark.rect.center(), barColor(), mark.rect});
     return probes;
 }
 

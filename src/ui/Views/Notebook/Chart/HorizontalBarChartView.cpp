@@ -51,7 +51,7 @@ QList<ChartRendererView::MarkProbe> HorizontalBarChartView::markProbes() const
 {
     QList<MarkProbe> probes;
     for (const ChartGeometry::BarMark &mark : layoutBars(data(), chartType(), rect()).marks)
-        probes.append({mark.rect.center(), ChartFrame::markColor(mark.series)});
+        probes.append({mark.rect.center(), ChartFrame::markColor(mark.series), mark.rect});
     return probes;
 }
 

@@ -6,7 +6,10 @@
 
 #include "ui/Shared/KitTestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QVBoxLayout>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,11 @@ QList<ChartDataPoint> sampleData(bool twoSeries)
         data << point("North", 800, "count") << point("South", 1500, "count") << point("West", 2600, "count");
     return data;
 }
+
+struct ChartConfigHolder {
+    explicit ChartConfigHolder(ChartType type) { config.chartType = type; }
+    ChartBlockConfig config;
+};
 
 bool colorsBySeries(ChartType type)
 {
@@ -107,6 +115,51 @@ TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
     for (int y = 0; y < image.height(); y += 7)
         for (int x = 0; x < image.width(); x += 7)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+}
+
+// Previews of the main types in both appearances, saved under build/chart-screenshots to be
+// looked at; each must show more than its background.
+TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
+{
+    const QString folder = QStringLiteral(VORN_BINARY_DIR "/chart-screenshots");
+    QDir().mkpath(folder);
+    QList<ChartDataPoint> countries{point("USA", 523.06), point("Canada", 303.96), point("France", 195.1), point("Brazil", 190.1),
+                                    point("Germany", 156.48), point("United Kingdom", 112.86), point("Czech Republic", 90.24),
+                                    point("Portugal", 77.24), point("India", 75.26)};
+    const struct {
+        ChartType type;
+        QList<ChartDataPoint> data;
+    } shots[] = {{ChartType::groupedColumn, sampleData(true)},
+                 {ChartType::groupedBar, countries},
+                 {ChartType::line, sampleData(true) << point("East", 2900, "amount") << point("East", 1900, "count")},
+                 {ChartType::pie, countries}};
+    for (bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        for (const auto &shot : shots) {
+            ChartConfigHolder holder(shot.type);
+            QWidget window;
+            window.setAutoFillBackground(true);
+            window.setPalette(Palette::widgetPalette(dark));
+            window.resize(560, 340);
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *preview = new ChartPreviewView(&window);
+            layout->addWidget(preview);
+            preview->setState({.chartData = shot.data, .config = holder.config});
+            window.show();
+            QApplication::processEvents();
+            const QImage image = window.grab().toImage();
+            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, rawValue(shot.type), dark ? "dark" : "light");
+            ASSERT_TRUE(image.save(name)) << name.toStdString();
+            const QColor background = Palette::color(NamedColor::windowBackground, dark);
+            int painted = 0;
+            for (int y = 0; y < image.height(); y += 4)
+                for (int x = 0; x < image.width(); x += 4)
+                    painted += image.pixelColor(x, y) != background;
+            EXPECT_GT(painted, 200) << name.toStdString();
+        }
+    }
+    Palette::shared().setApplicationAppearance(false);
 }
 
 } // namespace
