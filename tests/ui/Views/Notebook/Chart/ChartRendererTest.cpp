@@ -127,12 +127,13 @@ TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
                                     point("Germany", 156.48), point("United Kingdom", 112.86), point("Czech Republic", 90.24),
                                     point("Portugal", 77.24), point("India", 75.26)};
     const struct {
+        const char *name;
         ChartType type;
         QList<ChartDataPoint> data;
-    } shots[] = {{ChartType::groupedColumn, sampleData(true)},
-                 {ChartType::groupedBar, countries},
-                 {ChartType::line, sampleData(true) << point("East", 2900, "amount") << point("East", 1900, "count")},
-                 {ChartType::pie, countries}};
+    } shots[] = {{"column", ChartType::groupedColumn, sampleData(true)},
+                 {"bar", ChartType::groupedBar, countries},
+                 {"line", ChartType::line, sampleData(true) << point("East", 2900, "amount") << point("East", 1900, "count")},
+                 {"pie", ChartType::pie, countries}};
     for (bool dark : {false, true}) {
         Palette::shared().setApplicationAppearance(dark);
         for (const auto &shot : shots) {
@@ -149,7 +150,7 @@ TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
             window.show();
             QApplication::processEvents();
             const QImage image = window.grab().toImage();
-            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, rawValue(shot.type), dark ? "dark" : "light");
+            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromLatin1(shot.name), dark ? "dark" : "light");
             ASSERT_TRUE(image.save(name)) << name.toStdString();
             const QColor background = Palette::color(NamedColor::windowBackground, dark);
             int painted = 0;
