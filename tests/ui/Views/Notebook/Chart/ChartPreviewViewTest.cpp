@@ -1,4 +1,5 @@
 #include "Shared/Palette.h"
+#include "ui/Shared/KitTestSupport.h"
 #include "Views/Notebook/Chart/BarChartView.h"
 #include "Views/Notebook/Chart/ChartEmptyStateView.h"
 #include "Views/Notebook/Chart/ChartPreviewView.h"
@@ -83,7 +84,7 @@ TEST(ChartPreviewViewTest, PivotTableShowsItsPlaceholderOnlyWithPoints)
 
 TEST(ChartPreviewViewTest, TextFollowsTheAppearance)
 {
-    Palette::shared().setApplicationAppearance(false);
+    test::AppearanceScope appearance(false);
     ChartPreviewView preview;
     preview.setState({.chartError = QStringLiteral("boom")});
     auto message = [&] { return preview.content()->findChild<QLabel *>()->palette().color(QPalette::WindowText); };
@@ -91,7 +92,6 @@ TEST(ChartPreviewViewTest, TextFollowsTheAppearance)
     Palette::shared().setApplicationAppearance(true);
     EXPECT_EQ(preview.shown(), ChartPreviewView::Shown::error);
     EXPECT_EQ(message(), Palette::color(NamedColor::secondaryLabel, true));
-    Palette::shared().setApplicationAppearance(false);
 }
 
 TEST(ChartPreviewViewTest, EmptyStateGridKeepsOffTheEdges)

@@ -60,7 +60,7 @@ QImage render(QWidget &view, const QColor &background)
 // Every chart type, drawn offscreen, shows its marks' colours at the marks' centres.
 TEST(ChartRendererTest, EveryTypeDrawsItsMarksWhereItsGeometryPutsThem)
 {
-    Palette::shared().setApplicationAppearance(false);
+    test::AppearanceScope appearance(false);
     const QColor background(Qt::white);
     for (ChartType type : allChartTypes) {
         for (bool twoSeries : {false, true}) {
@@ -90,7 +90,7 @@ TEST(ChartRendererTest, EveryTypeDrawsItsMarksWhereItsGeometryPutsThem)
 
 TEST(ChartRendererTest, SeriesTakeThePaletteInOrderAndSingleSeriesTheAccent)
 {
-    Palette::shared().setApplicationAppearance(false);
+    test::AppearanceScope appearance(false);
     std::unique_ptr<QWidget> two(ChartPreviewView::chartView(ChartType::groupedColumn, sampleData(true)));
     two->resize(480, 320);
     const QList<ChartRendererView::MarkProbe> probes = dynamic_cast<ChartRendererView &>(*two).markProbes();
@@ -121,6 +121,7 @@ TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
 // looked at; each must show more than its background.
 TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
 {
+    test::AppearanceScope appearance(false);
     const QString folder = QStringLiteral(VORN_BINARY_DIR "/chart-screenshots");
     QDir().mkpath(folder);
     QList<ChartDataPoint> countries{point("USA", 523.06), point("Canada", 303.96), point("France", 195.1), point("Brazil", 190.1),
@@ -160,7 +161,6 @@ TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
             EXPECT_GT(painted, 200) << name.toStdString();
         }
     }
-    Palette::shared().setApplicationAppearance(false);
 }
 
 } // namespace
