@@ -106,6 +106,8 @@ protected:
         ASSERT_EQ(viewModel->chartError(), std::nullopt);
         auto *bars = blockController.preview()->content()->findChild<BarChartView *>();
         ASSERT_NE(bars, nullptr);
+        // The new chart takes its place in the block at the layout's next pass.
+        ASSERT_TRUE(pumpUntil([&] { return bars->height() > 300; }));
         QStringList drawn;
         for (const ChartDataPoint &point : bars->data())
             drawn << point.x + u'|' + QString::number(point.y, 'f', 2);
