@@ -15,6 +15,7 @@
 #include "Services/AnalyticsService.h"
 #include "Services/ConnectionService.h"
 #include "Services/UpdaterManager.h"
+#include "Services/WorkOSAuthService.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
@@ -180,6 +181,15 @@ void AppDelegate::applicationDidFinishLaunching()
                                              });
     step("menu bar controller");
     options_.makeMenuBarController();
+
+    step("account");
+    // From here on the account service hears the browser's sign-in callbacks (workOSAuthCallback)
+    // and shows its sign-in page in the desktop's browser. Display-less platforms (offscreen)
+    // open no URLs: the service's own xdg-open serves there.
+    WorkOSAuthService &account = WorkOSAuthService::shared();
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal")
+        account.setBrowserOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 
     step("first window");
     auto first = std::make_shared<WindowController>(TabType::home(), nullptr);
