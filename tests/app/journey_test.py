@@ -338,6 +338,15 @@ class Journey:
         self.accept_file_dialog("Choose Database File")
         self.wait_changed("chosen file on the form", 519, 296, 142, 16, file_label)
         self.click(617, 680)                                   # Save
+        # The sheet is the untitled window; it closes once the connection is saved. Once seen
+        # on a loaded machine, the first click after the file dialog closed changed nothing:
+        # that is told and the click given once more, so the rest of the journey still runs.
+        try:
+            self.wait("sheet closed by Save", lambda: self.titles() == ["Home"], 15)
+        except Failure:
+            print(f"NOTE: Save did not close the sheet within 15 s ({self.titles()}); clicking it again")
+            print(self.describe())
+            self.click(617, 680)
         self.wait_drawn("saved connection on home", 118, 421, 48, 15)
 
         # Open it, then Track.
