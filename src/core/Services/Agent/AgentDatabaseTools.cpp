@@ -248,7 +248,7 @@ QString NotebookAgentEngine::formatSchemaResult(const DatabaseSchemaResult &sche
                 text += QStringLiteral(" [FK -> ") + *foreignKey.referencedTable + QStringLiteral("]");
         if (column.isNullable == u"NO")
             text += QStringLiteral(" NOT NULL");
-        if (column.columnDefault)
+        if (column.columnDefault && !column.columnDefault->isEmpty())
             text += QStringLiteral(" DEFAULT ") + *column.columnDefault;
         text += QLatin1Char('\n');
     }
@@ -287,7 +287,8 @@ bool NotebookAgentEngine::isNumericColumn(const DatabaseSchemaInfo &column)
     for (const QString &word : numericWords)
         if (dataType.contains(word) || formatType.contains(word))
             return true;
-    return column.numericPrecision.has_value();
+    // Drivers report 0 for a type without precision.
+    return column.numericPrecision.value_or(0) > 0;
 }
 
 } // namespace vorn
