@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Database/UnicodeText.h"
+
 #include <QString>
 
 namespace vorn {
 
-// Lengths and cuts in user-perceived characters (grapheme clusters), never UTF-16 units.
-qsizetype graphemeCount(const QString &text);
-// The first `count` user-perceived characters (all of the text when it is shorter).
+// The first `count` user-perceived characters (all of the text when it is shorter); lengths are
+// graphemeCount's.
 QString graphemePrefix(const QString &text, qsizetype count);
 
 } // namespace vorn

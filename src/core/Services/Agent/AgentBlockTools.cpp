@@ -174,7 +174,7 @@ ChartBlockConfig chartConfig(const QString &xAxis, const QStringList &yAxisColum
 
 QString cutDetail(const QString &text, qsizetype count)
 {
-    if (graphemeCount(text) > count)
+    if (UnicodeText::graphemeCount(text) > count)
         return graphemePrefix(text, count) + QStringLiteral("...");
     return text;
 }

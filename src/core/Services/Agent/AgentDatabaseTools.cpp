@@ -43,7 +43,7 @@ bool isSchemaCapable(DatabaseType type)
 
 QString fitted(const QString &entry, qsizetype width)
 {
-    const qsizetype length = graphemeCount(entry);
+    const qsizetype length = UnicodeText::graphemeCount(entry);
     if (length > width)
         return graphemePrefix(entry, width);
     return entry + QString(width - length, QLatin1Char(' '));
@@ -200,7 +200,7 @@ QString NotebookAgentEngine::formatQueryResults(const QList<QueryResult> &result
         for (const QString &column : header) {
             const auto cell = result.value(row, column);
             QString text = cell && cell->value ? cell->value->description() : QStringLiteral("NULL");
-            if (graphemeCount(text) > maxWidth)
+            if (UnicodeText::graphemeCount(text) > maxWidth)
                 text = graphemePrefix(text, 97) + QStringLiteral("...");
             line << text;
         }
@@ -208,9 +208,9 @@ QString NotebookAgentEngine::formatQueryResults(const QList<QueryResult> &result
     }
     QList<qsizetype> widths;
     for (qsizetype column = 0; column < header.size(); ++column) {
-        qsizetype width = graphemeCount(header[column]);
+        qsizetype width = UnicodeText::graphemeCount(header[column]);
         for (const QStringList &line : cells)
-            width = std::max(width, graphemeCount(line[column]));
+            width = std::max(width, UnicodeText::graphemeCount(line[column]));
         widths << std::min(width, maxWidth);
     }
     const auto formatRow = [&](const QStringList &entries) {

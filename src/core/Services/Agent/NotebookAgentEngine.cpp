@@ -130,7 +130,7 @@ bool hasConvex(const AgentConnections &connections)
 
 QString cut(const QString &text, qsizetype count)
 {
-    if (graphemeCount(text) > count)
+    if (UnicodeText::graphemeCount(text) > count)
         return graphemePrefix(text, count) + QStringLiteral("...");
     return text;
 }

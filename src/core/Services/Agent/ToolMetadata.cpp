@@ -45,7 +45,7 @@ QString queryPreview(const QString &query)
     if (text.isEmpty())
         return {};
     text.replace(whitespace, QStringLiteral(" "));
-    if (graphemeCount(text) > 60)
+    if (UnicodeText::graphemeCount(text) > 60)
         return graphemePrefix(text, 57) + QStringLiteral("...");
     return text;
 }

@@ -54,7 +54,7 @@ QString argumentsText(const QVariantMap &input)
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
-qsizetype lengthOf(const AgentMessage &message) { return graphemeCount(Markup::normalizedMessageContent(message)); }
+qsizetype lengthOf(const AgentMessage &message) { return UnicodeText::graphemeCount(Markup::normalizedMessageContent(message)); }
 
 // A tool call's own task: it keeps the engine alive while it runs.
 QCoro::Task<QString> runTool(std::shared_ptr<NotebookAgentEngine> engine, AgentToolCall call, AgentConnections connections, AgentBlocks blocks)

@@ -309,6 +309,39 @@ TEST_F(AgentChatControllerTest, StoppingStoresThePartialReplyAndLeavesANewerTurn
     EXPECT_EQ(storedContents(agent->currentChat()->id()), contents);
 }
 
+TEST_F(AgentChatControllerTest, StoppingWhileAToolWaitsStoresTheCallsAndAppliesNothingTheRoundQueued)
+{
+    const std::string id = chinook->keychainId().toStdString();
+    aws.script("chat", Json::array({round({{{"content", "Checking."}},
+                                           toolCall(0, "call_a", "run_query", {{"connection_keychain_id", id}, {"query", "SELECT pg_sleep(2)"}}),
+                                           toolCall(1, "call_b", "create_text_block", {{"title", "Notes"}, {"content", "Findings"}})}),
+                                    round({{{"content", "Later"}}}, 4000)}));
+    agent->load();
+    agent->send(QStringLiteral("look"));
+    ASSERT_TRUE(pumpUntil([&] { return agent->streamingParts().size() == 3; }));
+    EXPECT_FALSE(agent->streamingParts()[1].asToolCall()->isComplete);
+    const TaskHandle stopped = agent->streamingTask();
+    agent->cancelStreaming();
+    EXPECT_FALSE(agent->isStreaming());
+    EXPECT_FALSE(data->isAgentStreaming());
+    const QString partial = QStringLiteral("Checking.\n<tool_call name=\"run_query\">SELECT pg_sleep(2)</tool_call>\n"
+                                           "<tool_call name=\"create_text_block\">Notes</tool_call>\n");
+    EXPECT_EQ(agent->messages().last()->content(), partial);
+
+    // A newer turn runs while the stopped one still waits for its tool: when the stopped turn
+    // ends, it applies nothing and leaves the newer turn's state alone.
+    agent->send(QStringLiteral("again"));
+    ASSERT_TRUE(pumpUntil([&] { return stopped.isFinished(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(data->blocks().empty());
+    EXPECT_TRUE(agent->isStreaming());
+    EXPECT_TRUE(data->isAgentStreaming());
+    EXPECT_TRUE(agent->streamingTask().isValid());
+    ASSERT_TRUE(finishTurn());
+    EXPECT_TRUE(data->blocks().empty());
+    EXPECT_EQ(chatRequests().size(), 2u);
+    EXPECT_EQ(storedContents(agent->currentChat()->id()), (QStringList{"look", partial, "again", "Later"}));
+}
+
 TEST_F(AgentChatControllerTest, ChatsOpenEmptyTitleFromTheFirstMessageAndRetryReplacesTheReply)
 {
     aws.script("chat", Json::array({round({{{"content", "One"}}}), round({{{"content", "Two"}}}), round({{{"content", "late"}}})}));
