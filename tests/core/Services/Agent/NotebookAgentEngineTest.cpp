@@ -1,6 +1,7 @@
 #include "Services/Agent/NotebookAgentEngine.h"
 
 #include "AgentTestSupport.h"
+#include "Drivers/Convex/ConvexRawQuery.h"
 #include "Models/NotebookBlockToolDefinitions.h"
 #include "Services/Bedrock/BedrockGLMService.h"
 #include "support/TestSupport.h"
@@ -282,4 +283,20 @@ TEST_F(NotebookAgentEngineTest, BlockToolsAnswerAndQueueOnlyWellFormedRequestsOn
     EXPECT_EQ(listing.section(QLatin1Char('\n'), 0, 1),
               QStringLiteral("Notebook blocks (3):\n  1. id: ") + upperId(chart->id()) + QStringLiteral(" | type: chart | title: \"Chart\" | unconfigured"));
     EXPECT_EQ(run("list_notebook_blocks", "{}"), QStringLiteral("No blocks in this notebook yet."));
+}
+
+TEST(ConvexQueryGuideTest, StatesTheConvexDriversOwnLimitsAndNames)
+{
+    const QString guide = NotebookAgentEngine::convexQueryGuide();
+    const auto parsed = [](const char *text) { return ConvexRawQuery::parseJSONQuery(nlohmann::json::parse(text), std::nullopt); };
+    const qint64 raw = parsed("{\"table\": \"orders\", \"clauses\": []}").pageLimit;
+    const qint64 aggregated = parsed("{\"table\": \"orders\", \"clauses\": [], \"aggregate\": {\"groupBy\": [], \"measures\": []}}").pageLimit;
+    EXPECT_TRUE(guide.contains(QStringLiteral("raw documents are returned (up to %1).").arg(raw)));
+    EXPECT_TRUE(guide.contains(QStringLiteral("Documents are fetched first (up to %1), then aggregated client-side.").arg(aggregated)));
+    EXPECT_TRUE(guide.contains(QStringLiteral("Up to %1 documents are fetched for aggregation.").arg(aggregated)));
+    for (const char *name : {"_system/frontend/paginatedTableDocuments", "run_test_function", "convex:/_system/repl/wrappers.js"})
+        EXPECT_TRUE(guide.contains(QString::fromUtf8(name))) << name;
+    const QString wrapped = ConvexRawQuery::javaScriptSource(QStringLiteral("export default query({ handler: async () => 1 });"));
+    EXPECT_TRUE(wrapped.startsWith(QStringLiteral("import { query } from \"convex:/_system/repl/wrappers.js\";")));
+    EXPECT_EQ(NotebookAgentEngine::convexQueryGuide(), guide);
 }

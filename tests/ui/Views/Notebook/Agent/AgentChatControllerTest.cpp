@@ -207,6 +207,85 @@ TEST_F(AgentChatControllerTest, AThreeRoundTurnExploresBuildsAChartAndStoresTheW
     EXPECT_EQ(reopened->chats()[1]->title(), QStringLiteral("Chart invoices by country"));
 }
 
+TEST_F(AgentChatControllerTest, QueuedBlocksLandInPlaceAndAnArrangementRevealsThemInDashboardOrder)
+{
+    const std::string id = chinook->keychainId().toStdString();
+    const Json connection = {{"connection_keychain_id", id}, {"connection_name", "Chinook"}, {"database_type", "postgres"},
+                             {"database_name", database.toStdString()}};
+    Json query = connection;
+    query.update({{"title", "Sales"}, {"query", "select billing_country, sum(total) as total from invoice group by 1"}, {"output_name", "sales"}});
+    Json metric = connection;
+    metric.update({{"title", "Invoices"}, {"table_name", "invoice"}, {"column", "invoice_id"}, {"aggregation", "count"}});
+    Json metric2 = metric;
+    metric2["title"] = "Total";
+    aws.script("chat", Json::array({
+        round({toolCall(0, "q", "create_query_block", query),
+               toolCall(1, "c", "create_chart_block", {{"title", "Sales chart"}, {"chart_type", "bar"}, {"x_axis_column", "billing_country"},
+                                                       {"y_axis_columns", {"total"}}, {"source_query_output", "sales"}}),
+               toolCall(2, "m1", "create_single_value_block", metric), toolCall(3, "m2", "create_single_value_block", metric2),
+               toolCall(4, "i", "set_notebook_info", {{"title", "Sales report"}, {"description", ""}})}),
+        // The model lists the blocks; the next round's script needs their ids.
+        round({toolCall(0, "l", "list_notebook_blocks", Json::object())}, 1500),
+    }));
+    agent->load();
+    agent->send(QStringLiteral("build"));
+    ASSERT_TRUE(pumpUntil([&] { return data->blocks().size() == 4; }));
+
+    // Single values gather at the top in one row; the others follow in call order.
+    const auto blocks = data->blocks();
+    EXPECT_EQ(blocks[0]->title(), QStringLiteral("Invoices"));
+    EXPECT_FALSE(blocks[0]->notebookInline());
+    EXPECT_EQ(blocks[1]->title(), QStringLiteral("Total"));
+    EXPECT_TRUE(blocks[1]->notebookInline());
+    EXPECT_EQ(blocks[2]->title(), QStringLiteral("Sales"));
+    EXPECT_EQ(blocks[3]->title(), QStringLiteral("Sales chart"));
+    EXPECT_EQ(data->title(), QStringLiteral("Sales report"));
+    for (const auto &block : blocks)
+        EXPECT_TRUE(block->isHiddenInDashboard()) << block->title().toStdString();
+    ASSERT_TRUE(blocks[2]->queryBlockConfig());
+    EXPECT_EQ(blocks[2]->queryBlockConfig()->outputName, QStringLiteral("sales"));
+    EXPECT_TRUE(blocks[2]->queryBlockConfig()->queryText.startsWith(QStringLiteral("SELECT\n")));
+    ASSERT_TRUE(blocks[3]->chartConfig());
+    EXPECT_EQ(blocks[3]->chartConfig()->sourceQueryBlockId, blocks[2]->id().toString(QUuid::WithoutBraces).toUpper());
+
+    const auto idOf = [&](int index) { return blocks[index]->id().toString(QUuid::WithoutBraces).toStdString(); };
+    aws.script("chat", Json::array({
+        round({toolCall(0, "a", "arrange_dashboard",
+                        {{"blocks", Json::array({Json{{"block_id", idOf(2)}, {"width_fraction", 1.7}, {"height", 40}},
+                                                 Json{{"block_id", "not-a-uuid"}},
+                                                 Json{{"block_id", idOf(3)}, {"width_fraction", 0.05}, {"inline", true}},
+                                                 Json{{"block_id", idOf(0)}, {"hidden", true}},
+                                                 Json{{"block_id", idOf(1)}, {"width_fraction", 0.5}, {"height", 300}}})}})}),
+        round({{{"content", "Done."}}}),
+    }));
+    QList<QString> revealed;
+    for (const auto &block : blocks)
+        QObject::connect(block.get(), &NotebookBlock::isHiddenInDashboardChanged, [&revealed, block] {
+            if (!block->isHiddenInDashboard())
+                revealed << block->title();
+        });
+    ASSERT_TRUE(finishTurn());
+    EXPECT_EQ(agent->error(), std::nullopt);
+    EXPECT_EQ(data->viewMode(), NotebookViewMode::dashboard);
+    EXPECT_EQ(blocks[2]->dashboardSortOrder(), 0);
+    EXPECT_EQ(blocks[2]->blockWidthFraction(), 1.0);
+    EXPECT_EQ(blocks[2]->blockHeight(), 80.0);
+    EXPECT_EQ(blocks[3]->dashboardSortOrder(), 2);
+    EXPECT_EQ(blocks[3]->blockWidthFraction(), 0.1);
+    EXPECT_TRUE(blocks[3]->dashboardInline());
+    EXPECT_EQ(blocks[1]->dashboardSortOrder(), 4);
+    EXPECT_EQ(blocks[1]->blockHeight(), 300.0);
+    ASSERT_TRUE(pumpUntil([&] { return revealed.size() == 3; }, std::chrono::seconds(5)));
+    EXPECT_EQ(revealed, (QList<QString>{"Sales", "Sales chart", "Total"}));
+    EXPECT_TRUE(blocks[0]->isHiddenInDashboard());
+
+    // The list the model read named every block with its kind.
+    const Json requests = chatRequests();
+    const std::string listing = body(requests[2])["messages"].back()["content"];
+    EXPECT_EQ(listing.substr(0, 22), "Notebook blocks (4):\n ");
+    EXPECT_NE(listing.find("| type: metric | title: \"Invoices\" | column: invoice_id, aggregation: count, table: invoice"), std::string::npos);
+}
+
 TEST_F(AgentChatControllerTest, LongChatsSendTheAgedOutMessagesForASummaryAndLeaveThemOut)
 {
     const auto chat = storeChat(18);
