@@ -178,3 +178,16 @@ TEST_F(AgentDatabaseToolsPostgreSQLTest, ChartToolsCheckThePlanAgainstTheRealTab
                                          "\"y_axis_columns\": [\"y\"], \"source_query_output\": \"s\"}").toUtf8()),
               "Error: No block with block_id '" + missing.toUpper() + "' exists in this notebook. Call list_notebook_blocks for the current block_id values.");
 }
+
+TEST_F(AgentDatabaseToolsPostgreSQLTest, TheLastDriverIsDisconnectedWhenTheEngineGoesAway)
+{
+    run("get_table_schema", "{\"table_name\": \"album\", \"schema_name\": \"public\"}");
+    log->take();
+    engine.reset();
+    QStringList events;
+    pumpUntil([&] {
+        events << log->take();
+        return !events.isEmpty();
+    });
+    EXPECT_EQ(events, QStringList{"disconnected 1"});
+}

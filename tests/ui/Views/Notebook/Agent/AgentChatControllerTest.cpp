@@ -286,6 +286,32 @@ TEST_F(AgentChatControllerTest, QueuedBlocksLandInPlaceAndAnArrangementRevealsTh
     EXPECT_NE(listing.find("| type: metric | title: \"Invoices\" | column: invoice_id, aggregation: count, table: invoice"), std::string::npos);
 }
 
+TEST_F(AgentChatControllerTest, AFailingRoundShowsTheServicesTextAndKeepsWhatEarlierRoundsProduced)
+{
+    aws.script("chat", Json::array({round({toolCall(0, "l", "list_notebook_blocks", Json::object())}),
+                                    {{"status", 500}, {"body", "overloaded"}}}));
+    agent->load();
+    agent->send(QStringLiteral("go"));
+    ASSERT_TRUE(finishTurn());
+    EXPECT_EQ(agent->error(), QStringLiteral("Bedrock GLM request failed with HTTP 500: overloaded"));
+    EXPECT_EQ(storedContents(agent->currentChat()->id()),
+              (QStringList{"go", "<tool_call name=\"list_notebook_blocks\">Listing existing blocks</tool_call>\n"}));
+
+    // A stream cut before its end fails the turn the same way and stores nothing of it; the next
+    // turn clears the error.
+    Json cut = AWSDouble::events({"data: {\"choices\": [{\"delta\": {\"content\": \"par\"}}]}\n\n"});
+    cut["drop"] = true;
+    aws.script("chat", Json::array({cut, round({{{"content", "fine"}}})}));
+    agent->send(QStringLiteral("again"));
+    ASSERT_TRUE(finishTurn());
+    EXPECT_TRUE(agent->error().has_value());
+    EXPECT_EQ(agent->messages().size(), 3);
+    agent->send(QStringLiteral("once more"));
+    ASSERT_TRUE(finishTurn());
+    EXPECT_EQ(agent->error(), std::nullopt);
+    EXPECT_EQ(agent->messages().last()->content(), QStringLiteral("fine"));
+}
+
 TEST_F(AgentChatControllerTest, LongChatsSendTheAgedOutMessagesForASummaryAndLeaveThemOut)
 {
     const auto chat = storeChat(18);
