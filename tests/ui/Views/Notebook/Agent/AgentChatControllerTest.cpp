@@ -345,6 +345,26 @@ TEST_F(AgentChatControllerTest, LongChatsSendTheAgedOutMessagesForASummaryAndLea
     EXPECT_EQ(turn["messages"].back()["content"], "m19");
 }
 
+TEST_F(AgentChatControllerTest, ASummaryThatArrivesAfterAnotherChatOpenedIsDropped)
+{
+    const auto longChat = storeChat(18);
+    Json slow = plainAnswer("Goals:\n- old chat");
+    slow["delayMs"] = 1000;
+    aws.script("chat", Json::array({slow}));
+    agent->load();
+    const auto fresh = agent->currentChat();
+    agent->selectChat(longChat);
+    agent->send(QStringLiteral("m19"));
+    ASSERT_TRUE(pumpUntil([&] { return chatRequests().size() == 1; }));
+    agent->selectChat(fresh);
+    EXPECT_FALSE(agent->isStreaming());
+    pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(agent->conversationSummary(), std::nullopt);
+    EXPECT_EQ(agent->summarizedMessageCount(), 0);
+    EXPECT_EQ(chatRequests().size(), 1u);
+    EXPECT_EQ(storedContents(longChat->id()).size(), 19);
+}
+
 TEST_F(AgentChatControllerTest, ASummaryIsAskedForOnlyPastEighteenMessagesOrTwelveThousandCharacters)
 {
     // Entries of the chat when the turn starts (the sent message included), its character tally,
