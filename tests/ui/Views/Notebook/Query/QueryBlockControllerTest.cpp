@@ -10,11 +10,15 @@
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 
 #include <QLocale>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
 using namespace vorn;
+using vorn::test::wait;
 
 namespace {
 
@@ -74,6 +78,43 @@ TEST_F(QueryBlockControllerTest, AThousandRowRunReadsItsSummaryAndFillsTheGridOn
     test::pumpUntil([&] { return block->errorState()->isVisible(); });
     EXPECT_FALSE(block->resultsContainerView()->isVisible());
     EXPECT_TRUE(block->errorState()->message().contains(QStringLiteral("no_such_table")));
+}
+
+TEST_F(QueryBlockControllerTest, ANewBlockIsPointedAtItsConnectionTypedAndRun)
+{
+    controller->addQueryBlock();
+    const auto fresh = controller->blocks().back();
+    ASSERT_FALSE(fresh->queryBlockConfig());
+    auto block = std::make_unique<QueryBlockController>(fresh, controller.get());
+    block->view()->resize(700, 380);
+    block->show();
+    EXPECT_EQ(block->connectionButton()->text(), QStringLiteral("Select connection"));
+    EXPECT_FALSE(block->toolbar()->isRunEnabled());
+
+    // Typed before any connection is chosen: kept for the configuration the choice makes.
+    // The editor closes the parenthesis itself.
+    type(*block, QStringLiteral("select generate_series(1,1000"));
+    QTest::keyClick(block->editor()->codeView(), Qt::Key_End);
+    QTest::keyClicks(block->editor()->codeView(), QStringLiteral(" n"));
+    QTest::keyClicks(block->outputNameField(), QStringLiteral("series"));
+    QTest::keyClick(block->outputNameField(), Qt::Key_Return);
+    const auto actions = block->connectionButton()->menu()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    actions.front()->trigger();
+    const auto viewModel = block->viewModel();
+    test::pumpUntil([&] { return viewModel->config().has_value() && !viewModel->isConnecting(); });
+    test::pumpUntil([&] { return block->connectionButton()->text() == QStringLiteral("Local"); });
+    EXPECT_EQ(viewModel->config()->queryText, QStringLiteral("select generate_series(1,1000) n"));
+    EXPECT_EQ(viewModel->config()->outputName, QStringLiteral("series"));
+    test::pumpUntil([&] { return block->toolbar()->isRunEnabled(); });
+
+    click(block->toolbar()->runButton());
+    static const QRegularExpression summary(QStringLiteral("^1,000 rows returned in \\d+ms$"));
+    test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); });
+    EXPECT_TRUE(summary.match(block->toolbar()->executionSummary()).hasMatch())
+        << block->toolbar()->executionSummary().toStdString();
+    EXPECT_EQ(controller->availableQueryDataSources().size(), 1);
+    wait(viewModel->cleanup());
 }
 
 TEST_F(QueryBlockControllerTest, RunRightAfterTypingRunsTheNewText)
