@@ -2,6 +2,7 @@
 
 #include "CodeEditor/CodeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+#include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Query/QueryEmptyStateView.h"
 #include "Views/Notebook/Query/QueryErrorStateView.h"
 #include "Views/Notebook/Query/QuerySplitterView.h"
@@ -11,8 +12,6 @@
 
 #include <QLocale>
 #include <QLineEdit>
-#include <QMenu>
-#include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
@@ -88,7 +87,7 @@ TEST_F(QueryBlockControllerTest, ANewBlockIsPointedAtItsConnectionTypedAndRun)
     auto block = std::make_unique<QueryBlockController>(fresh, controller.get());
     block->view()->resize(700, 380);
     block->show();
-    EXPECT_EQ(block->connectionButton()->text(), QStringLiteral("Select connection"));
+    EXPECT_EQ(block->connectionButton()->labelText(), QStringLiteral("Select connection"));
     EXPECT_FALSE(block->toolbar()->isRunEnabled());
 
     // Typed before any connection is chosen: kept for the configuration the choice makes.
@@ -98,12 +97,15 @@ TEST_F(QueryBlockControllerTest, ANewBlockIsPointedAtItsConnectionTypedAndRun)
     QTest::keyClicks(block->editor()->codeView(), QStringLiteral(" n"));
     QTest::keyClicks(block->outputNameField(), QStringLiteral("series"));
     QTest::keyClick(block->outputNameField(), Qt::Key_Return);
-    const auto actions = block->connectionButton()->menu()->actions();
-    ASSERT_EQ(actions.size(), 1);
-    actions.front()->trigger();
+    click(block->connectionButton());
+    ASSERT_TRUE(block->connectionButton()->popover());
+    const auto rows = block->connectionButton()->popover()->findChildren<ConnectionMenuItem *>();
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mousePress(rows.front(), Qt::LeftButton, {}, rows.front()->rect().center());
     const auto viewModel = block->viewModel();
     test::pumpUntil([&] { return viewModel->config().has_value() && !viewModel->isConnecting(); });
-    test::pumpUntil([&] { return block->connectionButton()->text() == QStringLiteral("Local"); });
+    test::pumpUntil([&] { return block->connectionButton()->labelText() == QStringLiteral("Local"); });
+    EXPECT_TRUE(block->connectionButton()->isIconVisible());
     EXPECT_EQ(viewModel->config()->queryText, QStringLiteral("select generate_series(1,1000) n"));
     EXPECT_EQ(viewModel->config()->outputName, QStringLiteral("series"));
     test::pumpUntil([&] { return block->toolbar()->isRunEnabled(); });
