@@ -8,9 +8,12 @@
 #include "Views/Notebook/Query/QuerySplitterView.h"
 #include "Views/Notebook/Query/QueryToolbarView.h"
 
+#include "Shared/Palette.h"
+#include "ui/Shared/KitTestSupport.h"
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 
 #include <QLocale>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -210,6 +213,22 @@ TEST_F(QueryBlockControllerTest, TheEngineChoosesTheStartingTextAndTheEmptyState
     block = makeController();
     EXPECT_EQ(block->editor()->text(), QStringLiteral(" "));
     EXPECT_TRUE(block->emptyState()->text().startsWith(QStringLiteral("Write a SQL query and press")));
+}
+
+TEST(QueryBlockStatesTest, FollowTheAppearance)
+{
+    test::AppearanceScope appearance(false);
+    QueryErrorStateView error(QStringLiteral("boom"));
+    QueryToolbarView toolbar(nullptr, {}, true, {});
+    const auto messageColour = [&] { return error.findChildren<QLabel *>().last()->palette().color(QPalette::WindowText); };
+    const auto runColour = [&] {
+        return toolbar.runButton()->findChildren<QLabel *>().first()->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(messageColour(), Palette::color(NamedColor::secondaryLabel, false));
+    EXPECT_EQ(runColour(), Palette::color(NamedColor::textBackground, false));
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(messageColour(), Palette::color(NamedColor::secondaryLabel, true));
+    EXPECT_EQ(runColour(), Palette::color(NamedColor::textBackground, true));
 }
 
 TEST(QueryToolbarSummaryTest, FollowsTheRulesInOrder)
