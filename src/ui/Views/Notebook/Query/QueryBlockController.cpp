@@ -98,9 +98,8 @@ void QueryBlockController::flushPendingSave()
 
 void QueryBlockController::cleanupSession()
 {
-    detach([self = QPointer<QueryBlockController>(this), viewModel = viewModel_]() -> QCoro::Task<> {
-        co_await viewModel->cleanup();
-    });
+    // The view model, not this controller, is what the disconnect needs alive.
+    detach([viewModel = viewModel_]() -> QCoro::Task<> { co_await viewModel->cleanup(); });
 }
 
 void QueryBlockController::loadView()
