@@ -1,20 +1,32 @@
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 
+#include "Concurrency/TaskHandle.h"
 #include "Models/NotebookBlock.h"
 #include "Platform/NotificationCenter.h"
 #include "Shared/ObservationLoop.h"
+#include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Blocks/NotebookActionBarView.h"
+#include "Views/Notebook/Blocks/NotebookBaseItem.h"
+#include "Views/Notebook/Blocks/NotebookBlocksDiff.h"
+#include "Views/Notebook/Blocks/NotebookHostedItems.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
+#include "Views/Notebook/Text/NotebookTextItem.h"
+#include "Views/Notebook/Text/TextBlockController.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QTimer>
 
-#include <map>
-
+#include <algorithm>
 
 namespace vorn {
 
@@ -30,6 +42,26 @@ QWidget *makeBlockPlaceholderItem(const NotebookBlock &block)
     return item;
 }
 
+// The scrolled document: header, collection and the "Add new" bar, placed by its owner.
+class DocumentView final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onLayout;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (onLayout)
+            onLayout();
+    }
+};
+
+QColor accentColor()
+{
+    return Palette::shared().color(NamedColor::controlAccent);
+}
+
 } // namespace
 
 void showBlockPlaceholderItems(NonRecyclingCollectionView &view, const std::vector<std::shared_ptr<NotebookBlock>> &blocks)
@@ -43,52 +75,716 @@ void showBlockPlaceholderItems(NonRecyclingCollectionView &view, const std::vect
     view.setItems(ids, [&](const QUuid &id) { return makeBlockPlaceholderItem(*byId.at(id)); });
 }
 
-NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent)
-    : QWidget(parent), dataController_(dataController), collectionView_(new NonRecyclingCollectionView(this)),
+// What a drag shows over the rows: the dimmed card row, the drop outline, the outlines of the
+// other cards of the source row and the division preview. Mouse-transparent.
+class NotebookBlocksController::DropOverlay final : public QWidget {
+public:
+    explicit DropOverlay(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+    std::optional<QRectF> dimRect;
+    std::optional<DashedShape> dropIndicator;
+    std::vector<DashedShape> highlights;
+    std::vector<DashedShape> divisions;
+
+    void clear()
+    {
+        dimRect.reset();
+        dropIndicator.reset();
+        highlights.clear();
+        divisions.clear();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (dimRect) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::shared().isDarkMode() ? Palette::black(0.3) : Palette::white(0.4));
+            painter.drawRoundedRect(*dimRect, 10, 10);
+        }
+        for (const auto &shape : highlights)
+            shape.paint(painter);
+        for (const auto &shape : divisions)
+            shape.paint(painter);
+        if (dropIndicator)
+            dropIndicator->paint(painter);
+    }
+};
+
+NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent,
+                                                   NotebookBlockControllerMaker makeController)
+    : QWidget(parent), dataController_(dataController), makeController_(std::move(makeController)),
       dragController_(new BlockDragController(this))
 {
     setObjectName(QStringLiteral("NotebookBlocks"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(collectionView_);
-    collectionView_->setHeaderView(headerView);
-    connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    scrollView_ = new QScrollArea(this);
+    scrollView_->setObjectName(QStringLiteral("NotebookBlocksScroll"));
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    scrollView_->setWidgetResizable(true);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *document = new DocumentView;
+    documentView_ = document;
+    documentLayout_ = nullptr;
+    if (headerView)
+        headerView->setParent(documentView_);
+    collectionView_ = new QWidget(documentView_);
+    collectionView_->setObjectName(QStringLiteral("NotebookCollection"));
+    dropOverlay_ = new DropOverlay(collectionView_);
+    actionBarContainer_ = new QWidget(documentView_);
+    actionBarContainer_->setObjectName(QStringLiteral("NotebookActionBarContainer"));
+    actionBarView_ = new NotebookActionBarView(dataController_, std::nullopt, [self = QPointer(this)] {
+        if (self)
+            self->scrollToBottom();
+    }, actionBarContainer_);
+    scrollView_->setWidget(documentView_);
+    documentView_->setAutoFillBackground(false);
+    scrollView_->viewport()->setAutoFillBackground(false);
+    scrollView_->viewport()->installEventFilter(this);
+    document->onLayout = [self = QPointer(this), headerView = QPointer(headerView)] {
+        if (!self)
+            return;
+        const int w = self->documentView_->width();
+        int y = self->property("topInset").toInt();
+        if (headerView) {
+            const int h = headerView->sizeHint().height();
+            headerView->setGeometry(0, y, w, h);
+            y += h;
+        }
+        const int collectionHeight = self->collectionView_->height();
+        if (self->collectionView_->geometry() != QRect(0, y, w, collectionHeight))
+            self->collectionView_->setGeometry(0, y, w, collectionHeight);
+        self->dropOverlay_->setGeometry(self->collectionView_->rect());
+        const QSize bar = self->actionBarView_->sizeHint();
+        self->actionBarContainer_->setGeometry(20, y + collectionHeight - 16, std::max(0, w - 40), bar.height());
+        self->actionBarView_->setGeometry(self->actionBarContainer_->rect());
+        const int total = y + collectionHeight - 16 + bar.height();
+        if (self->documentView_->minimumHeight() != total)
+            self->documentView_->setMinimumHeight(total);
+        if (self->collectionView_->width() != self->lastKnownWidth_ && !self->isLayoutFrozen_ && self->collectionView_->width() > 0)
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->viewDidLayout();
+            });
+    };
+    connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (onScrollOffsetChanged)
             onScrollOffsetChanged(std::max(0, value));
+        loadVisibleBlockData();
     });
+
     NotificationCenter::shared().addObserver(NotificationNames::notebookChartFreeze, nullptr, this,
                                              [this](const NotificationCenter::Notification &n) {
-                                                 if (!n.object || n.object != windowOf(this))
+                                                 if (n.object != windowOf(this))
                                                      return;
-                                                 frozen_ = true;
-                                                 widthAtFreeze_ = width();
-                                                 collectionView_->canvas()->setFixedWidth(collectionView_->canvas()->width());
+                                                 isLayoutFrozen_ = true;
                                              });
     NotificationCenter::shared().addObserver(NotificationNames::notebookChartUnfreeze, nullptr, this,
                                              [this](const NotificationCenter::Notification &n) {
-                                                 if (!n.object || n.object != windowOf(this) || !frozen_)
+                                                 if (n.object != windowOf(this))
                                                      return;
-                                                 frozen_ = false;
-                                                 collectionView_->canvas()->setMinimumWidth(0);
-                                                 collectionView_->canvas()->setMaximumWidth(QWIDGETSIZE_MAX);
-                                                 if (width() != widthAtFreeze_)
-                                                     collectionView_->canvas()->updateGeometry();
+                                                 isLayoutFrozen_ = false;
+                                                 const double width = collectionView_->width();
+                                                 if (width > 0 && width != lastKnownWidth_) {
+                                                     lastKnownWidth_ = width;
+                                                     invalidateLayoutAndHeight();
+                                                 }
                                              });
-    (new ObservationLoop(this, [this] { reload(); }))->track(&dataController_, &NotebookDataController::blocksChanged);
-    reload();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { dropOverlay_->update(); });
+
+    for (const auto &block : dataController_.blocks())
+        previousBlockIds_.push_back(block->id());
+    (new ObservationLoop(this, [this] { handleBlocksChange(); }))->track(&dataController_, &NotebookDataController::blocksChanged);
+    (new ObservationLoop(this, [this] {
+        if (dataController_.viewMode() == NotebookViewMode::notebook)
+            needsReloadOnVisible_ = true;
+    }))->track(&dataController_, &NotebookDataController::viewModeChanged);
+    reloadItems();
 }
 
-NotebookBlocksController::~NotebookBlocksController() = default;
+NotebookBlocksController::~NotebookBlocksController()
+{
+    dragController_->cleanup();
+    if (blockMenu_)
+        blockMenu_->close();
+    // Items point to the controllers; the controllers flush what waits to be saved.
+    for (NotebookBaseItem *item : items_)
+        delete item;
+    items_.clear();
+    for (auto &[id, controller] : blockControllers_)
+        delete controller;
+    blockControllers_.clear();
+}
 
 void NotebookBlocksController::setTopContentInset(int inset)
 {
-    collectionView_->setTopContentInset(inset);
+    setProperty("topInset", inset);
+    static_cast<DocumentView *>(documentView_)->onLayout();
 }
 
-// One item per block for the block's whole life here; a new order moves the same widgets.
-void NotebookBlocksController::reload()
+int NotebookBlocksController::topContentInset() const
 {
-    showBlockPlaceholderItems(*collectionView_, dataController_.blocks());
+    return property("topInset").toInt();
+}
+
+NotebookBaseItem *NotebookBlocksController::item(int index) const
+{
+    return index >= 0 && index < int(items_.size()) ? items_[size_t(index)] : nullptr;
+}
+
+bool NotebookBlocksController::isInWindow() const
+{
+    return isVisible();
+}
+
+int NotebookBlocksController::indexOfBlock(const QUuid &id) const
+{
+    const auto &blocks = dataController_.blocks();
+    for (int i = 0; i < int(blocks.size()); ++i)
+        if (blocks[size_t(i)]->id() == id)
+            return i;
+    return -1;
+}
+
+// ---- Following the block array
+
+void NotebookBlocksController::handleBlocksChange()
+{
+    if (dragController_->isDragging())
+        return;
+    cleanupRemovedControllers();
+    std::set<QUuid> current;
+    for (const auto &block : dataController_.blocks())
+        current.insert(block->id());
+    for (auto it = loadedBlockIds_.begin(); it != loadedBlockIds_.end();)
+        it = current.count(*it) ? std::next(it) : loadedBlockIds_.erase(it);
+    if (!isInWindow() || collectionView_->width() <= 0) {
+        needsReloadOnVisible_ = true;
+        return;
+    }
+    applyBlocksDiff();
+    updateCollectionHeight();
+    loadVisibleBlockData();
+    initialLoadComplete_ = true;
+    if (pendingFocusBlockId_) {
+        const QUuid id = *pendingFocusBlockId_;
+        pendingFocusBlockId_.reset();
+        if (auto *text = qobject_cast<NotebookTextItem *>(item(indexOfBlock(id))))
+            text->focusEditor();
+    }
+}
+
+void NotebookBlocksController::viewDidLayout()
+{
+    if (needsReloadOnVisible_ && isInWindow()) {
+        needsReloadOnVisible_ = false;
+        cleanupRemovedControllers();
+        applyBlocksDiff();
+        loadVisibleBlockData();
+    }
+    if (isLayoutFrozen_)
+        return;
+    const double width = collectionView_->width();
+    if (width > 0 && width != lastKnownWidth_) {
+        lastKnownWidth_ = width;
+        layoutItems();
+    }
+    updateCollectionHeight();
+}
+
+void NotebookBlocksController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scrollView_->setGeometry(rect());
+    viewDidLayout();
+}
+
+void NotebookBlocksController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (self)
+            self->viewDidLayout();
+    });
+}
+
+bool NotebookBlocksController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scrollView_->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [self = QPointer(this)] {
+            if (self)
+                self->loadVisibleBlockData();
+        });
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotebookBlocksController::applyBlocksDiff()
+{
+    std::vector<QUuid> current;
+    for (const auto &block : dataController_.blocks())
+        current.push_back(block->id());
+    const NotebookBlocksDiff diff = NotebookBlocksDiff::between(previousBlockIds_, current);
+    const auto &blocks = dataController_.blocks();
+    switch (diff.kind) {
+    case NotebookBlocksDiff::Kind::none:
+        break;
+    case NotebookBlocksDiff::Kind::reloadAll:
+        previousBlockIds_ = current;
+        reloadItems();
+        return;
+    case NotebookBlocksDiff::Kind::insertItem:
+        items_.insert(items_.begin() + diff.index, makeItem(blocks[size_t(diff.index)]));
+        break;
+    case NotebookBlocksDiff::Kind::deleteItem:
+        delete items_[size_t(diff.index)];
+        items_.erase(items_.begin() + diff.index);
+        break;
+    case NotebookBlocksDiff::Kind::moves:
+        for (const auto &[from, to] : diff.moves) {
+            NotebookBaseItem *moved = items_[size_t(from)];
+            items_.erase(items_.begin() + from);
+            items_.insert(items_.begin() + to, moved);
+        }
+        break;
+    }
+    previousBlockIds_ = current;
+    layoutItems();
+}
+
+// New items for every block, hosting the controllers each block already has.
+void NotebookBlocksController::reloadItems()
+{
+    for (NotebookBaseItem *old : items_)
+        delete old;
+    items_.clear();
+    for (const auto &block : dataController_.blocks())
+        items_.push_back(makeItem(block));
+    layoutItems();
+}
+
+void NotebookBlocksController::layoutItems()
+{
+    layout_.prepare(dataController_.blocks(), collectionView_->width());
+    for (int i = 0; i < int(items_.size()); ++i) {
+        if (const auto frame = layout_.layoutAttributesForItem(i))
+            items_[size_t(i)]->setGeometry(frame->toRect());
+    }
+    dropOverlay_->raise();
+}
+
+void NotebookBlocksController::updateCollectionHeight()
+{
+    const int height = int(std::ceil(layout_.collectionViewContentSize().height()));
+    if (collectionView_->height() != height) {
+        collectionView_->resize(collectionView_->width(), height);
+        static_cast<DocumentView *>(documentView_)->onLayout();
+    }
+}
+
+void NotebookBlocksController::invalidateLayoutAndHeight()
+{
+    layoutItems();
+    updateCollectionHeight();
+}
+
+NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<NotebookBlock> &block)
+{
+    NotebookBlockController *controller = blockController(block);
+    NotebookBaseItem *made = nullptr;
+    switch (block->blockType()) {
+    case NotebookBlockKind::text: {
+        auto *text = new NotebookTextItem(collectionView_);
+        text->configure(block, qobject_cast<TextBlockController *>(controller));
+        made = text;
+        break;
+    }
+    case NotebookBlockKind::chart:
+    case NotebookBlockKind::query:
+    case NotebookBlockKind::singleValue: {
+        NotebookHostedItem *hosted = block->blockType() == NotebookBlockKind::chart   ? static_cast<NotebookHostedItem *>(new NotebookChartItem(collectionView_))
+                                     : block->blockType() == NotebookBlockKind::query ? static_cast<NotebookHostedItem *>(new NotebookQueryItem(collectionView_))
+                                                                                      : new NotebookSingleValueItem(collectionView_);
+        hosted->configure(block, controller);
+        made = hosted;
+        break;
+    }
+    }
+    made->setObjectName(QStringLiteral("block:") + block->id().toString(QUuid::WithoutBraces).toUpper());
+    wireItemCallbacks(made, block);
+    made->show();
+    return made;
+}
+
+NotebookBlockController *NotebookBlocksController::existingBlockController(const QUuid &id) const
+{
+    const auto found = blockControllers_.find(id);
+    return found == blockControllers_.end() ? nullptr : found->second;
+}
+
+NotebookBlockController *NotebookBlocksController::blockController(const std::shared_ptr<NotebookBlock> &block)
+{
+    if (NotebookBlockController *existing = existingBlockController(block->id()))
+        return existing;
+    NotebookBlockController *made = makeController_(block, dataController_);
+    made->setParent(this);
+    blockControllers_.emplace(block->id(), made);
+    if (block->blockType() == NotebookBlockKind::text && initialLoadComplete_)
+        pendingFocusBlockId_ = block->id();
+    return made;
+}
+
+void NotebookBlocksController::cleanupRemovedControllers()
+{
+    std::set<QUuid> current;
+    for (const auto &block : dataController_.blocks())
+        current.insert(block->id());
+    for (auto it = blockControllers_.begin(); it != blockControllers_.end();) {
+        if (current.count(it->first)) {
+            ++it;
+            continue;
+        }
+        NotebookBlockController *controller = it->second;
+        controller->cleanupSession();
+        if (QWidget *view = controller->view(); view && view->parentWidget())
+            view->setParent(nullptr);
+        it = blockControllers_.erase(it);
+        controller->deleteLater();
+    }
+}
+
+void NotebookBlocksController::loadVisibleBlockData()
+{
+    if (loadedBlockIds_.size() >= blockControllers_.size())
+        return;
+    const QRect viewport = scrollView_->viewport()->rect();
+    const double y = scrollView_->verticalScrollBar()->value() - collectionView_->y() - 300;
+    const QRectF band(viewport.x(), y, viewport.width(), viewport.height() + 600);
+    const auto &blocks = dataController_.blocks();
+    for (int index : layout_.layoutAttributesForElements(band)) {
+        if (index >= int(blocks.size()))
+            continue;
+        const auto &block = blocks[size_t(index)];
+        if (loadedBlockIds_.count(block->id()))
+            continue;
+        NotebookBlockController *controller = existingBlockController(block->id());
+        if (!controller)
+            continue;
+        controller->loadDataIfNeeded();
+        loadedBlockIds_.insert(block->id());
+    }
+}
+
+void NotebookBlocksController::scrollToBottom()
+{
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->documentView_->adjustSize();
+        QScrollBar *bar = self->scrollView_->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    });
+}
+
+// ---- Item callbacks and the block menu
+
+void NotebookBlocksController::wireItemCallbacks(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block)
+{
+    const QPointer<NotebookBlocksController> self(this);
+    const std::weak_ptr<NotebookBlock> weakBlock = block;
+    item->onResize = [self](NotebookBlock &resized, double height) {
+        if (self)
+            self->handleBlockResize(resized, height);
+    };
+    item->onDragBegan = [self, weakBlock](const QMouseEvent &event) {
+        const auto dragged = weakBlock.lock();
+        if (self && dragged)
+            self->beginDrag(self->indexOfBlock(dragged->id()), event.globalPosition());
+    };
+    item->onDragMoved = [self](const QMouseEvent &event) {
+        if (self)
+            self->updateDrag(event.globalPosition());
+    };
+    item->onDragEnded = [self](const QMouseEvent &event) {
+        if (self)
+            self->endDrag(event.globalPosition());
+    };
+    item->onDragCancelled = [self] {
+        if (self)
+            self->cleanupDrag();
+    };
+    item->onMenuTapped = [self, weakBlock](QWidget *sender) {
+        if (const auto menuBlock = weakBlock.lock(); self && menuBlock)
+            self->showBlockMenu(menuBlock, sender);
+    };
+    item->onTitleChanged = [self, weakBlock](const QString &title) {
+        const auto titled = weakBlock.lock();
+        if (!self || !titled)
+            return;
+        titled->setTitle(title);
+        self->dataController_.updateBlock(*titled);
+    };
+    const QPointer<NotebookBaseItem> weakItem(item);
+    item->onToggleDashboardVisibility = [self, weakBlock, weakItem] {
+        const auto toggled = weakBlock.lock();
+        if (!self || !toggled)
+            return;
+        self->dataController_.toggleBlockDashboardVisibility(*toggled);
+        if (weakItem)
+            weakItem->configureBase(toggled);
+    };
+    if (block->blockType() == NotebookBlockKind::text)
+        return;
+    const QPointer<NotebookBlockController> controller(existingBlockController(block->id()));
+    item->onRun = [weakItem, controller] {
+        if (weakItem)
+            weakItem->setRunLoading(true);
+        detach([weakItem, controller]() -> QCoro::Task<> {
+            if (controller)
+                co_await controller->run();
+            if (weakItem)
+                weakItem->setRunLoading(false);
+        });
+    };
+}
+
+void NotebookBlocksController::handleBlockResize(NotebookBlock &block, double newHeight)
+{
+    block.setBlockHeight(newHeight);
+    invalidateLayoutAndHeight();
+}
+
+void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *sender)
+{
+    const int found = indexOfBlock(block->id());
+    const int index = std::max(0, found);
+    const int lastIndex = int(dataController_.blocks().size()) - 1;
+    const NotebookBlockKind kind = block->blockType();
+    if (blockMenu_)
+        blockMenu_->close();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("BlockMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<NotebookBlocksController> self(this);
+    const std::weak_ptr<NotebookBlock> weakBlock = block;
+    // Every entry closes the menu first; the insertion index is the one of the moment it opened.
+    const auto entry = [&](const QString &text, std::function<void(NotebookDataController &, NotebookBlock &)> act, bool enabled = true) {
+        QAction *action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [self, weakBlock, act = std::move(act)] {
+            if (!self)
+                return;
+            if (self->blockMenu_)
+                self->blockMenu_->close();
+            if (const auto target = weakBlock.lock())
+                act(self->dataController_, *target);
+        });
+    };
+    // The notebook may have shrunk since the menu opened: an index past its end inserts at the end.
+    const auto clamped = [](NotebookDataController &data, int at) { return std::clamp<qsizetype>(at, 0, qsizetype(data.blocks().size())); };
+    entry(QStringLiteral("Add Above"), [index, clamped](NotebookDataController &data, NotebookBlock &) { data.insertTextBlock(clamped(data, index)); });
+    entry(QStringLiteral("Add Below"), [index, kind, clamped](NotebookDataController &data, NotebookBlock &) {
+        const qsizetype at = clamped(data, index + 1);
+        switch (kind) {
+        case NotebookBlockKind::chart: data.insertChartBlock(at); break;
+        case NotebookBlockKind::text: data.insertTextBlock(at); break;
+        case NotebookBlockKind::singleValue: data.insertSingleValueBlock(at); break;
+        case NotebookBlockKind::query: data.insertQueryBlock(at); break;
+        }
+    });
+    entry(QStringLiteral("Move Up"), [](NotebookDataController &data, NotebookBlock &b) { data.moveBlockUp(b); }, index != 0);
+    entry(QStringLiteral("Move Down"), [](NotebookDataController &data, NotebookBlock &b) { data.moveBlockDown(b); }, index != lastIndex);
+    entry(QStringLiteral("Duplicate"), [](NotebookDataController &data, NotebookBlock &b) { data.duplicateBlock(b); });
+    entry(block->isHiddenInDashboard() ? QStringLiteral("Show in Dashboard") : QStringLiteral("Hide from Dashboard"),
+          [](NotebookDataController &data, NotebookBlock &b) { data.toggleBlockDashboardVisibility(b); });
+    entry(QStringLiteral("Delete Block"), [](NotebookDataController &data, NotebookBlock &b) { data.deleteBlock(b); });
+
+    NotebookBaseItem *menuItem = found >= 0 ? item(found) : nullptr;
+    if (menuItem) {
+        menuItem->isMenuForceHovered = true;
+        menuItem->setForceActionBarVisible(true);
+    }
+    connect(menu, &QMenu::aboutToHide, this, [self, menu] {
+        if (!self || self->blockMenu_ != menu)
+            return;
+        if (self->blockMenuItemRef_) {
+            self->blockMenuItemRef_->isMenuForceHovered = false;
+            self->blockMenuItemRef_->setForceActionBarVisible(false);
+        }
+        self->blockMenuItemRef_ = nullptr;
+        self->blockMenu_ = nullptr;
+    });
+    blockMenu_ = menu;
+    blockMenuItemRef_ = menuItem;
+    const QPoint anchor = sender ? sender->mapToGlobal(QPoint(0, sender->height())) : QCursor::pos();
+    menu->popup(anchor);
+}
+
+// ---- Drag reordering
+
+void NotebookBlocksController::beginDrag(int blockIndex, QPointF globalPosition)
+{
+    const auto &blocks = dataController_.blocks();
+    if (blockIndex < 0 || blockIndex >= int(blocks.size()))
+        return;
+    dragController_->beginDrag(blockIndex, *blocks[size_t(blockIndex)], globalPosition, this, collectionView_);
+    if (NotebookBaseItem *source = item(blockIndex)) {
+        auto *fade = new QGraphicsOpacityEffect(source);
+        fade->setOpacity(0.15);
+        source->setGraphicsEffect(fade);
+    }
+    dropOverlay_->clear();
+    dropOverlay_->setGeometry(collectionView_->rect());
+    dropOverlay_->show();
+    dropOverlay_->raise();
+    actionBarContainer_->hide();
+}
+
+void NotebookBlocksController::updateDrag(QPointF globalPosition)
+{
+    if (!dragController_->isDragging())
+        return;
+    dragController_->updateSnapshotPosition(globalPosition, this);
+    dragController_->updateAutoScroll(scrollView_, this, [] {});
+    const auto source = dragController_->dragSourceIndex();
+    if (!source)
+        return;
+    std::vector<NotebookBlockKind> kinds;
+    for (const auto &block : dataController_.blocks())
+        kinds.push_back(block->blockType());
+    const auto intent = NotebookDrop::computeDropIntent(layout_, kinds, collectionView_->mapFromGlobal(globalPosition), *source);
+    if (intent == currentDropIntent_)
+        return;
+    currentDropIntent_ = intent;
+    updateDropIndicator(intent);
+}
+
+namespace {
+
+// The content of a block frame: without the title row above and the handle below.
+QRectF contentRect(const QRectF &frame, NotebookBlockKind kind)
+{
+    if (kind == NotebookBlockKind::singleValue)
+        return frame.adjusted(0, NotebookGridLayout::chromeTop, 0, 0);
+    return frame.adjusted(0, NotebookGridLayout::chromeTop, 0, -NotebookGridLayout::chromeBottom);
+}
+
+} // namespace
+
+void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookDropIntent> &intent)
+{
+    dropOverlay_->highlights.clear();
+    dropOverlay_->divisions.clear();
+    const std::optional<int> wantedGap =
+        intent && intent->kind == NotebookDropIntent::Kind::insertRow ? std::optional(intent->index) : std::nullopt;
+    if (layout_.insertRowGapBeforeIndex != wantedGap) {
+        layout_.insertRowGapBeforeIndex = wantedGap;
+        invalidateLayoutAndHeight();
+    }
+    dropOverlay_->setGeometry(collectionView_->rect());
+    const auto &blocks = dataController_.blocks();
+    const auto source = dragController_->dragSourceIndex();
+    dropOverlay_->dimRect.reset();
+    dropOverlay_->dropIndicator.reset();
+    if (intent && intent->kind == NotebookDropIntent::Kind::insertRow) {
+        if (layout_.insertGapFrame())
+            dropOverlay_->dropIndicator = BlockDragController::makeDashedShape(*layout_.insertGapFrame(), 0.06, 0.5, accentColor());
+    } else if (intent && source && intent->index < int(layout_.cachedRows().size())) {
+        const NotebookRowInfo &row = layout_.cachedRows()[size_t(intent->index)];
+        QRectF rowContent;
+        for (int i = row.startIndex; i <= row.endIndex && i < int(blocks.size()); ++i)
+            if (const auto frame = layout_.layoutAttributesForItem(i))
+                rowContent = rowContent.united(contentRect(*frame, blocks[size_t(i)]->blockType()));
+        dropOverlay_->dimRect = rowContent;
+        const bool ownRow = row.startIndex <= *source && *source <= row.endIndex;
+        if (!ownRow) {
+            if (const auto hovered = layout_.layoutAttributesForItem(intent->hoveredItemIndex)) {
+                const int k = row.endIndex - row.startIndex + 1;
+                int position = intent->hoveredItemIndex - row.startIndex;
+                if (collectionView_->mapFrom(this, dragController_->lastDragPoint().toPoint()).x() >= hovered->center().x())
+                    position += 1;
+                const auto fractions = NotebookDrop::divisionFractions(k, position);
+                std::vector<BlockDragController::DivisionColumn> columns;
+                for (int c = 0; c < int(fractions.size()); ++c)
+                    columns.push_back({fractions[size_t(c)], c == position});
+                const QRectF container(layout_.sectionInsets.left(), rowContent.top(),
+                                       collectionView_->width() - layout_.sectionInsets.left() - layout_.sectionInsets.right(),
+                                       rowContent.height());
+                dropOverlay_->divisions = BlockDragController::divisionPreviewShapes(columns, container, 4, 0.75);
+            }
+        } else {
+            for (int i = row.startIndex; i <= row.endIndex; ++i) {
+                if (i == *source)
+                    continue;
+                if (const auto frame = layout_.layoutAttributesForItem(i))
+                    dropOverlay_->highlights.push_back(
+                        BlockDragController::makeDashedShape(contentRect(*frame, NotebookBlockKind::singleValue), std::nullopt, 0.2, accentColor()));
+            }
+            if (const auto target = layout_.layoutAttributesForItem(intent->hoveredItemIndex))
+                dropOverlay_->dropIndicator =
+                    BlockDragController::makeDashedShape(contentRect(*target, NotebookBlockKind::singleValue), 0.06, 0.5, accentColor());
+        }
+    }
+    dropOverlay_->raise();
+    dropOverlay_->update();
+}
+
+void NotebookBlocksController::endDrag(QPointF globalPosition)
+{
+    const auto source = dragController_->dragSourceIndex();
+    const int count = int(dataController_.blocks().size());
+    if (!source || *source >= count || !currentDropIntent_) {
+        cleanupDrag();
+        return;
+    }
+    const NotebookDropIntent intent = *currentDropIntent_;
+    const double pointerX = collectionView_->mapFromGlobal(globalPosition).x();
+    NotebookDrop::performDrop(dataController_, layout_, intent, *source, pointerX);
+    std::vector<QUuid> newIds;
+    for (const auto &block : dataController_.blocks())
+        newIds.push_back(block->id());
+    cleanupDrag();
+    if (std::set<QUuid>(previousBlockIds_.begin(), previousBlockIds_.end()) != std::set<QUuid>(newIds.begin(), newIds.end())
+        || items_.size() != newIds.size()) {
+        // The notebook changed during the drag: nothing to replay.
+        previousBlockIds_ = newIds;
+        reloadItems();
+        updateCollectionHeight();
+        loadVisibleBlockData();
+        return;
+    }
+    // The model is reordered already: the items follow it with the same moves.
+    for (const auto &[from, to] : NotebookBlocksDiff::movesBetween(previousBlockIds_, newIds)) {
+        NotebookBaseItem *moved = items_[size_t(from)];
+        items_.erase(items_.begin() + from);
+        items_.insert(items_.begin() + to, moved);
+    }
+    previousBlockIds_ = newIds;
+    invalidateLayoutAndHeight();
+    loadVisibleBlockData();
+}
+
+void NotebookBlocksController::cleanupDrag()
+{
+    const bool hadIndex = layout_.insertRowGapBeforeIndex || layout_.insertBarBeforeRowIndex;
+    layout_.insertRowGapBeforeIndex.reset();
+    layout_.insertBarBeforeRowIndex.reset();
+    for (NotebookBaseItem *each : items_)
+        each->setGraphicsEffect(nullptr);
+    dragController_->cleanup();
+    dropOverlay_->clear();
+    dropOverlay_->hide();
+    currentDropIntent_.reset();
+    actionBarContainer_->show();
+    if (hadIndex)
+        invalidateLayoutAndHeight();
 }
 
 } // namespace vorn
