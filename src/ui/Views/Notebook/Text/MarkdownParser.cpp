@@ -94,10 +94,24 @@ bool isHorizontalRule(QStringView trimmed)
     return count >= 3;
 }
 
+// The faces one call derives from the default font, made once per call rather than per range.
+struct Faces {
+    explicit Faces(const QFont &defaultFont)
+        : size(defaultFont.pointSizeF()), italic(italicFace(defaultFont)), bold(MarkdownParser::systemFont(size, QFont::Bold)),
+          boldItalic(boldItalicFont(size)), fence(MarkdownParser::monospacedFont(size)), code(MarkdownParser::monospacedFont(size - 1)),
+          headings{MarkdownParser::systemFont(16, QFont::DemiBold), MarkdownParser::systemFont(20, QFont::DemiBold),
+                   MarkdownParser::systemFont(24, QFont::Bold)}
+    {
+    }
+    double size;
+    QFont italic, bold, boldItalic, fence, code;
+    QFont headings[3];
+};
+
 class LineStyler {
 public:
-    LineStyler(QStringView line, qsizetype start, const QFont &defaultFont, std::vector<MarkdownStyledRange> &out)
-        : line_(line), start_(start), font_(defaultFont), out_(out)
+    LineStyler(QStringView line, qsizetype start, const Faces &faces, std::vector<MarkdownStyledRange> &out)
+        : line_(line), start_(start), faces_(faces), out_(out)
     {
     }
 
@@ -114,7 +128,7 @@ public:
         }
         if (trimmed.startsWith(u'>')) {
             MarkdownAttributes quote = colored(Color::secondaryLabel);
-            quote.font = italicFace(font_);
+            quote.font = faces_.italic;
             add(0, line_.size(), quote, false);
             add(lead, trimmed.startsWith(u"> ") ? 2 : 1, colored(Color::tertiaryLabel), true);
             inlineElements();
@@ -122,7 +136,7 @@ public:
         }
         if (trimmed.startsWith(u"```")) {
             MarkdownAttributes fence = colored(Color::tertiaryLabel);
-            fence.font = MarkdownParser::monospacedFont(font_.pointSizeF());
+            fence.font = faces_.fence;
             add(0, line_.size(), fence, true);
             return;
         }
@@ -140,7 +154,7 @@ public:
             }
         }
         if (trimmed.startsWith(u'|')) {
-            add(0, line_.size(), withFont(MarkdownParser::monospacedFont(font_.pointSizeF() - 1)), false);
+            add(0, line_.size(), withFont(faces_.code), false);
             for (qsizetype i = 0; i < line_.size(); ++i) {
                 if (line_[i] == u'|')
                     add(i, 1, colored(Color::tertiaryLabel), false);
@@ -153,17 +167,12 @@ public:
 private:
     bool heading(QStringView trimmed, qsizetype lead)
     {
-        struct Level {
-            const char16_t *prefix;
-            double size;
-            QFont::Weight weight;
-        };
-        static constexpr Level levels[] = {{u"### ", 16, QFont::DemiBold}, {u"## ", 20, QFont::DemiBold}, {u"# ", 24, QFont::Bold}};
-        for (const Level &level : levels) {
-            const QStringView prefix(level.prefix);
+        static constexpr const char16_t *prefixes[] = {u"### ", u"## ", u"# "};
+        for (int level = 0; level < 3; ++level) {
+            const QStringView prefix(prefixes[level]);
             if (!trimmed.startsWith(prefix))
                 continue;
-            MarkdownAttributes whole = withFont(MarkdownParser::systemFont(level.size, level.weight));
+            MarkdownAttributes whole = withFont(faces_.headings[level]);
             whole.lineSpacing = 6;
             whole.paragraphSpacing = 8;
             add(0, line_.size(), whole, false);
@@ -186,7 +195,7 @@ private:
         each(p.boldItalic, [&](const QRegularExpressionMatch &m) {
             const qsizetype s = m.capturedStart(), n = m.capturedLength();
             boldItalics.emplace_back(s, s + n);
-            add(s, n, withFont(boldItalicFont(font_.pointSizeF())), false);
+            add(s, n, withFont(faces_.boldItalic), false);
             add(s, 3, marker, true);
             add(s + n - 3, 3, marker, true);
         });
@@ -196,13 +205,13 @@ private:
                 if (s < to && from < s + n)
                     return;
             }
-            add(s, n, withFont(MarkdownParser::systemFont(font_.pointSizeF(), QFont::Bold)), false);
+            add(s, n, withFont(faces_.bold), false);
             add(s, 2, marker, true);
             add(s + n - 2, 2, marker, true);
         });
         each(p.italic, [&](const QRegularExpressionMatch &m) {
             const qsizetype s = m.capturedStart(), n = m.capturedLength();
-            add(s, n, withFont(italicFace(font_)), false);
+            add(s, n, withFont(faces_.italic), false);
             add(s, 1, marker, true);
             add(s + n - 1, 1, marker, true);
         });
@@ -216,7 +225,7 @@ private:
         });
         each(p.inlineCode, [&](const QRegularExpressionMatch &m) {
             const qsizetype s = m.capturedStart(), n = m.capturedLength();
-            MarkdownAttributes code = withFont(MarkdownParser::monospacedFont(font_.pointSizeF() - 1));
+            MarkdownAttributes code = withFont(faces_.code);
             code.foreground = Color::systemPink;
             code.background = Color::quaternaryLabel;
             add(s, n, code, false);
@@ -244,7 +253,7 @@ private:
 
     QStringView line_;
     qsizetype start_;
-    const QFont &font_;
+    const Faces &faces_;
     std::vector<MarkdownStyledRange> &out_;
 };
 
@@ -345,8 +354,11 @@ int MarkdownParser::lineIndexForLocation(const std::vector<MarkdownLine> &lines,
 std::vector<MarkdownStyledRange> MarkdownParser::styledRanges(QStringView text, const QFont &defaultFont)
 {
     std::vector<MarkdownStyledRange> ranges;
+    if (text.isEmpty())
+        return ranges;
+    const Faces faces(defaultFont);
     for (const MarkdownLine &line : lines(text))
-        LineStyler(text.mid(line.start, line.length), line.start, defaultFont, ranges).blockLevel();
+        LineStyler(text.mid(line.start, line.length), line.start, faces, ranges).blockLevel();
     return ranges;
 }
 
