@@ -3,6 +3,7 @@
 #include "Models/NotebookCellType.h"
 #include "Shared/Palette.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
+#include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
 #include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookHostedItems.h"
@@ -13,6 +14,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -295,4 +297,67 @@ TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextAndQueryBlocks)
         list.reset();
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+TEST_F(NotebookBlocksControllerTest, IndicatorsOpenAnInsertionGapThatAClickAwayCloses)
+{
+    storeBlock(K::query, "Q", false, 380);
+    storeBlock(K::singleValue, "A");
+    storeBlock(K::singleValue, "B", true);
+    storeBlock(K::text, "T", false, 100);
+    show(1000, 1200);
+    const double y0 = list->collectionView()->y();
+    const double w = list->collectionView()->width();
+    // Rows at 32-453, 501-670 (cards), 718-859.
+    EXPECT_EQ(list->insertionGapFrame(0), QRectF(0, y0, w, 32));
+    EXPECT_EQ(list->insertionGapFrame(1), QRectF(0, y0 + 441, w, 76));
+    EXPECT_EQ(list->insertionGapFrame(2), QRectF(0, y0 + 670, w, 77));
+    EXPECT_FALSE(list->insertionGapFrame(3));
+    ASSERT_EQ(list->insertionIndicators().size(), 3u);
+
+    const auto release = [](BlockInsertionIndicatorView *indicator) {
+        const QPoint at = indicator->pillRect().center().toPoint();
+        indicator->setHovered(true);
+        QTest::mousePress(indicator, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(indicator, Qt::LeftButton, {}, at);
+    };
+    release(list->insertionIndicators()[2]);
+    ASSERT_TRUE(list->inlineActionBar());
+    EXPECT_EQ(list->expandedGapIndex(), 2);
+    EXPECT_EQ(list->inlineActionBar()->insertionIndex(), 3) << "the first block of the row below";
+    EXPECT_TRUE(list->insertionIndicators()[2]->isHidden());
+    ASSERT_TRUE(list->gridLayout().insertBarFrame());
+    EXPECT_EQ(*list->gridLayout().insertBarFrame(), QRectF(20, 670, 960, 77));
+    QTest::keyClick(list.get(), Qt::Key_Escape);
+    EXPECT_TRUE(list->inlineActionBar()) << "no key closes the gap";
+
+    // A press in the bar's room beside its chrome only closes the gap.
+    NotebookBaseItem *text = list->item(3);
+    const QPoint room = list->collectionView()->mapToGlobal(QPoint(30, 700));
+    QWidget *under = QApplication::widgetAt(room);
+    ASSERT_TRUE(under);
+    QTest::mousePress(under, Qt::LeftButton, {}, under->mapFromGlobal(room));
+    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFromGlobal(room));
+    EXPECT_FALSE(list->inlineActionBar());
+    EXPECT_FALSE(list->gridLayout().insertBarFrame());
+
+    // Row 0's indicator inserts at 0; a bar button inserts there and closes the gap.
+    release(list->insertionIndicators()[0]);
+    ASSERT_TRUE(list->inlineActionBar());
+    EXPECT_EQ(list->inlineActionBar()->insertionIndex(), 0);
+    EXPECT_EQ(list->gridLayout().cachedRows()[0].frame.top(), 60) << "the room above the first row pushes it down";
+    QWidget *textButton = list->inlineActionBar()->buttons()[1];
+    click(textButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks() && list->itemCount() == 5; }));
+    EXPECT_EQ(data->blocks()[0]->blockType(), K::text);
+    ASSERT_TRUE(test::pumpUntil([&] { return !list->inlineActionBar(); }));
+    EXPECT_EQ(list->item(4), text);
+
+    // A press anywhere else closes the gap and goes on to its target.
+    release(list->insertionIndicators()[1]);
+    ASSERT_TRUE(list->inlineActionBar());
+    QLineEdit *title = list->item(0)->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_FALSE(list->inlineActionBar());
+    EXPECT_TRUE(title->hasFocus());
 }

@@ -7,6 +7,7 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
 #include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksDiff.h"
@@ -17,6 +18,7 @@
 #include "Views/Notebook/Text/NotebookTextItem.h"
 #include "Views/Notebook/Text/TextBlockController.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -168,6 +170,7 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataC
         const int total = y + collectionHeight - 16 + bar.height();
         if (self->documentView_->minimumHeight() != total)
             self->documentView_->setMinimumHeight(total);
+        self->updateInsertionIndicators();
         if (self->collectionView_->width() != self->lastKnownWidth_ && !self->isLayoutFrozen_ && self->collectionView_->width() > 0)
             QTimer::singleShot(0, self, [self] {
                 if (self)
@@ -212,6 +215,8 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataC
 
 NotebookBlocksController::~NotebookBlocksController()
 {
+    if (clickAwayMonitor_)
+        qApp->removeEventFilter(this);
     dragController_->cleanup();
     if (blockMenu_)
         blockMenu_->close();
@@ -318,6 +323,16 @@ void NotebookBlocksController::showEvent(QShowEvent *event)
 
 bool NotebookBlocksController::eventFilter(QObject *watched, QEvent *event)
 {
+    // The click-away monitor of an open gap: any mouse press in the application closes it; a
+    // press in the bar's room but outside its chrome is consumed.
+    if (clickAwayMonitor_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        if (!inlineActionBar_ || inlineActionBar_->containsInteractiveArea(global))
+            return false;
+        const bool inside = clickIsInsideExpandedGap(global);
+        collapseInsertionGap(true);
+        return inside;
+    }
     if (watched == scrollView_->viewport() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, [self = QPointer(this)] {
             if (self)
@@ -378,6 +393,7 @@ void NotebookBlocksController::layoutItems()
             items_[size_t(i)]->setGeometry(frame->toRect());
     }
     dropOverlay_->raise();
+    updateInsertionIndicators();
 }
 
 void NotebookBlocksController::updateCollectionHeight()
@@ -387,6 +403,144 @@ void NotebookBlocksController::updateCollectionHeight()
         collectionView_->resize(collectionView_->width(), height);
         static_cast<DocumentView *>(documentView_)->onLayout();
     }
+    updateInsertionIndicators();
+}
+
+// ---- Insertion indicators and gaps
+
+std::vector<NotebookBlockKind> NotebookBlocksController::kindsOf(const NotebookRowInfo &row) const
+{
+    std::vector<NotebookBlockKind> kinds;
+    const auto &blocks = dataController_.blocks();
+    for (int i = row.startIndex; i <= row.endIndex; ++i)
+        kinds.push_back(blocks[size_t(i)]->blockType());
+    return kinds;
+}
+
+double NotebookBlocksController::rowTopInset(const NotebookRowInfo &row) const
+{
+    if (row.startIndex < 0 || row.endIndex >= int(dataController_.blocks().size()))
+        return NotebookGridLayout::chromeTop;
+    return NotebookGridLayout::rowTopInset(kindsOf(row));
+}
+
+double NotebookBlocksController::rowBottomInset(const NotebookRowInfo &row) const
+{
+    if (row.startIndex < 0 || row.endIndex >= int(dataController_.blocks().size()))
+        return NotebookGridLayout::chromeBottom;
+    return NotebookGridLayout::rowBottomInset(kindsOf(row));
+}
+
+std::optional<QRectF> NotebookBlocksController::insertionGapFrame(int i) const
+{
+    const auto &rows = layout_.cachedRows();
+    if (i < 0 || i >= int(rows.size()))
+        return std::nullopt;
+    const double y0 = collectionView_->y();
+    double top = y0;
+    double bottom = y0 + rows[0].frame.top();
+    if (i > 0) {
+        top = y0 + rows[size_t(i - 1)].frame.bottom() - rowBottomInset(rows[size_t(i - 1)]);
+        bottom = y0 + rows[size_t(i)].frame.top() + rowTopInset(rows[size_t(i)]);
+    }
+    if (top > bottom)
+        return std::nullopt;
+    return QRectF(0, top, collectionView_->width(), bottom - top);
+}
+
+void NotebookBlocksController::updateInsertionIndicators()
+{
+    const auto &rows = layout_.cachedRows();
+    while (insertionIndicators_.size() < rows.size()) {
+        auto *indicator = new BlockInsertionIndicatorView(documentView_);
+        indicator->stackUnder(actionBarContainer_);
+        insertionIndicators_.push_back(indicator);
+    }
+    while (insertionIndicators_.size() > rows.size()) {
+        delete insertionIndicators_.back();
+        insertionIndicators_.pop_back();
+    }
+    const bool dragging = dragController_->isDragging();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        BlockInsertionIndicatorView *indicator = insertionIndicators_[size_t(i)];
+        const auto frame = insertionGapFrame(i);
+        if (!frame) {
+            indicator->hide();
+            continue;
+        }
+        const QRect rect = frame->toRect();
+        indicator->setGeometry(rect);
+        // Only the free band between the rows takes the pointer: titles and handles stay reachable.
+        const double freeTop = i == 0 ? rect.top() : collectionView_->y() + rows[size_t(i - 1)].frame.bottom();
+        const double freeBottom = collectionView_->y() + rows[size_t(i)].frame.top();
+        indicator->setMask(QRegion(0, int(freeTop) - rect.top(), rect.width(), std::max(1, int(freeBottom - freeTop))));
+        indicator->setVisible(!dragging && expandedGapIndex_ != i);
+        indicator->raise();
+        const int b = i == 0 ? 0 : rows[size_t(i)].startIndex;
+        indicator->onPlusTapped = [self = QPointer(this), i, b] {
+            if (self)
+                self->expandInsertionGap(i, b);
+        };
+    }
+    positionInlineActionBar();
+}
+
+void NotebookBlocksController::expandInsertionGap(int indicatorIndex, int insertionBlockIndex)
+{
+    collapseInsertionGap(false);
+    expandedGapIndex_ = indicatorIndex;
+    layout_.insertBarBeforeRowIndex = indicatorIndex;
+    invalidateLayoutAndHeight();
+    auto *bar = new NotebookActionBarView(dataController_, insertionBlockIndex, [self = QPointer(this)] {
+        if (self)
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->collapseInsertionGap(true);
+            });
+    }, documentView_);
+    bar->setObjectName(QStringLiteral("InlineActionBar"));
+    inlineActionBar_ = bar;
+    bar->show();
+    positionInlineActionBar();
+    if (!clickAwayMonitor_) {
+        qApp->installEventFilter(this);
+        clickAwayMonitor_ = true;
+    }
+    updateInsertionIndicators();
+}
+
+void NotebookBlocksController::positionInlineActionBar()
+{
+    if (!inlineActionBar_ || !layout_.insertBarFrame())
+        return;
+    const QRectF room = *layout_.insertBarFrame();
+    const double h = std::min(std::max<double>(inlineActionBar_->sizeHint().height(), 1), room.height());
+    inlineActionBar_->setGeometry(QRectF(room.left(), collectionView_->y() + room.center().y() - h / 2, room.width(), h).toRect());
+    inlineActionBar_->raise();
+}
+
+void NotebookBlocksController::collapseInsertionGap(bool)
+{
+    if (clickAwayMonitor_) {
+        qApp->removeEventFilter(this);
+        clickAwayMonitor_ = false;
+    }
+    if (inlineActionBar_)
+        inlineActionBar_->deleteLater();
+    inlineActionBar_ = nullptr;
+    expandedGapIndex_.reset();
+    if (!layout_.insertBarBeforeRowIndex)
+        return;
+    layout_.insertBarBeforeRowIndex.reset();
+    invalidateLayoutAndHeight();
+}
+
+bool NotebookBlocksController::clickIsInsideExpandedGap(QPoint globalPosition) const
+{
+    if (!layout_.insertBarFrame())
+        return false;
+    const QPointF p = documentView_->mapFromGlobal(QPointF(globalPosition));
+    return layout_.insertBarFrame()->translated(0, collectionView_->y()).contains(p);
 }
 
 void NotebookBlocksController::invalidateLayoutAndHeight()
@@ -645,6 +799,9 @@ void NotebookBlocksController::beginDrag(int blockIndex, QPointF globalPosition)
     dropOverlay_->show();
     dropOverlay_->raise();
     actionBarContainer_->hide();
+    collapseInsertionGap(false);
+    for (auto *indicator : insertionIndicators_)
+        indicator->hide();
 }
 
 void NotebookBlocksController::updateDrag(QPointF globalPosition)
@@ -776,6 +933,10 @@ void NotebookBlocksController::cleanupDrag()
     const bool hadIndex = layout_.insertRowGapBeforeIndex || layout_.insertBarBeforeRowIndex;
     layout_.insertRowGapBeforeIndex.reset();
     layout_.insertBarBeforeRowIndex.reset();
+    expandedGapIndex_.reset();
+    if (inlineActionBar_)
+        inlineActionBar_->deleteLater();
+    inlineActionBar_ = nullptr;
     for (NotebookBaseItem *each : items_)
         each->setGraphicsEffect(nullptr);
     dragController_->cleanup();
@@ -785,6 +946,7 @@ void NotebookBlocksController::cleanupDrag()
     actionBarContainer_->show();
     if (hadIndex)
         invalidateLayoutAndHeight();
+    updateInsertionIndicators();
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBlockController.h"
 #include "Views/Notebook/Blocks/NotebookDropIntent.h"
 #include "Views/Notebook/Blocks/NotebookGridLayout.h"
@@ -24,8 +25,9 @@ class QVBoxLayout;
 namespace vorn {
 
 class BlockDragController;
+class BlockInsertionIndicatorView;
 class NonRecyclingCollectionView;
-class NotebookActionBarView;
+
 class NotebookBaseItem;
 class NotebookBlock;
 class NotebookDataController;
@@ -82,6 +84,21 @@ public:
 
     void showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *sender);
 
+    // Insertion indicators between rows and the gap one of them opens for an inline bar.
+    // Rectangles are in the document's coordinates.
+    const std::vector<BlockInsertionIndicatorView *> &insertionIndicators() const { return insertionIndicators_; }
+    NotebookActionBarView *inlineActionBar() const { return inlineActionBar_; }
+    const std::optional<int> &expandedGapIndex() const { return expandedGapIndex_; }
+    // From the previous row's content (the row's frame less its bottom inset) to this row's
+    // (its frame plus its top inset); row 0's reaches from the collection's top to its frame.
+    std::optional<QRectF> insertionGapFrame(int rowIndex) const;
+    double rowTopInset(const NotebookRowInfo &row) const;
+    double rowBottomInset(const NotebookRowInfo &row) const;
+    void updateInsertionIndicators();
+    void expandInsertionGap(int indicatorIndex, int insertionBlockIndex);
+    void collapseInsertionGap(bool animated);
+    bool clickIsInsideExpandedGap(QPoint globalPosition) const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -97,6 +114,8 @@ private:
     void handleBlockResize(NotebookBlock &block, double newHeight);
     void updateDropIndicator(const std::optional<NotebookDropIntent> &intent);
     int indexOfBlock(const QUuid &id) const;
+    void positionInlineActionBar();
+    std::vector<NotebookBlockKind> kindsOf(const NotebookRowInfo &row) const;
     bool isInWindow() const;
 
     NotebookDataController &dataController_;
@@ -124,6 +143,10 @@ private:
     std::set<QUuid> loadedBlockIds_;
     QPointer<QMenu> blockMenu_;
     QPointer<NotebookBaseItem> blockMenuItemRef_;
+    std::vector<BlockInsertionIndicatorView *> insertionIndicators_;
+    QPointer<NotebookActionBarView> inlineActionBar_;
+    std::optional<int> expandedGapIndex_;
+    bool clickAwayMonitor_ = false;
 };
 
 } // namespace vorn
