@@ -7,6 +7,7 @@
 #include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookHostedItems.h"
+#include "Views/Notebook/NotebookViewController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Text/NotebookTextItem.h"
 #include "Views/Notebook/Text/TextBlockController.h"
@@ -360,4 +361,23 @@ TEST_F(NotebookBlocksControllerTest, IndicatorsOpenAnInsertionGapThatAClickAwayC
     QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
     EXPECT_FALSE(list->inlineActionBar());
     EXPECT_TRUE(title->hasFocus());
+}
+
+TEST_F(NotebookBlocksControllerTest, AnEmptyNotebookWindowAddsItsFirstBlocksFromTheBar)
+{
+    NotebookViewController window(notebook->id(), *container);
+    window.resize(1100, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *prompt = window.findChild<QWidget *>(QStringLiteral("NotebookEmptyState"));
+    ASSERT_TRUE(prompt && prompt->isVisible());
+    auto *bar = prompt->findChild<NotebookActionBarView *>();
+    ASSERT_TRUE(bar);
+    click(bar->buttons()[1]);
+    auto *blocks = window.findChild<NotebookBlocksController *>();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+    click(blocks->actionBarView()->buttons()[0]);
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
+    EXPECT_TRUE(qobject_cast<NotebookQueryItem *>(blocks->item(1)));
+    EXPECT_TRUE(qobject_cast<NotebookTextItem *>(blocks->item(0)));
 }
