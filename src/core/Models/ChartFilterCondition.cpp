@@ -191,6 +191,11 @@ QString ChartFilterCondition::sqlFragment() const
     return column + u' ' + sqlOperator(filterOperator) + u' ' + quotedLiteral(value);
 }
 
+bool ChartFilterCondition::isDateOrTimeExpression(const QString &value)
+{
+    return looksLikeSQLExpression(value);
+}
+
 QString ChartFilterCondition::displaySummary() const
 {
     QString summary = field + u' ' + displayName(filterOperator);

@@ -24,6 +24,10 @@ struct ChartFilterCondition {
     // (a pattern inside "%...%" for like), or unquoted when it is wholly a date or time
     // expression. Callers join the fragments of complete filters with " AND ".
     QString sqlFragment() const;
+    // Whether the value is wholly a date or time expression of a closed grammar (date functions
+    // and keywords, unit words, numbers, plain literals, + - , and parentheses), which a
+    // condition may write unquoted; anything else is a plain value.
+    static bool isDateOrTimeExpression(const QString &value);
     // "field Operator value" for the filter pill; the value only when the operator needs one.
     QString displaySummary() const;
     // A field, and a value unless the operator needs none (one space counts as a value).

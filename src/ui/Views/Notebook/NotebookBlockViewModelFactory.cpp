@@ -1,6 +1,7 @@
 #include "Views/Notebook/NotebookBlockViewModelFactory.h"
 
 #include "Models/NotebookBlock.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
 
 namespace vorn {
 
@@ -65,7 +66,33 @@ public:
     }
 };
 
+// Real chart view models; the other kinds as the placeholder makes them.
+class StandardFactory final : public NotebookBlockViewModelFactory {
+public:
+    std::shared_ptr<ChartBlockViewModelInterface> makeChartViewModel(std::shared_ptr<NotebookBlock> block,
+                                                                     NotebookDataController &controller) override
+    {
+        return std::make_shared<ChartBlockViewModel>(std::move(block), &controller);
+    }
+    std::shared_ptr<SingleValueBlockViewModelInterface> makeSingleValueViewModel(std::shared_ptr<NotebookBlock> block,
+                                                                                 NotebookDataController &controller) override
+    {
+        return placeholder()->makeSingleValueViewModel(std::move(block), controller);
+    }
+    std::shared_ptr<QueryBlockViewModelInterface> makeQueryViewModel(std::shared_ptr<NotebookBlock> block,
+                                                                     NotebookDataController &controller) override
+    {
+        return placeholder()->makeQueryViewModel(std::move(block), controller);
+    }
+};
+
 } // namespace
+
+std::shared_ptr<NotebookBlockViewModelFactory> NotebookBlockViewModelFactory::standard()
+{
+    static const auto factory = std::make_shared<StandardFactory>();
+    return factory;
+}
 
 std::shared_ptr<NotebookBlockViewModelFactory> NotebookBlockViewModelFactory::placeholder()
 {

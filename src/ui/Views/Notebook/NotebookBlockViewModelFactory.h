@@ -25,6 +25,8 @@ public:
     // Until the blocks' own view models exist: view models that read the block's configuration
     // and never load anything.
     static std::shared_ptr<NotebookBlockViewModelFactory> placeholder();
+    // The product's view models: the chart blocks' own (the other kinds still as placeholder).
+    static std::shared_ptr<NotebookBlockViewModelFactory> standard();
 };
 
 } // namespace vorn

@@ -17,7 +17,8 @@
 namespace vorn {
 
 NotebookViewController::NotebookViewController(QUuid notebookId, ModelContainer &modelContainer, QWidget *parent)
-    : NotebookViewController(notebookId, modelContainer, NotebookDataControllerDependencies{}, parent)
+    : NotebookViewController(notebookId, modelContainer,
+                             NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard()}, parent)
 {
 }
 

@@ -20,6 +20,8 @@ public:
     virtual std::optional<QueryBlockConfig> config() const = 0;
     // The latest result obtained in this window; none before the first successful run.
     virtual const std::optional<QueryResult> &queryResult() const = 0;
+    // The failure of the latest run, cleared when a run starts; none by default.
+    virtual std::optional<QString> queryError() const { return std::nullopt; }
     // Runs the block's query; on success stores the result and tells the controller
     // (queryBlockDidUpdate) while it lives.
     virtual QCoro::Task<> executeQuery() = 0;

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "Database/DatabaseSchemaResult.h"
+#include "Database/InformationSchema.h"
+#include "Database/QueryResult.h"
+#include "Models/ChartBlockConfig.h"
+#include "Models/ChartDataPoint.h"
+#include "Models/DatabaseType.h"
+#include "Protocols/DatabaseWrapper.h"
+#include "Services/ChartDriverSession.h"
+#include "Views/Notebook/ChartBlockViewModelInterface.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace vorn {
+
+class Connection;
+class NotebookBlock;
+class NotebookDataController;
+
+// The view model of one chart block: its configuration, its own driver session, and what the
+// block, its configuration panel and its dashboard card show. Lives on the GUI thread and is
+// always owned by a shared_ptr (its tasks keep it alive until they end). Each property has a
+// change signal, emitted only when the value changes, except config, availableCollections,
+// availableSchemas and chartData, which tell of every set. No member throws: failures become
+// chartError (loading, drawing) or connectionError (source choices).
+class ChartBlockViewModel final : public QObject,
+                                  public ChartBlockViewModelInterface,
+                                  public std::enable_shared_from_this<ChartBlockViewModel> {
+    Q_OBJECT
+public:
+    // The most rows a table read asks for, and the most categories a chart keeps.
+    static constexpr qint64 rowCap = 200;
+    static constexpr int categoryCap = 160;
+
+    // Loads and connects nothing. The session is the block's own unless one is given.
+    ChartBlockViewModel(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+                        std::shared_ptr<ChartDriverSession> session = nullptr);
+    ~ChartBlockViewModel() override;
+
+    const std::shared_ptr<NotebookBlock> &block() const { return block_; }
+    NotebookDataController *dataController() const;
+    const std::shared_ptr<ChartDriverSession> &session() const { return session_; }
+
+    // ---- Observed state
+    std::optional<ChartBlockConfig> config() const override { return config_; }
+    const QList<CollectionHandle> &availableCollections() const { return availableCollections_; }
+    const QList<InformationSchema> &availableSchemas() const { return availableSchemas_; }
+    const std::optional<QString> &selectedPickerSchema() const { return selectedPickerSchema_; }
+    const QStringList &availableEnvironments() const { return availableEnvironments_; }
+    const std::optional<QString> &selectedEnvironment() const { return selectedEnvironment_; }
+    const std::optional<DatabaseSchemaResult> &schemaResult() const { return schemaResult_; }
+    const QList<ChartDataPoint> &chartData() const { return chartData_; }
+    bool isLoadingChart() const { return isLoadingChart_; }
+    const std::optional<QString> &chartError() const { return chartError_; }
+    bool isConnecting() const { return isConnecting_; }
+    const std::optional<QString> &connectionError() const { return connectionError_; }
+    bool hasStartedLoading() const { return hasStartedLoading_; }
+
+    // ---- Questions about the configuration and the columns
+    // The numeric columns of schemaResult, in schema order.
+    QList<DatabaseSchemaInfo> measureColumns() const;
+    QSet<QString> validColumnNames() const;
+    bool isFilterFieldValid(const ChartFilterCondition &filter) const;
+    // The stored aggregation of the column in that slot, else its default for the column's type
+    // and the chart type (pie: count; numeric: sum; else count).
+    AggregationFunction resolvedAggregation(const QString &fieldKey, const QString &column) const;
+    // A configuration that is not a pivot table, with an x column and, unless a histogram, a y
+    // column.
+    static bool shouldFetchChart(const std::optional<ChartBlockConfig> &config);
+    // Engines whose databases are offered as environments, and engines that list schemas.
+    static bool isEnvironmentCapable(DatabaseType type);
+    static bool isSchemaCapable(DatabaseType type);
+    // The columns of a query block's result as a table's schema.
+    static DatabaseSchemaResult querySourceSchema(const QueryResult &result, const QString &tableName);
+
+    // ---- The pipeline
+    QCoro::Task<> fetchChartData() override;
+    // Keeps at most maxPoints categories (shared between the series), spread evenly from the
+    // first to the last; every series of a kept category stays.
+    static QList<ChartDataPoint> reduceChartData(const QList<ChartDataPoint> &points, int maxPoints);
+
+    // ---- Loading and running
+    // Once per view model: the cached points on the published dashboard, otherwise the live load.
+    void loadDataIfNeeded();
+    // Reruns a source query block first; a table chart only fetches (no reconnect).
+    QCoro::Task<> runChart();
+    void refreshQuerySourceSchema() override;
+    QCoro::Task<> reconnectAndRefresh() override;
+    void reloadConfig() override;
+    // Disconnects the session (when the block leaves the notebook).
+    QCoro::Task<> cleanup();
+
+    // ---- Source selection
+    QCoro::Task<> connectToSource(std::shared_ptr<Connection> connection);
+    void connectToQuerySource(const QUuid &blockId, const QString &outputName);
+    QCoro::Task<> switchEnvironment(QString name);
+    QCoro::Task<> loadCollections(std::optional<QString> schema);
+    void confirmTableSelection(const QString &tableName);
+
+    // ---- Field, aggregation and filter editing
+    void setFieldColumn(const QString &key, const QString &column);
+    void addFieldColumn(const QString &key, const QString &column);
+    void removeFieldColumn(const QString &key, const QString &column);
+    void resetFields();
+    void setAggregation(AggregationFunction aggregation, const QString &fieldKey, const QString &column);
+    void setChartType(ChartType chartType);
+    void addFilter(const ChartFilterCondition &filter);
+    void updateFilter(const ChartFilterCondition &filter);
+    void removeFilter(const QUuid &id);
+
+    // The texts the pipeline shows.
+    static inline const QString selectXAxisMessage = QStringLiteral("Select an X-axis to render chart");
+    static inline const QString runSourceQueryFirstMessage = QStringLiteral("Run the source query block first");
+    // A configured chart whose saved connection no longer exists.
+    static inline const QString connectionNotFoundMessage = QStringLiteral("Connection not found");
+
+Q_SIGNALS:
+    void configChanged();
+    void availableCollectionsChanged();
+    void availableSchemasChanged();
+    void selectedPickerSchemaChanged();
+    void availableEnvironmentsChanged();
+    void selectedEnvironmentChanged();
+    void schemaResultChanged();
+    void chartDataChanged();
+    void isLoadingChartChanged();
+    void chartErrorChanged();
+    void isConnectingChanged();
+    void connectionErrorChanged();
+    void hasStartedLoadingChanged();
+
+private:
+    void setConfig(std::optional<ChartBlockConfig> config);
+    void setAvailableCollections(QList<CollectionHandle> value);
+    void setAvailableSchemas(QList<InformationSchema> value);
+    void setSelectedPickerSchema(std::optional<QString> value);
+    void setAvailableEnvironments(QStringList value);
+    void setSelectedEnvironment(std::optional<QString> value);
+    void setSchemaResult(std::optional<DatabaseSchemaResult> value);
+    void setChartData(QList<ChartDataPoint> value);
+    void setIsLoadingChart(bool value);
+    void setChartError(std::optional<QString> value);
+    void setIsConnecting(bool value);
+    void setConnectionError(std::optional<QString> value);
+    void setHasStartedLoading(bool value);
+
+    void persistConfig();
+    bool isMeasureFieldKey(const QString &key) const;
+    AggregationFunction defaultAggregation(const QString &column) const;
+    void setDefaultAggregation(const QString &fieldKey, const QString &column);
+    void triggerFetchIfReady();
+    void applyChartPoints(const QList<ChartDataPoint> &points);
+    void saveChartCache();
+    QList<ChartDataPoint> chartPoints(const QueryResult &result, const ChartBlockConfig &config, const QString &xColumn) const;
+
+    QCoro::Task<> reconnectAndLoad(ChartBlockConfig config);
+    std::optional<QString> resolveConnectionUri(const ChartBlockConfig &config) const;
+    void loadFromQuerySource(const QUuid &blockId, const ChartBlockConfig &config);
+    QCoro::Task<> loadSchemasAndCollections(DatabaseType type, std::optional<QString> preferredSchema);
+    QCoro::Task<> loadSchemaForConfig();
+    // Runs f in a new task on the GUI thread that keeps this view model alive.
+    template <typename F>
+    void startTask(F f);
+
+    std::shared_ptr<NotebookBlock> block_;
+    QPointer<NotebookDataController> dataController_;
+    std::shared_ptr<ChartDriverSession> session_;
+
+    std::optional<ChartBlockConfig> config_;
+    QList<CollectionHandle> availableCollections_;
+    QList<InformationSchema> availableSchemas_;
+    std::optional<QString> selectedPickerSchema_;
+    QStringList availableEnvironments_;
+    std::optional<QString> selectedEnvironment_;
+    std::optional<DatabaseSchemaResult> schemaResult_;
+    QList<ChartDataPoint> chartData_;
+    bool isLoadingChart_ = false;
+    std::optional<QString> chartError_;
+    bool isConnecting_ = false;
+    std::optional<QString> connectionError_;
+    bool hasStartedLoading_ = false;
+};
+
+} // namespace vorn

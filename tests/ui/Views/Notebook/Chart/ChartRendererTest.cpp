@@ -1,0 +1,166 @@
+#include "Shared/Palette.h"
+#include "Views/Notebook/Chart/ChartFrame.h"
+#include "Views/Notebook/Chart/ChartPreviewView.h"
+#include "Views/Notebook/Chart/ChartRendererView.h"
+#include "Views/Notebook/Chart/PivotTablePlaceholderView.h"
+
+#include "ui/Shared/KitTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QVBoxLayout>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn {
+namespace {
+
+ChartDataPoint point(const QString &x, double y, const QString &series = {})
+{
+    return ChartDataPoint{.x = x, .y = y, .series = series};
+}
+
+// Three categories; two series where the type colours by series.
+QList<ChartDataPoint> sampleData(bool twoSeries)
+{
+    QList<ChartDataPoint> data{point("North", 1200, "amount"), point("South", 3400, "amount"), point("West", 2100, "amount")};
+    if (twoSeries)
+        data << point("North", 800, "count") << point("South", 1500, "count") << point("West", 2600, "count");
+    return data;
+}
+
+struct ChartConfigHolder {
+    explicit ChartConfigHolder(ChartType type) { config.chartType = type; }
+    ChartBlockConfig config;
+};
+
+bool colorsBySeries(ChartType type)
+{
+    switch (type) {
+    case ChartType::histogram:
+    case ChartType::scatter:
+    case ChartType::pie:
+    case ChartType::pivotTable: return false;
+    default: return true;
+    }
+}
+
+QImage render(QWidget &view, const QColor &background)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Every chart type, drawn offscreen, shows its marks' colours at the marks' centres.
+TEST(ChartRendererTest, EveryTypeDrawsItsMarksWhereItsGeometryPutsThem)
+{
+    Palette::shared().setApplicationAppearance(false);
+    const QColor background(Qt::white);
+    for (ChartType type : allChartTypes) {
+        for (bool twoSeries : {false, true}) {
+            if (twoSeries && !colorsBySeries(type))
+                continue;
+            SCOPED_TRACE(rawValue(type).toStdString() + (twoSeries ? " two series" : " one series"));
+            std::unique_ptr<QWidget> view(ChartPreviewView::chartView(type, sampleData(twoSeries)));
+            view->resize(480, 320);
+            if (type == ChartType::pivotTable) {
+                EXPECT_NE(dynamic_cast<PivotTablePlaceholderView *>(view.get()), nullptr);
+                continue;
+            }
+            auto *renderer = dynamic_cast<ChartRendererView *>(view.get());
+            ASSERT_NE(renderer, nullptr);
+            const QImage image = render(*view, background);
+            const QList<ChartRendererView::MarkProbe> probes = renderer->markProbes();
+            ASSERT_FALSE(probes.isEmpty());
+            for (const ChartRendererView::MarkProbe &probe : probes) {
+                ASSERT_TRUE(QRectF(view->rect()).contains(probe.centre));
+                const QColor expected = test::over(probe.color, background);
+                EXPECT_TRUE(test::near(image.pixelColor(probe.centre.toPoint()), expected, 6))
+                    << "at " << probe.centre.x() << ", " << probe.centre.y();
+            }
+        }
+    }
+}
+
+TEST(ChartRendererTest, SeriesTakeThePaletteInOrderAndSingleSeriesTheAccent)
+{
+    Palette::shared().setApplicationAppearance(false);
+    std::unique_ptr<QWidget> two(ChartPreviewView::chartView(ChartType::groupedColumn, sampleData(true)));
+    two->resize(480, 320);
+    const QList<ChartRendererView::MarkProbe> probes = dynamic_cast<ChartRendererView &>(*two).markProbes();
+    ASSERT_EQ(probes.size(), 6);
+    EXPECT_EQ(probes[0].color, ChartFrame::seriesColor(0));
+    EXPECT_EQ(probes[3].color, ChartFrame::seriesColor(1));
+    EXPECT_EQ(ChartFrame::seriesColor(0), QColor(0xF7, 0x7F, 0x3C));
+    EXPECT_EQ(ChartFrame::seriesColor(15), ChartFrame::seriesColor(0));
+
+    std::unique_ptr<QWidget> one(ChartPreviewView::chartView(ChartType::groupedColumn, sampleData(false)));
+    one->resize(480, 320);
+    for (const ChartRendererView::MarkProbe &probe : dynamic_cast<ChartRendererView &>(*one).markProbes())
+        EXPECT_EQ(probe.color, ChartFrame::accentColor());
+}
+
+TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
+{
+    std::unique_ptr<QWidget> view(ChartPreviewView::chartView(ChartType::pie, {point("a", 0), point("b", -4)}));
+    view->resize(300, 300);
+    EXPECT_TRUE(dynamic_cast<ChartRendererView &>(*view).markProbes().isEmpty());
+    const QImage image = render(*view, Qt::white);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+}
+
+// Previews of the main types in both appearances, saved under build/chart-screenshots to be
+// looked at; each must show more than its background.
+TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
+{
+    const QString folder = QStringLiteral(VORN_BINARY_DIR "/chart-screenshots");
+    QDir().mkpath(folder);
+    QList<ChartDataPoint> countries{point("USA", 523.06), point("Canada", 303.96), point("France", 195.1), point("Brazil", 190.1),
+                                    point("Germany", 156.48), point("United Kingdom", 112.86), point("Czech Republic", 90.24),
+                                    point("Portugal", 77.24), point("India", 75.26)};
+    const struct {
+        ChartType type;
+        QList<ChartDataPoint> data;
+    } shots[] = {{ChartType::groupedColumn, sampleData(true)},
+                 {ChartType::groupedBar, countries},
+                 {ChartType::line, sampleData(true) << point("East", 2900, "amount") << point("East", 1900, "count")},
+                 {ChartType::pie, countries}};
+    for (bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        for (const auto &shot : shots) {
+            ChartConfigHolder holder(shot.type);
+            QWidget window;
+            window.setAutoFillBackground(true);
+            window.setPalette(Palette::widgetPalette(dark));
+            window.resize(560, 340);
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *preview = new ChartPreviewView(&window);
+            layout->addWidget(preview);
+            preview->setState({.chartData = shot.data, .config = holder.config});
+            window.show();
+            QApplication::processEvents();
+            const QImage image = window.grab().toImage();
+            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, rawValue(shot.type), dark ? "dark" : "light");
+            ASSERT_TRUE(image.save(name)) << name.toStdString();
+            const QColor background = Palette::color(NamedColor::windowBackground, dark);
+            int painted = 0;
+            for (int y = 0; y < image.height(); y += 4)
+                for (int x = 0; x < image.width(); x += 4)
+                    painted += image.pixelColor(x, y) != background;
+            EXPECT_GT(painted, 200) << name.toStdString();
+        }
+    }
+    Palette::shared().setApplicationAppearance(false);
+}
+
+} // namespace
+} // namespace vorn
