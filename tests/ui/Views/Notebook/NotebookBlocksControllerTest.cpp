@@ -17,7 +17,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMenu>
+#include "Views/Notebook/Chart/BlockMenuPopoverController.h"
+#include "Views/Notebook/Chart/HoverableMenuItem.h"
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -211,15 +212,19 @@ TEST_F(NotebookBlocksControllerTest, TheBlockMenuActsOnTheNotebookAndReleasesThe
     show();
     const auto entries = [&] {
         QStringList result;
-        for (QAction *action : list->blockMenu()->actions())
-            result << action->text() + (action->isEnabled() ? "" : " (off)");
+        for (HoverableMenuItem *entry : list->blockMenu()->items())
+            result << entry->title() + (entry->isItemEnabled() ? "" : " (off)");
         return result;
     };
-    list->showBlockMenu(data->blocks()[0], list->item(0)->actionBar()->menuButton());
+    const auto choose = [&](int entry) {
+        QWidget *row = list->blockMenu()->items()[entry];
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    };
+    click(list->item(0)->actionBar()->menuButton());
     ASSERT_TRUE(list->blockMenu());
     EXPECT_EQ(entries(), (QStringList{"Add Above", "Add Below", "Move Up (off)", "Move Down", "Duplicate", "Hide from Dashboard", "Delete Block"}));
     EXPECT_TRUE(list->item(0)->forceActionBarVisible());
-    list->blockMenu()->actions()[0]->trigger(); // Add Above: a text block above the chart
+    choose(0); // Add Above: a text block above the chart
     ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks() && list->itemCount() == 3; }));
     EXPECT_FALSE(list->blockMenu());
     EXPECT_FALSE(list->item(1)->forceActionBarVisible());
@@ -227,7 +232,7 @@ TEST_F(NotebookBlocksControllerTest, TheBlockMenuActsOnTheNotebookAndReleasesThe
 
     list->showBlockMenu(data->blocks()[2], list->item(2)->actionBar()->menuButton());
     EXPECT_EQ(entries().value(3), "Move Down (off)");
-    list->blockMenu()->actions()[1]->trigger(); // Add Below: a query below the query
+    choose(1); // Add Below: a query below the query
     ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks() && list->itemCount() == 4; }));
     EXPECT_EQ(data->blocks()[3]->blockType(), K::query);
 

@@ -6,6 +6,7 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Dashboard/DashboardDragHandle.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
+#include "Views/Notebook/Chart/BlockResizeHandle.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,60 +34,6 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
-};
-
-// The thin strip under a block: a centred 32 by 3 bar while hovered or dragged; reports every
-// drag step as the pointer's downward movement since the step before.
-class ResizeHandle final : public QWidget {
-public:
-    ResizeHandle(std::function<void(double)> onDrag, QWidget *parent) : QWidget(parent), onDrag_(std::move(onDrag))
-    {
-        setObjectName(QStringLiteral("ResizeHandle"));
-        setCursor(Qt::SizeVerCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse() && !dragging_)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::shared().color(NamedColor::separator));
-        painter.drawRoundedRect(QRectF((width() - 32) / 2.0, (height() - 3) / 2.0, 32, 3), 1.5, 1.5);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        dragging_ = true;
-        lastY_ = event->globalPosition().y();
-        update();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!dragging_)
-            return;
-        const double y = event->globalPosition().y();
-        const double delta = y - lastY_;
-        lastY_ = y;
-        if (onDrag_)
-            onDrag_(delta);
-    }
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        dragging_ = false;
-        update();
-    }
-
-private:
-    std::function<void(double)> onDrag_;
-    bool dragging_ = false;
-    double lastY_ = 0;
 };
 
 } // namespace
@@ -133,7 +80,7 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
                                     [this](QWidget *anchor) { if (onMenuTapped) onMenuTapped(anchor); }, this);
     actionBar_->hide();
     blockContainer_ = new BlockContainer(this);
-    resizeHandle_ = new ResizeHandle([this](double delta) {
+    resizeHandle_ = new BlockResizeHandle([this](double delta) {
         const auto block = currentBlock_.lock();
         if (!block || !onResize)
             return;

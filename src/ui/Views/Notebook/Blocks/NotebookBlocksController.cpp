@@ -7,7 +7,9 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Shared/PopupPanel.h"
 #include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
+#include "Views/Notebook/Chart/BlockMenuPopoverController.h"
 #include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksDiff.h"
@@ -21,7 +23,6 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -218,8 +219,10 @@ NotebookBlocksController::~NotebookBlocksController()
     if (clickAwayMonitor_)
         qApp->removeEventFilter(this);
     dragController_->cleanup();
-    if (blockMenu_)
-        blockMenu_->close();
+    if (blockMenu_) {
+        blockMenu_->disconnect(this);
+        delete blockMenu_.data();
+    }
     // Items point to the controllers; the controllers flush what waits to be saved.
     for (NotebookBaseItem *item : items_)
         delete item;
@@ -721,64 +724,76 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
     const int index = std::max(0, found);
     const int lastIndex = int(dataController_.blocks().size()) - 1;
     const NotebookBlockKind kind = block->blockType();
-    if (blockMenu_)
-        blockMenu_->close();
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("BlockMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QWidget *open = blockMenu_) {
+        open->close();
+        blockMenuDidClose(open);
+    }
     const QPointer<NotebookBlocksController> self(this);
     const std::weak_ptr<NotebookBlock> weakBlock = block;
     // Every entry closes the menu first; the insertion index is the one of the moment it opened.
-    const auto entry = [&](const QString &text, std::function<void(NotebookDataController &, NotebookBlock &)> act, bool enabled = true) {
-        QAction *action = menu->addAction(text);
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, [self, weakBlock, act = std::move(act)] {
+    const auto entry = [self, weakBlock](std::function<void(NotebookDataController &, NotebookBlock &)> act) {
+        return [self, weakBlock, act = std::move(act)] {
             if (!self)
                 return;
-            if (self->blockMenu_)
-                self->blockMenu_->close();
+            if (QWidget *panel = self->blockMenu_) {
+                panel->close();
+                self->blockMenuDidClose(panel);
+            }
             if (const auto target = weakBlock.lock())
                 act(self->dataController_, *target);
-        });
+        };
     };
     // The notebook may have shrunk since the menu opened: an index past its end inserts at the end.
     const auto clamped = [](NotebookDataController &data, int at) { return std::clamp<qsizetype>(at, 0, qsizetype(data.blocks().size())); };
-    entry(QStringLiteral("Add Above"), [index, clamped](NotebookDataController &data, NotebookBlock &) { data.insertTextBlock(clamped(data, index)); });
-    entry(QStringLiteral("Add Below"), [index, kind, clamped](NotebookDataController &data, NotebookBlock &) {
-        const qsizetype at = clamped(data, index + 1);
-        switch (kind) {
-        case NotebookBlockKind::chart: data.insertChartBlock(at); break;
-        case NotebookBlockKind::text: data.insertTextBlock(at); break;
-        case NotebookBlockKind::singleValue: data.insertSingleValueBlock(at); break;
-        case NotebookBlockKind::query: data.insertQueryBlock(at); break;
-        }
-    });
-    entry(QStringLiteral("Move Up"), [](NotebookDataController &data, NotebookBlock &b) { data.moveBlockUp(b); }, index != 0);
-    entry(QStringLiteral("Move Down"), [](NotebookDataController &data, NotebookBlock &b) { data.moveBlockDown(b); }, index != lastIndex);
-    entry(QStringLiteral("Duplicate"), [](NotebookDataController &data, NotebookBlock &b) { data.duplicateBlock(b); });
-    entry(block->isHiddenInDashboard() ? QStringLiteral("Show in Dashboard") : QStringLiteral("Hide from Dashboard"),
-          [](NotebookDataController &data, NotebookBlock &b) { data.toggleBlockDashboardVisibility(b); });
-    entry(QStringLiteral("Delete Block"), [](NotebookDataController &data, NotebookBlock &b) { data.deleteBlock(b); });
+    BlockMenuActions actions{
+        .canMoveUp = index != 0,
+        .canMoveDown = index != lastIndex,
+        .onAddAbove = entry([index, clamped](NotebookDataController &data, NotebookBlock &) { data.insertTextBlock(clamped(data, index)); }),
+        .onAddBelow = entry([index, kind, clamped](NotebookDataController &data, NotebookBlock &) {
+            const qsizetype at = clamped(data, index + 1);
+            switch (kind) {
+            case NotebookBlockKind::chart: data.insertChartBlock(at); break;
+            case NotebookBlockKind::text: data.insertTextBlock(at); break;
+            case NotebookBlockKind::singleValue: data.insertSingleValueBlock(at); break;
+            case NotebookBlockKind::query: data.insertQueryBlock(at); break;
+            }
+        }),
+        .onMoveUp = entry([](NotebookDataController &data, NotebookBlock &b) { data.moveBlockUp(b); }),
+        .onMoveDown = entry([](NotebookDataController &data, NotebookBlock &b) { data.moveBlockDown(b); }),
+        .onDuplicate = entry([](NotebookDataController &data, NotebookBlock &b) { data.duplicateBlock(b); }),
+        .isHiddenInDashboard = block->isHiddenInDashboard(),
+        .onToggleDashboardVisibility = entry([](NotebookDataController &data, NotebookBlock &b) { data.toggleBlockDashboardVisibility(b); }),
+        .onDelete = entry([](NotebookDataController &data, NotebookBlock &b) { data.deleteBlock(b); }),
+    };
+    auto *content = new BlockMenuPopoverController(std::move(actions));
+    QWidget *panel = makePopupPanel(this, content, QStringLiteral("BlockMenu"));
 
     NotebookBaseItem *menuItem = found >= 0 ? item(found) : nullptr;
     if (menuItem) {
         menuItem->isMenuForceHovered = true;
         menuItem->setForceActionBarVisible(true);
     }
-    connect(menu, &QMenu::aboutToHide, this, [self, menu] {
-        if (!self || self->blockMenu_ != menu)
-            return;
-        if (self->blockMenuItemRef_) {
-            self->blockMenuItemRef_->isMenuForceHovered = false;
-            self->blockMenuItemRef_->setForceActionBarVisible(false);
-        }
-        self->blockMenuItemRef_ = nullptr;
-        self->blockMenu_ = nullptr;
-    });
-    blockMenu_ = menu;
+    // The panel deletes itself when it closes: the item is no longer held visible.
+    connect(panel, &QObject::destroyed, this, [this, panel] { blockMenuDidClose(panel); });
+    blockMenu_ = panel;
+    blockMenuContent_ = content;
     blockMenuItemRef_ = menuItem;
-    const QPoint anchor = sender ? sender->mapToGlobal(QPoint(0, sender->height())) : QCursor::pos();
-    menu->popup(anchor);
+    panel->move(sender ? sender->mapToGlobal(QPoint(0, sender->height())) : QCursor::pos());
+    panel->show();
+}
+
+void NotebookBlocksController::blockMenuDidClose(QWidget *panel)
+{
+    // A destroyed panel reads as null here, as does the open one once it is gone.
+    if (blockMenu_ && blockMenu_ != panel)
+        return;
+    if (blockMenuItemRef_) {
+        blockMenuItemRef_->isMenuForceHovered = false;
+        blockMenuItemRef_->setForceActionBarVisible(false);
+    }
+    blockMenuItemRef_ = nullptr;
+    blockMenu_ = nullptr;
+    blockMenuContent_ = nullptr;
 }
 
 // ---- Drag reordering

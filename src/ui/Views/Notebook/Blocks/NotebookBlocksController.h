@@ -4,6 +4,7 @@
 #include "Views/Notebook/Blocks/NotebookBlockController.h"
 #include "Views/Notebook/Blocks/NotebookDropIntent.h"
 #include "Views/Notebook/Blocks/NotebookGridLayout.h"
+#include "Views/Notebook/Chart/BlockMenuPopoverController.h"
 #include "Views/Notebook/Shared/DashedShape.h"
 
 #include <QPointer>
@@ -17,7 +18,6 @@
 #include <set>
 #include <vector>
 
-#include <QMenu>
 class QMouseEvent;
 class QScrollArea;
 class QVBoxLayout;
@@ -65,7 +65,8 @@ public:
     const std::set<QUuid> &loadedBlockIds() const { return loadedBlockIds_; }
     const std::vector<QUuid> &previousBlockIds() const { return previousBlockIds_; }
     const std::optional<NotebookDropIntent> &currentDropIntent() const { return currentDropIntent_; }
-    QMenu *blockMenu() const { return blockMenu_; }
+    // The open block menu's content, if any.
+    BlockMenuPopoverController *blockMenu() const { return blockMenuContent_; }
 
     NotebookBlockController *blockController(const std::shared_ptr<NotebookBlock> &block);
     NotebookBlockController *existingBlockController(const QUuid &id) const;
@@ -115,6 +116,8 @@ private:
     void updateDropIndicator(const std::optional<NotebookDropIntent> &intent);
     int indexOfBlock(const QUuid &id) const;
     void positionInlineActionBar();
+    // The block menu has closed: its item is no longer held visible.
+    void blockMenuDidClose(QWidget *panel);
     std::vector<NotebookBlockKind> kindsOf(const NotebookRowInfo &row) const;
     bool isInWindow() const;
 
@@ -141,7 +144,8 @@ private:
     bool needsReloadOnVisible_ = false;
     std::optional<NotebookDropIntent> currentDropIntent_;
     std::set<QUuid> loadedBlockIds_;
-    QPointer<QMenu> blockMenu_;
+    QPointer<QWidget> blockMenu_;
+    QPointer<BlockMenuPopoverController> blockMenuContent_;
     QPointer<NotebookBaseItem> blockMenuItemRef_;
     std::vector<BlockInsertionIndicatorView *> insertionIndicators_;
     QPointer<NotebookActionBarView> inlineActionBar_;
