@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include "Views/Notebook/Chart/BlockMenuPopoverController.h"
+#include "Views/Notebook/Chart/ChartBlockController.h"
 #include "Views/Notebook/Chart/HoverableMenuItem.h"
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -385,4 +386,23 @@ TEST_F(NotebookBlocksControllerTest, AnEmptyNotebookWindowAddsItsFirstBlocksFrom
     ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
     EXPECT_TRUE(qobject_cast<NotebookQueryItem *>(blocks->item(1)));
     EXPECT_TRUE(qobject_cast<NotebookTextItem *>(blocks->item(0)));
+}
+
+TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController)
+{
+    storeBlock(K::chart, "Invoices", false, 280);
+    storeBlock(K::singleValue, "Total");
+    auto standard = std::make_unique<NotebookDataController>(
+        notebook->id(), *container,
+        NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                           .analytics = std::make_shared<SilentAnalyticsService>()});
+    standard->load();
+    NotebookBlocksController blocks(*standard, nullptr);
+    blocks.resize(1000, 800);
+    blocks.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&blocks));
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks.itemCount() == 2 && blocks.item(0)->blockContainer()->findChild<ChartBlockController *>(); }));
+    EXPECT_TRUE(blocks.item(1)->blockContainer()->findChild<QWidget *>(QStringLiteral("EmptyBlockCard")))
+        << "a single value shows an empty card";
+    EXPECT_FALSE(blocks.item(1)->resizeHandle()->isVisible());
 }

@@ -1,6 +1,7 @@
 #include "Views/Notebook/Blocks/NotebookBlockController.h"
 
 #include "Models/NotebookBlock.h"
+#include "Views/Notebook/Blocks/ChartBlockHost.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Text/TextBlockController.h"
 
@@ -41,6 +42,7 @@ NotebookBlockController *makeStandardBlockController(const std::shared_ptr<Noteb
     case NotebookBlockKind::text:
         return new TextBlockController(block, dataController);
     case NotebookBlockKind::chart:
+        return new ChartBlockHost(block, dataController);
     case NotebookBlockKind::query:
     case NotebookBlockKind::singleValue:
         break;
