@@ -286,22 +286,31 @@ TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)
     EXPECT_TRUE(itemsFollowBlocks());
 }
 
-TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextAndQueryBlocks)
+TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocks)
 {
     storeBlock(K::text, "Summary", false, 140,
                "# Quarterly sales\nRevenue by **genre** from the *chinook* store, see [the docs](docs.md).\n- `Invoice` totals\n> Only paid invoices");
     storeBlock(K::query, "Top genres", false, 200);
+    storeBlock(K::chart, "Invoices by country", false, 280);
     storeBlock(K::text, "", false, 80, "");
     for (const bool dark : {false, true}) {
         Palette::shared().setApplicationAppearance(dark);
-        show(900, 900);
-        list->setPalette(Palette::widgetPalette(dark));
-        list->setAutoFillBackground(true);
-        list->item(0)->setHovered(true);
-        QCoreApplication::processEvents();
+        auto standard = std::make_unique<NotebookDataController>(
+            notebook->id(), *container,
+            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                               .analytics = std::make_shared<SilentAnalyticsService>()});
+        standard->load();
+        auto blocks = std::make_unique<NotebookBlocksController>(*standard, nullptr);
+        blocks->resize(900, 1250);
+        blocks->setPalette(Palette::widgetPalette(dark));
+        blocks->setAutoFillBackground(true);
+        blocks->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(blocks.get()));
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 4; }));
+        blocks->item(0)->setHovered(true);
+        QTest::qWait(100);
         const QString path = QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
-        EXPECT_TRUE(list->grab().save(path));
-        list.reset();
+        EXPECT_TRUE(blocks->grab().save(path));
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
 }
