@@ -1,9 +1,11 @@
 #include "Views/Notebook/Chart/ChartPreviewView.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
+#include "Utilities/NotificationNames.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Notebook/Chart/AreaChartView.h"
 #include "Views/Notebook/Chart/BarChartView.h"
@@ -82,6 +84,8 @@ ChartPreviewView::ChartPreviewView(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild({});
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { rebuild(ChartPreviewState(state_)); });
 }
 
 ChartPreviewView::ChartPreviewView(std::shared_ptr<ChartBlockViewModel> viewModel, QWidget *parent)
@@ -135,6 +139,7 @@ QWidget *ChartPreviewView::chartView(ChartType type, const QList<ChartDataPoint>
 
 void ChartPreviewView::rebuild(const ChartPreviewState &state)
 {
+    state_ = state;
     if (content_)
         delete content_;
     QWidget *content = nullptr;

@@ -52,6 +52,8 @@ private:
     void followViewModel();
 
     std::shared_ptr<ChartBlockViewModel> viewModel_;
+    // What is shown, rebuilt in the new colours when the appearance changes.
+    ChartPreviewState state_;
     Shown shown_ = Shown::empty;
     QPointer<QWidget> content_;
 };

@@ -154,13 +154,12 @@ TEST(StyledDropdownTest, BorderFollowsTheAppearance)
     test::Stage stage(QSize(160, 40));
     auto *dropdown = new StyledDropdown(QStringLiteral("Select schema"), [](const QString &) {}, &stage);
     dropdown->setGeometry(10, 6, 140, 28);
-    Palette::shared().setApplicationAppearance(false);
+    test::AppearanceScope appearance(false);
     const QColor light = stage.grab().toImage().pixelColor(80, 6);
     EXPECT_TRUE(test::near(light, test::over(Palette::black(0.08), test::stageColor)));
     Palette::shared().setApplicationAppearance(true);
     const QColor dark = stage.grab().toImage().pixelColor(80, 6);
     EXPECT_TRUE(test::near(dark, test::over(Palette::white(0.1), test::stageColor)));
-    Palette::shared().setApplicationAppearance(false);
 }
 
 // ---- BlockMenuPopoverController

@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -105,6 +106,8 @@ protected:
         ASSERT_EQ(viewModel->chartError(), std::nullopt);
         auto *bars = blockController.preview()->content()->findChild<BarChartView *>();
         ASSERT_NE(bars, nullptr);
+        // The new chart takes its place in the block at the layout's next pass.
+        ASSERT_TRUE(pumpUntil([&] { return bars->height() > 300; }));
         QStringList drawn;
         for (const ChartDataPoint &point : bars->data())
             drawn << point.x + u'|' + QString::number(point.y, 'f', 2);
@@ -161,6 +164,36 @@ TEST_F(ChartBlockControllerTest, SQLiteInvoicesShowTheBarsOfTheMatchingGroupBy)
     expectBarsOfGroupBy({DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook), std::nullopt,
                          QStringLiteral("Invoice"), QStringLiteral("BillingCountry"), QStringLiteral("Total")},
                         groupBy);
+}
+
+// A chart drawn from a query block that has no result yet says so, and shows nothing else.
+TEST_F(ChartBlockControllerTest, AChartWithoutItsSourceShowsTheViewModelsError)
+{
+    ChartBlockConfig config;
+    config.connectionName = QStringLiteral("revenue");
+    config.tableName = QStringLiteral("revenue");
+    config.sourceQueryBlockId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    config.setXAxisColumn(QStringLiteral("month"));
+    config.setYAxisColumn(QStringLiteral("total"));
+    auto stored = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::chart, 1);
+    stored->setConfigJSON(QString::fromStdString(config.toJson().dump()));
+    writer->insert(stored);
+    writer->save();
+    controller = std::make_unique<NotebookDataController>(
+        notebook->id(), *container,
+        NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                           .analytics = std::make_shared<SilentAnalyticsService>()});
+    controller->load();
+    const auto block = controller->blocks().front();
+    const auto viewModel = viewModelOf(block);
+    ChartBlockController blockController(block, viewModel, controller.get());
+    blockController.show();
+    viewModel->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return blockController.preview()->shown() == ChartPreviewView::Shown::error; }));
+    QStringList texts;
+    for (QLabel *label : blockController.preview()->content()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Run the source query block first")});
 }
 
 TEST_F(ChartBlockControllerTest, PostgreSQLInvoicesShowTheBarsOfTheMatchingGroupBy)

@@ -1,3 +1,5 @@
+#include "Shared/Palette.h"
+#include "ui/Shared/KitTestSupport.h"
 #include "Views/Notebook/Chart/BarChartView.h"
 #include "Views/Notebook/Chart/ChartEmptyStateView.h"
 #include "Views/Notebook/Chart/ChartPreviewView.h"
@@ -78,6 +80,18 @@ TEST(ChartPreviewViewTest, PivotTableShowsItsPlaceholderOnlyWithPoints)
     preview.setState({.chartData = points, .config = configOf(ChartType::pivotTable)});
     EXPECT_EQ(preview.shown(), ChartPreviewView::Shown::chart);
     EXPECT_NE(preview.content()->findChild<PivotTablePlaceholderView *>(), nullptr);
+}
+
+TEST(ChartPreviewViewTest, TextFollowsTheAppearance)
+{
+    test::AppearanceScope appearance(false);
+    ChartPreviewView preview;
+    preview.setState({.chartError = QStringLiteral("boom")});
+    auto message = [&] { return preview.content()->findChild<QLabel *>()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(message(), Palette::color(NamedColor::secondaryLabel, false));
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(preview.shown(), ChartPreviewView::Shown::error);
+    EXPECT_EQ(message(), Palette::color(NamedColor::secondaryLabel, true));
 }
 
 TEST(ChartPreviewViewTest, EmptyStateGridKeepsOffTheEdges)

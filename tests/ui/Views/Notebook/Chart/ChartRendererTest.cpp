@@ -60,7 +60,7 @@ QImage render(QWidget &view, const QColor &background)
 // Every chart type, drawn offscreen, shows its marks' colours at the marks' centres.
 TEST(ChartRendererTest, EveryTypeDrawsItsMarksWhereItsGeometryPutsThem)
 {
-    Palette::shared().setApplicationAppearance(false);
+    test::AppearanceScope appearance(false);
     const QColor background(Qt::white);
     for (ChartType type : allChartTypes) {
         for (bool twoSeries : {false, true}) {
@@ -90,7 +90,7 @@ TEST(ChartRendererTest, EveryTypeDrawsItsMarksWhereItsGeometryPutsThem)
 
 TEST(ChartRendererTest, SeriesTakeThePaletteInOrderAndSingleSeriesTheAccent)
 {
-    Palette::shared().setApplicationAppearance(false);
+    test::AppearanceScope appearance(false);
     std::unique_ptr<QWidget> two(ChartPreviewView::chartView(ChartType::groupedColumn, sampleData(true)));
     two->resize(480, 320);
     const QList<ChartRendererView::MarkProbe> probes = dynamic_cast<ChartRendererView &>(*two).markProbes();
@@ -121,18 +121,20 @@ TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
 // looked at; each must show more than its background.
 TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
 {
+    test::AppearanceScope appearance(false);
     const QString folder = QStringLiteral(VORN_BINARY_DIR "/chart-screenshots");
     QDir().mkpath(folder);
     QList<ChartDataPoint> countries{point("USA", 523.06), point("Canada", 303.96), point("France", 195.1), point("Brazil", 190.1),
                                     point("Germany", 156.48), point("United Kingdom", 112.86), point("Czech Republic", 90.24),
                                     point("Portugal", 77.24), point("India", 75.26)};
     const struct {
+        const char *name;
         ChartType type;
         QList<ChartDataPoint> data;
-    } shots[] = {{ChartType::groupedColumn, sampleData(true)},
-                 {ChartType::groupedBar, countries},
-                 {ChartType::line, sampleData(true) << point("East", 2900, "amount") << point("East", 1900, "count")},
-                 {ChartType::pie, countries}};
+    } shots[] = {{"column", ChartType::groupedColumn, sampleData(true)},
+                 {"bar", ChartType::groupedBar, countries},
+                 {"line", ChartType::line, sampleData(true) << point("East", 2900, "amount") << point("East", 1900, "count")},
+                 {"pie", ChartType::pie, countries}};
     for (bool dark : {false, true}) {
         Palette::shared().setApplicationAppearance(dark);
         for (const auto &shot : shots) {
@@ -149,7 +151,7 @@ TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
             window.show();
             QApplication::processEvents();
             const QImage image = window.grab().toImage();
-            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, rawValue(shot.type), dark ? "dark" : "light");
+            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromLatin1(shot.name), dark ? "dark" : "light");
             ASSERT_TRUE(image.save(name)) << name.toStdString();
             const QColor background = Palette::color(NamedColor::windowBackground, dark);
             int painted = 0;
@@ -159,7 +161,6 @@ TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
             EXPECT_GT(painted, 200) << name.toStdString();
         }
     }
-    Palette::shared().setApplicationAppearance(false);
 }
 
 } // namespace
