@@ -8,6 +8,8 @@
 #include "Utilities/JSONMembers.h"
 #include "Drivers/Convex/ConvexResultHelpers.h"
 
+#include <QRegularExpression>
+
 namespace vorn::ConvexRawQuery {
 
 namespace {
@@ -90,6 +92,13 @@ QString javaScriptSource(const QString &trimmed)
     return QStringLiteral("import { query } from \"convex:/_system/repl/wrappers.js\";\n") + trimmed;
 }
 
+bool importsModules(const QString &trimmed)
+{
+    // Also in comments and strings: a dynamic import can build its path from pieces.
+    static const QRegularExpression import(QStringLiteral("\\bimport\\b"));
+    return trimmed.contains(QLatin1String("_system/repl/wrappers")) || import.match(trimmed).hasMatch();
+}
+
 QueryResult javaScriptReplyResult(const std::string &reply)
 {
     if (startsAsContainer(reply)) {
@@ -141,6 +150,15 @@ QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString query, std
             co_return co_await executeJSONQuery(std::move(*specification), databaseSchema);
         co_return co_await executeJSQuery(trimmed, ConvexRawQuery::normalizedComponent(databaseSchema));
     });
+}
+
+QCoro::Task<QList<QueryResult>> ConvexDriver::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+{
+    const QString trimmed = query.trimmed();
+    if (!ConvexRawQuery::specificationObject(trimmed) && ConvexRawQuery::importsModules(trimmed))
+        throw DatabaseError::operationFailed(ConvexRawQuery::readOnlyRefused, std::nullopt, std::nullopt, std::nullopt,
+                                             query);
+    co_return co_await executeRawQuery(std::move(query), std::move(databaseSchema));
 }
 
 QCoro::Task<QList<QueryResult>> ConvexDriver::executeJSONQuery(nlohmann::json specification, std::optional<QString> databaseSchema)

@@ -45,6 +45,12 @@ bool appendPage(QueryResult &result, QueryResult page);
 // already names the wrappers.
 QString javaScriptSource(const QString &trimmed);
 
+// Whether a JavaScript query imports anything itself (the wrappers, or any module), which a
+// read-only run refuses: only the query wrapper the driver puts in front may be used.
+bool importsModules(const QString &trimmed);
+static inline const QString readOnlyRefused =
+    QStringLiteral("Only query functions can run here: the text may not import modules");
+
 // A test-function reply as a result: an object or array as rows, anything else (a number, a
 // string, null) as its reply text in one "value" cell.
 QueryResult javaScriptReplyResult(const std::string &reply);

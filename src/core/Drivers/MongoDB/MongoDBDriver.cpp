@@ -499,6 +499,11 @@ QCoro::Task<QList<QueryResult>> MongoDBDriver::executeRawQuery(QString query, st
     });
 }
 
+QCoro::Task<QList<QueryResult>> MongoDBDriver::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+{
+    co_return co_await executeRawQuery(std::move(query), std::move(databaseSchema));
+}
+
 // ---- AI prompts -----------------------------------------------------------------------------
 
 QCoro::Task<QString> MongoDBDriver::buildSchemaPrompt(QString collection)

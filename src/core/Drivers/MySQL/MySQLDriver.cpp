@@ -666,6 +666,96 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std:
     });
 }
 
+QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
+        const auto turn = co_await turns_.acquire();
+        auto connection = co_await ensureConnected();
+        const QStringList statements = splitMySQLStatements(query);
+        if (statements.isEmpty())
+            co_return QList<QueryResult>{QueryResult{}};
+        // START TRANSACTION would commit it.
+        if (connection->inTransaction())
+            throw DatabaseError::operationFailed(
+                QStringLiteral("A transaction is open on this connection: end it before running a read-only query"));
+        // Statements that commit implicitly run outside any transaction; they are refused by
+        // name, and whatever still escapes the transaction meets the session's read-only default.
+        static const QStringList committing{QStringLiteral("OPTIMIZE"), QStringLiteral("REPAIR"),
+                                            QStringLiteral("FLUSH"),    QStringLiteral("LOCK"),
+                                            QStringLiteral("UNLOCK"),   QStringLiteral("CACHE"),
+                                            QStringLiteral("LOAD"),     QStringLiteral("RESET"),
+                                            QStringLiteral("BACKUP"),   QStringLiteral("CALL")};
+        for (const QString &statement : statements) {
+            const QString keyword = MySQLFilterBuilder::firstKeyword(statement).toUpper();
+            // ANALYZE SELECT only reads; ANALYZE TABLE writes statistics.
+            const bool analyzesTable = keyword == QLatin1String("ANALYZE")
+                && !MySQLFilterBuilder::startsAsPlainRead(
+                    statement.mid(statement.indexOf(keyword, 0, Qt::CaseInsensitive) + keyword.size()));
+            if (keyword.isEmpty() || committing.contains(keyword) || analyzesTable)
+                throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt, statement);
+        }
+        QList<QueryResult> results;
+        results.reserve(statements.size());
+        QString current = statements.first();
+        bool readOnlySession = false;
+        std::exception_ptr failure;
+        try {
+            co_await connection->query("SET SESSION TRANSACTION READ ONLY");
+            readOnlySession = true;
+            for (const QString &statement : statements) {
+                current = statement;
+                const QByteArray sql = statement.toUtf8();
+                // Preparing tells, without running it, whether the statement returns rows.
+                if (!co_await connection->resultColumns(sql))
+                    throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt,
+                                                         statement);
+                co_await connection->query("START TRANSACTION READ ONLY");
+                MySQLResultBuilder::Statement built;
+                co_await connection->stream(
+                    sql, [&](MYSQL_RES *result) { built.begin(result); },
+                    [&](MYSQL_ROW row, const unsigned long *lengths) { built.add(row, lengths); });
+                const bool stillInside = connection->inTransaction();
+                co_await connection->query("ROLLBACK");
+                if (!stillInside)
+                    throw DatabaseError::operationFailed(
+                        QStringLiteral("A read-only query cannot end its transaction"), std::nullopt, std::nullopt,
+                        std::nullopt, statement);
+                results.append(built.finish());
+            }
+            co_await connection->query("SET SESSION TRANSACTION READ WRITE");
+            readOnlySession = false;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await restoreAfterReadOnly(connection, readOnlySession);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const MySQLClientError &error) {
+                throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.message(),
+                                                     std::nullopt, std::nullopt, std::nullopt, current);
+            }
+        }
+        co_return results;
+    });
+}
+
+QCoro::Task<> MySQLDriver::restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, bool readOnlySession)
+{
+    // A session that cannot be put back is closed, and the next operation opens a fresh one.
+    bool broken = false;
+    try {
+        if (connection->inTransaction())
+            co_await connection->query("ROLLBACK");
+        if (readOnlySession)
+            co_await connection->query("SET SESSION TRANSACTION READ WRITE");
+    } catch (const MySQLClientError &) {
+        broken = true;
+    }
+    if (broken)
+        co_await connection->close();
+}
+
 // ---- Schema changes --------------------------------------------------------------------------
 
 QCoro::Task<> MySQLDriver::runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery)

@@ -50,6 +50,12 @@ public:
     QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,
                                  DatabaseRecordID id) override;
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
+    // Each statement that returns rows, in a READ ONLY transaction of its own, rolled back, with
+    // the session's transactions read-only meanwhile; statements without rows (SET, DDL,
+    // SELECT ... INTO) are refused before they run.
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
+    static inline const QString readOnlyRefused =
+        QStringLiteral("Only statements that read data can run here");
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
@@ -96,6 +102,8 @@ private:
     QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
                               QList<DatabaseValue> binds);
     QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);
+    // Ends what a read-only run left open and puts the session's transactions back to read-write.
+    QCoro::Task<> restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, bool readOnlySession);
 
     Options options_;
     Actor actor_{QStringLiteral("mysql")};

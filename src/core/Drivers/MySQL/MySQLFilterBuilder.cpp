@@ -122,6 +122,17 @@ QString rawPageBody(const QString &text)
     return body.trimmed();
 }
 
+QString firstKeyword(const QString &body)
+{
+    const qsizetype at = pastComments(body, 0);
+    if (at < 0)
+        return {};
+    qsizetype length = 0;
+    while (at + length < body.size() && body[at + length].isLetter())
+        ++length;
+    return body.mid(at, length);
+}
+
 bool startsAsPlainRead(const QString &body)
 {
     const qsizetype at = pastComments(body, 0);

@@ -27,6 +27,9 @@ QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<boo
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
 // A raw page's text as one statement: trimmed, without closing semicolons.
 QString rawPageBody(const QString &text);
+// The first word of `body` after blanks and comments, letters only; empty when it starts
+// otherwise (a parenthesis, an executable comment) or holds no statement.
+QString firstKeyword(const QString &body);
 // Whether `body` begins, after comments, as a plain read: SELECT, WITH, VALUES, TABLE or "(".
 bool startsAsPlainRead(const QString &body);
 // The page of one read whose result has `columns`: SELECT * FROM (body) AS page, ordered by the

@@ -609,6 +609,57 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
     });
 }
 
+QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString query, std::optional<QString>)
+{
+    co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
+        const QStringList statements = splitSQLStatements(query);
+        if (statements.isEmpty())
+            co_return QList<QueryResult>{QueryResult{}};
+        if (!pool_)
+            throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+        QList<QueryResult> results;
+        results.reserve(statements.size());
+        QString current = statements.first();
+        auto pool = pool_;
+        // Never the held transaction's connection: that one may write.
+        std::optional<PostgreSQLPooledConnection> connection;
+        try {
+            connection.emplace(co_await pool->acquire(options_.poolTimeout));
+            PostgreSQLConnection &session = **connection;
+            // Should a statement end its transaction anyway, what follows on this session is
+            // still read-only.
+            co_await session.execute("SET SESSION default_transaction_read_only = on", {}, options_.poolTimeout);
+            for (const QString &statement : statements) {
+                current = statement;
+                co_await session.execute("BEGIN READ ONLY", {}, options_.poolTimeout);
+                // The first snapshot, after which SET TRANSACTION READ WRITE is refused.
+                co_await session.execute("SELECT 1", {}, options_.poolTimeout);
+                // The extended protocol takes one statement a message, so a text the splitter
+                // saw as one statement cannot carry a second.
+                const auto result = co_await session.execute(statement.toUtf8(), {}, options_.poolTimeout);
+                if (PQtransactionStatus(session.handle()) != PQTRANS_INTRANS)
+                    throw DatabaseError::operationFailed(
+                        QStringLiteral("A read-only query cannot end its transaction"), std::nullopt, std::nullopt,
+                        std::nullopt, statement);
+                results.append(PostgreSQLResultBuilder::build(result.get()));
+                co_await session.execute("ROLLBACK", {}, options_.poolTimeout);
+            }
+            // Session state that outlives a rollback (prepared statements, advisory locks,
+            // settings) goes, and the session's defaults come back before the pool reuses it.
+            co_await session.execute("DISCARD ALL", {}, options_.poolTimeout);
+        } catch (const PostgreSQLClientError &error) {
+            if (connection)
+                connection->discard();
+            throw mapClientError(error, current);
+        } catch (...) {
+            if (connection)
+                connection->discard();
+            throw;
+        }
+        co_return results;
+    });
+}
+
 // --- table descriptions ---
 
 QCoro::Task<DatabaseSchemaResult> PostgreSQLDriver::getSchema(QString table, QString schema, bool forceFetch)

@@ -57,6 +57,9 @@ public:
     QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,
                                  DatabaseRecordID id) override;
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
+    // Each statement in a READ ONLY transaction of its own on one pooled connection, rolled
+    // back; the connection's session is discarded afterwards, so nothing the text set stays.
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;

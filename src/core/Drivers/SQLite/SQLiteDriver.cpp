@@ -263,6 +263,12 @@ QCoro::Task<QList<QueryResult>> SQLiteDriver::executeRawQuery(QString query, std
         [this, query] { return SQLiteScriptRunner::execute(ensureConnected(), query); });
 }
 
+QCoro::Task<QList<QueryResult>> SQLiteDriver::executeReadOnlyQuery(QString query, std::optional<QString>)
+{
+    co_return co_await actor_.run(
+        [this, query] { return SQLiteScriptRunner::executeReadOnly(ensureConnected(), query); });
+}
+
 // ---- Catalog and prompts ---------------------------------------------------------------------
 
 QCoro::Task<QList<CollectionHandle>> SQLiteDriver::listCollections(std::optional<QString>)

@@ -19,6 +19,12 @@ public:
     // (operationFailed "Failed to execute statement: ..."); the statements before it stay
     // applied.
     static QList<QueryResult> execute(SQLiteConnection &connection, const QString &script);
+    // As execute, but nothing the script says may change the database or the connection: the
+    // connection is query-only meanwhile, an authorizer refuses ATTACH, DETACH, transaction
+    // control and pragmas that set a value, and a statement SQLite does not call read-only is
+    // refused before it runs. The connection is as it was afterwards.
+    static QList<QueryResult> executeReadOnly(SQLiteConnection &connection, const QString &script);
+    static inline const QString readOnlyRefused = QStringLiteral("Only statements that read data can run here");
 };
 
 } // namespace vorn

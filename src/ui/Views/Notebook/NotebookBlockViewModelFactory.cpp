@@ -2,6 +2,7 @@
 
 #include "Models/NotebookBlock.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
 
 namespace vorn {
 
@@ -82,7 +83,7 @@ public:
     std::shared_ptr<QueryBlockViewModelInterface> makeQueryViewModel(std::shared_ptr<NotebookBlock> block,
                                                                      NotebookDataController &controller) override
     {
-        return placeholder()->makeQueryViewModel(std::move(block), controller);
+        return std::make_shared<QueryBlockViewModel>(std::move(block), &controller);
     }
 };
 

@@ -56,6 +56,14 @@ protected:
         ADD_FAILURE() << "no body with " << marker.toStdString();
         return {};
     }
+    static bool sent(const QString &marker)
+    {
+        const auto stats = ConvexDouble::hook(QStringLiteral("/_test/stats"));
+        for (const auto &body : stats["testFunctionBodies"])
+            if (QString::fromStdString(body.get<std::string>()).contains(marker))
+                return true;
+        return false;
+    }
 };
 } // namespace
 
@@ -193,6 +201,31 @@ TEST_F(ConvexRawQueryDriverTest, FailuresOfTheRunAreTheDeploymentsMessage)
     const auto offline = errorOf(driver.executeRawQuery(QStringLiteral("export default query({ handler: async () => 1 })"), std::nullopt));
     EXPECT_EQ(offline.code(), DatabaseError::Code::connectionFailed);
     EXPECT_EQ(offline.message(), "Not connected to Convex");
+}
+
+TEST_F(ConvexRawQueryDriverTest, ReadOnlyRunsQueriesUnderTheDriversWrapperAndRefusesTextsThatImport)
+{
+    connect();
+    const QString marker = ConvexDouble::unique("readonly");
+    const QStringList importing = {
+        "import { mutation } from \"convex:/_system/repl/wrappers.js\";\n// " + marker +
+            "\nexport default mutation({ handler: async (ctx) => ctx.db.insert(\"customers\", { name: \"X\" }) })",
+        "// " + marker + "\nconst w = await import(\"convex:/_system/\" + \"repl/wrappers.js\");\n"
+            "export default w.mutation({ handler: async () => 1 })",
+        "// " + marker + " _system/repl/wrappers\nexport default query({ handler: async () => 1 })",
+    };
+    for (const QString &text : importing) {
+        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
+        EXPECT_EQ(error.message(), ConvexRawQuery::readOnlyRefused) << text.toStdString();
+    }
+    EXPECT_FALSE(sent(marker));
+
+    const auto number = wait(driver.executeReadOnlyQuery(
+        "// " + marker + "\nexport default query({ handler: async () => 42 })", std::nullopt));
+    EXPECT_EQ(cellText(number[0], 0, "value"), "42");
+    EXPECT_TRUE(QString::fromStdString(bodyWith(marker)["bundle"]["source"].get<std::string>()).startsWith(importLine));
+    const auto customers = wait(driver.executeReadOnlyQuery(QStringLiteral(R"({"table": "customers"})"), QStringLiteral("app")));
+    EXPECT_EQ(customers[0].totalCount, 2);
 }
 
 TEST_F(ConvexRawQueryDriverTest, AJSONQueryJoinsAndSumsTheSeedData)

@@ -1,0 +1,103 @@
+#include "Drivers/SQLite/SQLiteDriver.h"
+#include "Drivers/SQLite/SQLiteScriptRunner.h"
+#include "SQLiteTestFiles.h"
+#include "support/ErrorOf.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::SQLiteTestFiles;
+using test::errorOf;
+using test::wait;
+
+class SQLiteReadOnlyQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file_ = files_.makeDatabase(QStringLiteral("guarded.db"),
+                                    "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT);"
+                                    "INSERT INTO t(v) VALUES ('a'), ('b'), ('c');");
+        wait(driver_.connect(SQLiteTestFiles::bookmark(file_)));
+    }
+    QList<QueryResult> readOnly(const QString &script) { return wait(driver_.executeReadOnlyQuery(script, std::nullopt)); }
+
+    SQLiteTestFiles files_;
+    SQLiteDriver driver_;
+    QString file_;
+};
+
+TEST_F(SQLiteReadOnlyQueryTest, WritesFailAndLeaveTheFileAsItWas)
+{
+    const QString copy = files_.path(QStringLiteral("copy.db"));
+    const QString other = files_.path(QStringLiteral("other.db"));
+    const QStringList scripts = {
+        QStringLiteral("  delete from t"),
+        QStringLiteral("/* x */ DELETE FROM t"),
+        QStringLiteral("WITH d AS (SELECT 1) DELETE FROM t"),
+        QStringLiteral("SELECT 1; DROP TABLE t"),
+        QStringLiteral("COMMIT; DELETE FROM t"),
+        QStringLiteral("BEGIN; DELETE FROM t"),
+        QStringLiteral("SAVEPOINT s; DELETE FROM t"),
+        QStringLiteral("PRAGMA query_only = 0; DELETE FROM t"),
+        QStringLiteral("PRAGMA query_only = false"),
+        QStringLiteral("PRAGMA journal_mode = WAL"),
+        QStringLiteral("PRAGMA user_version = 7"),
+        QStringLiteral("INSERT INTO t(v) VALUES ('x') RETURNING id"),
+        QStringLiteral("UPDATE t SET v = 'z'"),
+        QStringLiteral("CREATE TABLE u(x)"),
+        QStringLiteral("CREATE TEMP TABLE u(x)"),
+        QStringLiteral("VACUUM"),
+        QStringLiteral("VACUUM INTO '%1'").arg(copy),
+        QStringLiteral("ATTACH '%1' AS o").arg(other),
+        QStringLiteral("SELECT load_extension('x')"),
+        QStringLiteral("PRAGMA optimize"),
+    };
+    const QByteArray before = SQLiteTestFiles::checksum(file_);
+    for (const QString &script : scripts) {
+        const DatabaseError error = errorOf(driver_.executeReadOnlyQuery(script, std::nullopt));
+        EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << script.toStdString();
+    }
+    EXPECT_EQ(SQLiteTestFiles::checksum(file_), before);
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT group_concat(v) FROM t; PRAGMA user_version;")),
+              QStringLiteral("a,b,c\n0"));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFile::exists(other));
+
+    // The refusal names the statement it stopped at.
+    const DatabaseError refused = errorOf(driver_.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt));
+    EXPECT_EQ(refused.message(), SQLiteScriptRunner::readOnlyRefused);
+    EXPECT_EQ(refused.query(), std::optional<QString>(QStringLiteral("DELETE FROM t")));
+}
+
+TEST_F(SQLiteReadOnlyQueryTest, ReadsRunAndTheConnectionWritesAgainAfterwards)
+{
+    const QList<QueryResult> results =
+        readOnly(QStringLiteral("SELECT count(*) AS n FROM t; PRAGMA table_info(t); EXPLAIN QUERY PLAN SELECT * FROM t"));
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt(3));
+    EXPECT_EQ(results[1].rows.size(), 2);
+    EXPECT_EQ(readOnly(QString()).size(), 1);
+
+    // Neither query-only mode nor the authorizer outlives the run, also after a refusal.
+    errorOf(driver_.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt));
+    wait(driver_.executeRawQuery(QStringLiteral("PRAGMA user_version = 3; INSERT INTO t(v) VALUES ('d')"), std::nullopt));
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT count(*) FROM t; PRAGMA user_version;")),
+              QStringLiteral("4\n3"));
+}
+
+TEST_F(SQLiteReadOnlyQueryTest, AnOpenTransactionOfAnEarlierTextIsNeitherEndedNorCommitted)
+{
+    wait(driver_.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO t(v) VALUES ('pending')"), std::nullopt));
+    errorOf(driver_.executeReadOnlyQuery(QStringLiteral("COMMIT"), std::nullopt));
+    EXPECT_EQ(readOnly(QStringLiteral("SELECT count(*) AS n FROM t"))[0].rawValue(0, QStringLiteral("n")),
+              DatabaseValue::ofInt(4));
+    wait(driver_.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("3"));
+}
+
+} // namespace
+} // namespace vorn

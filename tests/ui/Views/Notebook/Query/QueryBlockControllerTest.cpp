@@ -1,0 +1,196 @@
+#include "Views/Notebook/Query/QueryBlockController.h"
+
+#include "CodeEditor/CodeView.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+#include "Views/Notebook/Query/QueryEmptyStateView.h"
+#include "Views/Notebook/Query/QueryErrorStateView.h"
+#include "Views/Notebook/Query/QuerySplitterView.h"
+#include "Views/Notebook/Query/QueryToolbarView.h"
+
+#include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace vorn;
+
+namespace {
+
+class QueryBlockControllerTest : public test::QueryBlockPostgreSQLFixture {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QueryBlockPostgreSQLFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        QueryBlockPostgreSQLFixture::TearDown();
+    }
+    std::unique_ptr<QueryBlockController> makeController()
+    {
+        auto made = std::make_unique<QueryBlockController>(queryBlock, controller.get());
+        made->view()->resize(700, 380);
+        made->show();
+        return made;
+    }
+    static void type(QueryBlockController &block, const QString &text)
+    {
+        CodeView *code = block.editor()->codeView();
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, text);
+    }
+    static void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+};
+
+TEST_F(QueryBlockControllerTest, AThousandRowRunReadsItsSummaryAndFillsTheGridOnceExpanded)
+{
+    configure(configFor(QStringLiteral("select generate_series(1,1000) n")));
+    auto block = makeController();
+    EXPECT_TRUE(block->isResultsCollapsed());
+    EXPECT_FALSE(block->resultsContainerView()->isVisible());
+    viewModel->loadDataIfNeeded();
+    static const QRegularExpression summary(QStringLiteral("^1,000 rows returned in \\d+ms$"));
+    test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); });
+    EXPECT_TRUE(summary.match(block->toolbar()->executionSummary()).hasMatch())
+        << block->toolbar()->executionSummary().toStdString();
+
+    click(block->toolbar()->collapseToggle());
+    ASSERT_FALSE(block->isResultsCollapsed());
+    test::pumpUntil([&] { return block->resultsContainerView()->isVisible(); });
+    EXPECT_TRUE(block->resultsContainerView()->isVisible());
+    EXPECT_FALSE(block->emptyState()->isVisible());
+    EXPECT_EQ(block->resultsCoordinator()->rowCount(), 1000);
+    // Expanding writes the block's height (at least 200) back.
+    EXPECT_EQ(storedBlock()->blockHeight(), 380);
+
+    // An error replaces the grid until the next result.
+    viewModel->setQueryText(QStringLiteral("SELECT * FROM no_such_table"));
+    test::wait(viewModel->executeQuery());
+    test::pumpUntil([&] { return block->errorState()->isVisible(); });
+    EXPECT_FALSE(block->resultsContainerView()->isVisible());
+    EXPECT_TRUE(block->errorState()->message().contains(QStringLiteral("no_such_table")));
+}
+
+TEST_F(QueryBlockControllerTest, RunRightAfterTypingRunsTheNewText)
+{
+    configure(configFor(QStringLiteral("SELECT 'old' AS v")));
+    auto block = makeController();
+    type(*block, QStringLiteral("SELECT 'new' AS v"));
+    ASSERT_TRUE(block->hasPendingSave());
+    click(block->toolbar()->runButton());
+    settle();
+    test::pumpUntil([&] { return viewModel->queryResult().has_value(); });
+    EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("new"));
+    EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 'new' AS v"));
+}
+
+TEST_F(QueryBlockControllerTest, EditsAreStoredOnceAfterAPauseAndNotLostWhenTheBlockCloses)
+{
+    auto block = makeController();
+    int saves = 0;
+    QObject::connect(queryBlock.get(), &NotebookBlock::configJSONChanged, [&] { ++saves; });
+    for (const QString &text : {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 12"), QStringLiteral("SELECT 123")})
+        type(*block, text);
+    EXPECT_EQ(saves, 0);
+    test::pumpUntil([&] { return !block->hasPendingSave(); }, std::chrono::seconds(2));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 123"));
+
+    // Closed 0.2 s after typing.
+    type(*block, QStringLiteral("SELECT 'kept'"));
+    QTest::qWait(200);
+    block.reset();
+    EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 'kept'"));
+}
+
+TEST_F(QueryBlockControllerTest, TheSplitterResizesTheEditorWithinItsLimits)
+{
+    queryBlock->setBlockHeight(150);
+    auto block = makeController();
+    block->toggleResultsCollapse();
+    EXPECT_EQ(block->expandedBlockHeight(), 200);
+    EXPECT_EQ(queryBlock->blockHeight(), 200);
+    queryBlock->setBlockHeight(380);
+    block->toggleResultsCollapse();
+    block->toggleResultsCollapse();
+    ASSERT_EQ(block->expandedBlockHeight(), 380);
+
+    QuerySplitterView *splitter = block->splitter();
+    const QPoint start = splitter->rect().center();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, start);
+    QTest::mouseMove(splitter, start + QPoint(0, 30));
+    EXPECT_EQ(block->editorHeight(), 130);
+    QTest::mouseMove(splitter, start + QPoint(0, 1000));
+    EXPECT_EQ(block->editorHeight(), 280);
+    QTest::mouseMove(splitter, start + QPoint(0, -2000));
+    EXPECT_EQ(block->editorHeight(), 60);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, start);
+    EXPECT_FALSE(splitter->isDragging());
+    EXPECT_FALSE(splitter->hasEventMonitor());
+
+    // A scroll anywhere ends a drag; later moves report nothing.
+    QTest::mousePress(splitter, Qt::LeftButton, {}, start);
+    QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(block->editor()->codeView(), &wheel);
+    EXPECT_FALSE(splitter->isDragging());
+    QTest::mouseMove(splitter, start + QPoint(0, 30));
+    EXPECT_EQ(block->editorHeight(), 60);
+    // Collapsing and expanding again keeps the dragged height.
+    block->toggleResultsCollapse();
+    block->toggleResultsCollapse();
+    EXPECT_EQ(block->editor()->view()->height(), 60);
+}
+
+TEST_F(QueryBlockControllerTest, TheEngineChoosesTheStartingTextAndTheEmptyState)
+{
+    auto convex = configFor(QString());
+    convex.databaseType = QStringLiteral("convex");
+    convex.connectionKeychainId.clear();
+    queryBlock->saveQueryBlockConfig(convex);
+    viewModel->reloadConfig();
+    auto block = makeController();
+    EXPECT_EQ(block->editor()->text(), QueryBlockController::convexTemplate);
+    EXPECT_EQ(block->queryText(), QueryBlockController::convexTemplate);
+    EXPECT_EQ(viewModel->config()->queryText, QString());
+    EXPECT_FALSE(block->toolbar()->isRunEnabled());
+    EXPECT_TRUE(block->emptyState()->text().startsWith(QStringLiteral("Write a query and press")));
+    block.reset();
+
+    queryBlock->saveQueryBlockConfig(configFor(QStringLiteral(" ")));
+    viewModel->reloadConfig();
+    settle();
+    block = makeController();
+    EXPECT_EQ(block->editor()->text(), QStringLiteral(" "));
+    EXPECT_TRUE(block->emptyState()->text().startsWith(QStringLiteral("Write a SQL query and press")));
+}
+
+TEST(QueryToolbarSummaryTest, FollowsTheRulesInOrder)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        bool connecting;
+        std::optional<QString> connectionError;
+        std::optional<double> time;
+        std::optional<qsizetype> rows;
+        QString summary;
+    };
+    const QList<Case> cases = {
+        {true, QStringLiteral("refused"), 0.5, 3, QStringLiteral("Connecting...")},
+        {false, QStringLiteral("refused"), 0.5, 3, QStringLiteral("refused")},
+        {false, std::nullopt, 0.0456, 1234, QStringLiteral("1,234 rows returned in 46ms")},
+        {false, std::nullopt, 0.0456, std::nullopt, QStringLiteral("Executed in 46ms")},
+        {false, std::nullopt, 0.012, 1, QStringLiteral("1 rows returned in 12ms")},
+        {false, std::nullopt, 0.003, 0, QStringLiteral("0 rows returned in 3ms")},
+        {false, std::nullopt, 0.0, 5, QString()},
+        {false, std::nullopt, std::nullopt, std::nullopt, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QueryToolbarView::executionSummary(c.connecting, c.connectionError, c.time, c.rows, us), c.summary);
+}
+
+} // namespace
