@@ -2,6 +2,7 @@
 
 #include "Models/NotebookBlock.h"
 #include "Views/Notebook/Blocks/ChartBlockHost.h"
+#include "Views/Notebook/Blocks/QueryBlockHost.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Text/TextBlockController.h"
 
@@ -44,6 +45,7 @@ NotebookBlockController *makeStandardBlockController(const std::shared_ptr<Noteb
     case NotebookBlockKind::chart:
         return new ChartBlockHost(block, dataController);
     case NotebookBlockKind::query:
+        return new QueryBlockHost(block, dataController);
     case NotebookBlockKind::singleValue:
         break;
     }

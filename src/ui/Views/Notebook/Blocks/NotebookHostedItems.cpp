@@ -6,6 +6,11 @@ namespace vorn {
 
 NotebookHostedItem::NotebookHostedItem(NotebookBlockKind kind, QWidget *parent) : NotebookBaseItem(parent), kind_(kind) {}
 
+NotebookHostedItem::~NotebookHostedItem()
+{
+    prepareForReuse();
+}
+
 double NotebookHostedItem::minimumContentHeight() const
 {
     switch (kind_) {

@@ -15,6 +15,8 @@ class NotebookHostedItem : public NotebookBaseItem {
     Q_OBJECT
 public:
     NotebookHostedItem(NotebookBlockKind kind, QWidget *parent = nullptr);
+    // Gives the hosted view back: the controller outlives its items.
+    ~NotebookHostedItem() override;
 
     double minimumContentHeight() const override;
     void configure(const std::shared_ptr<NotebookBlock> &block, NotebookBlockController *controller);
