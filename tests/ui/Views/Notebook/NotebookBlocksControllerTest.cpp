@@ -1,6 +1,13 @@
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 
+#include "Models/Connection.h"
 #include "Models/NotebookCellType.h"
+#include "Services/BookmarkManager.h"
+#include "support/SampleData.h"
+#include "Views/Notebook/Blocks/QueryBlockHost.h"
+#include "Views/Notebook/Query/QueryBlockController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
+#include "CodeEditor/CodeView.h"
 #include "Shared/Palette.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
 #include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
@@ -16,6 +23,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include "Views/Notebook/Chart/BlockMenuPopoverController.h"
 #include "Views/Notebook/Chart/ChartBlockController.h"
@@ -286,13 +294,32 @@ TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)
     EXPECT_TRUE(itemsFollowBlocks());
 }
 
-TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocks)
+// Text, a query on a copy of chinook and a chart of its result, in light and dark.
+TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocksOnChinook)
 {
+    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
+    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
+                                                   QStringLiteral("chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    writer->insert(connection);
+    writer->save();
     storeBlock(K::text, "Summary", false, 140,
-               "# Quarterly sales\nRevenue by **genre** from the *chinook* store, see [the docs](docs.md).\n- `Invoice` totals\n> Only paid invoices");
-    storeBlock(K::query, "Top genres", false, 200);
-    storeBlock(K::chart, "Invoices by country", false, 280);
-    storeBlock(K::text, "", false, 80, "");
+               "# Tracks by genre\nHow many tracks each **genre** has in the *chinook* store, see [the docs](docs.md).\n- `Track` joined with `Genre`\n> The eight largest");
+    const auto query = storeBlock(K::query, "Top genres", false, 300);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = QStringLiteral("chinook"),
+                                 .databaseType = QStringLiteral("sqlite"), .databaseName = {}, .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT g.Name AS genre, COUNT(*) AS tracks FROM Track t JOIN Genre g ON g.GenreId = t.GenreId\n"
+                                                             "GROUP BY g.Name ORDER BY tracks DESC LIMIT 8"),
+                                 .outputName = QStringLiteral("genres"), .rowLimit = 500});
+    const auto chart = storeBlock(K::chart, "Tracks per genre", false, 280);
+    ChartBlockConfig chartConfig;
+    chartConfig.sourceQueryBlockId = query->id().toString(QUuid::WithoutBraces).toUpper();
+    chartConfig.setXAxisColumn(QStringLiteral("genre"));
+    chartConfig.setYAxisColumn(QStringLiteral("tracks"));
+    chart->saveChartConfig(chartConfig);
+    writer->save();
     for (const bool dark : {false, true}) {
         Palette::shared().setApplicationAppearance(dark);
         auto standard = std::make_unique<NotebookDataController>(
@@ -301,16 +328,23 @@ TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocks)
                                                .analytics = std::make_shared<SilentAnalyticsService>()});
         standard->load();
         auto blocks = std::make_unique<NotebookBlocksController>(*standard, nullptr);
-        blocks->resize(900, 1250);
+        blocks->resize(900, 1150);
         blocks->setPalette(Palette::widgetPalette(dark));
         blocks->setAutoFillBackground(true);
         blocks->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(blocks.get()));
-        ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 4; }));
-        blocks->item(0)->setHovered(true);
-        QTest::qWait(100);
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 3; }));
+        auto *host = qobject_cast<QueryBlockHost *>(blocks->existingBlockController(standard->blocks()[1]->id()));
+        ASSERT_TRUE(host);
+        const auto viewModel = host->queryController()->viewModel();
+        ASSERT_TRUE(test::pumpUntil([&] { return viewModel->queryResult().has_value(); })) << "the query ran on its first load";
+        host->queryController()->toggleResultsCollapse();
+        blocks->invalidateLayoutAndHeight();
+        QTest::qWait(400);
         const QString path = QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
         EXPECT_TRUE(blocks->grab().save(path));
+        blocks.reset();
+        QTest::qWait(50);
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
 }
