@@ -610,8 +610,7 @@ void NotebookBlocksController::cleanupRemovedControllers()
         }
         NotebookBlockController *controller = it->second;
         controller->cleanupSession();
-        if (QWidget *view = controller->view(); view && view->parentWidget())
-            view->setParent(nullptr);
+        // The controller takes its view with it; an item still showing it only points to it.
         it = blockControllers_.erase(it);
         controller->deleteLater();
     }
