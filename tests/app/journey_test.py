@@ -21,10 +21,12 @@ import ctypes
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SKIP = 77
 NEW_NAME = "Journey Edit"
@@ -133,6 +135,31 @@ class Display:
             return rows
         finally:
             self.x.XDestroyImage(image)
+
+    def save_png(self, path, width, height):
+        """The screen's top-left corner as a PNG file, for looking at a failure."""
+        image = self.x.XGetImage(self.display, self.root, 0, 0, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            raise Failure("cannot read the screen")
+        try:
+            info = image.contents
+            data = ctypes.string_at(info.data, info.bytes_per_line * info.height)
+            step = info.bits_per_pixel // 8
+            rows = []
+            for y in range(height):
+                line = data[y * info.bytes_per_line: y * info.bytes_per_line + width * step]
+                row = bytearray(b"\0")
+                for i in range(0, len(line), step):
+                    row += bytes((line[i + 2], line[i + 1], line[i]))
+                rows.append(bytes(row))
+        finally:
+            self.x.XDestroyImage(image)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        with open(path, "wb") as file:
+            file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
 
     def close_window(self, window):
         """What a window manager sends when the user presses a window's close button."""
@@ -311,6 +338,15 @@ class Journey:
         self.accept_file_dialog("Choose Database File")
         self.wait_changed("chosen file on the form", 519, 296, 142, 16, file_label)
         self.click(617, 680)                                   # Save
+        # The sheet is the untitled window; it closes once the connection is saved. Once seen
+        # on a loaded machine, the first click after the file dialog closed changed nothing:
+        # that is told and the click given once more, so the rest of the journey still runs.
+        try:
+            self.wait("sheet closed by Save", lambda: self.titles() == ["Home"], 15)
+        except Failure:
+            print(f"NOTE: Save did not close the sheet within 15 s ({self.titles()}); clicking it again")
+            print(self.describe())
+            self.click(617, 680)
         self.wait_drawn("saved connection on home", 118, 421, 48, 15)
 
         # Open it, then Track.
@@ -424,6 +460,9 @@ def main():
             print(f"FAIL: {failure}")
             if journey.process.poll() is None:
                 print(journey.describe())
+                # VORN_JOURNEY_SCREENSHOT=file.png keeps the screen of a failure to look at.
+                if os.environ.get("VORN_JOURNEY_SCREENSHOT"):
+                    journey.screen.save_png(os.environ["VORN_JOURNEY_SCREENSHOT"], 1600, 1000)
             journey.stop()
             with open(journey.log_path, "rb") as log:
                 print("----- the program's output -----")

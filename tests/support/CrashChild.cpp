@@ -4,6 +4,7 @@
 //   vorn_crash_child FOLDER DSN ACTION [--declined] [--no-exception-reports] [--timeout-ms N]
 //   ACTION: abort | segv | overflow | throw | exit | upload
 //   --declined: the person declined crash reports, so the client is never started.
+//   --closed: the client is started and then closed, as turning reports off in the settings does.
 // upload prints "sent kept discarded" of that start.
 #include "Platform/CrashReportingClient.h"
 
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
                       .sendDefaultPersonalInformation = false,
                       .reportUncaughtExceptions = !arguments.contains(QStringLiteral("--no-exception-reports")),
                       .debug = false});
+    if (arguments.contains(QStringLiteral("--closed")))
+        client.close();
 
     if (action == QLatin1String("abort")) {
         std::abort();

@@ -34,6 +34,8 @@ void *frames[maximumFrames];
 alignas(16) char alternateStack[256 * 1024];
 std::terminate_handler previousTerminate = nullptr;
 std::atomic<bool> installed{false};
+// Set when the person turned crash reporting off: a crash then writes nothing.
+std::atomic<bool> closed{false};
 // The first crash of the process writes the report; one in another thread meanwhile waits
 // for it so that the process does not die with the report half written.
 std::atomic_flag reporting = ATOMIC_FLAG_INIT;
@@ -100,6 +102,8 @@ const char *signalName(int signal)
 template <typename Cause>
 void writeReport(Cause cause)
 {
+    if (closed.load())
+        return;
     const int fd = ::open(reportPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
@@ -185,6 +189,16 @@ QString CrashHandler::uniqueReportName()
 bool CrashHandler::isInstalled()
 {
     return installed.load();
+}
+
+void CrashHandler::close()
+{
+    closed = true;
+}
+
+bool CrashHandler::isClosed()
+{
+    return closed.load();
 }
 
 bool CrashHandler::install(const Configuration &configuration)

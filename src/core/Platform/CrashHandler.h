@@ -34,6 +34,10 @@ public:
     // are safe in a signal handler.
     static bool install(const Configuration &configuration);
     static bool isInstalled();
+    // From here on a crash writes no report (the handlers stay, so the process still dies as
+    // it would have). Lasts until the process ends.
+    static void close();
+    static bool isClosed();
 
     // A report name unique to this process start: crash-<ms since epoch>-<pid>-<random>.report.
     static QString uniqueReportName();

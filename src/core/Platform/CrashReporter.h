@@ -25,6 +25,8 @@ public:
     static CrashReporter &shared();
 
     virtual void start(const Options &options) = 0;
+    // Stops reporting at once, for the rest of the process; only the next start brings it back.
+    virtual void close() {}
 };
 
 } // namespace vorn

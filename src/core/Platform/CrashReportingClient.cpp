@@ -15,6 +15,12 @@ QString CrashReportingClient::reportsFolder() const
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Crash Reports"));
 }
 
+void CrashReportingClient::close()
+{
+    CrashHandler::close();
+    upload_.cancel();
+}
+
 void CrashReportingClient::start(const Options &options)
 {
     if (std::exchange(started_, true))

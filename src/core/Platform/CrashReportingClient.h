@@ -28,6 +28,8 @@ public:
     // Installs the handlers (once per process) and starts sending earlier reports. Does nothing
     // without a valid DSN, or when already started.
     void start(const Options &options) override;
+    // A crash writes no report any more, and reports still waiting stay unsent.
+    void close() override;
 
     QString reportsFolder() const;
     // The upload start() began; invalid before.

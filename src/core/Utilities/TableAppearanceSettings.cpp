@@ -1,6 +1,7 @@
 #include "Utilities/TableAppearanceSettings.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QSettings>
@@ -47,6 +48,8 @@ void TableAppearanceSettings::initialize()
     // Every appearance change reloads, whether or not the setting changed.
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr,
                                              nullptr, [](const auto &) { postReload(); });
+    QObject::connect(&UserDefaults::shared(), &UserDefaults::changed, &UserDefaults::shared(),
+                     [](const QString &) { userDefaultsDidChange(); });
 }
 
 bool TableAppearanceSettings::alternatingRowColors()

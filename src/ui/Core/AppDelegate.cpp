@@ -15,6 +15,7 @@
 #include "Services/AnalyticsService.h"
 #include "Services/ConnectionService.h"
 #include "Services/UpdaterManager.h"
+#include "Services/WorkOSAuthService.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
@@ -23,6 +24,7 @@
 #include "Shared/Alert.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
 #include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
+#include "Views/Settings/SettingsWindowController.h"
 #include "Views/Windows/AboutWindowController.h"
 
 #include <QApplication>
@@ -52,10 +54,7 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options))
     ConnectionService::setShared(connectionService_.get());
     WindowController::setModelContainer(sharedModelContainer_.get());
     if (!options_.applyAppearance)
-        options_.applyAppearance = [](std::optional<bool> dark) {
-            Palette::shared().setApplicationAppearance(dark);
-            QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
-        };
+        options_.applyAppearance = &AppDelegate::applyApplicationAppearance;
     if (!options_.startUpdater) {
         options_.startUpdater = [this] {
             auto *updater = UpdaterManager::shared().updaterController();
@@ -120,12 +119,22 @@ void AppDelegate::step(const char *name)
 
 std::optional<bool> AppDelegate::userPreferredAppearance()
 {
-    const int value = storedInteger(QSettings().value(QStringLiteral("appearance"))).value_or(0);
-    if (value == 1)
+    return appearance(storedInteger(QSettings().value(QStringLiteral("appearance"))).value_or(0));
+}
+
+std::optional<bool> AppDelegate::appearance(int stored)
+{
+    if (stored == 1)
         return false;
-    if (value == 2)
+    if (stored == 2)
         return true;
     return std::nullopt;
+}
+
+void AppDelegate::applyApplicationAppearance(std::optional<bool> dark)
+{
+    Palette::shared().setApplicationAppearance(dark);
+    QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -180,6 +189,15 @@ void AppDelegate::applicationDidFinishLaunching()
                                              });
     step("menu bar controller");
     options_.makeMenuBarController();
+
+    step("account");
+    // From here on the account service hears the browser's sign-in callbacks (workOSAuthCallback)
+    // and shows its sign-in page in the desktop's browser. Display-less platforms (offscreen)
+    // open no URLs: the service's own xdg-open serves there.
+    WorkOSAuthService &account = WorkOSAuthService::shared();
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal")
+        account.setBrowserOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 
     step("first window");
     auto first = std::make_shared<WindowController>(TabType::home(), nullptr);
@@ -282,6 +300,11 @@ void AppDelegate::showAboutPanel()
     about->showCentered();
 }
 
+void AppDelegate::showSettings()
+{
+    SettingsWindowController::shared().show();
+}
+
 void AppDelegate::checkForUpdates()
 {
     QTimer::singleShot(0, this, [this] {
@@ -377,10 +400,15 @@ void AppDelegate::buildMenuBar(WindowTabGroup *group)
     addAction(application, QStringLiteral("About Vorn"), &AppDelegate::showAboutPanel);
     addAction(application, QStringLiteral("Check for Updates…"), &AppDelegate::checkForUpdates);
     application->addSeparator();
+    addAction(application, QStringLiteral("Settings…"), &AppDelegate::showSettings)
+        ->setShortcut(Keymap::sequence(KeyCommand::showSettings));
+    application->addSeparator();
     addAction(application, QStringLiteral("Quit Vorn"), &AppDelegate::quit)->setShortcut(Keymap::sequence(KeyCommand::quit));
     auto *view = bar->addMenu(QStringLiteral("View"));
-    addAction(view, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar);
-    addAction(view, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar);
+    addAction(view, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar)
+        ->setShortcut(Keymap::sequence(KeyCommand::toggleSidebar));
+    addAction(view, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar)
+        ->setShortcut(Keymap::sequence(KeyCommand::toggleRowDetails));
 }
 
 } // namespace vorn

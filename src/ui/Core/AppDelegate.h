@@ -70,6 +70,11 @@ public:
 
     // Light (false), dark (true), or none to follow the desktop, from "appearance".
     static std::optional<bool> userPreferredAppearance();
+    // The same for one stored "appearance" integer: 1 light, 2 dark, anything else none.
+    static std::optional<bool> appearance(int stored);
+    // Gives the application its own appearance (none: the desktop's) and the widgets the
+    // palette of the appearance then in effect.
+    static void applyApplicationAppearance(std::optional<bool> dark);
     // Exactly Ctrl+Alt with 1 to 9 focuses that managed window; false passes the key on.
     bool handleWindowShortcut(const QKeyEvent &event);
     void handleURLCallback(const QString &url);
@@ -81,6 +86,8 @@ public:
     void toggleRightSidebar();
     void quit();
     void showAboutPanel();
+    // Brings the one settings window forward.
+    void showSettings();
     void checkForUpdates();
     // Quit: when table tabs hold edits nobody committed, asks first (the alert is returned);
     // then closes every window and ends the program.

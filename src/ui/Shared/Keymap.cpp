@@ -27,6 +27,9 @@ const std::vector<KeyBinding> &table()
         std::vector<KeyBinding> r{
             bind(quit, application, Ctrl | Qt::Key_Q, "Command-Q"),
             bind(goHome, application, Ctrl | Shift | Qt::Key_K, "Command-Shift-K"),
+            bind(showSettings, application, Ctrl | Qt::Key_Comma, "Command-,"),
+            bind(toggleSidebar, application, Ctrl | Qt::Key_BracketLeft, "Command-["),
+            bind(toggleRowDetails, application, Ctrl | Qt::Key_BracketRight, "Command-]"),
             bind(switchDatabase, connectionWindow, Ctrl | Qt::Key_K, "Command-K"),
             bind(closeWindowOrConnection, connectionWindow, Ctrl | Qt::Key_W, "Command-W"),
             bind(closeTab, documentTabs, Ctrl | Qt::Key_W, "Command-W"),

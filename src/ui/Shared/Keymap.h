@@ -55,6 +55,7 @@ enum class KeyCommand {
     dismissSheet,
     wordLeft, wordRight, deleteWordBackward, lineStart, lineEnd,
     closeNotebookWindow, toggleAgentPanel,
+    showSettings, toggleSidebar, toggleRowDetails,
 };
 
 struct KeyBinding {

@@ -168,6 +168,12 @@ TEST_F(CrashReporterTest, DeclinedReportsAreNeitherWrittenNorSent)
     EXPECT_EQ(child(QStringLiteral("upload"), {QStringLiteral("--declined")}).output, "0 0 0");
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(test::readFile(waiting), reportText());
+
+    // Started, then turned off while running: a crash after that writes nothing either.
+    const Outcome closed = child(QStringLiteral("abort"), {QStringLiteral("--closed")});
+    EXPECT_TRUE(closed.crashed);
+    EXPECT_EQ(closed.code, SIGABRT);
+    EXPECT_EQ(reportNames(), QStringList{QStringLiteral("crash-1-1-0.report")});
 }
 
 TEST_F(CrashReporterTest, ReportsTheServerCannotTakeNowWaitForTheNextStart)

@@ -95,6 +95,9 @@ protected:
                                              "INSERT INTO %1.orders SELECT i, 'R' || (i % 5), i * 1.25, now() - i * interval '1 day'"
                                              "  FROM generate_series(1, 1000) i;"
                                              "CREATE TABLE %1.labels(name text);"
+                                             "CREATE TABLE %1.\"we\"\"ird`\"(\"re\"\"gion`\" text, \"am'\"\"t\" numeric);"
+                                             "INSERT INTO %1.\"we\"\"ird`\" VALUES ('a', 1), ('a', 2), ('b', 5);"
+                                             "ALTER TABLE %1.\"we\"\"ird`\" OWNER TO %1;"
                                              "ALTER TABLE %1.orders OWNER TO %1; ALTER TABLE %1.labels OWNER TO %1; COMMIT")
                                           .arg(role, password));
         for (const QString &label : labelValues)
@@ -173,6 +176,11 @@ TEST_F(ChartSessionPostgreSQLTest, GroupedSumMatchesTheServersGroupByAndIsSentAs
 TEST_F(ChartSessionPostgreSQLTest, HostileValuesMatchThemselvesAndLeaveTheTableIntact)
 {
     wait(session.connect(DatabaseType::postgres, roleUri()));
+    const QString region = QStringLiteral("re\"gion`"), amount = QStringLiteral("am'\"t");
+    const QueryResult odd = wait(session.fetchAggregatedData(QStringLiteral("we\"ird`"), schema, {region}, {{amount, AggregationFunction::sum}},
+                                                             200, {filter(region, ChartFilterOperator::notEquals, QStringLiteral("z"))}));
+    EXPECT_EQ(rowsOf(odd, {region, amount + QStringLiteral("_sum")}), (QStringList{"a|3", "b|5"}));
+
     const QString orders = QStringLiteral("orders");
     for (const char *hostile : {"now()); DROP TABLE orders; --", "x\\' OR 1=1 -- ", "1' OR '1'='1"}) {
         const QueryResult rows =
@@ -253,6 +261,32 @@ TEST_F(ChartSessionPostgreSQLTest, ConnectKeepsTheDriverForTheSameUriAndAFailedC
     EXPECT_EQ(failureOf(counted.getSchema(QStringLiteral("orders"), schema)), notConnected);
 }
 
+// Query text a user or the agent wrote goes to the driver's read-only execution only: a write
+// fails and changes nothing.
+TEST_F(ChartSessionPostgreSQLTest, WrittenQueryTextNeverRunsUnrestricted)
+{
+    wait(session.connect(DatabaseType::postgres, roleUri()));
+    const QString text = QStringLiteral("DELETE FROM %1.orders").arg(schema);
+    EXPECT_NE(failureOf(session.executeRawQuery(text, schema)), QStringLiteral("<no error>"));
+    EXPECT_EQ(adminValue(QStringLiteral("SELECT count(*) FROM %1.orders").arg(schema)), QStringLiteral("1000"));
+}
+
+// A session that goes away closes its driver's connections.
+TEST_F(ChartSessionPostgreSQLTest, ReleasingTheSessionClosesItsConnections)
+{
+    const auto sessions = [] {
+        return adminValue(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(role)).toInt();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return sessions() == 0; })); // what earlier tests left has gone
+    {
+        ChartDriverSession own;
+        wait(own.connect(DatabaseType::postgres, roleUri()));
+        wait(own.fetchSingleValue(QStringLiteral("orders"), schema, QStringLiteral("*"), AggregationFunction::count, {}));
+        EXPECT_GT(sessions(), 0);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return sessions() == 0; }));
+}
+
 // ---- MariaDB
 
 class ChartSessionMariaDBTest : public ::testing::Test {
@@ -270,7 +304,9 @@ protected:
             orders << QStringLiteral("(%1, 'R%2', %1 * 1.25, NOW() - INTERVAL %1 DAY)").arg(i).arg(i % 5);
         my::recreate(database, QStringLiteral("CREATE TABLE orders(id int PRIMARY KEY, region varchar(20), amount decimal(12,2), created_at datetime);"
                                               "INSERT INTO orders VALUES %1;"
-                                              "CREATE TABLE labels(name varchar(20)); INSERT INTO labels VALUES %2;")
+                                              "CREATE TABLE labels(name varchar(20)); INSERT INTO labels VALUES %2;"
+                                              "CREATE TABLE `we\"ird``` (`re\"gion``` varchar(5), `am'``t` int);"
+                                              "INSERT INTO `we\"ird``` VALUES ('a', 1), ('a', 2), ('b', 5);")
                                    .arg(orders.join(u','), labels));
         wait(session.connect(DatabaseType::mysql, my::uri(database)));
     }
@@ -295,6 +331,11 @@ TEST_F(ChartSessionMariaDBTest, GroupedSumQuotedByBackquotesMatchesGroupBy)
 
 TEST_F(ChartSessionMariaDBTest, HostileValuesBackslashesAndDateExpressions)
 {
+    const QString region = QStringLiteral("re\"gion`"), amount = QStringLiteral("am'`t");
+    const QueryResult odd = wait(session.fetchAggregatedData(QStringLiteral("we\"ird`"), std::nullopt, {region}, {{amount, AggregationFunction::sum}},
+                                                             200, {filter(region, ChartFilterOperator::notEquals, QStringLiteral("z"))}));
+    EXPECT_EQ(rowsOf(odd, {region, amount + QStringLiteral("_sum")}), (QStringList{"a|3", "b|5"}));
+
     const QString orders = QStringLiteral("orders");
     for (const char *hostile : {"now()); DROP TABLE orders; --", "x\\' OR 1=1 -- ", "1' OR '1'='1"}) {
         const QueryResult rows =

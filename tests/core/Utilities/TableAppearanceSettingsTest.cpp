@@ -1,6 +1,7 @@
 #include "Utilities/TableAppearanceSettings.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
 #include "Utilities/AppearanceColors.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/NotificationNames.h"
@@ -55,6 +56,11 @@ TEST(TableAppearanceSettingsTest, SettingRoundTripPostsReloads)
     center.post(NotificationNames::appAppearanceDidChange);
     center.post(NotificationNames::appAppearanceDidChange);
     EXPECT_EQ(reloads, 4);
+
+    // Once observing, a write through the defaults layer reaches the grids at once.
+    UserDefaults::shared().setValue(QStringLiteral("alternatingRowColors"), false);
+    EXPECT_FALSE(TableAppearanceSettings::alternatingRowColors());
+    EXPECT_EQ(reloads, 5);
 
     QSettings().remove(QStringLiteral("alternatingRowColors"));
     QSettings().remove(QStringLiteral("somethingElse"));

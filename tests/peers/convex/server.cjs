@@ -35,9 +35,15 @@
 //   /_test/query-reply        {udfPath, value | error}: from now on every call of that query
 //                             on this deployment answers the value (Convex JSON) or fails with
 //                             the message instead of running; {udfPath} alone runs it again
+//   /_test/project-token      {token, details}: an application token of a project, as an OAuth
+//                             exchange gives it: the deployments and the management API accept
+//                             it as they accept the admin key, and /v1/token_details describes it
+//                             with `details` ({type: "projectToken", projectId, teamId} or a
+//                             "teamToken" one)
 // The management API (any address): GET /v1/projects/{id}/list_deployments with
 // "Bearer <admin key>" lists the three deployments under that project id; requests are recorded
-// per project id in /_test/api-requests {projectId}.
+// per project id in /_test/api-requests {projectId}. GET /v1/token_details describes a token
+// registered with /_test/project-token (401 for any other).
 "use strict";
 const https = require("https");
 const fs = require("fs");
@@ -49,6 +55,9 @@ const { convexToJson, jsonToConvex } = require("convex/values");
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
 const adminKey = options["admin-key"];
+// Application tokens registered by tests: token -> its token details.
+const projectTokens = new Map();
+const isAdminKey = (key) => key === adminKey || projectTokens.has(key);
 const port = Number(options.port);
 const tls = { cert: fs.readFileSync(options.cert), key: fs.readFileSync(options.key) };
 
@@ -435,7 +444,7 @@ function onMessage(conn, text) {
       if (m.baseVersion !== conn.identity) return fatal(conn, `Invalid identity base version ${m.baseVersion}, expected ${conn.identity}`);
       const start = versionOf(conn);
       if (m.tokenType === "Admin") {
-        if (m.value !== adminKey) {
+        if (!isAdminKey(m.value)) {
           send(conn, { type: "AuthError", error: "The provided admin key was invalid for this instance", baseVersion: m.baseVersion, authUpdateAttempted: true });
           conn.ws.close(1000, "AuthError");
           return;
@@ -561,7 +570,7 @@ function makeDb(dep) {
 
 async function runTestFunction(dep, body) {
   const request = JSON.parse(body.toString("utf8"));
-  if (request.adminKey !== adminKey) return { status: 401, body: { code: "BadAdminKey", message: "The provided admin key was invalid for this instance" } };
+  if (!isAdminKey(request.adminKey)) return { status: 401, body: { code: "BadAdminKey", message: "The provided admin key was invalid for this instance" } };
   const source = String(request.bundle?.source ?? "")
     .replace(/^\s*import[^;\n]*;?\s*$/gm, "")
     .replace(/export\s+default\s+/, "module.exports.default = ");
@@ -668,7 +677,7 @@ async function onRequest(req, res) {
       case "/api/action": {
         const request = json();
         const auth = req.headers.authorization ?? "";
-        const identity = { admin: auth === `Convex ${adminKey}` };
+        const identity = { admin: auth.startsWith("Convex ") && isAdminKey(auth.slice(7)) };
         if (auth.startsWith("Convex ") && !identity.admin) return reply(res, 401, { code: "BadAdminKey", message: "The provided admin key was invalid for this instance" });
         const kind = url.pathname.slice(5);
         const result = run(dep, kind, request.path, request.args?.[0], identity);
@@ -708,6 +717,17 @@ function onManagementRequest(req, res, url, body) {
     const projectId = String(JSON.parse(body.toString("utf8")).projectId);
     return reply(res, 200, { requests: apiRequests.get(projectId) ?? [] });
   }
+  if (url.pathname === "/_test/project-token") {
+    const registered = JSON.parse(body.toString("utf8"));
+    projectTokens.set(registered.token, registered.details);
+    return reply(res, 200, {});
+  }
+  const bearer = (req.headers.authorization ?? "").replace(/^Bearer /, "");
+  if (url.pathname === "/v1/token_details") {
+    if (req.method !== "GET") return reply(res, 405, { message: "Method not allowed" });
+    const details = projectTokens.get(bearer);
+    return details ? reply(res, 200, details) : reply(res, 401, { message: "Unauthorized" });
+  }
   const match = /^\/v1\/projects\/(-?\d+)\/list_deployments$/.exec(url.pathname);
   if (!match) return false;
   const projectId = match[1];
@@ -721,7 +741,7 @@ function onManagementRequest(req, res, url, body) {
     return res.end(canned.bodyBase64 !== undefined ? Buffer.from(canned.bodyBase64, "base64") : canned.body ?? "");
   }
   if (req.method !== "GET") return reply(res, 405, { message: "Method not allowed" });
-  if (req.headers.authorization !== `Bearer ${adminKey}`) return reply(res, 401, { message: "Unauthorized" });
+  if (!(req.headers.authorization ?? "").startsWith("Bearer ") || !isAdminKey(bearer)) return reply(res, 401, { message: "Unauthorized" });
   return reply(res, 200, seedDeployments.map((d) => ({ ...d, projectId: Number(projectId) })));
 }
 

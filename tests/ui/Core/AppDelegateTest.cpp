@@ -97,7 +97,7 @@ TEST(AppDelegateLaunch, RunsItsStepsInOrderAndOpensOneHomeWindow)
     EXPECT_EQ(steps, (QStringList{"step appearance", "system", "step updater", "updater started", "step analytics",
                                   "client", "step crash reporting", "crash reporter", "step menu", "step window shortcuts",
                                   "step key window observer", "step appearance observer", "step menu bar controller",
-                                  "status menu", "step first window", "step super properties", "super properties set"}));
+                                  "status menu", "step account", "step first window", "step super properties", "super properties set"}));
 }
 
 TEST(AppDelegateLaunch, ConsentsAndAppearanceReadOnlyRealValues)

@@ -13,6 +13,7 @@
 #include "Platform/ModelContext.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/StoreError.h"
+#include "Platform/UserDefaults.h"
 #include "Services/AnalyticsService.h"
 #include "Services/ConnectionService.h"
 #include "Services/SidebarItemRegistry.h"
@@ -111,6 +112,8 @@ void MenuBarController::observePreferenceChanges()
     preferencesFile_ = QFileInfo(QSettings().fileName()).absoluteFilePath();
     const QString folder = QFileInfo(preferencesFile_).absolutePath();
     QDir().mkpath(folder);
+    // Writes through the defaults layer arrive at once, before the file watcher sees them.
+    connect(&UserDefaults::shared(), &UserDefaults::changed, this, &MenuBarController::userDefaultsDidChange);
     preferencesWatcher_ = new QFileSystemWatcher(this);
     preferencesWatcher_->addPath(folder);
     if (QFileInfo::exists(preferencesFile_))

@@ -31,15 +31,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vorn {
-
-Q_LOGGING_CATEGORY(connectionSetupLog, "vorn.connection-setup")
 
 namespace {
 
@@ -159,51 +155,6 @@ void SQLiteFieldsView::showError(const QString &text)
     errorText_ = text;
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
-}
-
-// Convex authorisation.
-
-ConvexOAuthView::ConvexOAuthView(NotificationCenter *center, QWidget *parent)
-    : QWidget(parent), center_(center ? center : &NotificationCenter::shared())
-{
-    setObjectName(QStringLiteral("ConvexOAuthView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    status_ = secondaryText(tr("Authorize access to your Convex project in the browser."), 12, this);
-    layout->addWidget(status_);
-}
-
-QString ConvexOAuthView::beginAuthorization()
-{
-    QByteArray random(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    state_ = QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    waiting_ = true;
-    observer_ = center_->addObserver(NotificationNames::convexOAuthCallback, nullptr, this,
-                                     [this](const NotificationCenter::Notification &notification) {
-                                         handleCallback(notification.userInfo);
-                                     });
-    status_->setText(tr("Waiting for authorization in your browser…"));
-    return state_;
-}
-
-void ConvexOAuthView::handleCallback(const QVariantMap &userInfo)
-{
-    if (!waiting_)
-        return;
-    // Only the answer to our own request completes the flow: another state is a forged or stale
-    // callback.
-    if (userInfo.value(QStringLiteral("state")).toString() != state_ || state_.isEmpty()) {
-        qCWarning(connectionSetupLog) << "[Auth] Ignored a Convex callback whose state does not match";
-        return;
-    }
-    const QString code = userInfo.value(QStringLiteral("code")).toString();
-    if (code.isEmpty())
-        return;
-    waiting_ = false;
-    observer_ = {};
-    status_->setText(tr("Authorized."));
-    Q_EMIT authorizationCodeReceived(code);
 }
 
 // The sheet.
@@ -357,7 +308,16 @@ QWidget *CreateConnectionForm::buildFormPage()
     sqliteFields_ = new SQLiteFieldsView(page);
     layout->addWidget(sqliteFields_);
     convexView_ = new ConvexOAuthView(dependencies_.notificationCenter, page);
+    if (dependencies_.openURL)
+        convexView_->setOpenURL(dependencies_.openURL);
+    convexView_->setConfig(dependencies_.convexOAuth);
+    connect(convexView_, &ConvexOAuthView::stateChanged, this, [this] {
+        updateConvexButtons();
+        Q_EMIT stateChanged();
+    });
     layout->addWidget(convexView_);
+    // Shown once Convex is chosen; until then it would only make the sheet taller.
+    convexView_->hide();
 
     message_ = secondaryText(QString(), 11, page);
     message_->setObjectName(QStringLiteral("message"));
@@ -387,6 +347,10 @@ void CreateConnectionForm::setSelectedDatabaseType(std::optional<DatabaseType> t
     if (selectedDatabaseType_ == type)
         return;
     selectedDatabaseType_ = type;
+    // Leaving the Convex page ends a sign-in under way there.
+    if (type != DatabaseType::convex && convexView_
+        && (convexView_->state() == ConvexOAuthView::State::waiting || convexView_->state() == ConvexOAuthView::State::exchanging))
+        convexView_->cancel();
     setTestState({});
     setErrorMessage({});
     if (type)
@@ -410,9 +374,23 @@ void CreateConnectionForm::rebuildForEngine()
     sqliteFields_->setVisible(sqlite);
     convexView_->setVisible(convex);
     testButton_->setVisible(!convex);
-    saveButton_->setVisible(!convex);
+    updateConvexButtons();
     if (portField_->lineEdit()->text().isEmpty() && !sqlite && !convex)
         portField_->lineEdit()->setPlaceholderText(QString::number(defaultPort(type)));
+}
+
+void CreateConnectionForm::updateConvexButtons()
+{
+    if (!saveButton_ || selectedDatabaseType_ != DatabaseType::convex) {
+        if (saveButton_)
+            saveButton_->setVisible(true);
+        return;
+    }
+    // A new connection needs an authorised project; an edited one keeps its token unless it is
+    // authorised again, and waits while that is under way.
+    const ConvexOAuthView::State state = convexView_->state();
+    saveButton_->setVisible(state == ConvexOAuthView::State::authorized
+                            || (isEditing() && state != ConvexOAuthView::State::waiting && state != ConvexOAuthView::State::exchanging));
 }
 
 void CreateConnectionForm::showPage()
@@ -488,7 +466,9 @@ void CreateConnectionForm::loadEditedConnection()
     setName(editing_->name());
     setColor(editing_->color());
     setEnvironment(editing_->environment().value_or(ConnectionEnvironment::development));
-    if (editing_->databaseType() == DatabaseType::sqlite) {
+    if (editing_->databaseType() == DatabaseType::convex) {
+        convexView_->setExistingToken(editing_->password().value_or(QString()));
+    } else if (editing_->databaseType() == DatabaseType::sqlite) {
         sqliteFields_->setConnectionText(editing_->url().value_or(QString()));
     } else if (editing_->usesFieldBasedConnection()) {
         setInputMode(InputMode::fields);
@@ -512,6 +492,15 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
     if (!selectedDatabaseType_)
         return fail(tr("Choose a database type"));
     const DatabaseType type = *selectedDatabaseType_;
+    if (type == DatabaseType::convex) {
+        // The token of the project just authorised, or the edited connection's own.
+        if (const auto &project = convexView_->project())
+            return project->connectionToken();
+        if (editing_)
+            if (auto token = editing_->password(); token && !token->isEmpty())
+                return token;
+        return fail(tr("Authorize access to your Convex project first"));
+    }
     if (type == DatabaseType::sqlite) {
         const QString text = sqliteFields_->connectionText();
         return text.isEmpty() ? fail(tr("Choose a database file")) : std::optional(text);
@@ -623,8 +612,10 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
     }
     const DatabaseType type = *selectedDatabaseType_;
     QString connectionName = name().trimmed();
+    const auto &convexProject = convexView_->project();
     if (connectionName.isEmpty())
-        connectionName = displayName(type);
+        connectionName = type == DatabaseType::convex && convexProject && convexProject->projectName ? *convexProject->projectName
+                                                                                                     : displayName(type);
     saving_ = true;
     saveButton_->setBusy(true);
     QPointer self(this);
@@ -649,7 +640,8 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
         setErrorMessage(tr("Failed to save connection: no store is open"));
         co_return finish(false);
     }
-    const bool fields = type != DatabaseType::sqlite && inputMode_ == InputMode::fields;
+    const bool convex = type == DatabaseType::convex;
+    const bool fields = type != DatabaseType::sqlite && !convex && inputMode_ == InputMode::fields;
     std::optional<QString> previousSecret;
     if (editing_)
         previousSecret = editing_->password();
@@ -660,7 +652,13 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
         } catch (const StoreError &) {
         }
     }
-    if (created && fields) {
+    if (created && convex) {
+        // The token is the connection's secret; the project id names it in lists ("ID: …").
+        connection = std::make_shared<Connection>(type, QString(), connectionName, color(), environment_, std::nullopt);
+        if (convexProject)
+            connection->setHostname(QString::number(convexProject->projectId));
+        connection->setPassword(*text);
+    } else if (created && fields) {
         const FieldValues values = fieldValues();
         connection = std::make_shared<Connection>(Connection::Fields{
             .databaseType = type, .name = connectionName, .color = color(), .environment = environment_,
@@ -678,7 +676,13 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
         connection->setName(connectionName);
         connection->setColor(color());
         connection->setEnvironment(environment_);
-        if (fields) {
+        if (convex) {
+            // Re-authorised: the new project's token replaces the old one.
+            if (convexProject) {
+                connection->setHostname(QString::number(convexProject->projectId));
+                connection->setPassword(*text);
+            }
+        } else if (fields) {
             const FieldValues values = fieldValues();
             connection->setHostname(values.hostname.trimmed());
             connection->setPort(values.port.trimmed());
@@ -732,8 +736,15 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
     }
     Q_EMIT saved(connection);
     finish(true);
-    if (editing_ && onDisconnect_)
+    if (editing_ && onDisconnect_) {
         co_await reopen(connection);
+    } else if (created && convex) {
+        // A Convex project is authorised in order to be opened.
+        if (dependencies_.openConnection)
+            dependencies_.openConnection(connection);
+        else
+            co_await reopen(connection);
+    }
     if (self)
         dismiss();
     co_return true;

@@ -5,6 +5,7 @@
 #include "Models/ConnectionEnvironment.h"
 #include "Models/DatabaseType.h"
 #include "Platform/NotificationCenter.h"
+#include "Views/CreateConnection/ConvexOAuthView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -64,31 +65,6 @@ private:
     QLabel *error_;
 };
 
-// The Convex page: authorises in the browser and completes only with the callback whose "state"
-// is the one it sent; any other callback is ignored.
-class ConvexOAuthView final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ConvexOAuthView(NotificationCenter *center = nullptr, QWidget *parent = nullptr);
-
-    // Starts waiting for the callback under a fresh random state, and returns that state.
-    QString beginAuthorization();
-    bool isWaiting() const { return waiting_; }
-    const QString &state() const { return state_; }
-
-Q_SIGNALS:
-    void authorizationCodeReceived(const QString &code);
-
-private:
-    void handleCallback(const QVariantMap &userInfo);
-
-    NotificationCenter *center_;
-    NotificationCenter::Token observer_;
-    QString state_;
-    bool waiting_ = false;
-    QLabel *status_;
-};
-
 // What the connection sheet works with besides the connection it edits.
 struct CreateConnectionDependencies {
     // Where a new connection is inserted and saved; an edited one uses its own context.
@@ -103,6 +79,13 @@ struct CreateConnectionDependencies {
     // Closes the sheet; without it the sheet closes its window.
     std::function<void()> dismiss;
     NotificationCenter *notificationCenter = nullptr;
+    // Where the Convex page sends the browser; null: the desktop's browser.
+    std::function<void(const QUrl &)> openURL;
+    // The Convex OAuth application and addresses; unset: the build's, as the settings override them.
+    std::optional<ConvexOAuthConfig::Values> convexOAuth;
+    // Opens a connection the sheet created (a Convex one opens once saved); without it the sheet
+    // opens an instance itself and shows it in the window's sidebar.
+    std::function<void(const std::shared_ptr<Connection> &)> openConnection;
 };
 
 // The connection sheet: the engine picker while creating without an engine, then the engine's
@@ -188,6 +171,7 @@ private:
     void dismiss();
     ModelContext *contextForNew();
     void reportSaved(const std::shared_ptr<Connection> &connection, bool created);
+    void updateConvexButtons();
     QCoro::Task<> reopen(std::shared_ptr<Connection> connection);
 
     std::shared_ptr<Connection> editing_;

@@ -318,6 +318,10 @@ void HomeView::presentCreateSheet()
     formDependencies.connectionService = connectionService();
     formDependencies.sidebarViewModel = dependencies_.sidebarViewModel;
     formDependencies.analytics = dependencies_.analytics;
+    formDependencies.openConnection = [self = QPointer(this)](const std::shared_ptr<Connection> &connection) {
+        if (self)
+            self->openNewInstance(connection, false);
+    };
     sheet_ = CreateConnectionForm::presentSheet(windowOf(this), 480, nullptr, {}, std::move(formDependencies));
 }
 

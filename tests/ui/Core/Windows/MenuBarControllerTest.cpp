@@ -11,11 +11,13 @@
 #include "Models/Notebook.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/StoreError.h"
+#include "Views/Settings/GeneralSettingsView.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -475,6 +477,19 @@ TEST_F(MenuBarControllerTest, TheIconFollowsTheSettingAndTheCommandsDoWhatTheySa
     }
     ASSERT_TRUE(test::pumpUntil([&] { return controller->statusItem() != nullptr; }));
     EXPECT_EQ(controller->statusItem()->contextMenu(), controller->statusMenu());
+    {
+        // The settings window's switch acts at once, before any event is handled.
+        GeneralSettingsView pane(GeneralSettingsView::Dependencies{.applyAppearance = [](std::optional<bool>) {},
+                                                            .updater = []() -> Updater * { return nullptr; }});
+        pane.show();
+        auto *toggle = pane.findChild<QAbstractButton *>(QStringLiteral("showInMenuBar"));
+        ASSERT_NE(toggle, nullptr);
+        ASSERT_TRUE(toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_EQ(controller->statusItem(), nullptr);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_NE(controller->statusItem(), nullptr);
+    }
 
     QMenu *menu = rebuilt();
     EXPECT_EQ(actionTitled(menu, QStringLiteral("Quit Vorn"))->shortcut(), Keymap::sequence(KeyCommand::quit));

@@ -14,10 +14,12 @@
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/EmptyState/EmptyStateViewController.h"
+#include "Views/Settings/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -388,9 +390,21 @@ TEST_F(WindowChromeTest, TheMenuBarServesTheDelegatesCommands)
         for (QAction *action : menu->menu()->actions())
             actions.insert(action->text(), action);
     }
-    for (const char *title : {"About Vorn", "Check for Updates…", "Quit Vorn", "Toggle Sidebar", "Toggle Row Details"})
+    for (const char *title : {"About Vorn", "Check for Updates…", "Settings…", "Quit Vorn", "Toggle Sidebar", "Toggle Row Details"})
         ASSERT_TRUE(actions.contains(title)) << title;
     EXPECT_EQ(actions["Quit Vorn"]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(actions["Settings…"]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(actions["Toggle Sidebar"]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    EXPECT_EQ(actions["Toggle Row Details"]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+
+    // The settings item brings the one settings window forward, on General.
+    actions["Settings…"]->trigger();
+    QMainWindow *settings = SettingsWindowController::shared().window();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->windowTitle(), "General");
+    actions["Settings…"]->trigger();
+    EXPECT_EQ(SettingsWindowController::shared().window(), settings);
+    settings->close();
 
     actions["Toggle Sidebar"]->trigger();
     auto *split = controller->contentViewController()->splitViewController();

@@ -392,12 +392,20 @@ TEST(ConvexOAuthViewTest, OnlyTheCallbackWithTheSentStateCompletes)
 {
     NotificationCenter center;
     ConvexOAuthView view(&center);
+    QList<QUrl> browsed;
+    view.setOpenURL([&](const QUrl &url) { browsed << url; });
+    // An application whose token address never answers: the exchange fails on the page.
+    view.setConfig(ConvexOAuthConfig::Values{QStringLiteral("app"), QStringLiteral("secret"),
+                                             QUrl(QStringLiteral("https://auth.vorn.invalid/oauth/authorize/project")),
+                                             QUrl(QStringLiteral("https://api.vorn.invalid/oauth/token")),
+                                             QStringLiteral("vorn://convex/callback"), QStringLiteral("https://api.vorn.invalid")});
     QStringList codes;
     QObject::connect(&view, &ConvexOAuthView::authorizationCodeReceived, [&](const QString &code) { codes << code; });
     // Before a request nothing is awaited.
     center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "early"}, {"state", ""}});
     const QString state = view.beginAuthorization();
     EXPECT_GE(state.size(), 40);
+    ASSERT_EQ(browsed.size(), 1);
     center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "forged"}, {"state", "other"}});
     center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "missing"}});
     EXPECT_TRUE(codes.isEmpty());
@@ -405,8 +413,23 @@ TEST(ConvexOAuthViewTest, OnlyTheCallbackWithTheSentStateCompletes)
     center.post(NotificationNames::convexOAuthCallback, nullptr, {{"code", "good"}, {"state", state}});
     EXPECT_EQ(codes, QStringList{"good"});
     EXPECT_FALSE(view.isWaiting());
+    ASSERT_TRUE(test::pumpUntil([&] { return view.state() == ConvexOAuthView::State::failed; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(view.errorText().startsWith("Failed to authorize with Convex: Network error: ")) << view.errorText().toStdString();
     // A second start uses a new state.
     EXPECT_NE(view.beginAuthorization(), state);
+}
+
+TEST(ConvexOAuthViewTest, ABuildWithoutAConvexApplicationSaysSoInsteadOfOpeningTheBrowser)
+{
+    NotificationCenter center;
+    ConvexOAuthView view(&center);
+    bool browsed = false;
+    view.setOpenURL([&](const QUrl &) { browsed = true; });
+    view.setConfig(ConvexOAuthConfig::Values{});
+    EXPECT_TRUE(view.beginAuthorization().isEmpty());
+    EXPECT_FALSE(browsed);
+    EXPECT_EQ(view.state(), ConvexOAuthView::State::failed);
+    EXPECT_EQ(view.errorText(), "Failed to authorize with Convex: this build has no Convex application configured");
 }
 
 TEST(CreateConnectionSheetTest, TheSheetIsAWindowModalDialogThatItsCloseButtonCloses)

@@ -12,6 +12,11 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include "Drivers/Convex/ConvexToken.h"
+
+#include "core/DeployLink/ConvexDouble.h"
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -25,6 +30,7 @@
 
 using namespace vorn;
 using namespace vorn::test;
+namespace pg = vorn::test::postgres;
 
 namespace {
 
@@ -303,6 +309,14 @@ TEST_F(ChartBlockViewModelTest, SourceChoicesRewriteTheConfiguration)
     open();
     const auto model = viewModel();
 
+    // A connection that cannot connect leaves the configuration as it was.
+    auto refused = std::make_shared<Connection>(DatabaseType::mysql, QStringLiteral("mysql://nobody@127.0.0.1:1/none"),
+                                                QStringLiteral("Gone"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    wait(model->connectToSource(refused));
+    EXPECT_TRUE(model->connectionError().has_value());
+    EXPECT_FALSE(model->isConnecting());
+    EXPECT_EQ(model->config(), start);
+
     // A table change keeps chart type, limit and filters and empties the slots.
     model->confirmTableSelection(QStringLiteral("Customer"));
     auto config = *model->config();
@@ -402,4 +416,110 @@ TEST_F(ChartBlockViewModelTest, EditsSaveAndFetchOnlyWhenTheyChangeSomething)
     EXPECT_TRUE(model->chartData().isEmpty());
     EXPECT_TRUE(model->config()->fields.isEmpty());
     EXPECT_EQ(model->block()->chartConfig()->fields.size(), 0);
+}
+
+// A schema-capable engine: the load picks "public", lists its tables and reads the columns; a
+// filter on a real column narrows the bars and one on a missing column is left out.
+TEST_F(ChartBlockViewModelTest, PostgreSQLChartPicksPublicAndFiltersOnKnownColumnsOnly)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const QString database = pg::chinookDatabase();
+    auto server = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("chinook"), ConnectionColor::blue,
+                                               ConnectionEnvironment::local, std::nullopt);
+    writer->insert(server);
+    ChartBlockConfig config;
+    config.connectionKeychainId = server->keychainId();
+    config.databaseType = rawValue(DatabaseType::postgres);
+    config.tableName = QStringLiteral("invoice");
+    config.setXAxisColumn(QStringLiteral("billing_country"));
+    config.setYAxisColumn(QStringLiteral("total"));
+    storeBlock(NotebookBlockKind::chart, QString::fromStdString(config.toJson().dump()));
+    open();
+    const auto model = viewModel();
+    model->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return !model->chartData().isEmpty() || model->chartError(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(model->chartError(), std::nullopt);
+    EXPECT_EQ(model->selectedPickerSchema(), QStringLiteral("public"));
+    EXPECT_TRUE(std::any_of(model->availableSchemas().begin(), model->availableSchemas().end(),
+                            [](const InformationSchema &schema) { return schema.name == u"public"; }));
+    auto admin = pg::connect(database);
+    const QString expected = pg::exec(admin.get(), QStringLiteral("SELECT string_agg(c || '|' || to_char(s, 'FM999990.00'), ',' ORDER BY c) FROM "
+                                                                  "(SELECT billing_country c, SUM(total) s FROM invoice GROUP BY 1) g"));
+    EXPECT_EQ(pointsOf(model->chartData()).join(u','), expected);
+
+    model->addFilter(ChartFilterCondition{.field = QStringLiteral("nowhere"), .value = QStringLiteral("x")});
+    model->addFilter(ChartFilterCondition{.field = QStringLiteral("billing_country"), .value = QStringLiteral("USA")});
+    ASSERT_TRUE(pumpUntil([&] { return model->chartData().size() == 1; }));
+    EXPECT_EQ(model->chartData().front().x, QStringLiteral("USA"));
+    EXPECT_EQ(model->chartError(), std::nullopt);
+
+    // A text measure is counted by default; summed, the server's refusal is the chart's error and
+    // the bars stay.
+    model->addFieldColumn(QStringLiteral("yAxis"), QStringLiteral("billing_city"));
+    EXPECT_EQ(model->resolvedAggregation(QStringLiteral("yAxis"), QStringLiteral("billing_city")), AggregationFunction::count);
+    ASSERT_TRUE(pumpUntil([&] { return model->chartData().size() == 2; }));
+    const QList<ChartDataPoint> counted = model->chartData();
+    model->setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("billing_city"));
+    ASSERT_TRUE(pumpUntil([&] { return model->chartError().has_value(); }));
+    EXPECT_TRUE(model->chartError()->contains(QStringLiteral("sum"))) << model->chartError()->toStdString();
+    EXPECT_EQ(pointsOf(model->chartData()), pointsOf(counted));
+
+    // Choosing the schema again keeps the chart's type and filters and empties the slots.
+    wait(model->loadCollections(QStringLiteral("public")));
+    EXPECT_EQ(model->config()->filters.size(), 2);
+    EXPECT_TRUE(model->config()->fields.isEmpty());
+    EXPECT_TRUE(model->chartData().isEmpty());
+    EXPECT_FALSE(model->availableCollections().isEmpty());
+}
+
+// A Convex connection offers its deployments as environments, picks the first without a default,
+// and a grouped chart over a component's table sums every document, not the first hundred.
+TEST_F(ChartBlockViewModelTest, ConvexSourcePicksAnEnvironmentAndSumsEveryDocument)
+{
+    VORN_REQUIRE_CONVEX();
+    PerTestSettings settings;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const QString component = ConvexDouble::unique("chart");
+    nlohmann::json sales = nlohmann::json::array();
+    for (int i = 1; i <= 250; ++i)
+        sales.push_back({{"region", "R" + std::to_string(i % 5)}, {"amount", i}});
+    ConvexDouble::hook(QStringLiteral("/_test/component"), {{"path", component.toStdString()}, {"schema", nlohmann::json::object()},
+                                                           {"tables", {{"sales", sales}}}});
+    const auto deployment = [](const char *name, int address) {
+        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
+    };
+    auto convex = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("Shop"), ConnectionColor::blue,
+                                               ConnectionEnvironment::local, std::nullopt);
+    convex->setPassword(encodeEmbeddedToken(ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                                                        .deployments = std::vector{deployment("dev", 1), deployment("prod", 2)}}));
+    writer->insert(convex);
+    writer->save();
+    storeBlock(NotebookBlockKind::chart);
+    open();
+    const auto model = viewModel();
+    model->reloadConfig();
+    EXPECT_EQ(model->config(), std::nullopt);
+
+    wait(model->connectToSource(convex));
+    convex->setPassword(std::nullopt);
+    ASSERT_EQ(model->connectionError(), std::nullopt);
+    ASSERT_FALSE(model->availableEnvironments().isEmpty());
+    EXPECT_EQ(model->selectedEnvironment(), model->availableEnvironments().front());
+    EXPECT_EQ(model->config()->databaseName, model->availableEnvironments().front());
+    EXPECT_EQ(model->config()->databaseType, QStringLiteral("convex"));
+
+    wait(model->loadCollections(component));
+    model->confirmTableSelection(QStringLiteral("sales"));
+    ASSERT_TRUE(pumpUntil([&] { return model->schemaResult().has_value() || model->chartError(); }));
+    model->setFieldColumn(QStringLiteral("xAxis"), QStringLiteral("region"));
+    model->setFieldColumn(QStringLiteral("yAxis"), QStringLiteral("amount"));
+    model->setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("amount"));
+    ASSERT_TRUE(pumpUntil([&] {
+        double total = 0;
+        for (const ChartDataPoint &point : model->chartData())
+            total += point.y;
+        return total == 250.0 * 251 / 2 || model->chartError();
+    })) << pointsOf(model->chartData()).join(u' ').toStdString();
+    EXPECT_EQ(model->chartError(), std::nullopt);
+    EXPECT_EQ(model->chartData().size(), 5);
 }

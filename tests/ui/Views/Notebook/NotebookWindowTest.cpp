@@ -16,6 +16,7 @@
 #include "Views/Dashboard/NotebookPanePlaceholders.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Content/NotebookContentController.h"
 #include "Views/Notebook/Content/NotebookInnerSplitController.h"
 #include "Views/Notebook/Content/NotebookMainPaneController.h"
@@ -318,6 +319,18 @@ TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)
     pane.updateCornerRadius(16, false);
     EXPECT_EQ(pane.presentedCornerRadius(), 16);
     EXPECT_FALSE(pane.isCornerRadiusAnimating());
+}
+
+// The window's data controller makes the chart blocks' own view models, which read the block.
+TEST_F(NotebookWindowTest, ChartBlocksGetTheirOwnViewModel)
+{
+    Window window(notebookId, *container);
+    window.data().addChartBlock();
+    ASSERT_EQ(window.data().blocks().size(), 1u);
+    const auto model = std::dynamic_pointer_cast<ChartBlockViewModel>(window.data().chartViewModel(window.data().blocks().front()));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->block(), window.data().blocks().front());
+    EXPECT_EQ(model->dataController(), &window.data());
 }
 
 } // namespace

@@ -21,7 +21,6 @@ BlockResizeHandleBase::BlockResizeHandleBase(Qt::Orientation orientation, std::f
 {
     fade_->setDuration(int(fadeDuration * 1000));
     setCursor(orientation == Qt::Vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
-    setMouseTracking(false);
     Palette::repaintOnAppearanceChange(this);
 }
 

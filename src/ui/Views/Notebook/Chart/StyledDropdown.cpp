@@ -58,7 +58,6 @@ StyledDropdown::StyledDropdown(QString placeholder, std::function<void(const QSt
       borderColor_(borderColor(Palette::shared().isDarkMode()))
 {
     setFixedHeight(controlHeight);
-    setAttribute(Qt::WA_Hover);
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [this](const NotificationCenter::Notification &) { appearanceChanged(); });
 }

@@ -17,6 +17,7 @@
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -194,6 +195,14 @@ TEST_F(ChartBlockControllerTest, AChartWithoutItsSourceShowsTheViewModelsError)
     for (QLabel *label : blockController.preview()->content()->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_EQ(texts, QStringList{QStringLiteral("Run the source query block first")});
+
+    // A session that never connected is cleaned up all the same, and the view model stays usable.
+    const std::weak_ptr<ChartBlockViewModel> alive = viewModel;
+    blockController.cleanupSession();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(alive.expired());
+    EXPECT_EQ(wait(viewModel->session()->connectedUri()), std::nullopt);
+    EXPECT_EQ(viewModel->chartError(), QStringLiteral("Run the source query block first"));
 }
 
 TEST_F(ChartBlockControllerTest, PostgreSQLInvoicesShowTheBarsOfTheMatchingGroupBy)

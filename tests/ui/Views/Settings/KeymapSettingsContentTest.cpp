@@ -1,0 +1,84 @@
+#include "Shared/Keymap.h"
+#include "Views/Settings/KeymapSettingsContent.h"
+#include "Views/Settings/KeymapSettingsView.h"
+#include "Views/Settings/SettingsForm.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+TEST(KeymapSettingsContent, ListsTheCardAsTheKeymapBindsItHere)
+{
+    const std::vector<KeymapShortcutSection> expected{
+        {"Query Execution", {{"Run Query", "Ctrl+Return"}, {"Refresh", "Ctrl+R"}}},
+        {"Data Table",
+         {{"Insert Row", "Ctrl+I"},
+          {"Delete Row", "Backspace"},
+          {"Edit / Quick Look", "Ctrl+Return"},
+          {"Save Changes", "Ctrl+S"},
+          {"Copy", "Ctrl+C"}}},
+        {"Navigation",
+         {{"Switch Connection", "Ctrl+Shift+K"},
+          {"Switch Database", "Ctrl+K"},
+          {"Window 1-9", "Ctrl+Alt+1-9"},
+          {"Next Window", "Ctrl+`"},
+          {"Previous Window", "Ctrl+Shift+`"},
+          {"Find Tables", "Ctrl+Shift+F"},
+          {"New Connection", "Ctrl+Shift+N"},
+          {"Close Tab or Connection", "Ctrl+W"},
+          {"Previous Tab", "Ctrl+Shift+[ or Ctrl+Alt+Left"},
+          {"Next Tab", "Ctrl+Shift+] or Ctrl+Alt+Right"},
+          {"Previous Page", "Ctrl+Left"},
+          {"Next Page", "Ctrl+Right"}}},
+        {"View", {{"Toggle Sidebar", "Ctrl+["}, {"Toggle Row Details", "Ctrl+]"}, {"Enter Full Screen", "F11"}}},
+        {"AI", {{"AI Command in Query Editor", "Ctrl+L"}}},
+    };
+    const auto &sections = KeymapSettingsContent::sections();
+    ASSERT_EQ(sections.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(sections[i].title, expected[i].title);
+        ASSERT_EQ(sections[i].items.size(), expected[i].items.size()) << sections[i].title.toStdString();
+        for (size_t j = 0; j < expected[i].items.size(); ++j) {
+            EXPECT_EQ(sections[i].items[j].action, expected[i].items[j].action);
+            EXPECT_EQ(sections[i].items[j].shortcut, expected[i].items[j].shortcut) << expected[i].items[j].action.toStdString();
+        }
+    }
+}
+
+TEST(KeymapSettingsContent, ShownKeysAreTheKeysThatWork)
+{
+    // Each shown text, pressed as the person reads it, is the command's own key.
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        KeyCommand command;
+    };
+    const Case cases[] = {
+        {Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::previousTabAlternate},
+        {Qt::Key_BracketLeft, Qt::ControlModifier, KeyCommand::toggleSidebar},
+        {Qt::Key_BracketRight, Qt::ControlModifier, KeyCommand::toggleRowDetails},
+        {Qt::Key_Comma, Qt::ControlModifier, KeyCommand::showSettings},
+    };
+    for (const Case &c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_TRUE(Keymap::matches(&event, c.command)) << Keymap::binding(c.command).documentedKeys;
+    }
+    EXPECT_EQ(KeymapSettingsContent::displayText(Qt::ControlModifier | Qt::Key_BraceRight), "Ctrl+Shift+]");
+}
+
+TEST(KeymapSettingsView, ShowsEachSectionWithOneBadgePerRow)
+{
+    KeymapSettingsView view;
+    QStringList titles;
+    for (const auto *card : view.findChildren<SettingsFormSection *>())
+        titles << card->objectName();
+    EXPECT_EQ(titles, (QStringList{"Query Execution", "Data Table", "Navigation", "View", "AI"}));
+    QStringList badges;
+    for (const auto *badge : view.findChildren<KeymapShortcutBadge *>())
+        badges << badge->text();
+    EXPECT_EQ(badges.size(), 23);
+    EXPECT_TRUE(badges.contains("Ctrl+Shift+[ or Ctrl+Alt+Left"));
+}
