@@ -724,6 +724,8 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
             }
             co_await connection->query("SET SESSION TRANSACTION READ WRITE");
             readOnlySession = false;
+            // Named locks outlive a rollback and would stay with the driver's session.
+            co_await connection->query("DO RELEASE_ALL_LOCKS()");
         } catch (...) {
             failure = std::current_exception();
         }
@@ -749,6 +751,7 @@ QCoro::Task<> MySQLDriver::restoreAfterReadOnly(std::shared_ptr<MySQLConnection>
             co_await connection->query("ROLLBACK");
         if (readOnlySession)
             co_await connection->query("SET SESSION TRANSACTION READ WRITE");
+        co_await connection->query("DO RELEASE_ALL_LOCKS()");
     } catch (const MySQLClientError &) {
         broken = true;
     }

@@ -615,6 +615,12 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
         const QStringList statements = splitSQLStatements(query);
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
+        // A read-only transaction still lets COPY ... TO write a server file or run a program
+        // there; its rows would not reach us anyway.
+        for (const QString &statement : statements)
+            if (PostgreSQLPageQuery::firstWord(statement) == QLatin1String("COPY"))
+                throw DatabaseError::operationFailed(QStringLiteral("COPY cannot run in a read-only query"), std::nullopt,
+                                                     std::nullopt, std::nullopt, statement);
         if (!pool_)
             throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
         QList<QueryResult> results;

@@ -91,6 +91,12 @@ QStringList wordsOf(const QString &text)
 
 const QString PostgreSQLPageQuery::mustRead = QStringLiteral("The page query must be a read: it may not change the database");
 
+QString PostgreSQLPageQuery::firstWord(const QString &statement)
+{
+    const QStringList words = wordsOf(statement);
+    return words.isEmpty() ? QString() : words.first();
+}
+
 bool PostgreSQLPageQuery::isPlainRead(const QString &statement)
 {
     static const QStringList reads = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),

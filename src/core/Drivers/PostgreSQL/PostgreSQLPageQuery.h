@@ -17,6 +17,8 @@ public:
     // plain read.
     static void checkReads(const QStringList &statements);
     static bool isPlainRead(const QString &statement);
+    // The statement's first bare word in upper case, past comments; empty when there is none.
+    static QString firstWord(const QString &statement);
 };
 
 } // namespace vorn

@@ -88,7 +88,10 @@ TEST_F(MySQLReadOnlyQueryTest, ReadsRunAndTheSessionWritesAgainAfterwards)
     EXPECT_EQ(my::cell(results[0], 0, QStringLiteral("n")), QStringLiteral("3"));
     EXPECT_EQ(results[1].rows.size(), 1);
 
+    // A named lock taken by the text does not stay with the session.
+    test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT GET_LOCK('vorn_ro', 0)"), std::nullopt));
     errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt));
+    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_ro')")), QStringLiteral("1"));
     test::wait(driver.executeRawQuery(QStringLiteral("INSERT INTO t VALUES (4, 'd')"), std::nullopt));
     const auto mode = test::wait(driver.executeRawQuery(QStringLiteral("SELECT @@session.tx_read_only AS ro, @@autocommit AS ac"), std::nullopt));
     EXPECT_EQ(my::cell(mode[0], 0, QStringLiteral("ro")), QStringLiteral("0"));

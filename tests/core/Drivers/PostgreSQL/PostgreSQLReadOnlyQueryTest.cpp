@@ -4,6 +4,8 @@
 #include "support/ErrorOf.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -46,6 +48,7 @@ protected:
 
 TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
 {
+    QFile::remove(QStringLiteral("/tmp/vorn_readonly_copy"));
     const QStringList texts = {
         QStringLiteral("  delete from t"),
         QStringLiteral("/* x */ DELETE FROM t"),
@@ -69,6 +72,8 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         QStringLiteral("VACUUM t"),
         QStringLiteral("VACUUM INTO '/tmp/x'"),
         QStringLiteral("PREPARE TRANSACTION 'x'"),
+        QStringLiteral("/* c */ COPY (SELECT 1) TO PROGRAM 'touch /tmp/vorn_readonly_copy'"),
+        QStringLiteral("COPY t TO '/tmp/vorn_readonly_copy'"),
     };
     for (const QString &text : texts) {
         const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
@@ -79,6 +84,8 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
               QStringLiteral("2"));
     EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'u'")), QStringLiteral("0"));
     EXPECT_EQ(readBack(QStringLiteral("SELECT last_value || ',' || is_called FROM s")), QStringLiteral("1,false"));
+    // The server runs on this computer.
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorn_readonly_copy")));
 }
 
 TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)

@@ -10,6 +10,7 @@
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+#include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "Views/Notebook/Query/QueryEmptyStateView.h"
@@ -21,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,9 +98,8 @@ void QueryBlockController::flushPendingSave()
 
 void QueryBlockController::cleanupSession()
 {
-    detach([self = QPointer<QueryBlockController>(this), viewModel = viewModel_]() -> QCoro::Task<> {
-        co_await viewModel->cleanup();
-    });
+    // The view model, not this controller, is what the disconnect needs alive.
+    detach([viewModel = viewModel_]() -> QCoro::Task<> { co_await viewModel->cleanup(); });
 }
 
 void QueryBlockController::loadView()
@@ -127,25 +125,17 @@ void QueryBlockController::setupBlockContent()
     const auto engine = config ? databaseTypeFromRawValue(config->databaseType) : std::nullopt;
 
     // The connection chooser lists the connections the notebook knows now.
-    connectionButton_ = new QToolButton(blockContainer_);
-    connectionButton_->setText(tr("Select connection"));
-    connectionButton_->setPopupMode(QToolButton::InstantPopup);
-    connectionButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connectionButton_->setFixedHeight(24);
-    auto *menu = new QMenu(connectionButton_);
-    if (dataController_) {
-        for (const auto &connection : dataController_->connections()) {
-            QAction *action = menu->addAction(connection->name());
-            connect(action, &QAction::triggered, this, [self = QPointer<QueryBlockController>(this), connection] {
-                if (!self)
-                    return;
-                detach([viewModel = self->viewModel_, connection]() -> QCoro::Task<> {
-                    co_await viewModel->connectToSource(connection);
-                });
+    connectionButton_ = new SourceDropdownButton(
+        dataController_ ? dataController_->connections() : std::vector<std::shared_ptr<Connection>>{}, {},
+        [self = QPointer<QueryBlockController>(this)](std::shared_ptr<Connection> connection) {
+            if (!self)
+                return;
+            detach([viewModel = self->viewModel_, connection]() -> QCoro::Task<> {
+                co_await viewModel->connectToSource(connection);
             });
-        }
-    }
-    connectionButton_->setMenu(menu);
+        },
+        {}, blockContainer_);
+    connectionButton_->setFixedHeight(24);
     updateConnectionButton();
 
     // The editor's language and starting text follow the engine at this moment.
@@ -329,9 +319,8 @@ void QueryBlockController::updateConnectionButton()
     const auto config = viewModel_->config();
     if (!config || !connectionButton_)
         return;
-    connectionButton_->setText(config->connectionName);
     const auto engine = databaseTypeFromRawValue(config->databaseType);
-    connectionButton_->setProperty("iconName", engine ? icon(*engine) : QString());
+    connectionButton_->updateLabel(config->connectionName, engine ? std::optional<QString>(icon(*engine)) : std::nullopt);
 }
 
 void QueryBlockController::scheduleRefresh()

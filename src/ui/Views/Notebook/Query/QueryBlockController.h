@@ -13,7 +13,6 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace vorn {
 
@@ -23,6 +22,7 @@ class QueryBlockViewModel;
 class QueryEmptyStateView;
 class QueryErrorStateView;
 class QuerySplitterView;
+class SourceDropdownButton;
 class QueryToolbarView;
 class TableCoordinator;
 
@@ -74,7 +74,7 @@ public:
     QWidget *resultsContainerView() const { return resultsContainer_; }
     QueryEmptyStateView *emptyState() const { return emptyState_; }
     QueryErrorStateView *errorState() const { return errorState_; }
-    QToolButton *connectionButton() const { return connectionButton_; }
+    SourceDropdownButton *connectionButton() const { return connectionButton_; }
     QLineEdit *outputNameField() const { return outputNameField_; }
 
     static const QString convexTemplate;
@@ -96,7 +96,7 @@ private:
 
     QWidget *blockContainer_ = nullptr;
     QBoxLayout *contentLayout_ = nullptr;
-    QToolButton *connectionButton_ = nullptr;
+    SourceDropdownButton *connectionButton_ = nullptr;
     CodeEditorViewController *editor_ = nullptr;
     QueryToolbarView *toolbar_ = nullptr;
     QuerySplitterView *splitter_ = nullptr;

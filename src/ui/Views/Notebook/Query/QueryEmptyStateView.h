@@ -21,6 +21,8 @@ public:
     QString text() const;
 
 private:
+    void applyColours();
+
     QLabel *start_;
     QString cap_;
     QLabel *end_;

@@ -17,6 +17,10 @@ public:
     void setMessage(const QString &message);
 
 private:
+    void applyColours();
+
+    QLabel *icon_;
+    QLabel *title_;
     QLabel *message_;
 };
 

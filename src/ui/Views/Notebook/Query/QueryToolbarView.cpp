@@ -1,11 +1,13 @@
 #include "Views/Notebook/Query/QueryToolbarView.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Utilities/NotificationNames.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 
 #include <QEnterEvent>
@@ -119,7 +121,8 @@ QueryToolbarView::QueryToolbarView(QueryBlockViewModel *viewModel, std::function
                             &QueryBlockViewModel::isExecutingQueryChanged, &QueryBlockViewModel::configChanged})
             connect(viewModel_, signal, this, &QueryToolbarView::scheduleRefresh);
     }
-    Palette::repaintOnAppearanceChange(this);
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const auto &) { refresh(); });
     refresh();
 }
 

@@ -2,19 +2,25 @@
 
 #include "CodeEditor/CodeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+#include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Query/QueryEmptyStateView.h"
 #include "Views/Notebook/Query/QueryErrorStateView.h"
 #include "Views/Notebook/Query/QuerySplitterView.h"
 #include "Views/Notebook/Query/QueryToolbarView.h"
 
+#include "Shared/Palette.h"
+#include "ui/Shared/KitTestSupport.h"
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 
 #include <QLocale>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
 using namespace vorn;
+using vorn::test::wait;
 
 namespace {
 
@@ -74,6 +80,46 @@ TEST_F(QueryBlockControllerTest, AThousandRowRunReadsItsSummaryAndFillsTheGridOn
     test::pumpUntil([&] { return block->errorState()->isVisible(); });
     EXPECT_FALSE(block->resultsContainerView()->isVisible());
     EXPECT_TRUE(block->errorState()->message().contains(QStringLiteral("no_such_table")));
+}
+
+TEST_F(QueryBlockControllerTest, ANewBlockIsPointedAtItsConnectionTypedAndRun)
+{
+    controller->addQueryBlock();
+    const auto fresh = controller->blocks().back();
+    ASSERT_FALSE(fresh->queryBlockConfig());
+    auto block = std::make_unique<QueryBlockController>(fresh, controller.get());
+    block->view()->resize(700, 380);
+    block->show();
+    EXPECT_EQ(block->connectionButton()->labelText(), QStringLiteral("Select connection"));
+    EXPECT_FALSE(block->toolbar()->isRunEnabled());
+
+    // Typed before any connection is chosen: kept for the configuration the choice makes.
+    // The editor closes the parenthesis itself.
+    type(*block, QStringLiteral("select generate_series(1,1000"));
+    QTest::keyClick(block->editor()->codeView(), Qt::Key_End);
+    QTest::keyClicks(block->editor()->codeView(), QStringLiteral(" n"));
+    QTest::keyClicks(block->outputNameField(), QStringLiteral("series"));
+    QTest::keyClick(block->outputNameField(), Qt::Key_Return);
+    click(block->connectionButton());
+    ASSERT_TRUE(block->connectionButton()->popover());
+    const auto rows = block->connectionButton()->popover()->findChildren<ConnectionMenuItem *>();
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mousePress(rows.front(), Qt::LeftButton, {}, rows.front()->rect().center());
+    const auto viewModel = block->viewModel();
+    test::pumpUntil([&] { return viewModel->config().has_value() && !viewModel->isConnecting(); });
+    test::pumpUntil([&] { return block->connectionButton()->labelText() == QStringLiteral("Local"); });
+    EXPECT_TRUE(block->connectionButton()->isIconVisible());
+    EXPECT_EQ(viewModel->config()->queryText, QStringLiteral("select generate_series(1,1000) n"));
+    EXPECT_EQ(viewModel->config()->outputName, QStringLiteral("series"));
+    test::pumpUntil([&] { return block->toolbar()->isRunEnabled(); });
+
+    click(block->toolbar()->runButton());
+    static const QRegularExpression summary(QStringLiteral("^1,000 rows returned in \\d+ms$"));
+    test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); });
+    EXPECT_TRUE(summary.match(block->toolbar()->executionSummary()).hasMatch())
+        << block->toolbar()->executionSummary().toStdString();
+    EXPECT_EQ(controller->availableQueryDataSources().size(), 1);
+    wait(viewModel->cleanup());
 }
 
 TEST_F(QueryBlockControllerTest, RunRightAfterTypingRunsTheNewText)
@@ -167,6 +213,22 @@ TEST_F(QueryBlockControllerTest, TheEngineChoosesTheStartingTextAndTheEmptyState
     block = makeController();
     EXPECT_EQ(block->editor()->text(), QStringLiteral(" "));
     EXPECT_TRUE(block->emptyState()->text().startsWith(QStringLiteral("Write a SQL query and press")));
+}
+
+TEST(QueryBlockStatesTest, FollowTheAppearance)
+{
+    test::AppearanceScope appearance(false);
+    QueryErrorStateView error(QStringLiteral("boom"));
+    QueryToolbarView toolbar(nullptr, {}, true, {});
+    const auto messageColour = [&] { return error.findChildren<QLabel *>().last()->palette().color(QPalette::WindowText); };
+    const auto runColour = [&] {
+        return toolbar.runButton()->findChildren<QLabel *>().first()->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(messageColour(), Palette::color(NamedColor::secondaryLabel, false));
+    EXPECT_EQ(runColour(), Palette::color(NamedColor::textBackground, false));
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(messageColour(), Palette::color(NamedColor::secondaryLabel, true));
+    EXPECT_EQ(runColour(), Palette::color(NamedColor::textBackground, true));
 }
 
 TEST(QueryToolbarSummaryTest, FollowsTheRulesInOrder)

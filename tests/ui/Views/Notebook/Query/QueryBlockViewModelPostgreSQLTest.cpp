@@ -78,6 +78,29 @@ TEST_F(QueryBlockViewModelPostgreSQLTest, RefusalsAndServerFailuresKeepTheDataAn
     viewModel->setQueryText(QStringLiteral("SELECT count(*) AS n FROM t"));
     test::wait(viewModel->executeQuery());
     EXPECT_EQ(firstCell(QStringLiteral("n")), QStringLiteral("3"));
+
+    // A Convex block's text is no SQL: it goes to the session, which has no driver for it.
+    auto convex = *viewModel->config();
+    convex.databaseType = QStringLiteral("convex");
+    convex.connectionKeychainId.clear();
+    convex.queryText = QStringLiteral("  delete from t");
+    queryBlock->saveQueryBlockConfig(convex);
+    viewModel->reloadConfig();
+    test::wait(viewModel->cleanup());
+    test::wait(viewModel->executeQuery());
+    EXPECT_EQ(viewModel->queryError(), std::optional<QString>(QStringLiteral("Not connected to database")));
+}
+
+TEST_F(QueryBlockViewModelPostgreSQLTest, APublishedDashboardShowsTheCachedResultWithoutConnecting)
+{
+    configure(configFor(QStringLiteral("SELECT 'cached' AS v")));
+    wait(viewModel->cleanup());
+    controller->setIsViewingPublished(true);
+    auto fresh = std::make_shared<QueryBlockViewModel>(queryBlock, controller.get());
+    fresh->loadDataIfNeeded();
+    ASSERT_TRUE(fresh->queryResult());
+    EXPECT_EQ(fresh->queryResult()->rawValue(0, QStringLiteral("v")), DatabaseValue::ofString("cached"));
+    EXPECT_FALSE(wait(fresh->session().connectedUri()));
 }
 
 TEST_F(QueryBlockViewModelPostgreSQLTest, AReconnectKeepsTheDriverForTheSameURIAndReplacesItForAChangedOne)
