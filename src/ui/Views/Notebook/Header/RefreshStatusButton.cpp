@@ -36,7 +36,9 @@ URelativeDateTimeFormatter *relativeFormatter()
 {
     static std::unique_ptr<URelativeDateTimeFormatter, FormatterCloser> formatter = [] {
         UErrorCode status = U_ZERO_ERROR;
-        const QByteArray locale = QLocale().name().toUtf8();
+        // ICU's "C" has no plural rules ("1 days ago"); the C locale reads as US English.
+        const QLocale system;
+        const QByteArray locale = (system.language() == QLocale::C ? QStringLiteral("en_US") : system.name()).toUtf8();
         URelativeDateTimeFormatter *made =
             ureldatefmt_open(locale.constData(), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, &status);
         if (U_FAILURE(status))

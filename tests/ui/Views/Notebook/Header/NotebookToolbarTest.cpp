@@ -4,6 +4,7 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Shared/Palette.h"
 #include "Views/Documents/FloatingActionBar/BarClock.h"
+#include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
 #include "Views/Notebook/Header/NotebookHeaderViewController.h"
 #include "Views/Notebook/Header/RefreshStatusButton.h"
 #include "Views/Notebook/Header/ToolbarControls.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 using namespace vorn;
 
@@ -386,6 +388,52 @@ TEST_F(NotebookToolbarTest, RefreshIndicatorTicksOnItsClockOnlyInAWindowAndItsPo
     settle();
     EXPECT_EQ(indicator.leadingMode(), RefreshStatusButton::LeadingMode::labelOnly);
     EXPECT_EQ(indicator.text(), QStringLiteral("Just now"));
+}
+
+} // namespace
+
+namespace {
+
+// The toolbar's normal and published faces above the header, and the empty-notebook prompt,
+// in light and dark.
+TEST_F(NotebookToolbarTest, ScreenshotsOfToolbarHeaderAndPrompt)
+{
+    notebook->setDescriptionText(QStringLiteral("Quarterly revenue by genre and country"));
+    notebook->setLastRefreshedAt(QDateTime::currentDateTimeUtc().addSecs(-25 * 3600));
+    writer->save();
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        auto editing = open();
+        auto published = open();
+        published->setIsViewingPublished(true);
+        published->setViewMode(NotebookViewMode::dashboard);
+        QWidget host;
+        host.setPalette(Palette::widgetPalette(dark));
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new NotebookToolbarController(*editing));
+        column->addWidget(new NotebookHeaderViewController(*editing));
+        column->addWidget(new NotebookToolbarController(*published));
+        column->addWidget(new NotebookHeaderViewController(*published));
+        host.resize(900, 360);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QTest::qWait(100);
+        EXPECT_TRUE(host.grab().save(QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-toolbar-dark.png" : "/notebook-toolbar-light.png")));
+
+        NotebookEmptyStateController prompt(*editing);
+        prompt.setPalette(Palette::widgetPalette(dark));
+        prompt.setAutoFillBackground(true);
+        prompt.resize(900, 500);
+        prompt.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+        QTest::keyClicks(prompt.inputTextView()->textView(), QStringLiteral("Which genres sell best?"));
+        QTest::qWait(100);
+        EXPECT_TRUE(prompt.grab().save(QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-prompt-dark.png" : "/notebook-prompt-light.png")));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 } // namespace
