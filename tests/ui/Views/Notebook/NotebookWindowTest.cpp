@@ -14,6 +14,8 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Agent/NotebookAgentController.h"
 #include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
+#include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"

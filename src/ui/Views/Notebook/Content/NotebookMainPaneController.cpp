@@ -7,6 +7,9 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Dashboard/NotebookPanePlaceholders.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
+#include "Views/Notebook/Header/NotebookHeaderViewController.h"
+#include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/NotebookDataController.h"
 
 #include <QPainter>
