@@ -450,4 +450,15 @@ TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController
     ASSERT_TRUE(card);
     EXPECT_FALSE(card->findChild<QWidget *>(QStringLiteral("SingleValueDisplayView")));
     EXPECT_FALSE(blocks.item(1)->resizeHandle()->isVisible());
+
+    // Its configure button opens the block's editor.
+    ASSERT_TRUE(blocks.item(1)->onConfigTapped);
+    blocks.item(1)->onConfigTapped(blocks.item(1)->actionBar()->configButton());
+    QWidget *panel = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("SingleValueConfigPanel") && top->isVisible())
+            panel = top;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("SingleValueConfigPopover")));
+    panel->close();
 }

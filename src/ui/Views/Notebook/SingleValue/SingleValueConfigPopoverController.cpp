@@ -30,7 +30,6 @@ SingleValueConfigPopoverController::SingleValueConfigPopoverController(std::shar
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(12, 12, 12, 12);
     stack_->setSpacing(14);
-    stack_->setSizeConstraint(QLayout::SetMinAndMaxSize);
     rebuildRows();
     auto *model = viewModel_.get();
     for (auto signal : {&SingleValueBlockViewModel::configChanged, &SingleValueBlockViewModel::availableCollectionsChanged,

@@ -162,6 +162,8 @@ TEST_F(SingleValueViewsTest, PopoverRowsFollowTheConfiguration)
         return list;
     };
     ASSERT_TRUE(source());
+    popover.adjustSize();
+    EXPECT_EQ(popover.width(), 260);
     EXPECT_EQ(source()->labelText(), QStringLiteral("Select data source"));
     EXPECT_FALSE(popover.findChild<QWidget *>(QStringLiteral("resetButton")));
     EXPECT_FALSE(popover.findChild<QWidget *>(QStringLiteral("row:Schema")));
@@ -195,4 +197,31 @@ TEST_F(SingleValueViewsTest, PopoverRowsFollowTheConfiguration)
         model->setColumn(QString::fromUtf8(c.column));
         EXPECT_EQ(names(popover.offeredAggregations()), c.offered) << c.column;
     }
+}
+
+// Loading wins over an earlier message: a view made while a fetch runs shows the spinner alone.
+TEST_F(SingleValueViewsTest, LoadingHidesAnEarlierError)
+{
+    SingleValueBlockConfig config;
+    config.databaseType = QStringLiteral("sqlite");
+    config.tableName = QStringLiteral("t");
+    config.column = QStringLiteral("c");
+    storeBlock(NotebookBlockKind::singleValue, QStringLiteral("Table metric"), false, 140, QString::fromStdString(config.toJson().dump()));
+    data_->load();
+    const auto table = std::dynamic_pointer_cast<SingleValueBlockViewModel>(data_->singleValueViewModel(data_->blocks().back()));
+    ASSERT_TRUE(table);
+    wait(table->fetchSingleValue());
+    ASSERT_EQ(table->singleValueError(), QStringLiteral("Not connected to database"));
+
+    table->setAggregation(AggregationFunction::max); // starts a fetch that waits for the session
+    ASSERT_TRUE(table->isLoadingSingleValue());
+    SingleValueDisplayView view(table, std::nullopt, true);
+    view.show();
+    EXPECT_TRUE(view.spinner()->isVisible());
+    EXPECT_FALSE(view.errorLabel()->isVisible());
+    EXPECT_FALSE(view.valueLabel()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return !table->isLoadingSingleValue(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.spinner()->isVisible());
+    EXPECT_TRUE(view.errorLabel()->isVisible());
 }
