@@ -13,6 +13,7 @@
 #include "Utilities/UUIDText.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/FormattedValue.h"
+#include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Models/QStringPrinter.h"
@@ -20,6 +21,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -400,6 +403,11 @@ TEST_F(SingleValuePostgreSQLTest, SumOfAmountIsOneAggregateStatementAndTheServer
     EXPECT_EQ(*model->singleValueResult(), expected);
     EXPECT_EQ(abbreviatedString(*model->singleValueResult(), "en_US"), QStringLiteral("1.6M")); // 1,625,625
     EXPECT_EQ(abbreviatedString(*model->singleValueResult(), "de_DE"), QStringLiteral("1,6M"));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    SingleValueDisplayView view(model, std::nullopt, true);
+    EXPECT_EQ(view.valueLabel()->text(), QStringLiteral("1.6M"));
+    QLocale::setDefault(before);
     ASSERT_TRUE(pumpUntil([&] { return loggedStatements().contains(QStringLiteral("SELECT SUM(\"amount\") AS \"metric_value\" FROM \"public\".\"orders\"")); },
                           std::chrono::seconds(10)));
     EXPECT_EQ(loggedStatements().count(QStringLiteral("SELECT SUM(\"amount\") AS \"metric_value\" FROM \"public\".\"orders\"")), 1);
