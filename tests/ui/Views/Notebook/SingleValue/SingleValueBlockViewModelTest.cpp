@@ -238,6 +238,24 @@ TEST_F(SingleValueBlockViewModelTest, ChoicesLeadToTheTablesSumAndItsCache)
     EXPECT_EQ(model->block()->singleValueConfig()->label, std::nullopt);
 }
 
+// A stored filter on a column the table has narrows the number; one on a column it lacks, and
+// an incomplete one, are left out rather than failing the statement.
+TEST_F(SingleValueBlockViewModelTest, FiltersOnUnknownColumnsAreLeftOut)
+{
+    SingleValueBlockConfig config = *SingleValueBlockConfig::fromJson(nlohmann::ordered_json::parse(totalConfig().toStdString()));
+    config.filters = {ChartFilterCondition{.field = QStringLiteral("region"), .value = QStringLiteral("x")},
+                      ChartFilterCondition{.field = QStringLiteral("BillingCountry"), .value = QStringLiteral("USA")},
+                      ChartFilterCondition{.field = QStringLiteral("BillingCity"), .value = QString()}};
+    storeBlock(NotebookBlockKind::singleValue, QString::fromStdString(config.toJson().dump()));
+    open();
+    const auto model = viewModel();
+    model->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return model->singleValueResult().has_value() || model->singleValueError(); }));
+    EXPECT_EQ(model->singleValueError(), std::nullopt);
+    EXPECT_NEAR(*model->singleValueResult(), chinookValue("SELECT SUM(Total) FROM Invoice WHERE BillingCountry = 'USA'"), 1e-6);
+    EXPECT_EQ(model->config()->filters.size(), 3); // kept, only not applied
+}
+
 // A failure before the configuration is built leaves the previous one, saved and in place.
 TEST_F(SingleValueBlockViewModelTest, AFailedConnectionKeepsThePreviousConfiguration)
 {
