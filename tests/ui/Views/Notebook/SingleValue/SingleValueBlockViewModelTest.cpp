@@ -15,7 +15,11 @@
 #include "Views/Notebook/Shared/FormattedValue.h"
 #include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
 
+#include "Drivers/Convex/ConvexToken.h"
+
+#include "core/DeployLink/ConvexDouble.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -326,6 +330,48 @@ TEST_F(SingleValueBlockViewModelTest, QueryBlockResultFeedsTheNumber)
     ASSERT_TRUE(pumpUntil([&] { return model->singleValueResult() == 10.0; }));
     EXPECT_EQ(model->singleValueError(), std::nullopt);
     EXPECT_EQ(wait(model->session()->connectedUri()), std::nullopt);
+}
+
+// A Convex connection offers its deployments as environments and picks the first when it names
+// none; the metric counts every document, not the first page.
+TEST_F(SingleValueBlockViewModelTest, ConvexPicksAnEnvironmentAndCountsEveryDocument)
+{
+    VORN_REQUIRE_CONVEX();
+    PerTestSettings settings;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const QString component = ConvexDouble::unique("metric");
+    nlohmann::json sales = nlohmann::json::array();
+    for (int i = 1; i <= 250; ++i)
+        sales.push_back({{"region", "R" + std::to_string(i % 5)}, {"amount", i}});
+    ConvexDouble::hook(QStringLiteral("/_test/component"), {{"path", component.toStdString()}, {"schema", nlohmann::json::object()},
+                                                           {"tables", {{"sales", sales}}}});
+    const auto deployment = [](const char *name, int address) {
+        return EmbeddedDeployment{QString::fromUtf8(name), QString::fromUtf8(name), 7, QStringLiteral("127.0.0.%1").arg(address)};
+    };
+    auto convex = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("Shop"), ConnectionColor::blue,
+                                               ConnectionEnvironment::local, std::nullopt);
+    convex->setPassword(encodeEmbeddedToken(ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                                                        .deployments = std::vector{deployment("dev", 1), deployment("prod", 2)}}));
+    writer->insert(convex);
+    writer->save();
+    storeBlock(NotebookBlockKind::singleValue);
+    open();
+    const auto model = viewModel();
+    wait(model->connectToSource(convex));
+    convex->setPassword(std::nullopt);
+    ASSERT_EQ(model->connectionError(), std::nullopt);
+    ASSERT_FALSE(model->availableEnvironments().isEmpty());
+    EXPECT_EQ(model->selectedEnvironment(), model->availableEnvironments().front());
+    EXPECT_EQ(model->config()->databaseName, model->availableEnvironments().front());
+    EXPECT_EQ(model->block()->singleValueConfig()->databaseName, model->availableEnvironments().front());
+
+    wait(model->loadCollections(component));
+    model->confirmTableSelection(QStringLiteral("sales"));
+    ASSERT_TRUE(pumpUntil([&] { return model->schemaResult().has_value() || model->singleValueError(); }));
+    model->setColumn(QStringLiteral("amount"));
+    model->setAggregation(AggregationFunction::count);
+    ASSERT_TRUE(pumpUntil([&] { return model->singleValueResult() == 250.0 || model->singleValueError(); }));
+    EXPECT_EQ(model->singleValueError(), std::nullopt);
 }
 
 // ---- End to end on PostgreSQL: a database of the test's own whose role logs its statements.
