@@ -3,6 +3,8 @@
 #include "Concurrency/TaskHandle.h"
 #include "Models/Connection.h"
 #include "Models/DatabaseType.h"
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/CustomTooltip.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
@@ -37,6 +39,9 @@ SingleValueConfigPopoverController::SingleValueConfigPopoverController(std::shar
                         &SingleValueBlockViewModel::selectedPickerSchemaChanged, &SingleValueBlockViewModel::selectedEnvironmentChanged,
                         &SingleValueBlockViewModel::schemaResultChanged, &SingleValueBlockViewModel::isConnectingChanged})
         connect(model, signal, this, &SingleValueConfigPopoverController::scheduleRebuild);
+    // The section titles take their colour when built.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { scheduleRebuild(); });
 }
 
 SingleValueConfigPopoverController::~SingleValueConfigPopoverController() = default;
