@@ -446,9 +446,22 @@ TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController
     blocks.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&blocks));
     ASSERT_TRUE(test::pumpUntil([&] { return blocks.itemCount() == 2 && blocks.item(0)->blockContainer()->findChild<ChartBlockController *>(); }));
-    EXPECT_TRUE(blocks.item(1)->blockContainer()->findChild<QWidget *>(QStringLiteral("EmptyBlockCard")))
-        << "a single value shows an empty card";
+    // A single value without a configuration shows its card's content, still empty.
+    const auto *card = blocks.item(1)->blockContainer()->findChild<QWidget *>(QStringLiteral("SingleValueConfigController"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->findChild<QWidget *>(QStringLiteral("SingleValueDisplayView")));
     EXPECT_FALSE(blocks.item(1)->resizeHandle()->isVisible());
+
+    // Its configure button opens the block's editor.
+    ASSERT_TRUE(blocks.item(1)->onConfigTapped);
+    blocks.item(1)->onConfigTapped(blocks.item(1)->actionBar()->configButton());
+    QWidget *panel = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("SingleValueConfigPanel") && top->isVisible())
+            panel = top;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("SingleValueConfigPopover")));
+    panel->close();
 }
 
 TEST_F(NotebookBlocksControllerTest, TheChromeFadesWithThePointerAndAForcedBarStays)
