@@ -1,0 +1,221 @@
+// The agent builds a notebook on chinook end to end: real store, the window's data controller
+// with the product's block view models, the chat controller over the AI service's double, and
+// the blocks running against PostgreSQL.
+
+#include "Views/Notebook/Agent/AgentChatController.h"
+
+#include "Models/AgentChat.h"
+#include "Models/AgentMessage.h"
+#include "Models/Connection.h"
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Services/Bedrock/BedrockGLMService.h"
+#include "Services/Bedrock/CognitoCredentialManager.h"
+#include "Services/SilentAnalyticsService.h"
+#include "Views/Notebook/Chart/BarChartView.h"
+#include "Views/Notebook/Chart/ChartBlockController.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
+#include "Views/Notebook/Chart/ChartPreviewView.h"
+#include "Views/Notebook/NotebookBlockViewModelFactory.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "core/Models/QStringPrinter.h"
+#include "core/Services/Bedrock/AWSDouble.h"
+#include "support/TestSupport.h"
+#include "ui/Views/Notebook/Agent/AgentChatScript.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+using namespace vorn::test::agent;
+namespace pg = vorn::test::postgres;
+
+namespace {
+
+const QString salesQuery = QStringLiteral("select billing_country, sum(total) as total from invoice group by billing_country order by billing_country");
+
+class AgentNotebookPostgreSQLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_HOST");
+        database = pg::chinookDatabase();
+        ASSERT_TRUE(folder.isValid());
+        credentials = std::make_shared<CognitoCredentialManager>(CognitoCredentialManager::Options{
+            .cognitoEndpoint = [url = aws.cognitoURL()] { return url; }, .stsEndpoint = [url = aws.stsURL()] { return url; }});
+        service = std::make_unique<BedrockGLMService>(
+            BedrockGLMService::Options{.credentialManager = credentials, .chatCompletionsURL = [url = aws.chatURL()] { return url; }});
+
+        // The saved connection and an empty notebook, as the home window leaves them.
+        openStore();
+        ModelContext writer(*container);
+        auto chinook = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("Chinook"),
+                                                    ConnectionColor::blue, ConnectionEnvironment::local, database);
+        writer.insert(chinook);
+        auto notebook = std::make_shared<Notebook>(QStringLiteral("Untitled"), QString(), NotebookStatus::exploratory);
+        writer.insert(notebook);
+        writer.save();
+        notebookId = notebook->id();
+        keychainId = chinook->keychainId();
+        openWindow();
+    }
+    void TearDown() override { closeWindow(); }
+
+    void openStore()
+    {
+        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    }
+    // What a notebook window makes: its data controller with the product's view models, and the
+    // agent with the chinook connection chosen.
+    void openWindow()
+    {
+        data = std::make_unique<NotebookDataController>(
+            notebookId, *container,
+            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                               .analytics = std::make_shared<SilentAnalyticsService>()});
+        data->load();
+        agent = std::make_unique<AgentChatController>(notebookId, *container, data.get(), AgentChatController::Options{.service = service.get()});
+        for (const auto &connection : data->connections())
+            if (connection->keychainId() == keychainId)
+                agent->setSelectedConnections({connection});
+        agent->load();
+    }
+    void closeWindow()
+    {
+        if (data)
+            for (const auto &block : data->blocks()) {
+                if (block->blockType() == NotebookBlockKind::query)
+                    if (auto model = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(block)))
+                        wait(model->cleanup());
+                if (block->blockType() == NotebookBlockKind::chart)
+                    if (auto model = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(block)))
+                        wait(model->cleanup());
+            }
+        agent.reset();
+        data.reset();
+    }
+    bool finishTurn() { return pumpUntil([&] { return !agent->isStreaming() && !agent->streamingTask().isValid(); }, std::chrono::seconds(30)); }
+    std::shared_ptr<NotebookBlock> blockOfKind(NotebookBlockKind kind) const
+    {
+        for (const auto &block : data->blocks())
+            if (block->blockType() == kind)
+                return block;
+        return nullptr;
+    }
+    // The sales per country as PostgreSQL computes them, "country|total" each.
+    QStringList groupByFromSQL() const
+    {
+        auto server = pg::connect(database);
+        return pg::exec(server.get(), QStringLiteral("select string_agg(billing_country || '|' || to_char(t, 'FM999990.00'), ';' "
+                                                     "order by billing_country) from (select billing_country, sum(total) t from invoice "
+                                                     "group by billing_country) s"))
+            .split(u';');
+    }
+    static QStringList pointsText(const QList<ChartDataPoint> &points)
+    {
+        QStringList text;
+        for (const ChartDataPoint &point : points)
+            text << point.x + u'|' + QString::number(point.y, 'f', 2);
+        return text;
+    }
+
+    QString database;
+    QTemporaryDir folder;
+    AWSDouble aws;
+    std::shared_ptr<CognitoCredentialManager> credentials;
+    std::unique_ptr<BedrockGLMService> service;
+    std::unique_ptr<ModelContainer> container;
+    QUuid notebookId;
+    QString keychainId;
+    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<AgentChatController> agent;
+};
+
+} // namespace
+
+TEST_F(AgentNotebookPostgreSQLTest, TheAgentBuildsAQueryAndItsChartThatRunDrawAndSurviveARestart)
+{
+    const Json connection = {{"connection_keychain_id", keychainId.toStdString()}, {"connection_name", "Chinook"},
+                             {"database_type", "postgres"}, {"database_name", database.toStdString()}};
+    Json query = connection;
+    query.update({{"title", "Sales by country"}, {"query", salesQuery.toStdString()}, {"output_name", "sales"}});
+    aws.script("chat", Json::array({
+        round({{{"content", "Building it."}}, toolCall(0, "q", "create_query_block", query),
+               toolCall(1, "c", "create_chart_block", {{"title", "Sales chart"}, {"chart_type", "bar"}, {"x_axis_column", "billing_country"},
+                                                       {"y_axis_columns", {"total"}}, {"source_query_output", "sales"}})}),
+        round({{{"content", "Added the sales query and its chart."}}}),
+    }));
+    agent->send(QStringLiteral("Chart sales by country"));
+    ASSERT_TRUE(finishTurn());
+    ASSERT_EQ(agent->error(), std::nullopt);
+
+    ASSERT_EQ(data->blocks().size(), 2u);
+    const auto queryBlock = blockOfKind(NotebookBlockKind::query);
+    const auto chartBlock = blockOfKind(NotebookBlockKind::chart);
+    ASSERT_TRUE(queryBlock && chartBlock);
+    ASSERT_TRUE(chartBlock->chartConfig());
+    EXPECT_EQ(chartBlock->chartConfig()->sourceQueryBlockId, queryBlock->id().toString(QUuid::WithoutBraces).toUpper());
+
+    // The blocks come into view: the query runs on chinook, and the chart drawing on its output
+    // follows with the query's rows as its points.
+    const auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(queryBlock));
+    const auto chartModel = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(chartBlock));
+    ASSERT_TRUE(queryModel && chartModel);
+    ChartBlockController chartView(chartBlock, chartModel, data.get());
+    chartView.resize(900, 420);
+    chartView.show();
+    queryModel->loadDataIfNeeded();
+    chartModel->loadDataIfNeeded();
+    const QStringList expected = groupByFromSQL();
+    ASSERT_EQ(expected.size(), 24);
+    ASSERT_TRUE(pumpUntil([&] { return chartModel->chartData().size() == expected.size(); }, std::chrono::seconds(20)))
+        << "query: " << queryModel->queryError().value_or(queryModel->connectionError().value_or("no error")).toStdString()
+        << " chart: " << chartModel->chartError().value_or("no error").toStdString();
+    ASSERT_TRUE(queryModel->queryResult());
+    EXPECT_EQ(queryModel->queryResult()->rows.size(), expected.size());
+    EXPECT_EQ(pointsText(chartModel->chartData()), expected);
+    EXPECT_EQ(chartModel->chartError(), std::nullopt);
+
+    // And draws: one bar per country.
+    ASSERT_TRUE(pumpUntil([&] { return chartView.preview()->shown() == ChartPreviewView::Shown::chart; }));
+    auto *bars = chartView.preview()->content()->findChild<BarChartView *>();
+    ASSERT_NE(bars, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return bars->height() > 200; }));
+    EXPECT_EQ(bars->markProbes().size(), expected.size());
+    chartView.hide();
+
+    // A restart: a new store over the same file and a new window find the chat, its messages
+    // and the blocks, which run again.
+    const QUuid chatId = agent->currentChat()->id();
+    closeWindow();
+    container.reset();
+    openStore();
+    openWindow();
+    ASSERT_EQ(data->blocks().size(), 2u);
+    const auto reopenedChat = std::find_if(agent->chats().begin(), agent->chats().end(), [&](const auto &chat) { return chat->id() == chatId; });
+    ASSERT_NE(reopenedChat, agent->chats().end());
+    agent->selectChat(*reopenedChat);
+    ASSERT_EQ(agent->messages().size(), 2);
+    EXPECT_EQ(agent->messages().first()->content(), QStringLiteral("Chart sales by country"));
+    EXPECT_EQ(agent->messages().last()->content(),
+              QStringLiteral("Building it.\n<tool_call name=\"create_query_block\">Sales by country</tool_call>\n"
+                             "<tool_call name=\"create_chart_block\">Sales chart</tool_call>\n"
+                             "Added the sales query and its chart."));
+    EXPECT_EQ((*reopenedChat)->title(), QStringLiteral("Chart sales by country"));
+
+    const auto again = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(blockOfKind(NotebookBlockKind::chart)));
+    const auto againQuery = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(blockOfKind(NotebookBlockKind::query)));
+    ASSERT_TRUE(again && againQuery);
+    againQuery->loadDataIfNeeded();
+    again->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return again->chartData().size() == expected.size(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(pointsText(again->chartData()), expected);
+}
