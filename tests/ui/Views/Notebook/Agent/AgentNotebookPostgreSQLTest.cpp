@@ -1,6 +1,6 @@
-// The agent builds a notebook on chinook end to end: real store, the window's data controller
-// with the product's block view models, the chat controller over the AI service's double, and
-// the blocks running against PostgreSQL.
+// The agent builds a notebook on chinook end to end: a notebook window over a real store (its
+// data controller with the product's block view models and its block list), the chat
+// controller over the AI service's double, and the blocks running against PostgreSQL.
 
 #include "Views/Notebook/Agent/AgentChatController.h"
 
@@ -16,19 +16,21 @@
 #include "Services/Bedrock/CognitoCredentialManager.h"
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/Chart/BarChartView.h"
-#include "Views/Notebook/Chart/ChartBlockController.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
-#include "Views/Notebook/Chart/ChartPreviewView.h"
-#include "Views/Notebook/NotebookBlockViewModelFactory.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/NotebookViewController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Models/QStringPrinter.h"
 #include "core/Services/Bedrock/AWSDouble.h"
+#include "Shared/WindowEnvironment.h"
+#include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/Agent/AgentChatScript.h"
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -73,16 +75,21 @@ protected:
     {
         container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
     }
-    // What a notebook window makes: its data controller with the product's view models, and the
-    // agent with the chinook connection chosen.
+    // A notebook window on the notebook, and the agent its panel makes with the chinook
+    // connection chosen.
     void openWindow()
     {
-        data = std::make_unique<NotebookDataController>(
-            notebookId, *container,
-            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
-                                               .analytics = std::make_shared<SilentAnalyticsService>()});
-        data->load();
-        agent = std::make_unique<AgentChatController>(notebookId, *container, data.get(), AgentChatController::Options{.service = service.get()});
+        page = std::make_unique<QWidget>();
+        WindowEnvironment::markAsWindow(page.get());
+        window = new NotebookViewController(notebookId, *container, page.get());
+        auto *layout = new QVBoxLayout(page.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(window);
+        page->resize(1400, 900);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        data = &window->dataController();
+        agent = std::make_unique<AgentChatController>(notebookId, *container, data, AgentChatController::Options{.service = service.get()});
         for (const auto &connection : data->connections())
             if (connection->keychainId() == keychainId)
                 agent->setSelectedConnections({connection});
@@ -90,17 +97,22 @@ protected:
     }
     void closeWindow()
     {
-        if (data)
-            for (const auto &block : data->blocks()) {
-                if (block->blockType() == NotebookBlockKind::query)
-                    if (auto model = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(block)))
-                        wait(model->cleanup());
-                if (block->blockType() == NotebookBlockKind::chart)
-                    if (auto model = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(block)))
-                        wait(model->cleanup());
-            }
         agent.reset();
-        data.reset();
+        data = nullptr;
+        window = nullptr;
+        page.reset();
+        // The blocks' sessions close as their views go.
+        pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    // The bars the window's chart block draws, once they show `count` points.
+    BarChartView *barsShowing(qsizetype count) const
+    {
+        BarChartView *found = nullptr;
+        const bool shown = pumpUntil([&] {
+            found = page->findChild<BarChartView *>();
+            return found && found->isVisible() && found->data().size() == count && found->height() > 100;
+        }, std::chrono::seconds(20));
+        return shown ? found : nullptr;
     }
     bool finishTurn() { return pumpUntil([&] { return !agent->isStreaming() && !agent->streamingTask().isValid(); }, std::chrono::seconds(30)); }
     std::shared_ptr<NotebookBlock> blockOfKind(NotebookBlockKind kind) const
@@ -135,7 +147,10 @@ protected:
     std::unique_ptr<ModelContainer> container;
     QUuid notebookId;
     QString keychainId;
-    std::unique_ptr<NotebookDataController> data;
+    test::PerTestSettings settings;
+    std::unique_ptr<QWidget> page;
+    NotebookViewController *window = nullptr;
+    NotebookDataController *data = nullptr;
     std::unique_ptr<AgentChatController> agent;
 };
 
@@ -164,37 +179,29 @@ TEST_F(AgentNotebookPostgreSQLTest, TheAgentBuildsAQueryAndItsChartThatRunDrawAn
     ASSERT_TRUE(chartBlock->chartConfig());
     EXPECT_EQ(chartBlock->chartConfig()->sourceQueryBlockId, queryBlock->id().toString(QUuid::WithoutBraces).toUpper());
 
-    // The blocks come into view: the query runs on chinook, and the chart drawing on its output
-    // follows with the query's rows as its points.
-    const auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(queryBlock));
-    const auto chartModel = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(chartBlock));
-    ASSERT_TRUE(queryModel && chartModel);
-    ChartBlockController chartView(chartBlock, chartModel, data.get());
-    chartView.resize(900, 420);
-    chartView.show();
-    queryModel->loadDataIfNeeded();
-    chartModel->loadDataIfNeeded();
+    // The block list loads both blocks as they come into view: the query runs on chinook, and
+    // the chart drawing on its output follows with the query's rows as its bars.
     const QStringList expected = groupByFromSQL();
     ASSERT_EQ(expected.size(), 24);
-    ASSERT_TRUE(pumpUntil([&] { return chartModel->chartData().size() == expected.size(); }, std::chrono::seconds(20)))
-        << "query: " << queryModel->queryError().value_or(queryModel->connectionError().value_or("no error")).toStdString()
-        << " chart: " << chartModel->chartError().value_or("no error").toStdString();
+    BarChartView *bars = barsShowing(expected.size());
+    auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(queryBlock));
+    auto chartModel = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(chartBlock));
+    ASSERT_TRUE(queryModel && chartModel);
+    ASSERT_TRUE(bars) << "query: " << queryModel->queryError().value_or(queryModel->connectionError().value_or("no error")).toStdString()
+                      << " chart: " << chartModel->chartError().value_or("no error").toStdString();
     ASSERT_TRUE(queryModel->queryResult());
     EXPECT_EQ(queryModel->queryResult()->rows.size(), expected.size());
     EXPECT_EQ(pointsText(chartModel->chartData()), expected);
+    EXPECT_EQ(pointsText(bars->data()), expected);
     EXPECT_EQ(chartModel->chartError(), std::nullopt);
-
-    // And draws: one bar per country.
-    ASSERT_TRUE(pumpUntil([&] { return chartView.preview()->shown() == ChartPreviewView::Shown::chart; }));
-    auto *bars = chartView.preview()->content()->findChild<BarChartView *>();
-    ASSERT_NE(bars, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return bars->height() > 200; }));
     EXPECT_EQ(bars->markProbes().size(), expected.size());
-    chartView.hide();
 
     // A restart: a new store over the same file and a new window find the chat, its messages
     // and the blocks, which run again.
     const QUuid chatId = agent->currentChat()->id();
+    bars = nullptr;
+    wait(queryModel->cleanup());
+    wait(chartModel->cleanup());
     closeWindow();
     container.reset();
     openStore();
@@ -211,11 +218,9 @@ TEST_F(AgentNotebookPostgreSQLTest, TheAgentBuildsAQueryAndItsChartThatRunDrawAn
                              "Added the sales query and its chart."));
     EXPECT_EQ((*reopenedChat)->title(), QStringLiteral("Chart sales by country"));
 
-    const auto again = std::dynamic_pointer_cast<ChartBlockViewModel>(data->chartViewModel(blockOfKind(NotebookBlockKind::chart)));
-    const auto againQuery = std::dynamic_pointer_cast<QueryBlockViewModel>(data->queryViewModel(blockOfKind(NotebookBlockKind::query)));
-    ASSERT_TRUE(again && againQuery);
-    againQuery->loadDataIfNeeded();
-    again->loadDataIfNeeded();
-    ASSERT_TRUE(pumpUntil([&] { return again->chartData().size() == expected.size(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(pointsText(again->chartData()), expected);
+    // The reopened window runs its blocks again and draws the same bars.
+    bars = barsShowing(expected.size());
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(pointsText(bars->data()), expected);
+    EXPECT_EQ(bars->markProbes().size(), expected.size());
 }
