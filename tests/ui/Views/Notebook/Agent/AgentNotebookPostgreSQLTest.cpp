@@ -17,6 +17,7 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/Chart/BarChartView.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
+#include "Views/Notebook/Chart/HorizontalBarChartView.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/NotebookViewController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
@@ -104,12 +105,13 @@ protected:
         // The blocks' sessions close as their views go.
         pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     }
-    // The bars the window's chart block draws, once they show `count` points.
-    BarChartView *barsShowing(qsizetype count) const
+    // The chart the window's chart block draws, once it shows `count` points.
+    template <typename View = BarChartView>
+    View *barsShowing(qsizetype count) const
     {
-        BarChartView *found = nullptr;
+        View *found = nullptr;
         const bool shown = pumpUntil([&] {
-            found = page->findChild<BarChartView *>();
+            found = page->findChild<View *>();
             return found && found->isVisible() && found->data().size() == count && found->height() > 100;
         }, std::chrono::seconds(20));
         return shown ? found : nullptr;
@@ -122,14 +124,36 @@ protected:
                 return block;
         return nullptr;
     }
-    // The sales per country as PostgreSQL computes them, "country|total" each.
-    QStringList groupByFromSQL() const
+    // The sales per country as PostgreSQL computes them, "country|total" each, in `order`.
+    QStringList groupByFromSQL(const QString &order = QStringLiteral("billing_country"), int limit = 1000) const
     {
         auto server = pg::connect(database);
         return pg::exec(server.get(), QStringLiteral("select string_agg(billing_country || '|' || to_char(t, 'FM999990.00'), ';' "
-                                                     "order by billing_country) from (select billing_country, sum(total) t from invoice "
-                                                     "group by billing_country) s"))
+                                                     "order by %1) from (select billing_country, sum(total) t from invoice "
+                                                     "group by billing_country order by %1 limit %2) s")
+                                          .arg(order)
+                                          .arg(limit))
             .split(u';');
+    }
+    Json connectionArguments() const
+    {
+        return {{"connection_keychain_id", keychainId.toStdString()}, {"connection_name", "Chinook"},
+                {"database_type", "postgres"}, {"database_name", database.toStdString()}};
+    }
+    // The agent's first turn: a query block of sales per country and a bar chart drawing on it.
+    void buildSalesNotebook()
+    {
+        Json query = connectionArguments();
+        query.update({{"title", "Sales by country"}, {"query", salesQuery.toStdString()}, {"output_name", "sales"}});
+        aws.script("chat", Json::array({
+            round({{{"content", "Building it."}}, toolCall(0, "q", "create_query_block", query),
+                   toolCall(1, "c", "create_chart_block", {{"title", "Sales chart"}, {"chart_type", "bar"}, {"x_axis_column", "billing_country"},
+                                                           {"y_axis_columns", {"total"}}, {"source_query_output", "sales"}})}),
+            round({{{"content", "Added the sales query and its chart."}}}),
+        }));
+        agent->send(QStringLiteral("Chart sales by country"));
+        ASSERT_TRUE(finishTurn());
+        ASSERT_EQ(agent->error(), std::nullopt);
     }
     static QStringList pointsText(const QList<ChartDataPoint> &points)
     {
@@ -158,19 +182,7 @@ protected:
 
 TEST_F(AgentNotebookPostgreSQLTest, TheAgentBuildsAQueryAndItsChartThatRunDrawAndSurviveARestart)
 {
-    const Json connection = {{"connection_keychain_id", keychainId.toStdString()}, {"connection_name", "Chinook"},
-                             {"database_type", "postgres"}, {"database_name", database.toStdString()}};
-    Json query = connection;
-    query.update({{"title", "Sales by country"}, {"query", salesQuery.toStdString()}, {"output_name", "sales"}});
-    aws.script("chat", Json::array({
-        round({{{"content", "Building it."}}, toolCall(0, "q", "create_query_block", query),
-               toolCall(1, "c", "create_chart_block", {{"title", "Sales chart"}, {"chart_type", "bar"}, {"x_axis_column", "billing_country"},
-                                                       {"y_axis_columns", {"total"}}, {"source_query_output", "sales"}})}),
-        round({{{"content", "Added the sales query and its chart."}}}),
-    }));
-    agent->send(QStringLiteral("Chart sales by country"));
-    ASSERT_TRUE(finishTurn());
-    ASSERT_EQ(agent->error(), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(buildSalesNotebook());
 
     ASSERT_EQ(data->blocks().size(), 2u);
     const auto queryBlock = blockOfKind(NotebookBlockKind::query);
@@ -223,4 +235,35 @@ TEST_F(AgentNotebookPostgreSQLTest, TheAgentBuildsAQueryAndItsChartThatRunDrawAn
     ASSERT_TRUE(bars);
     EXPECT_EQ(pointsText(bars->data()), expected);
     EXPECT_EQ(bars->markProbes().size(), expected.size());
+}
+
+// A later turn rewrites both blocks while the window shows them: the query runs its new text
+// and the chart, now of another type, draws the new rows.
+TEST_F(AgentNotebookPostgreSQLTest, UpdatesTheAgentMakesToShownBlocksRunAndRedraw)
+{
+    ASSERT_NO_FATAL_FAILURE(buildSalesNotebook());
+    ASSERT_TRUE(barsShowing(24));
+    const auto idOf = [&](NotebookBlockKind kind) { return blockOfKind(kind)->id().toString(QUuid::WithoutBraces).toStdString(); };
+    Json query = connectionArguments();
+    query.update({{"block_id", idOf(NotebookBlockKind::query)}, {"title", "Top five"}, {"output_name", "sales"},
+                  {"query", "select billing_country, sum(total) as total from invoice group by billing_country order by total desc limit 5"}});
+    aws.script("chat", Json::array({
+        round({toolCall(0, "q", "update_query_block", query),
+               toolCall(1, "c", "update_chart_block", {{"block_id", idOf(NotebookBlockKind::chart)}, {"title", "Top five chart"},
+                                                       {"chart_type", "groupedBar"}, {"x_axis_column", "billing_country"},
+                                                       {"y_axis_columns", {"total"}}, {"source_query_output", "sales"}})}),
+        round({{{"content", "Now the top five, sideways."}}}),
+    }));
+    agent->send(QStringLiteral("Only the top five, as horizontal bars"));
+    ASSERT_TRUE(finishTurn());
+    ASSERT_EQ(agent->error(), std::nullopt);
+
+    const QStringList expected = groupByFromSQL(QStringLiteral("t desc"), 5);
+    ASSERT_EQ(expected.size(), 5);
+    auto *bars = barsShowing<HorizontalBarChartView>(expected.size());
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(pointsText(bars->data()), expected);
+    EXPECT_EQ(bars->markProbes().size(), expected.size());
+    EXPECT_EQ(blockOfKind(NotebookBlockKind::chart)->title(), QStringLiteral("Top five chart"));
+    EXPECT_EQ(page->findChild<BarChartView *>(), nullptr);
 }
