@@ -267,3 +267,31 @@ TEST_F(AgentNotebookPostgreSQLTest, UpdatesTheAgentMakesToShownBlocksRunAndRedra
     EXPECT_EQ(blockOfKind(NotebookBlockKind::chart)->title(), QStringLiteral("Top five chart"));
     EXPECT_EQ(page->findChild<BarChartView *>(), nullptr);
 }
+
+// Closing the window while a turn streams: the user's message is kept, the unfinished reply and
+// the blocks its round would have added are not, then or when the model's answer ends later.
+TEST_F(AgentNotebookPostgreSQLTest, ClosingTheWindowMidTurnKeepsTheMessageAndAddsNothingLater)
+{
+    Json query = connectionArguments();
+    query.update({{"title", "Sales by country"}, {"query", salesQuery.toStdString()}, {"output_name", "sales"}});
+    // The tool call arrives 1.5 s after the first words.
+    Json first = round({{{"content", "Working on"}}, toolCall(0, "q", "create_query_block", query)});
+    first["chunks"][1]["delayMs"] = 1500;
+    aws.script("chat", Json::array({first, round({{{"content", "Done."}}})}));
+    agent->send(QStringLiteral("Chart sales by country"));
+    ASSERT_TRUE(pumpUntil([&] { return agent->streamingParts().size() == 1; }));
+    const QUuid chatId = agent->currentChat()->id();
+    closeWindow();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(2000));
+
+    container.reset();
+    openStore();
+    openWindow();
+    EXPECT_TRUE(data->blocks().empty());
+    const auto chat = std::find_if(agent->chats().begin(), agent->chats().end(), [&](const auto &each) { return each->id() == chatId; });
+    ASSERT_NE(chat, agent->chats().end());
+    agent->selectChat(*chat);
+    ASSERT_EQ(agent->messages().size(), 1);
+    EXPECT_EQ(agent->messages().first()->content(), QStringLiteral("Chart sales by country"));
+    EXPECT_EQ(aws.requests("chat").size(), 1u);
+}
