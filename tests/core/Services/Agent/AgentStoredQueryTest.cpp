@@ -1,5 +1,6 @@
 #include "Services/Agent/NotebookAgentEngine.h"
 
+#include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 
 using namespace vorn;
 namespace pg = vorn::test::postgres;
+namespace my = vorn::test::mysql;
 
 namespace {
 
@@ -25,7 +27,7 @@ QString rowsOf(PGconn *connection, const QString &query)
 
 // A query block keeps the model's SQL in the formatted form the agent stores; that form must
 // read exactly the rows the model's own text reads, for the constructs models write on chinook.
-TEST(AgentStoredQueryPostgreSQLTest, TheStoredFormOfAModelsQueryReadsTheSameRows)
+TEST(AgentStoredQueryTest, TheStoredFormOfAModelsPostgreSQLQueryReadsTheSameRows)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_HOST");
     auto server = pg::connect(pg::chinookDatabase());
@@ -53,5 +55,34 @@ TEST(AgentStoredQueryPostgreSQLTest, TheStoredFormOfAModelsQueryReadsTheSameRows
         const QString expected = rowsOf(server.get(), query.trimmed());
         ASSERT_FALSE(expected.startsWith(QStringLiteral("error"))) << expected.toStdString();
         EXPECT_EQ(rowsOf(server.get(), stored), expected) << stored.toStdString();
+    }
+}
+
+TEST(AgentStoredQueryTest, TheStoredFormOfAModelsMySQLQueryReadsTheSameRows)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_HOST");
+    my::ensureChinook();
+    const auto rows = [](const QString &query) {
+        try {
+            return my::run(query, QStringLiteral("Chinook"));
+        } catch (const std::exception &error) {
+            return QStringLiteral("error: ") + QString::fromUtf8(error.what());
+        }
+    };
+    const QString queries[] = {
+        QStringLiteral("SELECT BillingCountry, SUM(Total) AS total FROM Invoice GROUP BY BillingCountry ORDER BY total DESC LIMIT 5"),
+        QStringLiteral("select `Name` as `Genre Name`, GenreId from Genre where GenreId between 1 and 3 order by 2"),
+        QStringLiteral("select DATE_FORMAT(InvoiceDate, '%Y-%m') as month, round(sum(Total), 2) from Invoice group by 1 order by 1 limit 4"),
+        QStringLiteral("select 'it\\'s' as a, \"double\" as b, 'x -- y' as c, 'a#b' as d # trailing comment\n"),
+        QStringLiteral("select GROUP_CONCAT(Name ORDER BY Name SEPARATOR ', ') from Genre where GenreId < 4"),
+        QStringLiteral("select IFNULL(Composer, 'unknown') as composer, Milliseconds DIV 60000 as minutes, 7 MOD 3 from Track "
+                       "where TrackId <= 3 order by TrackId"),
+        QStringLiteral("select BillingCity, count(*) from Invoice group by BillingCity having count(*) > 6 order by 1 limit 3, 5"),
+    };
+    for (const QString &query : queries) {
+        const QString stored = NotebookAgentEngine::formatStoredQuery(query, QStringLiteral("mysql"));
+        const QString expected = rows(query.trimmed());
+        ASSERT_FALSE(expected.startsWith(QStringLiteral("error"))) << expected.toStdString();
+        EXPECT_EQ(rows(stored), expected) << stored.toStdString();
     }
 }
