@@ -68,7 +68,7 @@ protected:
         writer.save();
         notebookId = notebook->id();
         keychainId = chinook->keychainId();
-        openWindow();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
     }
     void TearDown() override { closeWindow(); }
 
@@ -217,7 +217,7 @@ TEST_F(AgentNotebookPostgreSQLTest, TheAgentBuildsAQueryAndItsChartThatRunDrawAn
     closeWindow();
     container.reset();
     openStore();
-    openWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
     ASSERT_EQ(data->blocks().size(), 2u);
     const auto reopenedChat = std::find_if(agent->chats().begin(), agent->chats().end(), [&](const auto &chat) { return chat->id() == chatId; });
     ASSERT_NE(reopenedChat, agent->chats().end());
@@ -286,7 +286,7 @@ TEST_F(AgentNotebookPostgreSQLTest, ClosingTheWindowMidTurnKeepsTheMessageAndAdd
 
     container.reset();
     openStore();
-    openWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
     EXPECT_TRUE(data->blocks().empty());
     const auto chat = std::find_if(agent->chats().begin(), agent->chats().end(), [&](const auto &each) { return each->id() == chatId; });
     ASSERT_NE(chat, agent->chats().end());
