@@ -675,6 +675,10 @@ void ThinkingBlockView::addToolCall(const QString &id, const QString &name, cons
         icon->hide();
     }
     group->rows.append(ToolCallRow{id, pill, spinner, icon, label});
+    // Nested layouts keep cached sizes until told: the fitting height below must see this row.
+    group->container->layout()->invalidate();
+    group->container->updateGeometry();
+    toolGroupStack_->invalidate();
 
     if (isExpanded_)
         updateExpandedHeight();
