@@ -147,8 +147,13 @@ CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidg
     layout->addLayout(body);
 
     update(code, language);
-    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
-                                             [this](const auto &) { QWidget::update(); });
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        QPalette palette = languageLabel_->palette();
+        palette.setColor(QPalette::WindowText, named(NamedColor::secondaryLabel));
+        languageLabel_->setPalette(palette);
+        setCopyTint(named(NamedColor::secondaryLabel));
+        QWidget::update();
+    });
 }
 
 void CodeBlockView::update(const QString &code, const QString &language)

@@ -4,6 +4,9 @@
 #include "Views/Agent/Markdown/MarkdownTextField.h"
 #include "Views/Agent/Markdown/ThinkingBlockView.h"
 
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
+
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -16,6 +19,11 @@ MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), sta
     stack_->setSpacing(8);
     stack_->setAlignment(Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Rendered text carries its colours: render every block again in the new appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        for (qsizetype i = 0; i < blockViews_.size() && i < currentBlocks_.size(); ++i)
+            updateBlockView(blockViews_[i], currentBlocks_[i]);
+    });
 }
 
 void MarkdownContentView::update(const QString &content)

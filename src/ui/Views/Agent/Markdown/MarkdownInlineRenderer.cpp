@@ -214,15 +214,17 @@ void InlineCodeAttachmentCell::drawObject(QPainter *painter, const QRectF &rect,
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The layout sets the chip on the baseline by the font's descent; the chip hangs 1.5 lower.
+    const QRectF frame = rect.translated(0, 1.5);
     QPainterPath path;
-    path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    path.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     painter->fillPath(path, dark ? Palette::white(0.06) : QColor(Qt::white));
     painter->setPen(QPen(dark ? Palette::white(0.12) : Palette::black(0.1), 0.5));
     painter->drawPath(path);
 
     const QFontMetricsF metrics(codeFont);
     const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
-    const QRectF textRect(rect.left() + 5, rect.top() + (rect.height() - size.height()) * 0.5, size.width() + 1, size.height());
+    const QRectF textRect(frame.left() + 5, frame.top() + (frame.height() - size.height()) * 0.5, size.width() + 1, size.height());
     painter->setFont(codeFont);
     painter->setPen(Palette::shared().color(NamedColor::secondaryLabel));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

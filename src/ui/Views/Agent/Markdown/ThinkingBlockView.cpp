@@ -651,20 +651,22 @@ void ThinkingBlockView::addToolCall(const QString &id, const QString &name, cons
     icon->setFixedSize(13, 13);
     icon->setPixmap(symbolPixmap(ToolMetadata::pillIcon(name), 10, NamedColor::tertiaryLabel));
     auto *label = new QLabel(displayText, pill);
+    // 11 points beside a 13-point system font: two below the system size here.
     QFont font = QApplication::font();
-    font.setPointSizeF(11);
+    font.setPointSizeF(std::max<qreal>(1, font.pointSizeF() - 2));
     label->setFont(font);
     tint(label, NamedColor::secondaryLabel);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(0);
+    // Shrinks below its text when the column is narrow (the pill clips it) rather than widening the pill.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
     layout->addWidget(spinner);
     layout->addWidget(icon);
     layout->addWidget(label, 1);
-    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    pill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *pillRow = new QHBoxLayout;
     pillRow->setContentsMargins(0, 0, 0, 0);
-    pillRow->addWidget(pill, 85);
-    pillRow->addStretch(15);
+    pillRow->addWidget(pill);
+    pillRow->addStretch();
     group->pillStack->addLayout(pillRow);
     if (isComplete) {
         spinner->hide();
@@ -675,6 +677,7 @@ void ThinkingBlockView::addToolCall(const QString &id, const QString &name, cons
         icon->hide();
     }
     group->rows.append(ToolCallRow{id, pill, spinner, icon, label});
+    pill->setMaximumWidth(std::max(40, int((width() - 10) * 0.85)));
     // Nested layouts keep cached sizes until told: the fitting height below must see this row.
     group->container->layout()->invalidate();
     group->container->updateGeometry();
@@ -777,7 +780,18 @@ void ThinkingBlockView::applyHeaderHover(bool hovering)
 void ThinkingBlockView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    limitPillWidths();
     updateExpandedHeight();
+}
+
+void ThinkingBlockView::limitPillWidths()
+{
+    // A pill is at most 0.85 of its column, so a long description truncates instead of filling it.
+    const int limit = std::max(40, int((width() - 10) * 0.85));
+    for (const ToolCallGroup &group : std::as_const(toolCallGroups_)) {
+        for (const ToolCallRow &row : group.rows)
+            row.pill->setMaximumWidth(limit);
+    }
 }
 
 } // namespace vorn

@@ -116,6 +116,7 @@ private:
     void updateExpandedHeight();
     void collapseQuietly();
     void stopHeightAnimation();
+    void limitPillWidths();
     void updateChevronImage();
     void layoutAncestorTree();
     void startHeaderAnimations();

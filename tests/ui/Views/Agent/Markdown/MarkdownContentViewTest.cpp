@@ -3,7 +3,12 @@
 #include "Views/Agent/Markdown/MarkdownBlockViews.h"
 #include "Views/Agent/Markdown/ThinkingBlockView.h"
 
+#include "Views/Agent/Markdown/MarkdownTextField.h"
+
+#include "Shared/Palette.h"
+
 #include <QPointer>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,25 @@ TEST(MarkdownContentView, SurvivesBadInput)
     view.update(text + QStringLiteral("```\nunclosed"));
     view.update(QStringLiteral("<thinking duration=\"9\">\nopen\n| a |\n|"));
     EXPECT_EQ(view.blockViews().size(), 1);
+}
+
+TEST(MarkdownContentView, RendersItsTextAgainWhenTheAppearanceChanges)
+{
+    const auto previous = Palette::shared().applicationAppearance();
+    Palette::shared().setApplicationAppearance(false);
+    MarkdownContentView view;
+    view.update(QStringLiteral("Readable text\n\n- item"));
+    const auto colour = [&](int index) {
+        QWidget *block = view.blockViews()[index];
+        QTextCursor cursor(block->findChild<MarkdownTextField *>()->document());
+        cursor.setPosition(1);
+        return cursor.charFormat().foreground().color();
+    };
+    EXPECT_EQ(colour(0), Palette::color(NamedColor::label, false));
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(colour(0), Palette::color(NamedColor::label, true));
+    EXPECT_EQ(colour(1), Palette::color(NamedColor::label, true));
+    Palette::shared().setApplicationAppearance(previous);
 }
 
 } // namespace
