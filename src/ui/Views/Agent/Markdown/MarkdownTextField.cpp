@@ -20,7 +20,10 @@ void configureForMarkdownDisplay(QTextBrowser *field)
     field->setFrameShape(QFrame::NoFrame);
     field->setAutoFillBackground(false);
     field->viewport()->setAutoFillBackground(false);
-    field->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    // A palette rather than a style sheet: a reply makes hundreds of these, and style sheets are slow.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
     field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     field->setLineWrapMode(QTextEdit::WidgetWidth);
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
