@@ -127,6 +127,9 @@ TEST(MarkdownContentView, SurvivesBadInput)
     for (int i = 0; i < 10000; ++i)
         text += QStringLiteral("line %1 <b>html</b> | ragged |\n").arg(i);
     view.update(text + QStringLiteral("```\nunclosed"));
+    ASSERT_EQ(view.blockViews().size(), 2);
+    // Markup in a reply is text, never interpreted as rich text.
+    EXPECT_TRUE(view.blockViews()[0]->findChild<MarkdownTextField *>()->toPlainText().startsWith(QStringLiteral("line 0 <b>html</b> | ragged |")));
     view.update(QStringLiteral("<thinking duration=\"9\">\nopen\n| a |\n|"));
     EXPECT_EQ(view.blockViews().size(), 1);
 }
