@@ -203,9 +203,11 @@ QStringList parseTableRow(const QString &line)
 
 bool isSeparatorRow(const QString &line)
 {
+    // Each cell, trimmed at its ends, holds only dashes and colons (or nothing).
     for (QStringView cell : withoutOuterPipes(line).split(u'|')) {
-        for (QChar c : cell) {
-            if (c != u'-' && c != u':' && !isBlank(c))
+        const QString content = trimmed(cell);
+        for (QChar c : content) {
+            if (c != u'-' && c != u':')
                 return false;
         }
     }

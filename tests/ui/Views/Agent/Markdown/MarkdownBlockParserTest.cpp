@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TableHeaderOnly", "| a | b |", {B::table({"a", "b"}, {})}},
         ParseCase{"TableSeparatorDroppedAnywhere", "| a | b |\n|---|:-:|\n| 1 | 2 |\n| -- | : |\n|3||",
                   {B::table({"a", "b"}, {{"1", "2"}, {"3", ""}})}},
+        ParseCase{"SpacedDashesAreARow", "| a |\n| - - |", {B::table({"a"}, {{"- -"}})}},
         ParseCase{"RaggedTableKeepsCells", "| a | b |\n| 1 |\n| 1 | 2 | 3 |", {B::table({"a", "b"}, {{"1"}, {"1", "2", "3"}})}},
         ParseCase{"ParagraphEndsTable", "| a |\nafter", {B::table({"a"}, {}), B::paragraph("after")}},
         ParseCase{"ParagraphJoinsLines", "one\n  two  ", {B::paragraph("one\ntwo")}},
