@@ -2,7 +2,9 @@
 
 #include "Views/Agent/Markdown/MarkdownContentView.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Services/Agent/ToolMetadata.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 
@@ -300,6 +302,17 @@ void ThinkingBlockView::setupViews()
     reasoningScrollAnchor_ = new ScrollAnchor(reasoningScroll_);
 
     shimmerTimer_ = new QTimer(this);
+
+    // Label colours are set on palettes, so they are set again for a new appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        tint(titleLabel_, NamedColor::secondaryLabel);
+        updateChevronImage();
+        for (const ToolCallGroup &group : std::as_const(toolCallGroups_)) {
+            for (QLabel *label : group.container->findChildren<QLabel *>())
+                tint(label, NamedColor::secondaryLabel);
+        }
+        QWidget::update();
+    });
 }
 
 void ThinkingBlockView::updateReasoningLayout()
