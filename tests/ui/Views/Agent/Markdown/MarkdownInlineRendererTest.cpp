@@ -1,6 +1,7 @@
 #include "Views/Agent/Markdown/MarkdownInlineRenderer.h"
 #include "Views/Agent/Markdown/MarkdownTextField.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -120,6 +121,30 @@ TEST(MarkdownInlineRenderer, SizesTheCodeChipFromTheCodeFont)
     EXPECT_EQ(size.width(), std::ceil(QFontMetricsF(code).horizontalAdvance(QStringLiteral("SELECT 1"))) + 10);
     const QFontMetricsF line(baseFont());
     EXPECT_EQ(size.height(), std::ceil(line.ascent() + line.descent() + 3));
+}
+
+TEST(MarkdownTextField, DrawsCodeChipsAsDocumentObjects)
+{
+    QWidget window;
+    auto *field = new MarkdownTextField(&window);
+    field->setAttributedText(render(QStringLiteral("a `SELECT 1` b")));
+    window.resize(300, 60);
+    field->setGeometry(0, 0, 300, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *layout = field->document()->documentLayout();
+    ASSERT_NE(layout->handlerForObject(InlineCodeAttachmentCell::objectType), nullptr);
+    // The chip's character is laid out as wide as the chip, not as a glyph.
+    QTextCursor cursor(field->document());
+    cursor.setPosition(2);
+    const int before = field->cursorRect(cursor).left();
+    cursor.setPosition(3);
+    const int after = field->cursorRect(cursor).left();
+    const QTextCharFormat chip = render(QStringLiteral("a `SELECT 1` b")).formatAt(2);
+    const QSizeF size = InlineCodeAttachmentCell::cellSize(QStringLiteral("SELECT 1"),
+        chip.property(InlineCodeAttachmentCell::codeFontProperty).value<QFont>(), baseFont());
+    EXPECT_NEAR(after - before, size.width(), 1);
+    EXPECT_FALSE(window.grab().isNull());
 }
 
 // Records the URLs the desktop is asked to open.
