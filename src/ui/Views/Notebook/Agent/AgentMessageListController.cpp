@@ -85,11 +85,12 @@ AgentMessageListController::AgentMessageListController(AgentChatController &chat
     stack_->setContentsMargins(12, 12, 12, 112);
     stack_->setSpacing(2);
     stack_->addStretch(1);
-    document_->setAutoFillBackground(false);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setWidget(document_);
+    // setWidget turns the fill on; the list shows the panel's background.
+    document_->setAutoFillBackground(false);
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 

@@ -10,6 +10,7 @@
 #include "Services/Bedrock/BedrockGLMService.h"
 #include "Services/Bedrock/CognitoCredentialManager.h"
 #include "Services/SilentAnalyticsService.h"
+#include "Views/Notebook/Agent/AgentChatHistoryPopoverController.h"
 #include "Views/Notebook/Agent/AgentChatInputView.h"
 #include "Views/Notebook/Agent/AgentMessageListController.h"
 #include "Views/Notebook/Agent/AgentMessageRowView.h"
@@ -24,6 +25,7 @@
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -323,4 +325,70 @@ TEST_F(NotebookAgentControllerTest, TheListFollowsTheBottomUnlessTheUserScrolled
     ASSERT_TRUE(pumpUntil([&] { return list().streamingRow() && bar->value() == bar->maximum(); }));
     EXPECT_FALSE(list().userScrolledAway());
     ASSERT_TRUE(finishTurn());
+}
+
+TEST_F(NotebookAgentControllerTest, AFailedRunShowsTheBannerInsteadOfTheLiveRowUntilTheNextRun)
+{
+    aws.script("chat", Json::array({AWSDouble::json({{"message", "model overloaded"}}, 500), answer("Recovered", 300)}));
+    makePanel();
+    agent().send(QStringLiteral("Try"));
+    ASSERT_TRUE(finishTurn());
+    settle();
+    ASSERT_TRUE(agent().error());
+    EXPECT_EQ(list().streamingRow(), nullptr);
+    ASSERT_TRUE(list().errorBanner());
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QLabel *label : list().errorBanner()->findChildren<QLabel *>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains("Something went wrong"));
+    EXPECT_TRUE(texts.contains(*agent().error()));
+
+    agent().send(QStringLiteral("Again"));
+    settle();
+    EXPECT_EQ(list().errorBanner(), nullptr);
+    ASSERT_TRUE(finishTurn());
+}
+
+TEST_F(NotebookAgentControllerTest, TheHistoryTogglesAndDeletingTheOpenChatMovesToTheFirstRemaining)
+{
+    const auto old = storeChat(2);
+    makePanel();
+    const QUuid fresh = agent().currentChat()->id();
+    ASSERT_NE(fresh, old->id());
+
+    panel->showChatHistoryPopover();
+    ASSERT_TRUE(panel->chatHistoryPopover());
+    EXPECT_TRUE(panel->chatHistoryPopover()->isVisible());
+    panel->showChatHistoryPopover();
+    EXPECT_EQ(panel->chatHistoryPopover(), nullptr);
+
+    // Choosing the old chat shows its messages and title.
+    panel->showChatHistoryPopover();
+    auto *history = panel->chatHistoryPopover()->findChild<AgentChatHistoryPopoverController *>();
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->rows().size(), 2);
+    ChatHistoryRowView *oldRow = history->rows()[0]->chat()->id() == old->id() ? history->rows()[0] : history->rows()[1];
+    QTest::mouseClick(oldRow, Qt::LeftButton);
+    EXPECT_EQ(panel->chatHistoryPopover(), nullptr);
+    EXPECT_EQ(agent().currentChat()->id(), old->id());
+    EXPECT_EQ(panel->headerView()->newChatButton()->shownTitle(), "Old");
+    settle();
+    EXPECT_EQ(list().rows().size(), 2);
+
+    // Deleting the open chat moves to the first remaining one.
+    panel->showChatHistoryPopover();
+    history = panel->chatHistoryPopover()->findChild<AgentChatHistoryPopoverController *>();
+    ASSERT_TRUE(history);
+    for (ChatHistoryRowView *row : history->rows())
+        if (row->chat()->id() == old->id())
+            row->handleDelete();
+    EXPECT_EQ(panel->chatHistoryPopover(), nullptr);
+    ASSERT_EQ(agent().chats().size(), 1);
+    EXPECT_EQ(agent().currentChat()->id(), fresh);
+    settle();
+    EXPECT_TRUE(list().rows().isEmpty());
+    EXPECT_FALSE(panel->emptyStateView()->isHidden());
 }
