@@ -21,6 +21,7 @@
 #include "Views/Notebook/Agent/StreamingPartsView.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "core/Models/QStringPrinter.h"
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
@@ -47,6 +48,12 @@ Json round(std::initializer_list<Json> deltas, int finalDelayMs = 0)
         chunks.push_back({{"data", "data: " + Json{{"choices", Json::array({Json{{"delta", delta}}})}}.dump() + "\n\n"}});
     chunks.push_back({{"data", "data: [DONE]\n\n"}, {"delayMs", finalDelayMs}});
     return {{"status", 200}, {"contentType", "text/event-stream"}, {"chunks", chunks}};
+}
+
+Json toolCall(int index, const std::string &id, const std::string &name, const Json &arguments)
+{
+    return {{"tool_calls", Json::array({Json{{"index", index}, {"id", id}, {"type", "function"},
+                                             {"function", {{"name", name}, {"arguments", arguments.dump()}}}}})}};
 }
 
 Json answer(const std::string &text, int finalDelayMs = 0) { return round({{{"content", text}}}, finalDelayMs); }
@@ -391,4 +398,51 @@ TEST_F(NotebookAgentControllerTest, TheHistoryTogglesAndDeletingTheOpenChatMoves
     settle();
     EXPECT_TRUE(list().rows().isEmpty());
     EXPECT_FALSE(panel->emptyStateView()->isHidden());
+}
+
+TEST_F(NotebookAgentControllerTest, OnChinookAToolCallShowsLiveAndARatingSurvivesARestart)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_HOST");
+    namespace pg = vorn::test::postgres;
+    const QString database = pg::chinookDatabase();
+    auto chinook = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("Chinook"), ConnectionColor::blue,
+                                                ConnectionEnvironment::local, database);
+    const std::string id = chinook->keychainId().toStdString();
+    aws.script("chat", Json::array({
+        round({{{"reasoning_content", "Look at the tables"}},
+               toolCall(0, "call_a", "list_tables", {{"connection_keychain_id", id}, {"schema_name", "public"}})}, 1500),
+        answer("Chinook has eleven tables."),
+    }));
+    makePanel();
+    agent().setSelectedConnections({chinook});
+    agent().send(QStringLiteral("What tables are there?"));
+    // While the round is open the live row holds a running thinking block with the call.
+    ASSERT_TRUE(pumpUntil([&] {
+        if (!list().streamingRow())
+            return false;
+        const auto blocks = list().streamingRow()->streamingPartsView()->entryViews();
+        auto *block = blocks.isEmpty() ? nullptr : qobject_cast<ThinkingBlockView *>(blocks.first());
+        return block && block->toolCallRow("call_a") && block->toolCallRow("call_a")->text == "Listing tables in public";
+    }));
+    EXPECT_TRUE(list().streamingRow()->streamingPartsView()->activeThinkingView());
+    ASSERT_TRUE(finishTurn());
+    settle();
+    ASSERT_EQ(agent().messages().size(), 2);
+    ASSERT_EQ(list().rows().size(), 2);
+    AgentMessageRowView *reply = list().rows()[1];
+    EXPECT_TRUE(reply->contentView()->plainText().contains("Chinook has eleven tables."));
+    QTest::mouseClick(reply->assistantActionBar()->thumbsDownButton(), Qt::LeftButton);
+    const QUuid chatId = agent().currentChat()->id();
+
+    // A new window on the same store: the rating is there.
+    panel.reset();
+    data = std::make_unique<NotebookDataController>(notebookId, *container,
+                                                    NotebookDataControllerDependencies{.viewModels = factory, .analytics = analytics});
+    data->load();
+    makePanel();
+    agent().selectChat(chatWithId(chatId));
+    settle();
+    ASSERT_EQ(list().rows().size(), 2);
+    EXPECT_TRUE(list().rows()[1]->assistantActionBar()->thumbsDownButton()->isSelected());
+    EXPECT_FALSE(list().rows()[1]->assistantActionBar()->thumbsUpButton()->isSelected());
 }
