@@ -3,6 +3,7 @@
 #include "Models/Connection.h"
 #include "Shared/HoverBackground.h"
 #include "Shared/Palette.h"
+#include "Views/Notebook/Agent/AgentAppearance.h"
 #include "Shared/Symbol.h"
 #include "Views/CreateConnection/EngineLogo.h"
 
@@ -248,9 +249,7 @@ AgentChatInputView::AgentChatInputView(AgentConnections connections, QWidget *pa
 
     QFont placeholderFont = textView_->font();
     placeholder_->setFont(placeholderFont);
-    QPalette placeholderPalette = placeholder_->palette();
-    placeholderPalette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    placeholder_->setPalette(placeholderPalette);
+    followLabelColor(placeholder_, NamedColor::tertiaryLabel);
     placeholder_->move(4, 4);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
 

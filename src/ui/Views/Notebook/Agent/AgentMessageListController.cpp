@@ -3,6 +3,7 @@
 #include "Models/AgentMessage.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
+#include "Views/Notebook/Agent/AgentAppearance.h"
 #include "Shared/Symbol.h"
 #include "Views/Notebook/Agent/AgentAnimations.h"
 #include "Views/Notebook/Agent/AgentChatController.h"
@@ -42,9 +43,7 @@ public:
         messageFont.setPixelSize(12);
         message_->setFont(messageFont);
         message_->setMaximumHeight(QFontMetrics(messageFont).lineSpacing() * 3);
-        QPalette secondary = message_->palette();
-        secondary.setColor(QPalette::WindowText, Palette::color(NamedColor::secondaryLabel, dark_));
-        message_->setPalette(secondary);
+        followLabelColor(message_, NamedColor::secondaryLabel);
         layout->addWidget(title, 0, 0);
         layout->addWidget(message_, 1, 0);
     }

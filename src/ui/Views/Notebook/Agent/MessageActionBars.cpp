@@ -2,6 +2,7 @@
 
 #include "Shared/HoverBackground.h"
 #include "Shared/Palette.h"
+#include "Views/Notebook/Agent/AgentAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,9 +129,7 @@ UserMessageActionBar::UserMessageActionBar(const QDateTime &timestamp, QWidget *
     QFont font = time->font();
     font.setPixelSize(11);
     time->setFont(font);
-    QPalette palette = time->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    time->setPalette(palette);
+    followLabelColor(time, NamedColor::tertiaryLabel);
     layout->addStretch();
     layout->addWidget(time);
     layout->addWidget(copyButton_);
