@@ -6,12 +6,14 @@
 #include "Views/Agent/Markdown/MarkdownContentView.h"
 #include "Views/Agent/Markdown/ThinkingBlockView.h"
 #include "Views/Notebook/Agent/MessageActionBars.h"
+#include "Views/Notebook/Agent/ShimmerLayer.h"
 #include "Views/Notebook/Agent/StreamingPartsView.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsEffect>
 #include <QMenu>
 #include <QTest>
 
@@ -411,4 +413,24 @@ TEST(AgentChatHistoryTest, ARowChoosesOnReleaseInsideAndDeletesFromItsMenuAction
     EXPECT_EQ(deleted, current);
     EXPECT_GE(history.height(), AgentChatHistoryPopoverController::minimumHeight);
     EXPECT_LE(history.height(), AgentChatHistoryPopoverController::maximumHeight);
+}
+
+TEST(ShimmerLayerTest, StartsOnceStopsCleanlyAndStaysOffUnderReducedMotion)
+{
+    QWidget label;
+    ShimmerLayer shimmer;
+    ShimmerLayer::overrideReducedMotion(false);
+    shimmer.start(&label, -24);
+    QGraphicsEffect *effect = label.graphicsEffect();
+    ASSERT_TRUE(effect);
+    shimmer.start(&label, -24);
+    EXPECT_EQ(label.graphicsEffect(), effect);
+    shimmer.stop(&label);
+    EXPECT_FALSE(label.graphicsEffect());
+    EXPECT_FALSE(shimmer.isRunning());
+
+    ShimmerLayer::overrideReducedMotion(true);
+    shimmer.start(&label, -24);
+    EXPECT_FALSE(label.graphicsEffect());
+    ShimmerLayer::overrideReducedMotion(std::nullopt);
 }
