@@ -315,8 +315,11 @@ TEST_F(NotebookAgentControllerTest, StoppingKeepsAPartialReplyInPlaceAndDropsAnE
 
 TEST_F(NotebookAgentControllerTest, TheListFollowsTheBottomUnlessTheUserScrolledAway)
 {
-    aws.script("chat", Json::array({answer("Fresh reply", 300)}));
-    const auto old = storeChat(40);
+    Json slow = round({{{"content", "Fresh"}}, {{"content", " reply"}}});
+    slow["chunks"][1]["delayMs"] = 1000;
+    aws.script("chat", Json::array({slow}));
+    // Short of the length at which the agent summarises first.
+    const auto old = storeChat(16);
     makePanel();
     agent().selectChat(chatWithId(old->id()));
     QScrollBar *bar = list().scrollArea()->verticalScrollBar();
@@ -331,7 +334,14 @@ TEST_F(NotebookAgentControllerTest, TheListFollowsTheBottomUnlessTheUserScrolled
     agent().send(QStringLiteral("More"));
     ASSERT_TRUE(pumpUntil([&] { return list().streamingRow() && bar->value() == bar->maximum(); }));
     EXPECT_FALSE(list().userScrolledAway());
+
+    // Scrolled away while it streams: the growth and the stored reply leave the position alone.
+    bar->setValue(0);
+    EXPECT_TRUE(list().userScrolledAway());
     ASSERT_TRUE(finishTurn());
+    settle();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(list().lastAssistantRow()->contentView()->plainText(), "Fresh reply");
 }
 
 TEST_F(NotebookAgentControllerTest, AFailedRunShowsTheBannerInsteadOfTheLiveRowUntilTheNextRun)
