@@ -1,6 +1,7 @@
 #include "Views/Agent/Markdown/ThinkingBlockView.h"
 
 #include "Views/Agent/Markdown/MarkdownContentView.h"
+#include "Views/Notebook/Agent/ShimmerLayer.h"
 
 #include "Platform/NotificationCenter.h"
 #include "Services/Agent/ToolMetadata.h"
@@ -55,7 +56,7 @@ QPixmap symbolPixmap(const QString &name, int size, NamedColor color)
 
 bool reduceMotion()
 {
-    return !QApplication::isEffectEnabled(Qt::UI_General);
+    return ShimmerLayer::prefersReducedMotion();
 }
 
 // The small ring that opens the reasoning.
