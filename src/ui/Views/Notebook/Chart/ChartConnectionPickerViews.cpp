@@ -190,10 +190,10 @@ void ConnectionPickerDropdown::openPopover()
         if (self && self->popover_ == panel)
             self->popover_ = nullptr;
     });
-    // Below the dropdown where the screen has room, else above it.
-    QPoint position = mapToGlobal(QPoint(0, height() + 4));
-    if (const QScreen *screen = this->screen(); screen && position.y() + panel->height() > screen->availableGeometry().bottom())
-        position = mapToGlobal(QPoint(0, -panel->height() - 4));
+    // Above the dropdown where the screen has room, else below it.
+    QPoint position = mapToGlobal(QPoint(0, -panel->height()));
+    if (const QScreen *screen = this->screen(); screen && position.y() < screen->availableGeometry().top())
+        position = mapToGlobal(QPoint(0, height()));
     panel->move(position);
     panel->show();
     popover_ = panel;
