@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -523,6 +525,48 @@ TEST_F(ChartConfigControllerTest, ABlockWithoutSourceShowsThePickerWithItsArtwor
     EXPECT_EQ(dropdown.borderColor(), Palette::white(0.1));
     Palette::shared().setApplicationAppearance(false);
     EXPECT_EQ(dropdown.borderColor(), Palette::black(0.08));
+}
+
+// A server that accepts and then says nothing keeps the source connecting: one spinner runs,
+// in the column panel or, collapsed, in the header; when the server hangs up the picker stays
+// and returns to its idle look.
+TEST_F(ChartConfigControllerTest, ConnectingShowsOneSpinnerAndAFailedSourceLeavesThePicker)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            accepted << socket;
+    });
+    addConnection(DatabaseType::postgres, QStringLiteral("postgresql://vorn@127.0.0.1:%1/shop?sslmode=disable").arg(silent.serverPort()));
+    const auto viewModel = addChart(std::nullopt);
+    auto panel = openPanel(viewModel);
+
+    QTest::mouseClick(panel->pickerDropdown(), Qt::LeftButton);
+    QTest::mouseClick(panel->pickerDropdown()->popover()->findChild<ConnectionMenuItem *>(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return viewModel->isConnecting() && !panel->connectionSpinner()->isHidden(); }));
+    EXPECT_FALSE(panel->connectionDropdown()->isButtonEnabled());
+    EXPECT_TRUE(panel->headerSpinner()->isHidden());
+    EXPECT_TRUE(panel->pickerDropdown()->isSpinnerVisible());
+    EXPECT_FALSE(panel->pickerDropdown()->isChevronVisible());
+
+    panel->toggleColumnPanel();
+    EXPECT_TRUE(panel->connectionSpinner()->isHidden());
+    EXPECT_FALSE(panel->headerSpinner()->isHidden());
+    EXPECT_EQ(panel->filterLeadingAnchor(), 2); // the pills start after the header's spinner
+    panel->toggleColumnPanel();
+
+    ASSERT_TRUE(pumpUntil([&] { return !accepted.isEmpty(); }));
+    for (QTcpSocket *socket : accepted)
+        socket->abort();
+    silent.close();
+    ASSERT_TRUE(pumpUntil([&] { return !viewModel->isConnecting() && panel->pickerDropdown()->isChevronVisible(); }, std::chrono::seconds(20)));
+    EXPECT_NE(panel->connectionPickerView(), nullptr);
+    EXPECT_TRUE(panel->splitView()->isHidden());
+    EXPECT_FALSE(panel->pickerDropdown()->isSpinnerVisible());
+    EXPECT_TRUE(panel->connectionDropdown()->isButtonEnabled());
+    EXPECT_TRUE(panel->connectionSpinner()->isHidden());
 }
 
 // The chart built in the panel on PostgreSQL: X region, Y amount and one filter give the bars
