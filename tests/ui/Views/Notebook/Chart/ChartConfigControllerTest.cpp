@@ -240,6 +240,19 @@ TEST_F(ChartConfigControllerTest, FilterBarAddsEditsAndRemovesFiltersThroughTheE
     ASSERT_EQ(viewModel->chartData().size(), 1); // north, open
     EXPECT_EQ(viewModel->chartData().front().x, QStringLiteral("north"));
 
+    // Its editor still names the missing column and applies it unchanged.
+    QTest::mouseClick(invalid, Qt::LeftButton, {}, QPoint(4, invalid->height() / 2));
+    ASSERT_NE(panel->filterPopover(), nullptr);
+    EXPECT_EQ(panel->filterPopover()->fieldMenu()->labelText(), QStringLiteral("country"));
+    EXPECT_TRUE(panel->filterPopover()->canApply());
+    panel->filterPopover()->applyFilter();
+    EXPECT_EQ(panel->filterPopover(), nullptr);
+    ASSERT_EQ(viewModel->config()->filters.size(), 2);
+    EXPECT_EQ(viewModel->config()->filters[1].field, QStringLiteral("country"));
+    ASSERT_TRUE(pumpUntil([&] { return filterBarItems(*panel).size() == 4; }));
+    invalid = qobject_cast<FilterPillView *>(filterBarItems(*panel)[2]);
+    ASSERT_NE(invalid, nullptr);
+
     // The cross removes exactly its own filter, and does not open the editor.
     QTest::mouseClick(invalid->removeButton(), Qt::LeftButton);
     EXPECT_EQ(panel->filterPopover(), nullptr);
