@@ -1,0 +1,669 @@
+#include "Views/Notebook/Chart/ChartConfigController.h"
+
+#include "Models/Connection.h"
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/BookmarkManager.h"
+#include "Services/SilentAnalyticsService.h"
+#include "Shared/Palette.h"
+#include "Shared/StyledButton.h"
+#include "Shared/WindowEnvironment.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Chart/BarChartView.h"
+#include "Views/Notebook/Chart/ChartBlockController.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
+#include "Views/Notebook/Chart/ChartConfigHelperViews.h"
+#include "Views/Notebook/Chart/ChartConnectionPickerViews.h"
+#include "Views/Notebook/Chart/ChartFilterPopoverController.h"
+#include "Views/Notebook/Chart/ChartPreviewView.h"
+#include "Views/Notebook/Chart/ChartTypePickerButton.h"
+#include "Views/Notebook/Chart/FilterChipView.h"
+#include "Views/Notebook/Chart/SourceDropdownButton.h"
+#include "Views/Notebook/Chart/StyledDropdown.h"
+#include "Views/Notebook/NotebookDataController.h"
+
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace pg = vorn::test::postgres;
+
+namespace vorn {
+namespace {
+
+using test::pumpUntil;
+
+// Picks `title` in a dropdown's menu as a user would.
+void pick(StyledDropdown *dropdown, const QString &title)
+{
+    ASSERT_NE(dropdown, nullptr);
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    QMenu *menu = dropdown->openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction *action : menu->actions()) {
+        if (action->text() == title) {
+            action->trigger();
+            menu->close();
+            return;
+        }
+    }
+    menu->close();
+    FAIL() << "no item " << title.toStdString();
+}
+
+QList<QWidget *> filterBarItems(const ChartConfigController &panel)
+{
+    QList<QWidget *> items;
+    for (QWidget *child : panel.filterContainer()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isHidden())
+            items << child;
+    std::sort(items.begin(), items.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    return items;
+}
+
+// A notebook over a real store with an orders table of its own: in SQLite, which needs no
+// server, or in PostgreSQL.
+class ChartConfigControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+        writer = std::make_unique<ModelContext>(*container);
+        notebook = std::make_shared<Notebook>(QStringLiteral("Sales"), QString(), NotebookStatus::exploratory);
+        writer->insert(notebook);
+    }
+    void TearDown() override { Palette::shared().setApplicationAppearance(std::nullopt); }
+
+    QString sqliteOrders()
+    {
+        const QString path = folder.filePath(QStringLiteral("orders.sqlite"));
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE orders (region TEXT, amount REAL, qty INTEGER, placed_at TIMESTAMP, paid BOOLEAN, status TEXT);"
+                     "INSERT INTO orders VALUES ('north', 10, 1, '2024-01-01', 1, 'paid'), ('north', 5, 2, '2024-01-02', 0, 'open'),"
+                     "('south', 7, 3, '2024-01-03', 1, 'paid'), ('west', 2.5, 4, '2024-01-04', 1, 'paid');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        const auto &bookmarks = BookmarkManager::shared();
+        return bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path);
+    }
+
+    std::shared_ptr<Connection> addConnection(DatabaseType type, const QString &uri)
+    {
+        connection = std::make_shared<Connection>(type, uri, QStringLiteral("Shop"), ConnectionColor::blue, ConnectionEnvironment::local,
+                                                  std::nullopt);
+        writer->insert(connection);
+        return connection;
+    }
+
+    ChartBlockConfig ordersConfig(std::optional<QString> schema = std::nullopt)
+    {
+        ChartBlockConfig config;
+        config.connectionKeychainId = connection->keychainId();
+        config.connectionName = connection->name();
+        config.databaseType = rawValue(connection->databaseType());
+        config.schemaName = schema;
+        config.tableName = QStringLiteral("orders");
+        config.setXAxisColumn(QStringLiteral("region"));
+        config.setYAxisColumn(QStringLiteral("amount"));
+        return config;
+    }
+
+    // Loads the notebook with one chart block and returns the block's view model.
+    std::shared_ptr<ChartBlockViewModel> addChart(const std::optional<ChartBlockConfig> &config)
+    {
+        auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::chart, 1);
+        if (config)
+            block->setConfigJSON(QString::fromStdString(config->toJson().dump()));
+        writer->insert(block);
+        writer->save();
+        controller = std::make_unique<NotebookDataController>(
+            notebook->id(), *container,
+            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                               .analytics = std::make_shared<SilentAnalyticsService>()});
+        controller->load();
+        return std::dynamic_pointer_cast<ChartBlockViewModel>(controller->chartViewModel(controller->blocks().front()));
+    }
+
+    std::unique_ptr<ChartConfigController> openPanel(const std::shared_ptr<ChartBlockViewModel> &viewModel)
+    {
+        auto panel = std::make_unique<ChartConfigController>(viewModel, controller->connections(), controller.get());
+        panel->resize(1000, 420);
+        panel->show();
+        return panel;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> writer;
+    std::shared_ptr<Notebook> notebook;
+    std::shared_ptr<Connection> connection;
+    std::unique_ptr<NotebookDataController> controller;
+};
+
+TEST_F(ChartConfigControllerTest, FilterBarAddsEditsAndRemovesFiltersThroughTheEditor)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    const auto viewModel = addChart(ordersConfig());
+    auto panel = openPanel(viewModel);
+
+    // Only the plain "Add filter" chip; before the schema is loaded it opens nothing.
+    QList<QWidget *> items = filterBarItems(*panel);
+    ASSERT_EQ(items.size(), 1);
+    auto *chip = qobject_cast<FilterChipView *>(items[0]);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->title(), QStringLiteral("Add filter"));
+    EXPECT_EQ(chip->style(), FilterChipView::Style::normal);
+    ASSERT_FALSE(viewModel->schemaResult().has_value());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(panel->filterPopover(), nullptr);
+
+    ASSERT_TRUE(pumpUntil([&] { return viewModel->schemaResult().has_value() && !viewModel->chartData().isEmpty(); }));
+    QTest::mouseClick(qobject_cast<FilterChipView *>(filterBarItems(*panel)[0]), Qt::LeftButton);
+    ChartFilterPopoverController *editor = panel->filterPopover();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedField(), QStringLiteral("region"));
+    EXPECT_EQ(editor->operatorMenu()->labelText(), QStringLiteral("Is equal to"));
+    EXPECT_FALSE(editor->canApply());
+    editor->setValue(QStringLiteral("   "));
+    EXPECT_FALSE(editor->applyButton()->isEnabled());
+    QTest::keyClick(editor->valueField(), Qt::Key_Return); // an incomplete form is not applied
+    EXPECT_TRUE(viewModel->config()->filters.isEmpty());
+    // A null test needs no value; the typed text stays for when the field comes back.
+    pick(editor->operatorMenu(), QStringLiteral("Is empty"));
+    EXPECT_TRUE(editor->valueField()->isHidden());
+    EXPECT_TRUE(editor->canApply());
+    pick(editor->operatorMenu(), QStringLiteral("Is equal to"));
+    pick(editor->fieldMenu(), QStringLiteral("status"));
+    editor->setValue(QStringLiteral(" paid "));
+    ASSERT_TRUE(editor->applyButton()->isEnabled());
+    QTest::mouseClick(editor->applyButton(), Qt::LeftButton);
+    ASSERT_EQ(viewModel->config()->filters.size(), 1);
+    const ChartFilterCondition stored = viewModel->config()->filters.front();
+    EXPECT_EQ(stored.field, QStringLiteral("status"));
+    EXPECT_EQ(stored.value, QStringLiteral("paid"));
+
+    // The accented count, the pill, and the trailing add chip.
+    ASSERT_TRUE(pumpUntil([&] { return filterBarItems(*panel).size() == 3; }));
+    items = filterBarItems(*panel);
+    EXPECT_EQ(qobject_cast<FilterChipView *>(items[0])->title(), QStringLiteral("1"));
+    EXPECT_EQ(qobject_cast<FilterChipView *>(items[0])->style(), FilterChipView::Style::accent);
+    auto *pill = qobject_cast<FilterPillView *>(items[1]);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->isValid());
+    EXPECT_EQ(qobject_cast<FilterChipView *>(items[2])->icon(), QStringLiteral("plus"));
+    ASSERT_TRUE(pumpUntil([&] { return viewModel->chartData().size() == 3 && !viewModel->isLoadingChart(); }));
+
+    // Editing keeps the id and the place.
+    QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(4, pill->height() / 2));
+    editor = panel->filterPopover();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->value(), QStringLiteral("paid"));
+    editor->setValue(QStringLiteral("open"));
+    editor->applyFilter();
+    ASSERT_EQ(viewModel->config()->filters.size(), 1);
+    EXPECT_EQ(viewModel->config()->filters.front().id, stored.id);
+    EXPECT_EQ(viewModel->config()->filters.front().value, QStringLiteral("open"));
+
+    // A filter on a column this table lacks: marked, named in its tooltip, left out of the read.
+    ChartFilterCondition missing;
+    missing.field = QStringLiteral("country");
+    missing.value = QStringLiteral("DE");
+    viewModel->addFilter(missing);
+    ASSERT_TRUE(pumpUntil([&] { return filterBarItems(*panel).size() == 4; }));
+    auto *invalid = qobject_cast<FilterPillView *>(filterBarItems(*panel)[2]);
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_FALSE(invalid->isValid());
+    EXPECT_EQ(invalid->tooltipText(), QStringLiteral("Field \"country\" does not exist in current table"));
+    EXPECT_EQ(invalid->textColor(), Palette::shared().color(NamedColor::systemOrange));
+    ASSERT_TRUE(pumpUntil([&] { return !viewModel->isLoadingChart(); }));
+    EXPECT_EQ(viewModel->chartError(), std::nullopt);
+    ASSERT_EQ(viewModel->chartData().size(), 1); // north, open
+    EXPECT_EQ(viewModel->chartData().front().x, QStringLiteral("north"));
+
+    // Its editor still names the missing column and applies it unchanged.
+    QTest::mouseClick(invalid, Qt::LeftButton, {}, QPoint(4, invalid->height() / 2));
+    ASSERT_NE(panel->filterPopover(), nullptr);
+    EXPECT_EQ(panel->filterPopover()->fieldMenu()->labelText(), QStringLiteral("country"));
+    EXPECT_TRUE(panel->filterPopover()->canApply());
+    panel->filterPopover()->applyFilter();
+    EXPECT_EQ(panel->filterPopover(), nullptr);
+    ASSERT_EQ(viewModel->config()->filters.size(), 2);
+    EXPECT_EQ(viewModel->config()->filters[1].field, QStringLiteral("country"));
+    ASSERT_TRUE(pumpUntil([&] { return filterBarItems(*panel).size() == 4; }));
+    invalid = qobject_cast<FilterPillView *>(filterBarItems(*panel)[2]);
+    ASSERT_NE(invalid, nullptr);
+
+    // The cross removes exactly its own filter, and does not open the editor.
+    QTest::mouseClick(invalid->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->filterPopover(), nullptr);
+    ASSERT_EQ(viewModel->config()->filters.size(), 1);
+    EXPECT_EQ(viewModel->config()->filters.front().id, stored.id);
+}
+
+TEST_F(ChartConfigControllerTest, FieldSlotsFollowTheChartTypeAndReplaceChipsWithoutDuplicates)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    ChartBlockConfig config = ordersConfig();
+    config.fields[QStringLiteral("yAxis")] = {QStringLiteral("amount"), QStringLiteral("qty")};
+    const auto viewModel = addChart(config);
+    auto panel = openPanel(viewModel);
+    ASSERT_TRUE(pumpUntil([&] { return viewModel->schemaResult().has_value(); }));
+    QCoreApplication::processEvents();
+
+    const auto chips = [&] {
+        QStringList titles;
+        for (auto *chip : panel->axisFieldsStack()->findChildren<FieldColumnChipView *>())
+            if (!chip->isHidden())
+                titles << chip->currentTitle();
+        return titles;
+    };
+    const auto chip = [&](const QString &title) -> FieldColumnChipView * {
+        for (auto *chip : panel->axisFieldsStack()->findChildren<FieldColumnChipView *>())
+            if (!chip->isHidden() && chip->currentTitle() == title)
+                return chip;
+        return nullptr;
+    };
+    EXPECT_EQ(chips(), (QStringList{"amount", "qty"}));
+
+    // Replacing moves the new column to the end; a column the slot already holds is not doubled.
+    chip(QStringLiteral("amount"))->menuItemSelected(QStringLiteral("paid"));
+    EXPECT_EQ(viewModel->config()->fields.value("yAxis"), (QStringList{"qty", "paid"}));
+    EXPECT_EQ(chips(), (QStringList{"qty", "paid"}));
+    chip(QStringLiteral("qty"))->menuItemSelected(QStringLiteral("paid"));
+    EXPECT_EQ(viewModel->config()->fields.value("yAxis"), (QStringList{"paid"}));
+    chip(QStringLiteral("paid"))->menuItemSelected(QStringLiteral("paid")); // the same column: nothing
+    EXPECT_EQ(viewModel->config()->fields.value("yAxis"), (QStringList{"paid"}));
+
+    // Every column chosen: no "Add column" dropdown.
+    auto *slot = panel->axisFieldsStack()->findChild<QWidget *>(QStringLiteral("slot:yAxis"));
+    ASSERT_NE(slot, nullptr);
+    const auto addDropdown = [&]() -> StyledDropdown * {
+        for (auto *dropdown : panel->axisFieldsStack()->findChild<QWidget *>(QStringLiteral("slot:yAxis"))->findChildren<StyledDropdown *>())
+            if (dropdown->labelText() == QStringLiteral("Add column"))
+                return dropdown;
+        return nullptr;
+    };
+    ASSERT_NE(addDropdown(), nullptr);
+    for (const QString &column : {"region", "amount", "qty", "placed_at", "status"})
+        pick(addDropdown(), column);
+    EXPECT_EQ(addDropdown(), nullptr);
+
+    // A pie: "Label" and "Size", the Size column with its aggregations beside it.
+    auto *typeButton = panel->chartTypeButton();
+    typeButton->showPickerPopover();
+    auto *popover = typeButton->popover()->findChild<ChartTypePickerPopoverController *>();
+    ASSERT_NE(popover, nullptr);
+    for (ChartTypeTileView *tile : popover->tiles())
+        if (tile->chartType() == ChartType::pie)
+            QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(viewModel->config()->chartType, ChartType::pie);
+    EXPECT_EQ(typeButton->labelText(), displayName(ChartType::pie));
+    QStringList captions;
+    for (auto *label : panel->axisFieldsStack()->findChildren<QLabel *>())
+        if (!label->isHidden())
+            captions << label->text();
+    EXPECT_EQ(captions, (QStringList{"Label", "Size"}));
+    StyledDropdown *aggregation = nullptr;
+    for (auto *dropdown : panel->axisFieldsStack()->findChild<QWidget *>(QStringLiteral("slot:yAxis"))->findChildren<StyledDropdown *>())
+        if (dropdown->width() == 90 || dropdown->maximumWidth() == 90)
+            aggregation = dropdown;
+    ASSERT_NE(aggregation, nullptr);
+    // The first stored column of a single slot is shown: "region" (text) in a pie.
+    EXPECT_EQ(aggregation->items(), (QStringList{"Sum", "Count", "Count distinct", "No aggregation"}));
+
+    // "Clear fields" empties every slot.
+    QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel->config()->fields.value("xAxis").isEmpty());
+    EXPECT_TRUE(viewModel->config()->fields.value("yAxis").isEmpty());
+}
+
+TEST_F(ChartConfigControllerTest, ChartTypePickerReportsEveryChoiceAndMarksTheCurrentTile)
+{
+    QList<ChartType> chosen;
+    ChartTypePickerButton button(ChartType::pivotTable, [&](ChartType type) { chosen << type; });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_NE(button.popover(), nullptr);
+    const QList<ChartTypeTileView *> tiles = button.popover()->findChild<ChartTypePickerPopoverController *>()->tiles();
+    EXPECT_EQ(tiles.size(), 13);
+    ChartTypeTileView *current = nullptr;
+    for (ChartTypeTileView *tile : tiles) {
+        EXPECT_EQ(tile->isSelected(), tile->chartType() == ChartType::pivotTable);
+        if (tile->isSelected())
+            current = tile;
+    }
+    QTest::mouseClick(current, Qt::LeftButton);
+    EXPECT_EQ(chosen, QList<ChartType>{ChartType::pivotTable});
+    EXPECT_EQ(button.popover(), nullptr);
+    // A second press while open closes without a choice.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(chosen.size(), 1);
+    button.updateSelection(ChartType::line);
+    EXPECT_EQ(button.labelText(), QStringLiteral("Line"));
+    EXPECT_EQ(chosen.size(), 1);
+}
+
+TEST_F(ChartConfigControllerTest, FreezeNestsAndSwapsTheChartOnlyForADrawnSnapshot)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    const auto viewModel = addChart(ordersConfig());
+    auto panel = openPanel(viewModel);
+    const void *window = windowOf(panel.get());
+
+    // Before any snapshot: the live chart stays, and the unfreeze only balances the depth.
+    NotificationCenter::shared().post(NotificationNames::notebookChartFreeze, window);
+    EXPECT_EQ(panel->freezeDepth(), 1);
+    EXPECT_FALSE(panel->isChartFrozen());
+    NotificationCenter::shared().post(NotificationNames::notebookChartUnfreeze, window);
+    EXPECT_EQ(panel->freezeDepth(), 0);
+
+    ASSERT_TRUE(pumpUntil([&] { return !viewModel->chartData().isEmpty() && !panel->cachedSnapshot().isNull(); }));
+    EXPECT_EQ(panel->cachedSnapshot().size(), panel->preview()->size() * panel->preview()->devicePixelRatioF());
+
+    // Another window's notification is ignored.
+    int other = 0;
+    NotificationCenter::shared().post(NotificationNames::notebookChartFreeze, &other);
+    EXPECT_EQ(panel->freezeDepth(), 0);
+
+    NotificationCenter::shared().post(NotificationNames::notebookChartFreeze, window);
+    NotificationCenter::shared().post(NotificationNames::notebookChartFreeze, window);
+    EXPECT_TRUE(panel->isChartFrozen());
+    EXPECT_FALSE(panel->snapshotImageView()->isHidden());
+    NotificationCenter::shared().post(NotificationNames::notebookChartUnfreeze, window);
+    EXPECT_TRUE(panel->isChartFrozen());
+    NotificationCenter::shared().post(NotificationNames::notebookChartUnfreeze, window);
+    EXPECT_FALSE(panel->isChartFrozen());
+    EXPECT_EQ(panel->preview()->parentWidget(), panel->chartHostingContainer());
+    EXPECT_TRUE(panel->snapshotImageView()->isHidden());
+    NotificationCenter::shared().post(NotificationNames::notebookChartUnfreeze, window);
+    EXPECT_EQ(panel->freezeDepth(), 0);
+    EXPECT_FALSE(panel->isChartFrozen());
+
+    // A load in progress drops the snapshot, so a freeze then keeps the live chart.
+    viewModel->runChart();
+    ASSERT_TRUE(pumpUntil([&] { return panel->cachedSnapshot().isNull() || !viewModel->isLoadingChart(); }));
+}
+
+TEST_F(ChartConfigControllerTest, ColumnPanelListsTypedColumnsAndCollapsesToAZeroWideDivider)
+{
+    struct Case {
+        const char *type, *symbol;
+    };
+    for (const Case &c : {Case{"bigint", "numbers.rectangle"}, Case{"timestamp with time zone", "calendar"},
+                          Case{"boolean", "checkmark.circle"}, Case{"uuid", "textformat"}, Case{"interval", "numbers.rectangle"}}) {
+        DatabaseSchemaInfo column;
+        column.columnName = QStringLiteral("c");
+        column.dataType = QString::fromLatin1(c.type);
+        EXPECT_EQ(ChartConfigController::iconName(column), QString::fromLatin1(c.symbol)) << c.type;
+    }
+
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    const auto viewModel = addChart(ordersConfig());
+    auto panel = openPanel(viewModel);
+    EXPECT_TRUE(panel->fieldRows().isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return panel->fieldRows().size() == 6; }));
+    EXPECT_EQ(panel->fieldRows()[0]->name(), QStringLiteral("region"));
+    EXPECT_EQ(panel->fieldRows()[1]->iconName(), QStringLiteral("numbers.rectangle"));
+    EXPECT_EQ(panel->tableDropdown()->selectedTitle(), QStringLiteral("orders"));
+    EXPECT_TRUE(panel->tableDropdown()->isControlEnabled());
+    EXPECT_TRUE(panel->schemaDropdown()->isHidden()); // SQLite lists no schemas
+    EXPECT_EQ(panel->tableLabelTop(), QStringLiteral("connection"));
+    EXPECT_EQ(panel->connectionDropdown()->labelText(), QStringLiteral("Shop"));
+
+    // Both dividers at 250; neither can be dragged closer.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->splitView()->sizes().front(), 250);
+    EXPECT_EQ(panel->innerSplitView()->sizes().front(), 250);
+    panel->splitView()->handle(1)->setProperty("dummy", 0);
+    QSplitterHandle *outer = panel->splitView()->handle(1);
+    QTest::mousePress(outer, Qt::LeftButton, {}, QPoint(0, 10));
+    QTest::mouseMove(outer, QPoint(-200, 10));
+    QTest::mouseRelease(outer, Qt::LeftButton, {}, QPoint(-200, 10));
+    EXPECT_EQ(panel->splitView()->sizes().front(), 250);
+
+    // Collapsed: no divider room, the header shows its expand button and source dropdown and
+    // the pills start after that dropdown.
+    QTest::mouseClick(panel->collapseButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->isColumnPanelCollapsed());
+    EXPECT_EQ(panel->splitView()->dividerThickness(), 0);
+    EXPECT_FALSE(panel->expandButton()->isHidden());
+    EXPECT_FALSE(panel->headerConnectionDropdown()->isHidden());
+    EXPECT_EQ(panel->headerConnectionDropdown()->labelText(), QStringLiteral("Shop"));
+    EXPECT_EQ(panel->filterLeadingAnchor(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->splitView()->widget(1)->x(), 0);
+    QTest::mouseClick(panel->expandButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->isColumnPanelCollapsed());
+    EXPECT_EQ(panel->splitView()->dividerThickness(), 1);
+    EXPECT_TRUE(panel->expandButton()->isHidden());
+    EXPECT_TRUE(panel->headerConnectionDropdown()->isHidden());
+    EXPECT_EQ(panel->filterLeadingAnchor(), 0);
+}
+
+TEST_F(ChartConfigControllerTest, HoverIconButtonActsOnlyWhileItsReceiverLivesAndDropsItsHighlightWhenHidden)
+{
+    int presses = 0;
+    auto receiver = std::make_unique<QObject>();
+    HoverIconButton button(QStringLiteral("plus"), receiver.get(), [&](HoverIconButton *) { ++presses; });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovering());
+    button.hide();
+    EXPECT_FALSE(button.isHovering());
+    button.show();
+    EXPECT_FALSE(button.isHovering());
+    receiver.reset();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(ChartConfigControllerTest, ABlockWithoutSourceShowsThePickerWithItsArtwork)
+{
+    const NotebookArtworkView::Geometry square = NotebookArtworkView::geometry(QSizeF(80, 80));
+    EXPECT_EQ(square.radius, 38);
+    EXPECT_EQ(square.origin, QPointF(20, 60)); // (20, 20) measured upwards
+    EXPECT_EQ(square.xEnd, QPointF(60, 60));
+    EXPECT_EQ(square.yEnd, QPointF(20, 20));
+    EXPECT_EQ(square.points.front(), QPointF(24, 80 - (24 + 0.15 * 36)));
+    EXPECT_EQ(square.points.back(), QPointF(60, 80 - (24 + 0.92 * 36)));
+    const NotebookArtworkView::Geometry wide = NotebookArtworkView::geometry(QSizeF(120, 80));
+    EXPECT_EQ(wide.radius, 38);
+    EXPECT_EQ(wide.centre, QPointF(60, 40));
+
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    const auto viewModel = addChart(std::nullopt);
+    auto panel = openPanel(viewModel);
+    ASSERT_NE(panel->connectionPickerView(), nullptr);
+    EXPECT_TRUE(panel->splitView()->isHidden());
+    EXPECT_NE(panel->connectionPickerView()->findChild<NotebookArtworkView *>(), nullptr);
+    EXPECT_EQ(panel->connectionPickerView()->findChild<QLabel *>(QStringLiteral("pickerTitle"))->text(),
+              QStringLiteral("Start by selecting a data source"));
+    ConnectionPickerDropdown *picker = panel->pickerDropdown();
+    EXPECT_EQ(picker->labelText(), QStringLiteral("Choose a data source"));
+    EXPECT_TRUE(picker->isLabelPlaceholder());
+    EXPECT_TRUE(picker->isChevronVisible());
+    EXPECT_FALSE(picker->isIconVisible());
+
+    // Choosing the connection through the popover: the picker fades out, the panel shows.
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_NE(picker->popover(), nullptr);
+    auto *row = picker->popover()->findChild<ConnectionMenuItem *>();
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(picker->popover(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return panel->connectionPickerView() == nullptr; }));
+    EXPECT_FALSE(panel->splitView()->isHidden());
+    EXPECT_EQ(panel->connectionDropdown()->labelText(), QStringLiteral("Shop"));
+    ASSERT_TRUE(pumpUntil([&] { return panel->tableDropdown()->isControlEnabled(); }));
+    EXPECT_EQ(panel->tableDropdown()->items(), QStringList{QStringLiteral("orders")});
+    EXPECT_EQ(panel->splitView()->sizes().front(), 250);
+    EXPECT_EQ(panel->innerSplitView()->sizes().front(), 250);
+
+    // The picker's connecting look, on its own.
+    ConnectionPickerDropdown dropdown({}, {}, {});
+    dropdown.setConnecting(true, QStringLiteral("Shop"));
+    EXPECT_TRUE(dropdown.isSpinnerVisible());
+    EXPECT_FALSE(dropdown.isChevronVisible());
+    EXPECT_FALSE(dropdown.isIconVisible());
+    EXPECT_EQ(dropdown.labelLeading(), 10);
+    dropdown.setConnecting(false, std::nullopt, QStringLiteral("postgres"));
+    EXPECT_TRUE(dropdown.isChevronVisible());
+    EXPECT_EQ(dropdown.labelText(), QStringLiteral("Shop"));
+    EXPECT_EQ(dropdown.labelLeading(), 28);
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(dropdown.borderColor(), Palette::white(0.1));
+    Palette::shared().setApplicationAppearance(false);
+    EXPECT_EQ(dropdown.borderColor(), Palette::black(0.08));
+}
+
+// A server that accepts and then says nothing keeps the source connecting: one spinner runs,
+// in the column panel or, collapsed, in the header; when the server hangs up the picker stays
+// and returns to its idle look.
+TEST_F(ChartConfigControllerTest, ConnectingShowsOneSpinnerAndAFailedSourceLeavesThePicker)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            accepted << socket;
+    });
+    addConnection(DatabaseType::postgres, QStringLiteral("postgresql://vorn@127.0.0.1:%1/shop?sslmode=disable").arg(silent.serverPort()));
+    const auto viewModel = addChart(std::nullopt);
+    auto panel = openPanel(viewModel);
+
+    QTest::mouseClick(panel->pickerDropdown(), Qt::LeftButton);
+    QTest::mouseClick(panel->pickerDropdown()->popover()->findChild<ConnectionMenuItem *>(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return viewModel->isConnecting() && !panel->connectionSpinner()->isHidden(); }));
+    EXPECT_FALSE(panel->connectionDropdown()->isButtonEnabled());
+    EXPECT_TRUE(panel->headerSpinner()->isHidden());
+    EXPECT_TRUE(panel->pickerDropdown()->isSpinnerVisible());
+    EXPECT_FALSE(panel->pickerDropdown()->isChevronVisible());
+
+    panel->toggleColumnPanel();
+    EXPECT_TRUE(panel->connectionSpinner()->isHidden());
+    EXPECT_FALSE(panel->headerSpinner()->isHidden());
+    EXPECT_EQ(panel->filterLeadingAnchor(), 2); // the pills start after the header's spinner
+    panel->toggleColumnPanel();
+
+    ASSERT_TRUE(pumpUntil([&] { return !accepted.isEmpty(); }));
+    for (QTcpSocket *socket : accepted)
+        socket->abort();
+    silent.close();
+    ASSERT_TRUE(pumpUntil([&] { return !viewModel->isConnecting() && panel->pickerDropdown()->isChevronVisible(); }, std::chrono::seconds(20)));
+    EXPECT_NE(panel->connectionPickerView(), nullptr);
+    EXPECT_TRUE(panel->splitView()->isHidden());
+    EXPECT_FALSE(panel->pickerDropdown()->isSpinnerVisible());
+    EXPECT_TRUE(panel->connectionDropdown()->isButtonEnabled());
+    EXPECT_TRUE(panel->connectionSpinner()->isHidden());
+}
+
+// The chart built in the panel on PostgreSQL: X region, Y amount and one filter give the bars
+// of the server's own filtered GROUP BY. Saves the panel's picture in both appearances.
+TEST_F(ChartConfigControllerTest, PostgreSQLChartBuiltInThePanelShowsTheFilteredBars)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const QString database = QStringLiteral("vorn_chart_orders");
+    pg::ensureDatabase(database, [](PGconn *db) {
+        pg::exec(db, QStringLiteral("CREATE TABLE orders (id serial PRIMARY KEY, region text NOT NULL, amount numeric(10,2) NOT NULL, "
+                                    "status text NOT NULL, placed_at timestamptz NOT NULL DEFAULT now())"));
+        pg::exec(db, QStringLiteral("INSERT INTO orders (region, amount, status) SELECT (ARRAY['north','south','east','west'])[1 + i % 4], "
+                                    "(i * 7 % 50) + 0.25, CASE WHEN i % 3 = 0 THEN 'open' ELSE 'paid' END FROM generate_series(1, 60) i"));
+    });
+    auto admin = pg::connect(database);
+    const QStringList expected =
+        pg::exec(admin.get(), QStringLiteral("SELECT string_agg(region || '|' || to_char(s, 'FM9999990.00'), ',' ORDER BY region) FROM "
+                                             "(SELECT region, SUM(amount) s FROM orders WHERE status = 'paid' GROUP BY region) t"))
+            .split(u',');
+    ASSERT_EQ(expected.size(), 4);
+
+    addConnection(DatabaseType::postgres, pg::uri(database));
+    const auto viewModel = addChart(std::nullopt);
+    ChartBlockController block(controller->blocks().front(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    ChartConfigController *panel = block.configController();
+    ASSERT_NE(panel, nullptr);
+
+    QTest::mouseClick(panel->pickerDropdown(), Qt::LeftButton);
+    QTest::mouseClick(panel->pickerDropdown()->popover()->findChild<ConnectionMenuItem *>(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return panel->connectionPickerView() == nullptr && panel->tableDropdown()->isControlEnabled(); }));
+    EXPECT_FALSE(panel->schemaDropdown()->isHidden());
+    EXPECT_EQ(panel->tableLabelTop(), QStringLiteral("schema"));
+    pick(panel->tableDropdown(), QStringLiteral("orders"));
+
+    const auto slotDropdown = [&](const char *slot, const QString &label) -> StyledDropdown * {
+        QWidget *row = panel->axisFieldsStack()->findChild<QWidget *>(QLatin1String("slot:") + QLatin1String(slot));
+        if (!row)
+            return nullptr;
+        for (auto *dropdown : row->findChildren<StyledDropdown *>())
+            if (dropdown->labelText() == label)
+                return dropdown;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        StyledDropdown *x = slotDropdown("xAxis", QStringLiteral("Select column"));
+        return viewModel->schemaResult() && panel->fieldRows().size() == 5 && x && x->items().size() == 5;
+    }));
+    pick(slotDropdown("xAxis", QStringLiteral("Select column")), QStringLiteral("region"));
+    pick(slotDropdown("yAxis", QStringLiteral("Add column")), QStringLiteral("amount"));
+    EXPECT_EQ(viewModel->resolvedAggregation(QStringLiteral("yAxis"), QStringLiteral("amount")), AggregationFunction::sum);
+
+    ASSERT_TRUE(pumpUntil([&] { return filterBarItems(*panel).size() == 1; }));
+    QTest::mouseClick(filterBarItems(*panel)[0], Qt::LeftButton);
+    ChartFilterPopoverController *editor = panel->filterPopover();
+    ASSERT_NE(editor, nullptr);
+    pick(editor->fieldMenu(), QStringLiteral("status"));
+    QTest::keyClicks(editor->valueField(), QStringLiteral("paid"));
+    QTest::keyClick(editor->valueField(), Qt::Key_Return);
+    ASSERT_EQ(viewModel->config()->filters.size(), 1);
+
+    BarChartView *bars = nullptr;
+    QStringList drawn;
+    ASSERT_TRUE(pumpUntil([&] {
+        bars = block.preview()->content() ? block.preview()->content()->findChild<BarChartView *>() : nullptr;
+        if (!bars || viewModel->isLoadingChart())
+            return false;
+        drawn.clear();
+        for (const ChartDataPoint &point : bars->data())
+            drawn << point.x + u'|' + QString::number(point.y, 'f', 2);
+        return drawn == expected;
+    })) << drawn.join(u',').toStdString();
+
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        block.setPalette(Palette::widgetPalette(dark)); // the window's part
+        block.setAutoFillBackground(true);
+        QCoreApplication::processEvents();
+        QTest::qWait(100);
+        const QString path = QStringLiteral(VORN_BINARY_DIR) + (dark ? "/chart-panel-dark.png" : "/chart-panel-light.png");
+        ASSERT_TRUE(block.grab().save(path));
+    }
+}
+
+} // namespace
+} // namespace vorn
