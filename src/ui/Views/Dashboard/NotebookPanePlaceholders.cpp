@@ -6,6 +6,7 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
@@ -40,14 +41,20 @@ void NotebookHeaderViewController::update()
     title_->setText(dataController_.title());
 }
 
-NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataController &, QWidget *parent) : QWidget(parent)
+NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataController &dataController, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NotebookEmptyState"));
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("Empty notebook"), this);
     label->setAlignment(Qt::AlignCenter);
     label->setForegroundRole(QPalette::PlaceholderText);
+    layout->addStretch(1);
     layout->addWidget(label);
+    // The prompt's bar appends and tells nobody.
+    auto *bar = new NotebookActionBarView(dataController, std::nullopt, {}, this);
+    bar->setFixedSize(bar->sizeHint());
+    layout->addWidget(bar, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
 }
 
 NotebookToolbarController::NotebookToolbarController(NotebookDataController &dataController, QWidget *parent)

@@ -14,6 +14,7 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Agent/NotebookAgentController.h"
 #include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Content/NotebookContentController.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -271,17 +273,17 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
     EXPECT_TRUE(pane.emptyStateController()->isVisible());
     EXPECT_FALSE(pane.blocksController()->isVisible());
     EXPECT_EQ(pane.emptyStateController()->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), toolbarHeight);
-    EXPECT_EQ(pane.blocksController()->collectionView()->topContentInset(), toolbarHeight);
+    EXPECT_EQ(pane.blocksController()->topContentInset(), toolbarHeight);
     EXPECT_EQ(pane.toolbarController()->geometry().top(), 0) << "over the top of the lists";
 
     for (int i = 0; i < 12; ++i)
         window.data().addTextBlock();
     ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible(); }));
     EXPECT_FALSE(pane.emptyStateController()->isVisible());
-    EXPECT_EQ(pane.blocksController()->collectionView()->count(), 12);
-    QWidget *firstItem = pane.blocksController()->collectionView()->item(0);
+    EXPECT_EQ(pane.blocksController()->itemCount(), 12);
+    QWidget *firstItem = pane.blocksController()->item(0);
 
-    QScrollBar *bar = pane.blocksController()->collectionView()->verticalScrollBar();
+    QScrollBar *bar = pane.blocksController()->scrollView()->verticalScrollBar();
     ASSERT_TRUE(test::pumpUntil([&] { return bar->maximum() > 0; }));
     bar->setValue(30);
     EXPECT_TRUE(window.data().isScrolled());
@@ -289,7 +291,7 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
     EXPECT_FALSE(window.data().isScrolled());
 
     window.data().moveBlock(0, 12);
-    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->collectionView()->item(11) == firstItem; }))
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->item(11) == firstItem; }))
         << "a move keeps the item's widget";
 
     window.data().setViewMode(NotebookViewMode::dashboard);

@@ -1,0 +1,240 @@
+#include "Views/Notebook/Text/NotebookTextItem.h"
+
+#include "Models/NotebookBlock.h"
+#include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Text/TextBlockController.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+// The editor with the text container's insets: 16 points beside the text, 12 above and below.
+class InsetTextEdit final : public QPlainTextEdit {
+public:
+    explicit InsetTextEdit(QWidget *parent) : QPlainTextEdit(parent) { setViewportMargins(16, 12, 16, 12); }
+};
+
+} // namespace
+
+MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document, QFont defaultFont)
+    : QSyntaxHighlighter(document), defaultFont_(std::move(defaultFont))
+{
+}
+
+// The whole text is styled once per revision (and appearance); blocks read their lines' share.
+void MarkdownHighlighter::restyleIfNeeded()
+{
+    const bool dark = Palette::shared().isDarkMode();
+    if (styledRevision_ == document()->revision() && styledDark_ == dark)
+        return;
+    styledRevision_ = document()->revision();
+    styledDark_ = dark;
+    const QString text = document()->toPlainText();
+    lines_ = MarkdownParser::lines(text);
+    tracker_.update(text);
+    ranges_ = MarkdownParser::styledRanges(text, defaultFont_);
+    rangesByLine_.assign(lines_.size(), {});
+    for (const MarkdownStyledRange &range : ranges_) {
+        if (range.end() > text.size())
+            continue;
+        const int line = MarkdownParser::lineIndexForLocation(lines_, range.location);
+        if (line < int(lines_.size()) && !tracker_.isInsideCodeBlock(line))
+            rangesByLine_[size_t(line)].push_back(&range);
+    }
+}
+
+void MarkdownHighlighter::highlightBlock(const QString &text)
+{
+    restyleIfNeeded();
+    if (text.isEmpty())
+        return;
+    const bool dark = styledDark_;
+    const qsizetype blockStart = currentBlock().position();
+    std::vector<QTextCharFormat> formats(size_t(text.size()));
+    QTextCharFormat base;
+    base.setForeground(Palette::color(NamedColor::label, dark));
+    std::fill(formats.begin(), formats.end(), base);
+
+    // The lines of this block: several when it holds U+2028 breaks.
+    const auto first = std::lower_bound(lines_.begin(), lines_.end(), blockStart,
+                                        [](const MarkdownLine &line, qsizetype at) { return line.start < at; });
+    for (auto line = first; line != lines_.end() && line->start < blockStart + text.size(); ++line) {
+        const int index = int(line - lines_.begin());
+        if (tracker_.isInsideCodeBlock(index)) {
+            QTextCharFormat code;
+            code.setFont(MarkdownParser::monospacedFont(defaultFont_.pointSizeF() - 1), QTextCharFormat::FontPropertiesAll);
+            code.setForeground(Palette::color(NamedColor::secondaryLabel, dark));
+            for (qsizetype i = line->start; i < line->start + line->length; ++i)
+                formats[size_t(i - blockStart)].merge(code);
+            continue;
+        }
+        for (const MarkdownStyledRange *range : rangesByLine_[size_t(index)]) {
+            const MarkdownAttributes &attributes =
+                range->isMarker && index != activeLine_ ? MarkdownParser::hiddenMarkerAttributes() : range->attributes;
+            QTextCharFormat over;
+            attributes.mergeInto(over, dark);
+            for (qsizetype i = range->location; i < range->end(); ++i)
+                formats[size_t(i - blockStart)].merge(over);
+        }
+    }
+    // Runs of equal formats.
+    int start = 0;
+    for (int i = 1; i <= int(text.size()); ++i) {
+        if (i == int(text.size()) || formats[size_t(i)] != formats[size_t(start)]) {
+            setFormat(start, i - start, formats[size_t(start)]);
+            start = i;
+        }
+    }
+}
+
+QFont NotebookTextItem::defaultFont()
+{
+    return MarkdownParser::systemFont(14);
+}
+
+QString NotebookTextItem::editorText(const QString &markdown)
+{
+    QString text = markdown;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(u'\r'), QChar(u'\n'));
+    text.replace(QChar(0x0085), QChar(u'\n'));
+    return text;
+}
+
+NotebookTextItem::NotebookTextItem(QWidget *parent) : NotebookBaseItem(parent)
+{
+    textView_ = new InsetTextEdit(blockContainer());
+    textView_->setObjectName(QStringLiteral("TextBlockEditor"));
+    textView_->setFrameShape(QFrame::NoFrame);
+    textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    textView_->setUndoRedoEnabled(true);
+    textView_->setFont(defaultFont());
+    textView_->document()->setDocumentMargin(0);
+    textView_->setAutoFillBackground(false);
+    textView_->viewport()->setAutoFillBackground(false);
+    const auto applyColors = [this] {
+        QPalette palette = textView_->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::label));
+        textView_->setPalette(palette);
+        restyle();
+    };
+    highlighter_ = new MarkdownHighlighter(textView_->document(), defaultFont());
+
+    placeholderField_ = new QLabel(QStringLiteral("Write something..."), blockContainer());
+    placeholderField_->setObjectName(QStringLiteral("TextBlockPlaceholder"));
+    placeholderField_->setFont(defaultFont());
+    placeholderField_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const auto applyPlaceholderColor = [this] {
+        QPalette palette = placeholderField_->palette();
+        palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
+        placeholderField_->setPalette(palette);
+    };
+    applyColors();
+    applyPlaceholderColor();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [applyColors, applyPlaceholderColor](const NotificationCenter::Notification &) {
+                                                 applyColors();
+                                                 applyPlaceholderColor();
+                                             });
+    connect(textView_, &QPlainTextEdit::textChanged, this, &NotebookTextItem::textDidChange);
+    connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, &NotebookTextItem::selectionDidChange);
+    updatePlaceholder();
+}
+
+void NotebookTextItem::layoutContent()
+{
+    textView_->setGeometry(blockContainer()->rect().adjusted(1, 1, -1, -1));
+    placeholderField_->move(16 + 1, 12 + 1);
+    placeholderField_->adjustSize();
+}
+
+void NotebookTextItem::setText(const QString &text)
+{
+    isUpdatingText_ = true;
+    textView_->setPlainText(text);
+    highlighter_->setActiveLine(-1);
+    restyle();
+    isUpdatingText_ = false;
+}
+
+void NotebookTextItem::configure(const std::shared_ptr<NotebookBlock> &block, TextBlockController *controller)
+{
+    configureBase(block);
+    hostedController_ = controller;
+    setText(editorText(block->textContent()));
+    updatePlaceholder();
+}
+
+void NotebookTextItem::prepareForReuse()
+{
+    hostedController_ = nullptr;
+    setText(QString());
+    updatePlaceholder();
+}
+
+void NotebookTextItem::focusEditor()
+{
+    if (textView_->window() && textView_->isVisible())
+        textView_->setFocus(Qt::OtherFocusReason);
+}
+
+void NotebookTextItem::updatePlaceholder()
+{
+    placeholderField_->setVisible(textView_->document()->isEmpty());
+}
+
+void NotebookTextItem::restyle()
+{
+    const bool was = isRestyling_;
+    isRestyling_ = true;
+    highlighter_->rehighlight();
+    isRestyling_ = was;
+}
+
+void NotebookTextItem::textDidChange()
+{
+    if (isUpdatingText_ || isRestyling_)
+        return;
+    restyle();
+    updatePlaceholder();
+    if (hostedController_)
+        hostedController_->handleTextChange(textView_->toPlainText());
+}
+
+int NotebookTextItem::currentCursorLine() const
+{
+    const QString text = textView_->toPlainText();
+    if (text.isEmpty())
+        return 0;
+    const auto lines = MarkdownParser::lines(text);
+    const int location = textView_->textCursor().position();
+    for (int i = 0; i < int(lines.size()); ++i) {
+        if (lines[size_t(i)].start <= location && location < lines[size_t(i)].next)
+            return i;
+    }
+    return std::max(0, int(lines.size()) - 1);
+}
+
+void NotebookTextItem::selectionDidChange()
+{
+    if (isUpdatingText_ || isRestyling_)
+        return;
+    const int line = currentCursorLine();
+    if (line == highlighter_->activeLine())
+        return;
+    highlighter_->setActiveLine(line);
+    restyle();
+}
+
+} // namespace vorn

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Views/Notebook/Blocks/NotebookBaseItem.h"
+#include "Views/Notebook/Text/MarkdownParser.h"
+
+#include <QPointer>
+#include <QSyntaxHighlighter>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace vorn {
+
+class PassthroughScrollView;
+class TextBlockController;
+
+// Lays the markdown styler's ranges over a plain-text document as display formats, so that
+// the text and its undo history stay plain: markers are hidden except on the active line, and
+// lines inside a fenced block show as code, markdown and all.
+class MarkdownHighlighter final : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    MarkdownHighlighter(QTextDocument *document, QFont defaultFont);
+
+    int activeLine() const { return activeLine_; }
+    void setActiveLine(int line) { activeLine_ = line; }
+    const MarkdownCodeBlockTracker &codeBlockTracker() const { return tracker_; }
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    void restyleIfNeeded();
+
+    QFont defaultFont_;
+    int activeLine_ = -1;
+    MarkdownCodeBlockTracker tracker_;
+    int styledRevision_ = -1;
+    bool styledDark_ = false;
+    std::vector<MarkdownLine> lines_;
+    // The ranges of each line, each with whether it is drawn hidden.
+    std::vector<std::vector<const MarkdownStyledRange *>> rangesByLine_;
+    std::vector<MarkdownStyledRange> ranges_;
+};
+
+// The item of a text block: a plain-text editor inside the block container that shows the
+// markdown styled as the user types, with "Write something..." while empty. Every edit goes to
+// the block's TextBlockController; loading a block's text sends nothing.
+class NotebookTextItem final : public NotebookBaseItem {
+    Q_OBJECT
+public:
+    explicit NotebookTextItem(QWidget *parent = nullptr);
+
+    void configure(const std::shared_ptr<NotebookBlock> &block, TextBlockController *controller);
+    void prepareForReuse();
+    void focusEditor();
+
+    QPlainTextEdit *textView() const { return textView_; }
+    QLabel *placeholderField() const { return placeholderField_; }
+    MarkdownHighlighter *highlighter() const { return highlighter_; }
+    int activeLine() const { return highlighter_->activeLine(); }
+    TextBlockController *hostedController() const { return hostedController_; }
+
+    static QFont defaultFont();
+    // The editor's lines end as QTextDocument's do: CR LF, CR and U+0085 become LF; U+2028 and
+    // U+2029 are already its own breaks.
+    static QString editorText(const QString &markdown);
+
+protected:
+    void layoutContent() override;
+
+private:
+    void textDidChange();
+    void selectionDidChange();
+    void updatePlaceholder();
+    int currentCursorLine() const;
+    void setText(const QString &text);
+    void restyle();
+
+    QPointer<TextBlockController> hostedController_;
+    QPlainTextEdit *textView_;
+    QLabel *placeholderField_;
+    MarkdownHighlighter *highlighter_;
+    bool isUpdatingText_ = false;
+    bool isRestyling_ = false;
+};
+
+} // namespace vorn

@@ -1,0 +1,451 @@
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
+
+#include "Models/Connection.h"
+#include "Models/NotebookCellType.h"
+#include "Services/BookmarkManager.h"
+#include "support/SampleData.h"
+#include "Views/Notebook/Blocks/QueryBlockHost.h"
+#include "Views/Notebook/Query/QueryBlockController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
+#include "CodeEditor/CodeView.h"
+#include "Shared/Palette.h"
+#include "Views/Notebook/Blocks/BlockActionBar.h"
+#include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
+#include "Views/Notebook/Blocks/NotebookActionBarView.h"
+#include "Views/Notebook/Blocks/NotebookBaseItem.h"
+#include "Views/Notebook/Blocks/NotebookHostedItems.h"
+#include "Views/Notebook/NotebookViewController.h"
+#include "Views/Notebook/Shared/BlockDragController.h"
+#include "Views/Notebook/Text/NotebookTextItem.h"
+#include "Views/Notebook/Text/TextBlockController.h"
+#include "ui/Views/Notebook/NotebookStoreFixture.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include "Views/Notebook/Chart/BlockMenuPopoverController.h"
+#include "Views/Notebook/Chart/ChartBlockController.h"
+#include "Views/Notebook/Chart/HoverableMenuItem.h"
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <map>
+
+using namespace vorn;
+using K = NotebookBlockKind;
+
+namespace {
+
+// Our own layer stands in for the block controllers of other kinds: it logs what the list asks.
+struct ControllerLog {
+    std::map<QString, int> loads;
+    QStringList calls;
+};
+
+class RecordingController final : public NotebookBlockController {
+public:
+    RecordingController(const std::shared_ptr<NotebookBlock> &block, NotebookDataController &data, std::shared_ptr<ControllerLog> log)
+        : NotebookBlockController(block, data), log_(std::move(log))
+    {
+    }
+    ~RecordingController() override { delete view_; }
+    QWidget *view() override
+    {
+        if (!view_)
+            view_ = new QWidget;
+        return view_;
+    }
+    void loadDataIfNeeded() override { ++log_->loads[block_->title()]; }
+    QCoro::Task<> run() override
+    {
+        log_->calls << block_->title() + ": run";
+        co_return;
+    }
+    void cleanupSession() override { log_->calls << block_->title() + ": cleanup"; }
+
+private:
+    std::shared_ptr<ControllerLog> log_;
+    QPointer<QWidget> view_;
+};
+
+} // namespace
+
+class NotebookBlocksControllerTest : public test::NotebookStoreFixture {
+protected:
+    // The list over the stored notebook, shown in a window of its own.
+    void show(int width = 1000, int height = 700)
+    {
+        data = open();
+        list = std::make_unique<NotebookBlocksController>(*data, nullptr, nullptr,
+                                                          [log = log](const std::shared_ptr<NotebookBlock> &block, NotebookDataController &dc)
+                                                              -> NotebookBlockController * {
+                                                              if (block->blockType() == K::text)
+                                                                  return makeStandardBlockController(block, dc);
+                                                              return new RecordingController(block, dc, log);
+                                                          });
+        list->resize(width, height);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        ASSERT_TRUE(test::pumpUntil([&] { return list->itemCount() == int(data->blocks().size()); }));
+        QCoreApplication::processEvents();
+    }
+    QStringList itemTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < list->itemCount(); ++i)
+            titles << list->item(i)->titleLabel()->text();
+        return titles;
+    }
+    bool itemsFollowBlocks() const
+    {
+        if (list->itemCount() != int(data->blocks().size()))
+            return false;
+        for (int i = 0; i < list->itemCount(); ++i)
+            if (list->item(i)->currentBlock() != data->blocks()[size_t(i)])
+                return false;
+        return true;
+    }
+    static void click(QWidget *widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    std::shared_ptr<ControllerLog> log = std::make_shared<ControllerLog>();
+    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookBlocksController> list;
+};
+
+TEST(NotebookCellTypeTest, CasesIconsAndKinds)
+{
+    QStringList seen;
+    for (NotebookCellType type : allNotebookCellTypes)
+        seen << rawValue(type) + "/" + icon(type) + "/" + (blockKind(type) ? displayName(*blockKind(type)) : "-");
+    EXPECT_EQ(seen, (QStringList{"Query/terminal/Query", "Python/chevron.left.forwardslash.chevron.right/-", "Text/doc.text/Text",
+                                 "Chart/chart.bar/Chart", "Single Value/numbers.rectangle/Single Value", "Parameter/slider.horizontal.3/-"}));
+    EXPECT_EQ(notebookCellTypeFromRawValue(u"Single Value"), NotebookCellType::singleValue);
+    EXPECT_FALSE(notebookCellTypeFromRawValue(u"query"));
+    EXPECT_FALSE(isEnabled(NotebookCellType::python));
+}
+
+TEST_F(NotebookBlocksControllerTest, TheAddBlockBarAppendsOrInsertsAndTheListFollows)
+{
+    storeBlock(K::text, "Intro");
+    show();
+    NotebookActionBarView *bar = list->actionBarView();
+    QStringList labels;
+    for (auto *button : bar->buttons())
+        labels << rawValue(button->type());
+    EXPECT_EQ(labels, (QStringList{"Query", "Text", "Chart", "Single Value"}));
+
+    NotebookBaseItem *intro = list->item(0);
+    click(bar->buttons()[0]);
+    ASSERT_TRUE(test::pumpUntil([&] { return list->itemCount() == 2; }));
+    EXPECT_EQ(data->blocks()[1]->blockType(), K::query);
+    EXPECT_TRUE(qobject_cast<NotebookQueryItem *>(list->item(1)));
+    EXPECT_EQ(list->item(0), intro) << "a single addition keeps the other items";
+    EXPECT_EQ(list->item(1)->geometry(), list->gridLayout().layoutAttributesForItem(1)->toRect());
+
+    // A press dragged out of the button and released outside creates nothing.
+    QWidget *chart = bar->buttons()[2];
+    QTest::mousePress(chart, Qt::LeftButton, {}, chart->rect().center());
+    QMouseEvent out(QEvent::MouseMove, QPointF(-40, -40), chart->mapToGlobal(QPointF(-40, -40)), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(chart, &out);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(-40, -40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(data->blocks().size(), 2u);
+
+    // An inline bar inserts at its index, and an index the notebook no longer reaches appends.
+    int inserted = 0;
+    NotebookActionBarView atTop(*data, 0, [&] { ++inserted; });
+    atTop.handleCellType(NotebookCellType::chart);
+    NotebookActionBarView pastEnd(*data, 99, [&] { ++inserted; });
+    pastEnd.handleCellType(NotebookCellType::singleValue);
+    pastEnd.handleCellType(NotebookCellType::python);
+    EXPECT_EQ(inserted, 3) << "the owner is told after every use";
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks(); }));
+    EXPECT_EQ(itemTitles(), (QStringList{"Untitled Chart", "Intro", "Untitled Query", "Untitled Single Value"}));
+    EXPECT_EQ(storedRows(), (QStringList{"", "Intro", "", ""}));
+}
+
+TEST_F(NotebookBlocksControllerTest, ItemsFollowMovesAndDeletionsAndNewTextTakesFocus)
+{
+    storeBlock(K::query, "One", false, 380);
+    storeBlock(K::text, "Two");
+    storeBlock(K::chart, "Three");
+    show();
+    NotebookBaseItem *first = list->item(0);
+    data->moveBlock(0, 3);
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks(); }));
+    EXPECT_EQ(list->item(2), first) << "a move keeps the item";
+    EXPECT_EQ(itemTitles(), (QStringList{"Two", "Three", "One"}));
+
+    data->deleteBlock(*data->blocks()[2]);
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return log->calls.contains("One: cleanup"); })) << "a removed query block's session is cleaned up";
+
+    data->insertTextBlock(1);
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks(); }));
+    auto *added = qobject_cast<NotebookTextItem *>(list->item(1));
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->textView()->hasFocus()) << "a text block added after the first load takes the keyboard";
+}
+
+TEST_F(NotebookBlocksControllerTest, BlocksLoadOnceWhenTheyComeWithin300PointsOfTheView)
+{
+    for (int i = 0; i < 12; ++i)
+        storeBlock(K::query, QStringLiteral("Q%1").arg(i), false, 380);
+    show(1000, 600);
+    // Rows of 421 + 48 from y 32: the view and its 300-point band reach rows 0 to 1.
+    EXPECT_EQ(log->loads, (std::map<QString, int>{{"Q0", 1}, {"Q1", 1}}));
+    QScrollBar *bar = list->scrollView()->verticalScrollBar();
+    bar->setValue(2000);
+    QCoreApplication::processEvents();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    bar->setValue(2000);
+    QCoreApplication::processEvents();
+    for (const auto &[title, count] : log->loads)
+        EXPECT_EQ(count, 1) << title.toStdString();
+    EXPECT_TRUE(log->loads.count("Q5"));
+    EXPECT_FALSE(log->loads.count("Q11"));
+}
+
+TEST_F(NotebookBlocksControllerTest, TheBlockMenuActsOnTheNotebookAndReleasesTheItem)
+{
+    storeBlock(K::chart, "Chart", false, 280);
+    storeBlock(K::query, "Query", false, 200);
+    show();
+    const auto entries = [&] {
+        QStringList result;
+        for (HoverableMenuItem *entry : list->blockMenu()->items())
+            result << entry->title() + (entry->isItemEnabled() ? "" : " (off)");
+        return result;
+    };
+    const auto choose = [&](int entry) {
+        QWidget *row = list->blockMenu()->items()[entry];
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    };
+    click(list->item(0)->actionBar()->menuButton());
+    ASSERT_TRUE(list->blockMenu());
+    EXPECT_EQ(entries(), (QStringList{"Add Above", "Add Below", "Move Up (off)", "Move Down", "Duplicate", "Hide from Dashboard", "Delete Block"}));
+    EXPECT_TRUE(list->item(0)->forceActionBarVisible());
+    choose(0); // Add Above: a text block above the chart
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks() && list->itemCount() == 3; }));
+    EXPECT_FALSE(list->blockMenu());
+    EXPECT_FALSE(list->item(1)->forceActionBarVisible());
+    EXPECT_EQ(data->blocks()[0]->blockType(), K::text);
+
+    list->showBlockMenu(data->blocks()[2], list->item(2)->actionBar()->menuButton());
+    EXPECT_EQ(entries().value(3), "Move Down (off)");
+    choose(1); // Add Below: a query below the query
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks() && list->itemCount() == 4; }));
+    EXPECT_EQ(data->blocks()[3]->blockType(), K::query);
+
+    // Renaming saves at once; the run button spins until the run ends; text blocks have none.
+    QLineEdit *title = list->item(1)->titleLabel();
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, "Revenue");
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(storedRows().value(1), "Revenue");
+    click(list->item(1)->actionBar()->runButton());
+    ASSERT_TRUE(test::pumpUntil([&] { return log->calls.contains("Revenue: run") && !list->item(1)->actionBar()->runButton()->isLoading(); }));
+    EXPECT_TRUE(list->item(0)->actionBar()->runButton()->isHidden());
+}
+
+TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)
+{
+    storeBlock(K::query, "Q", false, 200);
+    storeBlock(K::text, "T", false, 80);
+    storeBlock(K::singleValue, "A");
+    storeBlock(K::singleValue, "B", true);
+    show(1000, 1200);
+    const auto global = [&](QPointF p) { return list->collectionView()->mapToGlobal(p); };
+    // T (row 1) dragged below the card row.
+    const QRectF cards = list->gridLayout().cachedRows()[2].frame;
+    list->beginDrag(1, global({100, 300}));
+    EXPECT_TRUE(list->dragController()->isDragging());
+    list->updateDrag(global({100, cards.bottom() + 200}));
+    ASSERT_TRUE(list->currentDropIntent());
+    EXPECT_EQ(*list->currentDropIntent(), NotebookDropIntent::insertRow(3));
+    EXPECT_TRUE(list->gridLayout().insertGapFrame()) << "the gap opens where the block would land";
+    list->endDrag(global({100, cards.bottom() + 200}));
+    EXPECT_FALSE(list->dragController()->isDragging());
+    EXPECT_FALSE(list->gridLayout().insertGapFrame());
+    EXPECT_TRUE(itemsFollowBlocks());
+    EXPECT_EQ(storedRows(), (QStringList{"Q", "A", "+B", "T"}));
+
+    // Card B dragged before card A: it heads the row.
+    const QRectF a = *list->gridLayout().layoutAttributesForItem(1);
+    list->beginDrag(2, global(a.center()));
+    list->updateDrag(global({a.left() + 10, a.center().y()}));
+    list->endDrag(global({a.left() + 10, a.center().y()}));
+    EXPECT_EQ(storedRows(), (QStringList{"Q", "B", "+A", "T"}));
+
+    // A cancelled drag moves nothing.
+    list->beginDrag(0, global({100, 100}));
+    list->updateDrag(global({100, 2000}));
+    list->cleanupDrag();
+    EXPECT_EQ(storedRows(), (QStringList{"Q", "B", "+A", "T"}));
+    EXPECT_TRUE(itemsFollowBlocks());
+}
+
+// Text, a query on a copy of chinook and a chart of its result, in light and dark.
+TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocksOnChinook)
+{
+    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
+    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
+                                                   QStringLiteral("chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    writer->insert(connection);
+    writer->save();
+    storeBlock(K::text, "Summary", false, 140,
+               "# Tracks by genre\nHow many tracks each **genre** has in the *chinook* store, see [the docs](docs.md).\n- `Track` joined with `Genre`\n> The eight largest");
+    const auto query = storeBlock(K::query, "Top genres", false, 300);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = QStringLiteral("chinook"),
+                                 .databaseType = QStringLiteral("sqlite"), .databaseName = {}, .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT g.Name AS genre, COUNT(*) AS tracks FROM Track t JOIN Genre g ON g.GenreId = t.GenreId\n"
+                                                             "GROUP BY g.Name ORDER BY tracks DESC LIMIT 8"),
+                                 .outputName = QStringLiteral("genres"), .rowLimit = 500});
+    const auto chart = storeBlock(K::chart, "Tracks per genre", false, 280);
+    ChartBlockConfig chartConfig;
+    chartConfig.sourceQueryBlockId = query->id().toString(QUuid::WithoutBraces).toUpper();
+    chartConfig.setXAxisColumn(QStringLiteral("genre"));
+    chartConfig.setYAxisColumn(QStringLiteral("tracks"));
+    chart->saveChartConfig(chartConfig);
+    writer->save();
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        auto standard = std::make_unique<NotebookDataController>(
+            notebook->id(), *container,
+            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                               .analytics = std::make_shared<SilentAnalyticsService>()});
+        standard->load();
+        auto blocks = std::make_unique<NotebookBlocksController>(*standard, nullptr);
+        blocks->resize(900, 1150);
+        blocks->setPalette(Palette::widgetPalette(dark));
+        blocks->setAutoFillBackground(true);
+        blocks->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(blocks.get()));
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 3; }));
+        auto *host = qobject_cast<QueryBlockHost *>(blocks->existingBlockController(standard->blocks()[1]->id()));
+        ASSERT_TRUE(host);
+        const auto viewModel = host->queryController()->viewModel();
+        ASSERT_TRUE(test::pumpUntil([&] { return viewModel->queryResult().has_value(); })) << "the query ran on its first load";
+        host->queryController()->toggleResultsCollapse();
+        blocks->invalidateLayoutAndHeight();
+        QTest::qWait(400);
+        const QString path = QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
+        EXPECT_TRUE(blocks->grab().save(path));
+        blocks.reset();
+        QTest::qWait(50);
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+TEST_F(NotebookBlocksControllerTest, IndicatorsOpenAnInsertionGapThatAClickAwayCloses)
+{
+    storeBlock(K::query, "Q", false, 380);
+    storeBlock(K::singleValue, "A");
+    storeBlock(K::singleValue, "B", true);
+    storeBlock(K::text, "T", false, 100);
+    show(1000, 1200);
+    const double y0 = list->collectionView()->y();
+    const double w = list->collectionView()->width();
+    // Rows at 32-453, 501-670 (cards), 718-859.
+    EXPECT_EQ(list->insertionGapFrame(0), QRectF(0, y0, w, 32));
+    EXPECT_EQ(list->insertionGapFrame(1), QRectF(0, y0 + 441, w, 76));
+    EXPECT_EQ(list->insertionGapFrame(2), QRectF(0, y0 + 670, w, 77));
+    EXPECT_FALSE(list->insertionGapFrame(3));
+    ASSERT_EQ(list->insertionIndicators().size(), 3u);
+
+    const auto release = [](BlockInsertionIndicatorView *indicator) {
+        const QPoint at = indicator->pillRect().center().toPoint();
+        indicator->setHovered(true);
+        QTest::mousePress(indicator, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(indicator, Qt::LeftButton, {}, at);
+    };
+    release(list->insertionIndicators()[2]);
+    ASSERT_TRUE(list->inlineActionBar());
+    EXPECT_EQ(list->expandedGapIndex(), 2);
+    EXPECT_EQ(list->inlineActionBar()->insertionIndex(), 3) << "the first block of the row below";
+    EXPECT_TRUE(list->insertionIndicators()[2]->isHidden());
+    ASSERT_TRUE(list->gridLayout().insertBarFrame());
+    EXPECT_EQ(*list->gridLayout().insertBarFrame(), QRectF(20, 670, 960, 77));
+    QTest::keyClick(list.get(), Qt::Key_Escape);
+    EXPECT_TRUE(list->inlineActionBar()) << "no key closes the gap";
+
+    // A press in the bar's room beside its chrome only closes the gap.
+    NotebookBaseItem *text = list->item(3);
+    const QPoint room = list->collectionView()->mapToGlobal(QPoint(30, 700));
+    QWidget *under = QApplication::widgetAt(room);
+    ASSERT_TRUE(under);
+    QTest::mousePress(under, Qt::LeftButton, {}, under->mapFromGlobal(room));
+    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFromGlobal(room));
+    EXPECT_FALSE(list->inlineActionBar());
+    EXPECT_FALSE(list->gridLayout().insertBarFrame());
+
+    // Row 0's indicator inserts at 0; a bar button inserts there and closes the gap.
+    release(list->insertionIndicators()[0]);
+    ASSERT_TRUE(list->inlineActionBar());
+    EXPECT_EQ(list->inlineActionBar()->insertionIndex(), 0);
+    EXPECT_EQ(list->gridLayout().cachedRows()[0].frame.top(), 60) << "the room above the first row pushes it down";
+    QWidget *textButton = list->inlineActionBar()->buttons()[1];
+    click(textButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return itemsFollowBlocks() && list->itemCount() == 5; }));
+    EXPECT_EQ(data->blocks()[0]->blockType(), K::text);
+    ASSERT_TRUE(test::pumpUntil([&] { return !list->inlineActionBar(); }));
+    EXPECT_EQ(list->item(4), text);
+
+    // A press anywhere else closes the gap and goes on to its target.
+    release(list->insertionIndicators()[1]);
+    ASSERT_TRUE(list->inlineActionBar());
+    QLineEdit *title = list->item(0)->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_FALSE(list->inlineActionBar());
+    EXPECT_TRUE(title->hasFocus());
+}
+
+TEST_F(NotebookBlocksControllerTest, AnEmptyNotebookWindowAddsItsFirstBlocksFromTheBar)
+{
+    NotebookViewController window(notebook->id(), *container);
+    window.resize(1100, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *prompt = window.findChild<QWidget *>(QStringLiteral("NotebookEmptyState"));
+    ASSERT_TRUE(prompt && prompt->isVisible());
+    auto *bar = prompt->findChild<NotebookActionBarView *>();
+    ASSERT_TRUE(bar);
+    click(bar->buttons()[1]);
+    auto *blocks = window.findChild<NotebookBlocksController *>();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+    click(blocks->actionBarView()->buttons()[0]);
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
+    EXPECT_TRUE(qobject_cast<NotebookQueryItem *>(blocks->item(1)));
+    EXPECT_TRUE(qobject_cast<NotebookTextItem *>(blocks->item(0)));
+}
+
+TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController)
+{
+    storeBlock(K::chart, "Invoices", false, 280);
+    storeBlock(K::singleValue, "Total");
+    auto standard = std::make_unique<NotebookDataController>(
+        notebook->id(), *container,
+        NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                           .analytics = std::make_shared<SilentAnalyticsService>()});
+    standard->load();
+    NotebookBlocksController blocks(*standard, nullptr);
+    blocks.resize(1000, 800);
+    blocks.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&blocks));
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks.itemCount() == 2 && blocks.item(0)->blockContainer()->findChild<ChartBlockController *>(); }));
+    EXPECT_TRUE(blocks.item(1)->blockContainer()->findChild<QWidget *>(QStringLiteral("EmptyBlockCard")))
+        << "a single value shows an empty card";
+    EXPECT_FALSE(blocks.item(1)->resizeHandle()->isVisible());
+}

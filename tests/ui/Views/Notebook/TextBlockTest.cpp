@@ -1,0 +1,163 @@
+#include "Views/Notebook/Text/NotebookTextItem.h"
+#include "Views/Notebook/Text/TextBlockController.h"
+
+#include "Platform/StoreChanges.h"
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/Content/NotebookContentController.h"
+#include "Views/Notebook/NotebookViewController.h"
+#include "ui/Views/Notebook/NotebookStoreFixture.h"
+
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace vorn;
+
+namespace {
+
+// The display format the highlighter gave the character at `position` of the editor.
+QTextCharFormat formatAt(QPlainTextEdit *editor, int position)
+{
+    const QTextBlock block = editor->document()->findBlock(position);
+    const int offset = position - block.position();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats())
+        if (range.start <= offset && offset < range.start + range.length)
+            return range.format;
+    return {};
+}
+
+bool isHidden(QPlainTextEdit *editor, int position)
+{
+    return formatAt(editor, position).foreground().color().alpha() == 0;
+}
+
+} // namespace
+
+class TextBlockTest : public test::NotebookStoreFixture {
+protected:
+    QString storedText(const QUuid &id)
+    {
+        auto store = openContainer();
+        auto controller = open(store.get());
+        for (const auto &block : controller->blocks())
+            if (block->id() == id)
+                return block->textContent();
+        return QStringLiteral("<missing>");
+    }
+};
+
+TEST_F(TextBlockTest, TenKeystrokesWriteTheBlockEachTimeAndSaveOnce)
+{
+    const auto stored = storeBlock(NotebookBlockKind::text, "Notes", false, 140, "x");
+    auto data = open();
+    data->modelContext().setAutosaveEnabled(false);
+    const auto block = data->blocks().front();
+    QSignalSpy saves(&container->changes(), &StoreChanges::didSave);
+
+    NotebookTextItem item;
+    item.resize(600, 200);
+    item.show();
+    TextBlockController controller(block, *data);
+    item.configure(block, &controller);
+    EXPECT_FALSE(controller.hasPendingSave()) << "binding sends nothing";
+    item.textView()->moveCursor(QTextCursor::End);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(item.textView(), Qt::Key_A);
+        EXPECT_EQ(block->textContent(), QStringLiteral("x") + QString(i + 1, 'a'));
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(saves.count(), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return saves.count() > 0; }));
+    QTest::qWait(100);
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(storedText(stored->id()), QStringLiteral("xaaaaaaaaaa"));
+
+    item.prepareForReuse();
+    EXPECT_TRUE(item.textView()->toPlainText().isEmpty());
+    EXPECT_FALSE(controller.hasPendingSave()) << "reuse sends nothing";
+}
+
+TEST_F(TextBlockTest, ClosingTheWindowRightAfterTypingKeepsTheText)
+{
+    const auto stored = storeBlock(NotebookBlockKind::text, "Notes");
+    auto window = std::make_unique<NotebookViewController>(notebook->id(), *container);
+    window->resize(1000, 700);
+    window->show();
+    window->dataController().modelContext().setAutosaveEnabled(false);
+    auto *blocks = window->findChild<NotebookBlocksController *>();
+    ASSERT_TRUE(blocks);
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 1 && blocks->item(0)->isVisible(); }));
+    auto *item = qobject_cast<NotebookTextItem *>(blocks->item(0));
+    ASSERT_TRUE(item);
+    QTest::keyClicks(item->textView(), QStringLiteral("# Kept"));
+    QTest::qWait(200);
+    window.reset();
+    EXPECT_EQ(storedText(stored->id()), QStringLiteral("# Kept"));
+}
+
+TEST_F(TextBlockTest, MarkersShowOnlyOnTheCaretLineAndCodeShowsAsTyped)
+{
+    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
+    block->setTextContent(QStringLiteral("# Title\n**b** x\n```\n**x**\n```\n"));
+    auto data = open();
+    NotebookTextItem item;
+    item.resize(600, 300);
+    item.show();
+    TextBlockController controller(block, *data);
+    item.configure(block, &controller);
+    QPlainTextEdit *editor = item.textView();
+    EXPECT_EQ(item.activeLine(), -1);
+    EXPECT_TRUE(item.placeholderField()->isHidden());
+    EXPECT_TRUE(isHidden(editor, 0)) << "no line is active after binding";
+    EXPECT_EQ(formatAt(editor, 2).font().pointSizeF(), 24);
+    EXPECT_TRUE(isHidden(editor, 8)) << "the bold markers of line 1";
+    EXPECT_EQ(formatAt(editor, 10).font().weight(), QFont::Bold);
+    // Inside the fence: asterisks stay, in the 13-point code style, and nothing is bold.
+    EXPECT_FALSE(isHidden(editor, 20));
+    EXPECT_EQ(formatAt(editor, 20).font().pointSizeF(), 13);
+    EXPECT_NE(formatAt(editor, 22).font().weight(), QFont::Bold);
+    EXPECT_TRUE(isHidden(editor, 16)) << "a fence line collapses off the caret line";
+
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(9);
+    editor->setTextCursor(cursor);
+    EXPECT_EQ(item.activeLine(), 1);
+    EXPECT_FALSE(isHidden(editor, 8));
+    EXPECT_TRUE(isHidden(editor, 0));
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    EXPECT_EQ(item.activeLine(), 4) << "after a trailing break: the last line";
+    EXPECT_FALSE(controller.hasPendingSave()) << "moving the caret edits nothing";
+
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_FALSE(item.placeholderField()->isHidden());
+    EXPECT_EQ(item.placeholderField()->text(), QStringLiteral("Write something..."));
+    QTest::keyClick(editor, Qt::Key_B);
+    EXPECT_TRUE(item.placeholderField()->isHidden());
+}
+
+TEST_F(TextBlockTest, ForeignLineEndsBreakLinesInTheEditor)
+{
+    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
+    block->setTextContent(QStringLiteral("a\r# b\u0085c\u2028# d\r\n```\n\U0001F600 *e*"));
+    auto data = open();
+    NotebookTextItem item;
+    item.resize(600, 300);
+    item.show();
+    TextBlockController controller(block, *data);
+    item.configure(block, &controller);
+    QPlainTextEdit *editor = item.textView();
+    EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("a\n# b\nc\n# d\n```\n\U0001F600 *e*"));
+    EXPECT_TRUE(isHidden(editor, 2)) << "the heading after a CR";
+    EXPECT_EQ(formatAt(editor, 4).font().pointSizeF(), 24);
+    EXPECT_EQ(formatAt(editor, 10).font().pointSizeF(), 24) << "the heading after a U+2028 line separator";
+    // The unclosed fence leaves the next line ordinary markdown; the emoji counts two units.
+    EXPECT_TRUE(formatAt(editor, 20).font().italic());
+    EXPECT_EQ(block->textContent(), QStringLiteral("a\r# b\u0085c\u2028# d\r\n```\n\U0001F600 *e*")) << "loading changes nothing";
+}
