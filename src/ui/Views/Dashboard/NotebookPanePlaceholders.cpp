@@ -83,43 +83,4 @@ void NotebookToolbarController::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, dataController_.title());
 }
 
-DashboardGridController::DashboardGridController(NotebookDataController &dataController, QWidget *headerView, QWidget *parent)
-    : QWidget(parent), dataController_(dataController), collectionView_(new NonRecyclingCollectionView(this)),
-      dragController_(new BlockDragController(this))
-{
-    setObjectName(QStringLiteral("DashboardGrid"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(collectionView_);
-    collectionView_->setHeaderView(headerView);
-    connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (onScrollOffsetChanged)
-            onScrollOffsetChanged(std::max(0, value));
-    });
-    NotificationCenter::shared().addObserver(NotificationNames::notebookChartFreeze, nullptr, this,
-                                             [this](const NotificationCenter::Notification &n) {
-                                                 if (n.object && n.object == windowOf(this))
-                                                     frozen_ = true;
-                                             });
-    NotificationCenter::shared().addObserver(NotificationNames::notebookChartUnfreeze, nullptr, this,
-                                             [this](const NotificationCenter::Notification &n) {
-                                                 if (n.object && n.object == windowOf(this))
-                                                     frozen_ = false;
-                                             });
-    (new ObservationLoop(this, [this] { reload(); }))->track(&dataController_, &NotebookDataController::cachedDashboardBlocksChanged);
-    reload();
-}
-
-DashboardGridController::~DashboardGridController() = default;
-
-void DashboardGridController::setTopContentInset(int inset)
-{
-    collectionView_->setTopContentInset(inset);
-}
-
-void DashboardGridController::reload()
-{
-    showBlockPlaceholderItems(*collectionView_, dataController_.cachedDashboardBlocks());
-}
-
 } // namespace vorn

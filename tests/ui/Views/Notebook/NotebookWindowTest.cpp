@@ -14,6 +14,8 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Agent/NotebookAgentController.h"
 #include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Dashboard/DashboardBaseItem.h"
+#include "Views/Notebook/Dashboard/DashboardGridController.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
@@ -297,7 +299,8 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
     window.data().setViewMode(NotebookViewMode::dashboard);
     ASSERT_TRUE(test::pumpUntil([&] { return pane.dashboardContainer()->isVisible(); }));
     EXPECT_FALSE(pane.notebookContainer()->isVisible());
-    EXPECT_EQ(pane.dashboardController()->collectionView()->count(), 12);
+    QWidget *grid = pane.dashboardController()->gridView();
+    ASSERT_TRUE(test::pumpUntil([&] { return grid->findChildren<DashboardBaseItem *>(Qt::FindDirectChildrenOnly).size() == 12; }));
 }
 
 TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)

@@ -6,6 +6,7 @@
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Dashboard/DashboardGridController.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/NotebookDataController.h"
 
