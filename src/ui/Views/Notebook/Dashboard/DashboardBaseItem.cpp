@@ -1,12 +1,16 @@
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 
 #include "Models/NotebookBlock.h"
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/Palette.h"
 #include "Views/Dashboard/DashboardDragHandle.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
 #include "Views/Notebook/Blocks/NotebookBlockController.h"
 #include "Views/Notebook/Chart/BlockResizeHandle.h"
 #include "Views/Notebook/Dashboard/DashboardGridLayout.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "Views/Notebook/Text/MarkdownParser.h"
 
 #include <QLabel>
@@ -65,7 +69,14 @@ DashboardBaseItem::DashboardBaseItem(QWidget *parent) : QWidget(parent)
     font.setPointSizeF(11);
     font.setWeight(QFont::Medium);
     titleLabel_->setFont(font);
-    titleLabel_->setForegroundRole(QPalette::PlaceholderText);
+    const auto applyTitleColor = [this] {
+        QPalette palette = titleLabel_->palette();
+        palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
+        titleLabel_->setPalette(palette);
+    };
+    applyTitleColor();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [applyTitleColor](const NotificationCenter::Notification &) { applyTitleColor(); });
 
     actionBar_ = new BlockActionBar([this] { if (onRun) onRun(); },
                                     [this] { if (onToggleDashboardVisibility) onToggleDashboardVisibility(); }, {}, {}, this);
@@ -212,6 +223,98 @@ void DashboardHostedItem::configure(const std::shared_ptr<NotebookBlock> &block,
         }
     }
     layoutContent();
+}
+
+DashboardQueryItem::DashboardQueryItem(QWidget *parent)
+    : DashboardBaseItem(parent), resultsContainer_(new QWidget(blockContainer())), emptyLabel_(new QLabel(QStringLiteral("No results yet"), blockContainer()))
+{
+    emptyLabel_->setObjectName(QStringLiteral("DashboardQueryEmptyLabel"));
+    QFont font = emptyLabel_->font();
+    font.setPointSizeF(13);
+    emptyLabel_->setFont(font);
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setWordWrap(true);
+    resultsContainer_->hide();
+}
+
+DashboardQueryItem::~DashboardQueryItem()
+{
+    for (const auto &connection : observation_)
+        QObject::disconnect(connection);
+}
+
+void DashboardQueryItem::configure(const std::shared_ptr<NotebookBlock> &block, std::shared_ptr<QueryBlockViewModel> viewModel,
+                                   bool isPublished)
+{
+    configureBase(block, isPublished);
+    if (block->id() != currentBlockId_) {
+        delete resultsCoordinator_;
+        resultsCoordinator_ = nullptr;
+        qDeleteAll(resultsContainer_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        currentBlockId_ = block->id();
+    }
+    // One observation at a time, of the view model given last.
+    for (const auto &connection : observation_)
+        QObject::disconnect(connection);
+    observation_.clear();
+    viewModel_ = std::move(viewModel);
+    if (viewModel_) {
+        for (auto signal : {&QueryBlockViewModel::queryResultChanged, &QueryBlockViewModel::isExecutingQueryChanged,
+                            &QueryBlockViewModel::queryErrorChanged})
+            observation_.push_back(connect(viewModel_.get(), signal, this, &DashboardQueryItem::updateContent, Qt::QueuedConnection));
+    }
+    updateContent();
+}
+
+void DashboardQueryItem::updateContent()
+{
+    const auto showLine = [this](const QString &text, NamedColor color) {
+        emptyLabel_->setText(text);
+        QPalette palette = emptyLabel_->palette();
+        palette.setColor(QPalette::WindowText, Palette::shared().color(color));
+        emptyLabel_->setPalette(palette);
+        emptyLabel_->show();
+        resultsContainer_->hide();
+    };
+    if (!viewModel_) {
+        showLine(QStringLiteral("No results yet"), NamedColor::secondaryLabel);
+        return;
+    }
+    const auto &result = viewModel_->queryResult();
+    if (result && !result->columns.isEmpty()) {
+        emptyLabel_->hide();
+        resultsContainer_->show();
+        if (resultsCoordinator_) {
+            resultsCoordinator_->updateRows(*result, std::nullopt);
+        } else {
+            TableCoordinator::Options options;
+            options.queryResult = result;
+            options.showPaddingRows = false;
+            options.isReadOnly = true;
+            resultsCoordinator_ = new TableCoordinator(std::move(options), this);
+            resultsCoordinator_->setupUI();
+            resultsCoordinator_->setupTable();
+            QWidget *view = resultsCoordinator_->containerView();
+            view->setParent(resultsContainer_);
+            view->setGeometry(resultsContainer_->rect());
+            view->show();
+        }
+        return;
+    }
+    if (const auto error = viewModel_->queryError())
+        showLine(*error, NamedColor::systemRed);
+    else
+        showLine(viewModel_->isExecutingQuery() ? QStringLiteral("Running query...") : QStringLiteral("No results yet"),
+                 NamedColor::secondaryLabel);
+}
+
+void DashboardQueryItem::layoutContent()
+{
+    const QRect inner = blockContainer()->rect().adjusted(1, 1, -1, -1);
+    resultsContainer_->setGeometry(inner);
+    emptyLabel_->setGeometry(inner);
+    if (resultsCoordinator_ && resultsCoordinator_->containerView())
+        resultsCoordinator_->containerView()->setGeometry(resultsContainer_->rect());
 }
 
 DashboardTextItem::DashboardTextItem(QWidget *parent) : DashboardBaseItem(parent), textView_(new QTextEdit(blockContainer()))

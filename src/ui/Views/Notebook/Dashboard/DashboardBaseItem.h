@@ -3,10 +3,12 @@
 #include "Models/NotebookBlockKind.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QMouseEvent;
@@ -20,6 +22,8 @@ class BlockWidthResizeHandle;
 class DashboardDragHandle;
 class NotebookBlock;
 class NotebookBlockController;
+class QueryBlockViewModel;
+class TableCoordinator;
 
 // The chrome of a dashboard item: drag handle, title, action bar (dashboard and run buttons),
 // a bordered content container and a height and a width handle. Editing shows the handles and
@@ -114,11 +118,31 @@ public:
     explicit DashboardChartItem(QWidget *parent = nullptr) : DashboardHostedItem(NotebookBlockKind::chart, parent) {}
 };
 
-class DashboardQueryItem final : public DashboardHostedItem {
+// The read-only result grid of a query block's view model, or a line in its place: the
+// error in red, "Running query..." or "No results yet". Follows the view model's changes.
+class DashboardQueryItem final : public DashboardBaseItem {
     Q_OBJECT
 public:
     static constexpr const char *identifier = "DashboardQueryItem";
-    explicit DashboardQueryItem(QWidget *parent = nullptr) : DashboardHostedItem(NotebookBlockKind::query, parent) {}
+    explicit DashboardQueryItem(QWidget *parent = nullptr);
+    ~DashboardQueryItem() override;
+    double minimumContentHeight() const override { return 200; }
+    void configure(const std::shared_ptr<NotebookBlock> &block, std::shared_ptr<QueryBlockViewModel> viewModel, bool isPublished);
+    QLabel *emptyLabel() const { return emptyLabel_; }
+    TableCoordinator *resultsCoordinator() const { return resultsCoordinator_; }
+
+protected:
+    void layoutContent() override;
+
+private:
+    void updateContent();
+
+    QWidget *resultsContainer_;
+    QLabel *emptyLabel_;
+    TableCoordinator *resultsCoordinator_ = nullptr;
+    std::shared_ptr<QueryBlockViewModel> viewModel_;
+    std::vector<QMetaObject::Connection> observation_;
+    QUuid currentBlockId_;
 };
 
 // An empty card until single-value blocks have their own view.

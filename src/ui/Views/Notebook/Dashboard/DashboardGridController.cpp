@@ -9,6 +9,7 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
 
@@ -162,11 +163,17 @@ void DashboardGridController::reload()
         }
         if (auto *text = qobject_cast<DashboardTextItem *>(item)) {
             text->configure(block, published);
+        } else if (auto *query = qobject_cast<DashboardQueryItem *>(item)) {
+            const auto viewModel = std::dynamic_pointer_cast<QueryBlockViewModel>(dataController_.queryViewModel(block));
+            query->configure(block, viewModel, published);
+            if (viewModel)
+                viewModel->loadDataIfNeeded();
         } else if (auto *hosted = qobject_cast<DashboardHostedItem *>(item)) {
             NotebookBlockController *controller = blockController(block);
+            hosted->configure(block, controller, published);
+            // After configuring: a host makes its view model's controller with its view.
             if (controller)
                 controller->loadDataIfNeeded();
-            hosted->configure(block, controller, published);
         }
         wireItemCallbacks(item, block);
         kept.emplace(block->id(), item);
@@ -247,6 +254,16 @@ void DashboardGridController::wireItemCallbacks(DashboardBaseItem *item, const s
     item->onRun = nullptr;
     if (block->blockType() == NotebookBlockKind::text)
         return;
+    if (block->blockType() == NotebookBlockKind::query) {
+        const std::weak_ptr<QueryBlockViewModelInterface> viewModel = dataController_.queryViewModel(block);
+        item->onRun = [viewModel] {
+            detach([viewModel]() -> QCoro::Task<> {
+                if (const auto running = viewModel.lock())
+                    co_await running->executeQuery();
+            });
+        };
+        return;
+    }
     const QPointer<NotebookBlockController> controller(blockController(block));
     item->onRun = [controller] {
         detach([controller]() -> QCoro::Task<> {
