@@ -81,6 +81,11 @@ TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
                                  .schemaName = std::nullopt,
                                  .queryText = QStringLiteral("SELECT Name, Composer, Milliseconds FROM Track ORDER BY TrackId LIMIT 12"),
                                  .outputName = QStringLiteral("tracks"), .rowLimit = 500});
+    auto broken = add(NotebookBlockKind::query, QStringLiteral("Broken"), 100, 1, false);
+    broken->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                  .databaseType = rawValue(DatabaseType::sqlite), .databaseName = QString(),
+                                  .schemaName = std::nullopt, .queryText = QStringLiteral("SELECT nope FROM Nowhere"),
+                                  .outputName = QStringLiteral("broken"), .rowLimit = 500});
     writer.save();
 
     NotebookDataController data(notebook->id(), container,
@@ -100,11 +105,23 @@ TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
     window.show();
 
     const auto blocks = data.cachedDashboardBlocks();
-    ASSERT_EQ(blocks.size(), 4u);
+    ASSERT_EQ(blocks.size(), 5u);
     ASSERT_TRUE(pumpUntil([&] { return grid->itemForBlock(blocks[3]->id()) != nullptr; }));
     const auto queryModel = data.queryViewModel(blocks[3]);
     ASSERT_TRUE(pumpUntil([&] { return queryModel->queryResult().has_value(); }));
     EXPECT_EQ(queryModel->queryResult()->rows.size(), 12);
+    // A failed run shows its error in red in place of the grid.
+    auto *brokenItem = qobject_cast<DashboardQueryItem *>(grid->itemForBlock(blocks[4]->id()));
+    ASSERT_TRUE(brokenItem);
+    ASSERT_TRUE(pumpUntil([&] { return data.queryViewModel(blocks[4])->queryError().has_value(); }));
+    ASSERT_TRUE(pumpUntil([&] { return brokenItem->emptyLabel()->text() == *data.queryViewModel(blocks[4])->queryError(); }));
+    EXPECT_TRUE(brokenItem->emptyLabel()->isVisible());
+    EXPECT_FALSE(brokenItem->resultsCoordinator());
+    EXPECT_EQ(brokenItem->emptyLabel()->palette().color(QPalette::WindowText), Palette::shared().color(NamedColor::systemRed));
+    auto *tracks = qobject_cast<DashboardQueryItem *>(grid->itemForBlock(blocks[3]->id()));
+    ASSERT_TRUE(pumpUntil([&] { return tracks->resultsCoordinator() != nullptr; }));
+    EXPECT_FALSE(tracks->emptyLabel()->isVisible());
+
     auto *preview = grid->itemForBlock(blocks[1]->id())->findChild<ChartPreviewView *>();
     ASSERT_TRUE(preview);
     ASSERT_TRUE(pumpUntil([&] { return preview->shown() == ChartPreviewView::Shown::chart; }));
