@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/NotebookBlockKind.h"
+#include "Views/Notebook/Blocks/NotebookBlockController.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -21,7 +22,6 @@ class BlockResizeHandle;
 class BlockWidthResizeHandle;
 class DashboardDragHandle;
 class NotebookBlock;
-class NotebookBlockController;
 class QueryBlockViewModel;
 class TableCoordinator;
 
