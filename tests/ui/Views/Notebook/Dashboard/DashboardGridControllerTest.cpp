@@ -8,7 +8,10 @@
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 
+#include "Views/Notebook/Chart/BlockResizeHandle.h"
+
 #include <QCoreApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -136,4 +139,22 @@ TEST_F(DashboardGridControllerTest, AWidthResizeIsKeptAfterReopening)
     auto reopened = open(store.get());
     EXPECT_DOUBLE_EQ(reopened->cachedDashboardBlocks()[1]->blockWidthFraction(), expected[0]);
     EXPECT_DOUBLE_EQ(reopened->cachedDashboardBlocks()[2]->blockWidthFraction(), expected[1]);
+}
+
+TEST_F(DashboardGridControllerTest, DraggingAnItemsWidthHandleResizesItsRow)
+{
+    const auto blocks = data->cachedDashboardBlocks();
+    DashboardBaseItem *b = grid->itemForBlock(blocks[1]->id());
+    const double before = b->width();
+    b->setHovered(true);
+    BlockWidthResizeHandle *handle = b->widthResizeHandle();
+    ASSERT_TRUE(handle->isVisible());
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start + QPoint(48, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(48, 0));
+    const double width = grid->availableContentWidth();
+    EXPECT_NEAR(blocks[1]->blockWidthFraction(), 0.5 + 48 / width, 1e-9);
+    EXPECT_NEAR(blocks[2]->blockWidthFraction(), 0.5 - 48 / width, 1e-9);
+    EXPECT_GT(b->width(), before) << "the grid relays the row out at once";
 }
