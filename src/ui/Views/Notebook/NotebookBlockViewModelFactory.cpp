@@ -3,6 +3,7 @@
 #include "Models/NotebookBlock.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
 
 namespace vorn {
 
@@ -67,7 +68,7 @@ public:
     }
 };
 
-// Real chart view models; the other kinds as the placeholder makes them.
+// The blocks' own view models.
 class StandardFactory final : public NotebookBlockViewModelFactory {
 public:
     std::shared_ptr<ChartBlockViewModelInterface> makeChartViewModel(std::shared_ptr<NotebookBlock> block,
@@ -78,7 +79,7 @@ public:
     std::shared_ptr<SingleValueBlockViewModelInterface> makeSingleValueViewModel(std::shared_ptr<NotebookBlock> block,
                                                                                  NotebookDataController &controller) override
     {
-        return placeholder()->makeSingleValueViewModel(std::move(block), controller);
+        return std::make_shared<SingleValueBlockViewModel>(std::move(block), &controller);
     }
     std::shared_ptr<QueryBlockViewModelInterface> makeQueryViewModel(std::shared_ptr<NotebookBlock> block,
                                                                      NotebookDataController &controller) override

@@ -25,7 +25,7 @@ public:
     // Until the blocks' own view models exist: view models that read the block's configuration
     // and never load anything.
     static std::shared_ptr<NotebookBlockViewModelFactory> placeholder();
-    // The product's view models: the chart and query blocks' own (single values still as placeholder).
+    // The product's view models: each kind's own.
     static std::shared_ptr<NotebookBlockViewModelFactory> standard();
 };
 

@@ -9,6 +9,7 @@
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "CodeEditor/CodeView.h"
 #include "Shared/Palette.h"
+#include "Views/Dashboard/DashboardDragHandle.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
 #include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
 #include "Views/Notebook/Blocks/NotebookActionBarView.h"
@@ -445,7 +446,54 @@ TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController
     blocks.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&blocks));
     ASSERT_TRUE(test::pumpUntil([&] { return blocks.itemCount() == 2 && blocks.item(0)->blockContainer()->findChild<ChartBlockController *>(); }));
-    EXPECT_TRUE(blocks.item(1)->blockContainer()->findChild<QWidget *>(QStringLiteral("EmptyBlockCard")))
-        << "a single value shows an empty card";
+    // A single value without a configuration shows its card's content, still empty.
+    const auto *card = blocks.item(1)->blockContainer()->findChild<QWidget *>(QStringLiteral("SingleValueConfigController"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->findChild<QWidget *>(QStringLiteral("SingleValueDisplayView")));
     EXPECT_FALSE(blocks.item(1)->resizeHandle()->isVisible());
+
+    // Its configure button opens the block's editor.
+    ASSERT_TRUE(blocks.item(1)->onConfigTapped);
+    blocks.item(1)->onConfigTapped(blocks.item(1)->actionBar()->configButton());
+    QWidget *panel = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("SingleValueConfigPanel") && top->isVisible())
+            panel = top;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("SingleValueConfigPopover")));
+    panel->close();
+}
+
+TEST_F(NotebookBlocksControllerTest, TheChromeFadesWithThePointerAndAForcedBarStays)
+{
+    storeBlock(K::query, "Q", false, 200);
+    storeBlock(K::singleValue, "Card");
+    show();
+    NotebookBaseItem *item = list->item(0);
+    EXPECT_TRUE(item->actionBar()->isHidden());
+    item->setHovered(true);
+    EXPECT_TRUE(item->actionBar()->isVisible());
+    EXPECT_TRUE(item->dragHandle()->isVisible());
+    EXPECT_TRUE(item->resizeHandle()->isVisible());
+    QTest::qWait(200);
+    item->setHovered(false);
+    EXPECT_TRUE(item->actionBar()->isVisible()) << "fading out";
+    ASSERT_TRUE(test::pumpUntil([&] { return item->actionBar()->isHidden() && item->dragHandle()->isHidden(); }));
+    item->setRunLoading(true);
+    EXPECT_TRUE(item->actionBar()->isVisible()) << "a running block keeps its bar";
+    EXPECT_TRUE(item->dragHandle()->isHidden()) << "the handles still follow the pointer";
+    item->setRunLoading(false);
+    ASSERT_TRUE(test::pumpUntil([&] { return item->actionBar()->isHidden(); }));
+
+    // Kinds choose their buttons; a card has no resize handle and a configure button.
+    NotebookBaseItem *card = list->item(1);
+    card->setHovered(true);
+    EXPECT_FALSE(card->actionBar()->configButton()->isHidden());
+    EXPECT_FALSE(card->resizeHandle()->isVisible());
+    EXPECT_EQ(card->actionBar()->sizeHint(), QSize(8 + 4 * 26, 26));
+    EXPECT_EQ(item->actionBar()->sizeHint(), QSize(8 + 3 * 26, 26));
+    EXPECT_EQ(card->actionBar()->dashboardTooltip(), QStringLiteral("Hide from Dashboard"));
+    QTest::mouseClick(card->actionBar()->dashboardButton(), Qt::LeftButton, {}, QPoint(13, 10));
+    EXPECT_EQ(card->actionBar()->dashboardTooltip(), QStringLiteral("Show in Dashboard"));
+    EXPECT_TRUE(data->blocks()[1]->isHiddenInDashboard());
 }

@@ -8,7 +8,9 @@
 #include "Views/Notebook/Blocks/BlockActionBar.h"
 #include "Views/Notebook/Chart/BlockResizeHandle.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,6 +37,42 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 };
+
+// Fades a piece of chrome in or out in 0.15 s; a faded-out piece is hidden, so it takes no clicks.
+void fade(QWidget *widget, bool visible)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(widget->isVisible() ? 1 : 0);
+        widget->setGraphicsEffect(effect);
+    }
+    auto *animation = widget->findChild<QPropertyAnimation *>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly);
+    if (!animation) {
+        animation = new QPropertyAnimation(effect, "opacity", widget);
+        animation->setObjectName(QStringLiteral("fade"));
+        animation->setDuration(150);
+        QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, effect] {
+            if (effect->opacity() <= 0)
+                widget->hide();
+        });
+    }
+    const double target = visible ? 1 : 0;
+    if (visible)
+        widget->show();
+    if (animation->state() == QAbstractAnimation::Running && animation->endValue().toDouble() == target)
+        return;
+    animation->stop();
+    if (!widget->isVisible() || effect->opacity() == target) {
+        effect->setOpacity(target);
+        if (!visible)
+            widget->hide();
+        return;
+    }
+    animation->setStartValue(effect->opacity());
+    animation->setEndValue(target);
+    animation->start();
+}
 
 } // namespace
 
@@ -135,11 +173,11 @@ void NotebookBaseItem::setHovered(bool hovered)
 
 void NotebookBaseItem::updateActionBarVisibility()
 {
-    dragHandle_->setVisible(isHovered_);
-    actionBar_->setVisible(isHovered_ || forceActionBarVisible_);
+    fade(dragHandle_, isHovered_);
+    fade(actionBar_, isHovered_ || forceActionBarVisible_);
     const auto block = currentBlock_.lock();
     if (!block || block->blockType() != NotebookBlockKind::singleValue)
-        resizeHandle_->setVisible(isHovered_);
+        fade(resizeHandle_, isHovered_);
     else
         resizeHandle_->hide();
 }

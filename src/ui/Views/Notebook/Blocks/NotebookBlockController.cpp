@@ -4,6 +4,7 @@
 #include "Views/Notebook/Blocks/ChartBlockHost.h"
 #include "Views/Notebook/Blocks/QueryBlockHost.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockController.h"
 #include "Views/Notebook/Text/TextBlockController.h"
 
 #include <QWidget>
@@ -47,7 +48,7 @@ NotebookBlockController *makeStandardBlockController(const std::shared_ptr<Noteb
     case NotebookBlockKind::query:
         return new QueryBlockHost(block, dataController);
     case NotebookBlockKind::singleValue:
-        break;
+        return new SingleValueBlockController(block, dataController);
     }
     return new EmptyCardBlockController(block, dataController);
 }

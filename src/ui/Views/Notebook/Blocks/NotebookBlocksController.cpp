@@ -17,12 +17,15 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockController.h"
+#include "Views/Notebook/SingleValue/SingleValueConfigPopoverController.h"
 #include "Views/Notebook/Text/NotebookTextItem.h"
 #include "Views/Notebook/Text/TextBlockController.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -708,6 +711,19 @@ void NotebookBlocksController::wireItemCallbacks(NotebookBaseItem *item, const s
             if (weakItem)
                 weakItem->setRunLoading(false);
         });
+    };
+    if (block->blockType() != NotebookBlockKind::singleValue)
+        return;
+    // The configure button opens the block's editor over the same view model as its card.
+    item->onConfigTapped = [self, controller](QWidget *anchor) {
+        auto *host = qobject_cast<SingleValueBlockController *>(controller.data());
+        if (!self || !host || !host->viewModel())
+            return;
+        auto *content = new SingleValueConfigPopoverController(host->viewModel(), self->dataController_.connections(), &self->dataController_);
+        QWidget *panel = makePopupPanel(self, content, QStringLiteral("SingleValueConfigPanel"));
+        panel->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        panel->move(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
+        panel->show();
     };
 }
 

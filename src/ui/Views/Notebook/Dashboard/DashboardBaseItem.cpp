@@ -11,6 +11,8 @@
 #include "Views/Notebook/Dashboard/DashboardGridLayout.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
+#include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
 #include "Views/Notebook/Text/MarkdownParser.h"
 
 #include <QLabel>
@@ -315,6 +317,32 @@ void DashboardQueryItem::layoutContent()
     emptyLabel_->setGeometry(inner);
     if (resultsCoordinator_ && resultsCoordinator_->containerView())
         resultsCoordinator_->containerView()->setGeometry(resultsContainer_->rect());
+}
+
+DashboardSingleValueItem::DashboardSingleValueItem(QWidget *parent) : DashboardBaseItem(parent) {}
+
+DashboardSingleValueItem::~DashboardSingleValueItem() = default;
+
+QWidget *DashboardSingleValueItem::contentView() const
+{
+    return displayView_;
+}
+
+void DashboardSingleValueItem::configure(const std::shared_ptr<NotebookBlock> &block,
+                                         std::shared_ptr<SingleValueBlockViewModel> viewModel, bool isPublished)
+{
+    configureBase(block, isPublished);
+    if (block->id() != currentBlockId_) {
+        delete displayView_;
+        currentBlockId_ = block->id();
+    }
+    if (displayView_) {
+        displayView_->updateFallbackLabel(titleLabel()->text());
+    } else if (viewModel) {
+        displayView_ = new SingleValueDisplayView(std::move(viewModel), titleLabel()->text(), false, blockContainer());
+        displayView_->show();
+    }
+    layoutContent();
 }
 
 DashboardTextItem::DashboardTextItem(QWidget *parent) : DashboardBaseItem(parent), textView_(new QTextEdit(blockContainer()))

@@ -2,6 +2,7 @@
 
 #include "Models/NotebookBlockKind.h"
 #include "Views/Notebook/Blocks/NotebookBlockController.h"
+#include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -23,6 +24,7 @@ class BlockWidthResizeHandle;
 class DashboardDragHandle;
 class NotebookBlock;
 class QueryBlockViewModel;
+class SingleValueBlockViewModel;
 class TableCoordinator;
 
 // The chrome of a dashboard item: drag handle, title, action bar (dashboard and run buttons),
@@ -145,12 +147,25 @@ private:
     QUuid currentBlockId_;
 };
 
-// An empty card until single-value blocks have their own view.
-class DashboardSingleValueItem final : public DashboardHostedItem {
+// The number of a single-value block's view model, captioned by its label, else the block's
+// title; the caption cannot be edited here.
+class DashboardSingleValueItem final : public DashboardBaseItem {
     Q_OBJECT
 public:
     static constexpr const char *identifier = "DashboardSingleValueItem";
-    explicit DashboardSingleValueItem(QWidget *parent = nullptr) : DashboardHostedItem(NotebookBlockKind::singleValue, parent) {}
+    explicit DashboardSingleValueItem(QWidget *parent = nullptr);
+    ~DashboardSingleValueItem() override;
+    double minimumContentHeight() const override { return 120; }
+    void configure(const std::shared_ptr<NotebookBlock> &block, std::shared_ptr<SingleValueBlockViewModel> viewModel,
+                   bool isPublished);
+    SingleValueDisplayView *displayView() const { return displayView_; }
+
+protected:
+    QWidget *contentView() const override;
+
+private:
+    QPointer<SingleValueDisplayView> displayView_;
+    QUuid currentBlockId_;
 };
 
 // The block's markdown, formatted and read-only; a published text item does not scroll.

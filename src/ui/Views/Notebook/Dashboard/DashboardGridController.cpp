@@ -10,6 +10,7 @@
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
 
@@ -163,6 +164,11 @@ void DashboardGridController::reload()
         }
         if (auto *text = qobject_cast<DashboardTextItem *>(item)) {
             text->configure(block, published);
+        } else if (auto *single = qobject_cast<DashboardSingleValueItem *>(item)) {
+            const auto viewModel = std::dynamic_pointer_cast<SingleValueBlockViewModel>(dataController_.singleValueViewModel(block));
+            single->configure(block, viewModel, published);
+            if (viewModel)
+                viewModel->loadDataIfNeeded();
         } else if (auto *query = qobject_cast<DashboardQueryItem *>(item)) {
             const auto viewModel = std::dynamic_pointer_cast<QueryBlockViewModel>(dataController_.queryViewModel(block));
             query->configure(block, viewModel, published);
@@ -254,6 +260,16 @@ void DashboardGridController::wireItemCallbacks(DashboardBaseItem *item, const s
     item->onRun = nullptr;
     if (block->blockType() == NotebookBlockKind::text)
         return;
+    if (block->blockType() == NotebookBlockKind::singleValue) {
+        const std::weak_ptr<SingleValueBlockViewModelInterface> viewModel = dataController_.singleValueViewModel(block);
+        item->onRun = [viewModel] {
+            detach([viewModel]() -> QCoro::Task<> {
+                if (const auto running = viewModel.lock())
+                    co_await running->fetchSingleValue();
+            });
+        };
+        return;
+    }
     if (block->blockType() == NotebookBlockKind::query) {
         const std::weak_ptr<QueryBlockViewModelInterface> viewModel = dataController_.queryViewModel(block);
         item->onRun = [viewModel] {

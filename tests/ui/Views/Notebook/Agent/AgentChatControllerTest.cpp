@@ -17,6 +17,7 @@
 #include "core/Models/QStringPrinter.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "support/TestSupport.h"
+#include "ui/Views/Notebook/Agent/AgentChatScript.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
 #include <QSignalSpy>
@@ -28,29 +29,9 @@ using namespace vorn;
 using namespace vorn::test;
 using Json = nlohmann::json;
 namespace pg = vorn::test::postgres;
+using namespace vorn::test::agent;
 
 namespace {
-
-// One streamed round of the chat-completions double: each delta becomes one event.
-Json round(std::initializer_list<Json> deltas, int finalDelayMs = 0)
-{
-    Json chunks = Json::array();
-    for (const Json &delta : deltas)
-        chunks.push_back({{"data", "data: " + Json{{"choices", Json::array({Json{{"delta", delta}}})}}.dump() + "\n\n"}});
-    chunks.push_back({{"data", "data: [DONE]\n\n"}, {"delayMs", finalDelayMs}});
-    return {{"status", 200}, {"contentType", "text/event-stream"}, {"chunks", chunks}};
-}
-
-Json toolCall(int index, const std::string &id, const std::string &name, const Json &arguments)
-{
-    return {{"tool_calls", Json::array({Json{{"index", index}, {"id", id}, {"type", "function"},
-                                             {"function", {{"name", name}, {"arguments", arguments.dump()}}}}})}};
-}
-
-Json plainAnswer(const std::string &content)
-{
-    return AWSDouble::json({{"choices", Json::array({Json{{"message", {{"role", "assistant"}, {"content", content}}}}})}});
-}
 
 // A notebook in a real store, its window's data controller, and the agent over the AI
 // service's double and the chinook sample in PostgreSQL.

@@ -3,6 +3,7 @@
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
+#include "Models/SingleValueBlockConfig.h"
 #include "Models/StoreSchema.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
@@ -13,6 +14,7 @@
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/QueryBlockViewModelInterface.h"
+#include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
 
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -74,7 +77,15 @@ TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
     chart.setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("Total"));
     add(NotebookBlockKind::chart, QStringLiteral("Revenue by country"), 300, 0.65, false)
         ->setConfigJSON(QString::fromStdString(chart.toJson().dump()));
-    add(NotebookBlockKind::singleValue, QStringLiteral("Invoices"), 120, 0.35, true);
+    SingleValueBlockConfig single;
+    single.connectionKeychainId = connection->keychainId();
+    single.connectionName = connection->name();
+    single.databaseType = rawValue(DatabaseType::sqlite);
+    single.tableName = QStringLiteral("Invoice");
+    single.column = QStringLiteral("Total");
+    single.aggregation = AggregationFunction::sum;
+    add(NotebookBlockKind::singleValue, QStringLiteral("Invoices"), 120, 0.35, true)
+        ->setConfigJSON(QString::fromStdString(single.toJson().dump()));
     auto query = add(NotebookBlockKind::query, QStringLiteral("Tracks"), 260, 1, false);
     query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
                                  .databaseType = rawValue(DatabaseType::sqlite), .databaseName = QString(),
@@ -121,6 +132,14 @@ TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
     auto *tracks = qobject_cast<DashboardQueryItem *>(grid->itemForBlock(blocks[3]->id()));
     ASSERT_TRUE(pumpUntil([&] { return tracks->resultsCoordinator() != nullptr; }));
     EXPECT_FALSE(tracks->emptyLabel()->isVisible());
+
+    // The number of the single-value block, captioned by its title.
+    auto *singleItem = qobject_cast<DashboardSingleValueItem *>(grid->itemForBlock(blocks[2]->id()));
+    ASSERT_TRUE(singleItem && singleItem->displayView());
+    ASSERT_TRUE(pumpUntil([&] { return singleItem->displayView()->valueLabel()->isVisible(); }));
+    EXPECT_FALSE(singleItem->displayView()->valueLabel()->text().isEmpty());
+    EXPECT_EQ(singleItem->displayView()->labelField()->text(), "Invoices");
+    EXPECT_TRUE(singleItem->displayView()->labelField()->isReadOnly());
 
     auto *preview = grid->itemForBlock(blocks[1]->id())->findChild<ChartPreviewView *>();
     ASSERT_TRUE(preview);

@@ -1,0 +1,417 @@
+#include "Views/Agent/Markdown/MarkdownBlockViews.h"
+
+#include "Views/Agent/Markdown/MarkdownTextField.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Shared/Symbol.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+QFont systemFont(qreal pointSize = 0, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QApplication::font();
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont smallSystemFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::max<qreal>(1, font.pointSizeF() - 2));
+    return font;
+}
+
+QFont smallMonospacedFont(QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(smallSystemFont().pointSizeF());
+    font.setWeight(weight);
+    return font;
+}
+
+QColor named(NamedColor color)
+{
+    return Palette::shared().color(color);
+}
+
+// A label that keeps its whole text and shows it cut with an ellipsis when too narrow.
+class ElidedLabel final : public QLabel {
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), fullText_(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, std::max(0, contentsRect().width()));
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString fullText_;
+};
+
+} // namespace
+
+// MARK: - Text block
+
+MarkdownTextBlockView::HeadingFont MarkdownTextBlockView::headingStyle(int level)
+{
+    if (level == 1)
+        return {24, QFont::Bold};
+    if (level == 2)
+        return {20, QFont::DemiBold};
+    return {16, QFont::DemiBold};
+}
+
+AttributedText MarkdownTextBlockView::attributedString(const QString &text, Style style)
+{
+    if (style.headingLevel == 0)
+        return MarkdownInlineRenderer::render(text, systemFont(), named(NamedColor::label));
+    const HeadingFont heading = headingStyle(style.headingLevel);
+    return MarkdownInlineRenderer::render(text, systemFont(heading.pointSize, heading.weight), named(NamedColor::label));
+}
+
+MarkdownTextBlockView::MarkdownTextBlockView(const QString &text, Style style, QWidget *parent)
+    : QWidget(parent), textField_(new MarkdownTextField(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textField_);
+    textField_->setAttributedText(attributedString(text, style));
+}
+
+void MarkdownTextBlockView::update(const QString &text, Style style)
+{
+    textField_->setAttributedText(attributedString(text, style));
+    updateGeometry();
+}
+
+// MARK: - Code block
+
+CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidget *parent)
+    : QWidget(parent), headerView_(new QWidget(this)), languageLabel_(new QLabel(headerView_)),
+      copyButton_(new QToolButton(headerView_)), codeTextField_(new MarkdownTextField(this)), currentCode_(code)
+{
+    headerView_->setFixedHeight(32);
+    auto *header = new QHBoxLayout(headerView_);
+    header->setContentsMargins(12, 0, 8, 0);
+    QFont labelFont = smallSystemFont();
+    labelFont.setWeight(QFont::Medium);
+    languageLabel_->setFont(labelFont);
+    QPalette labelPalette = languageLabel_->palette();
+    labelPalette.setColor(QPalette::WindowText, named(NamedColor::secondaryLabel));
+    languageLabel_->setPalette(labelPalette);
+    header->addWidget(languageLabel_, 0, Qt::AlignVCenter);
+    header->addStretch();
+    copyButton_->setAutoRaise(true);
+    copyButton_->setToolTip(QStringLiteral("Copy code"));
+    copyButton_->setAccessibleName(QStringLiteral("Copy code"));
+    copyButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    header->addWidget(copyButton_, 0, Qt::AlignVCenter);
+    connect(copyButton_, &QToolButton::clicked, this, &CodeBlockView::copyCode);
+    setCopyTint(named(NamedColor::secondaryLabel));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(headerView_);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(12, 8, 12, 12);
+    body->addWidget(codeTextField_);
+    layout->addLayout(body);
+
+    update(code, language);
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        QPalette palette = languageLabel_->palette();
+        palette.setColor(QPalette::WindowText, named(NamedColor::secondaryLabel));
+        languageLabel_->setPalette(palette);
+        setCopyTint(named(NamedColor::secondaryLabel));
+        QWidget::update();
+    });
+}
+
+void CodeBlockView::update(const QString &code, const QString &language)
+{
+    currentCode_ = code;
+    languageLabel_->setText(language.isEmpty() ? QStringLiteral("code") : language);
+    QTextCharFormat format;
+    format.setFont(smallMonospacedFont());
+    format.setForeground(named(NamedColor::label));
+    codeTextField_->setPlainContent(code, format);
+    updateGeometry();
+}
+
+QString CodeBlockView::languageText() const
+{
+    return languageLabel_->text();
+}
+
+void CodeBlockView::setCopyTint(const QColor &tint)
+{
+    copyTint_ = tint;
+    copyButton_->setIcon(Symbol("doc.on.doc").icon(tint));
+}
+
+void CodeBlockView::copyCode()
+{
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(currentCode_);
+    const QColor previous = copyTint_;
+    setCopyTint(named(NamedColor::controlAccent));
+    // Parented to the view, so a view that goes away takes the pending reset with it.
+    QTimer::singleShot(500, this, [this, previous] { setCopyTint(previous); });
+}
+
+void CodeBlockView::paintEvent(QPaintEvent *)
+{
+    const bool dark = Palette::shared().isDarkMode();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(clip, dark ? Palette::white(0.08) : Palette::black(0.04));
+    painter.setClipPath(clip);
+    painter.fillRect(QRect(0, 0, width(), headerView_->height()), dark ? Palette::white(0.12) : Palette::black(0.06));
+}
+
+// MARK: - Block quote
+
+AttributedText BlockquoteView::renderText(const QString &text)
+{
+    QFont font = systemFont();
+    font.setItalic(true);
+    return MarkdownInlineRenderer::render(text, font, named(NamedColor::secondaryLabel));
+}
+
+namespace {
+class AccentBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::withOpacity(named(NamedColor::controlAccent), 0.5));
+        painter.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
+    }
+};
+} // namespace
+
+BlockquoteView::BlockquoteView(const QString &text, QWidget *parent)
+    : QWidget(parent), accentBar_(new AccentBar(this)), textField_(new MarkdownTextField(this))
+{
+    accentBar_->setFixedWidth(3);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto *barColumn = new QVBoxLayout;
+    barColumn->setContentsMargins(0, 2, 0, 2);
+    barColumn->addWidget(accentBar_);
+    layout->addLayout(barColumn);
+    layout->addWidget(textField_, 1);
+    textField_->setAttributedText(renderText(text));
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const auto &) { accentBar_->update(); });
+}
+
+void BlockquoteView::update(const QString &text)
+{
+    textField_->setAttributedText(renderText(text));
+    updateGeometry();
+}
+
+// MARK: - Rule
+
+HorizontalRuleView::HorizontalRuleView(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Palette::repaintOnAppearanceChange(this);
+}
+
+void HorizontalRuleView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), named(NamedColor::separator));
+}
+
+// MARK: - List
+
+MarkdownListView::MarkdownListView(const QList<ListItem> &items, bool ordered, QWidget *parent)
+    : QWidget(parent), stack_(new QVBoxLayout(this)), isOrdered_(ordered)
+{
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(4);
+    buildItems(items);
+}
+
+QString MarkdownListView::markerText(const ListItem &item, bool ordered, int position)
+{
+    if (item.isTask)
+        return item.isChecked ? QStringLiteral("☑") : QStringLiteral("☐");
+    if (ordered)
+        return QString::number(position) + u'.';
+    return QStringLiteral("•");
+}
+
+void MarkdownListView::buildItems(const QList<ListItem> &items)
+{
+    int position = 1;
+    for (const ListItem &item : items) {
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        auto *marker = new QLabel(markerText(item, isOrdered_, position++), row);
+        marker->setFont(systemFont());
+        QPalette palette = marker->palette();
+        palette.setColor(QPalette::WindowText, named(NamedColor::secondaryLabel));
+        marker->setPalette(palette);
+        marker->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        marker->setFixedWidth(20);
+        auto *text = new MarkdownTextField(row);
+        text->setAttributedText(MarkdownInlineRenderer::render(item.text, systemFont(), named(NamedColor::label)));
+        layout->addWidget(marker, 0, Qt::AlignTop);
+        layout->addWidget(text, 1);
+        stack_->addWidget(row);
+        rows_.append(row);
+    }
+}
+
+void MarkdownListView::update(const QList<ListItem> &items, bool ordered)
+{
+    isOrdered_ = ordered;
+    for (QWidget *row : std::as_const(rows_)) {
+        stack_->removeWidget(row);
+        delete row;
+    }
+    rows_.clear();
+    buildItems(items);
+    updateGeometry();
+}
+
+QStringList MarkdownListView::markers() const
+{
+    QStringList result;
+    for (QWidget *row : rows_)
+        result.append(row->findChild<QLabel *>()->text());
+    return result;
+}
+
+QList<MarkdownTextField *> MarkdownListView::itemFields() const
+{
+    QList<MarkdownTextField *> result;
+    for (QWidget *row : rows_)
+        result.append(row->findChild<MarkdownTextField *>());
+    return result;
+}
+
+// MARK: - Table
+
+MarkdownTableView::MarkdownTableView(const QStringList &headers, const QList<QStringList> &rows, QWidget *parent)
+    : QWidget(parent), containerView_(new QWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(containerView_);
+    auto *stack = new QVBoxLayout(containerView_);
+    stack->setContentsMargins(1, 1, 1, 1);
+    stack->setSpacing(0);
+    buildTable(headers, rows);
+    Palette::repaintOnAppearanceChange(this);
+}
+
+void MarkdownTableView::buildTable(const QStringList &headers, const QList<QStringList> &rows)
+{
+    auto *stack = static_cast<QVBoxLayout *>(containerView_->layout());
+    stack->addWidget(makeRow(headers, true));
+    auto *separator = new QWidget(containerView_);
+    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    QPalette palette = separator->palette();
+    palette.setColor(QPalette::Window, named(NamedColor::separator));
+    separator->setPalette(palette);
+    stack->addWidget(separator);
+    for (const QStringList &row : rows) {
+        QStringList cells = row.mid(0, headers.size());
+        while (cells.size() < headers.size())
+            cells.append(QString());
+        stack->addWidget(makeRow(cells, false));
+    }
+}
+
+QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
+{
+    auto *row = new QWidget(containerView_);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QList<QLabel *> labels;
+    for (const QString &cell : cells) {
+        auto *cellView = new QWidget(row);
+        cellView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *cellLayout = new QVBoxLayout(cellView);
+        cellLayout->setContentsMargins(8, 4, 8, 4);
+        auto *label = new ElidedLabel(cell, cellView);
+        label->setFont(smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, named(NamedColor::label));
+        label->setPalette(palette);
+        cellLayout->addWidget(label);
+        layout->addWidget(cellView, 1);  // equal stretch: equally wide columns
+        labels.append(label);
+    }
+    cells_.append(labels);
+    return row;
+}
+
+void MarkdownTableView::update(const QStringList &headers, const QList<QStringList> &rows)
+{
+    auto *stack = containerView_->layout();
+    while (QLayoutItem *item = stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    cells_.clear();
+    buildTable(headers, rows);
+    updateGeometry();
+}
+
+void MarkdownTableView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(named(NamedColor::separator), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+} // namespace vorn

@@ -1,0 +1,164 @@
+#include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Shared/TextStyles.h"
+#include "Utilities/NotificationNames.h"
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "Views/Notebook/Shared/FormattedValue.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+QFont valueFont()
+{
+    // No rounded system design on this platform: the plain bold system font, at a fixed size.
+    return TextStyles::systemFont(48, QFont::Bold);
+}
+
+} // namespace
+
+SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockViewModel> viewModel, std::optional<QString> fallbackLabel,
+                                               bool isLabelEditable, QWidget *parent)
+    : QWidget(parent), viewModel_(std::move(viewModel)), fallbackLabel_(std::move(fallbackLabel)), isLabelEditable_(isLabelEditable)
+{
+    setObjectName(QStringLiteral("SingleValueDisplayView"));
+    // The stack sits 4 below the centre and keeps 16 from every edge.
+    auto *outer = new QGridLayout(this);
+    outer->setContentsMargins(16, 16 + 8, 16, 16);
+    auto *holder = new QWidget(this);
+    outer->addWidget(holder, 0, 0, Qt::AlignCenter);
+    stack_ = new QVBoxLayout(holder);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(8);
+
+    spinner_ = new ProgressSpinner(16, holder);
+    spinner_->setObjectName(QStringLiteral("spinner"));
+    errorLabel_ = new QLabel(holder);
+    errorLabel_->setObjectName(QStringLiteral("errorLabel"));
+    errorLabel_->setFont(TextStyles::systemFont(12));
+    errorLabel_->setAlignment(Qt::AlignCenter);
+    errorLabel_->setWordWrap(true);
+    valueLabel_ = new QLabel(holder);
+    valueLabel_->setObjectName(QStringLiteral("valueLabel"));
+    valueLabel_->setFont(valueFont());
+    valueLabel_->setAlignment(Qt::AlignCenter);
+    valueLabel_->setWordWrap(false);
+    labelField_ = new QLineEdit(holder);
+    labelField_->setObjectName(QStringLiteral("labelField"));
+    labelField_->setPlaceholderText(QStringLiteral("Add label"));
+    labelField_->setFont(TextStyles::systemFont(13));
+    labelField_->setAlignment(Qt::AlignCenter);
+    labelField_->setFrame(false);
+    labelField_->setFixedWidth(200);
+    labelField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    labelField_->setReadOnly(!isLabelEditable_);
+    if (!isLabelEditable_)
+        labelField_->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *item : {static_cast<QWidget *>(spinner_), static_cast<QWidget *>(errorLabel_), static_cast<QWidget *>(valueLabel_),
+                          static_cast<QWidget *>(labelField_)})
+        stack_->addWidget(item, 0, Qt::AlignHCenter);
+
+    // Every keystroke is stored; the field is never rewritten under the caret (see the sync).
+    connect(labelField_, &QLineEdit::textEdited, this, [this](const QString &text) { viewModel_->setLabel(text); });
+    connect(labelField_, &QLineEdit::editingFinished, this, [this] {
+        if (isLabelEditable_)
+            viewModel_->setLabel(labelField_->text());
+    });
+
+    auto *model = viewModel_.get();
+    for (auto signal : {&SingleValueBlockViewModel::isLoadingSingleValueChanged, &SingleValueBlockViewModel::singleValueErrorChanged,
+                        &SingleValueBlockViewModel::singleValueResultChanged, &SingleValueBlockViewModel::configChanged})
+        connect(model, signal, this, &SingleValueDisplayView::scheduleUpdate);
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { applyColors(); });
+    applyColors();
+    updateContent();
+}
+
+SingleValueDisplayView::~SingleValueDisplayView() = default;
+
+void SingleValueDisplayView::applyColors()
+{
+    const Palette &palette = Palette::shared();
+    const auto paint = [](QWidget *widget, QPalette::ColorRole role, const QColor &color) {
+        QPalette p = widget->palette();
+        p.setColor(role, color);
+        widget->setPalette(p);
+    };
+    paint(errorLabel_, QPalette::WindowText, palette.color(NamedColor::secondaryLabel));
+    paint(valueLabel_, QPalette::WindowText, palette.color(NamedColor::label));
+    QPalette field = labelField_->palette();
+    field.setColor(QPalette::Text, palette.color(NamedColor::secondaryLabel));
+    field.setColor(QPalette::PlaceholderText, palette.color(NamedColor::tertiaryLabel));
+    field.setColor(QPalette::Base, Qt::transparent);
+    labelField_->setPalette(field);
+}
+
+void SingleValueDisplayView::scheduleUpdate()
+{
+    if (updateScheduled_)
+        return;
+    updateScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        updateScheduled_ = false;
+        updateContent();
+    });
+}
+
+void SingleValueDisplayView::updateContent()
+{
+    if (viewModel_->isLoadingSingleValue()) {
+        spinner_->show();
+        errorLabel_->hide();
+        valueLabel_->hide();
+        labelField_->hide();
+        return;
+    }
+    spinner_->hide();
+    if (const std::optional<QString> &error = viewModel_->singleValueError()) {
+        errorLabel_->setText(*error);
+        errorLabel_->show();
+        valueLabel_->hide();
+        labelField_->hide();
+        return;
+    }
+    errorLabel_->hide();
+    if (const std::optional<double> &value = viewModel_->singleValueResult()) {
+        valueLabel_->setText(abbreviatedString(*value));
+        valueLabel_->show();
+        labelField_->show();
+        syncLabelFromConfigOrFallback();
+        return;
+    }
+    valueLabel_->hide();
+    labelField_->hide();
+}
+
+void SingleValueDisplayView::updateFallbackLabel(std::optional<QString> fallbackLabel)
+{
+    fallbackLabel_ = std::move(fallbackLabel);
+    syncLabelFromConfigOrFallback();
+}
+
+void SingleValueDisplayView::syncLabelFromConfigOrFallback()
+{
+    const std::optional<SingleValueBlockConfig> config = viewModel_->config();
+    QString wanted;
+    if (config && config->label && !config->label->isEmpty())
+        wanted = *config->label;
+    else if (fallbackLabel_)
+        wanted = *fallbackLabel_;
+    if (labelField_->text() != wanted)
+        labelField_->setText(wanted);
+}
+
+} // namespace vorn
