@@ -13,7 +13,8 @@
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Agent/NotebookAgentController.h"
-#include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Dashboard/DashboardBaseItem.h"
+#include "Views/Notebook/Dashboard/DashboardGridController.h"
 #include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
@@ -299,7 +300,8 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
     window.data().setViewMode(NotebookViewMode::dashboard);
     ASSERT_TRUE(test::pumpUntil([&] { return pane.dashboardContainer()->isVisible(); }));
     EXPECT_FALSE(pane.notebookContainer()->isVisible());
-    EXPECT_EQ(pane.dashboardController()->collectionView()->count(), 12);
+    QWidget *grid = pane.dashboardController()->gridView();
+    ASSERT_TRUE(test::pumpUntil([&] { return grid->findChildren<DashboardBaseItem *>(Qt::FindDirectChildrenOnly).size() == 12; }));
 }
 
 TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)

@@ -5,7 +5,7 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
-#include "Views/Dashboard/NotebookPanePlaceholders.h"
+#include "Views/Notebook/Dashboard/DashboardGridController.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
 #include "Views/Notebook/Header/NotebookHeaderViewController.h"

@@ -1,0 +1,69 @@
+#include "Views/Notebook/Dashboard/DashboardBaseItem.h"
+
+#include "Models/NotebookBlock.h"
+#include "Views/Notebook/Chart/BlockResizeHandle.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using K = NotebookBlockKind;
+
+TEST(DashboardBaseItemTest, ChromeAndBorderByModeHoverAndKind)
+{
+    struct Case {
+        K kind;
+        bool published;
+        bool hovered;
+        bool chrome;
+        bool border;
+    };
+    const std::vector<Case> cases{
+        {K::chart, false, false, false, false}, {K::chart, false, true, true, true},
+        {K::chart, true, true, false, true},    {K::chart, true, false, false, false},
+        {K::query, false, false, false, true},  {K::query, true, false, false, true},
+        {K::singleValue, true, false, false, true}, {K::text, false, true, true, true},
+    };
+    for (const Case &c : cases) {
+        DashboardBaseItem item;
+        auto block = std::make_shared<NotebookBlock>(QUuid::createUuid(), c.kind, 0);
+        item.resize(400, 300);
+        item.configureBase(block, c.published);
+        item.setHovered(c.hovered);
+        const auto name = displayName(c.kind).toStdString() + (c.published ? " published" : " editing") + (c.hovered ? " hovered" : "");
+        EXPECT_EQ(item.isChromeVisible(), c.chrome) << name;
+        EXPECT_EQ(item.showsBorder(), c.border) << name;
+        EXPECT_EQ(item.handleWidth(), c.published ? 0 : 12) << name;
+        EXPECT_EQ(item.titleLabel()->geometry().left(), 18) << name;
+        EXPECT_EQ(item.blockContainer()->geometry().right() + 1, c.published ? 400 : 388) << name;
+    }
+}
+
+TEST(DashboardBaseItemTest, TitlesAndTheHeightHandleProposal)
+{
+    DashboardBaseItem item;
+    item.resize(400, 300);
+    auto block = std::make_shared<NotebookBlock>(QUuid::createUuid(), K::singleValue, 0);
+    item.configureBase(block, false);
+    EXPECT_EQ(item.titleLabel()->text(), "Untitled Single Value");
+    block->setTitle(QStringLiteral("  "));
+    item.configureBase(block, false);
+    EXPECT_EQ(item.titleLabel()->text(), "  ") << "a title of spaces is shown unchanged";
+
+    // A press on a handle keeps the chrome up after the pointer leaves.
+    item.show();
+    item.setHovered(true);
+    std::vector<double> heights;
+    item.onResize = [&](NotebookBlock &, double height) { heights.push_back(height); };
+    BlockResizeHandle *handle = item.resizeHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    item.setHovered(false);
+    EXPECT_TRUE(item.isChromeVisible());
+    QTest::mouseMove(handle, handle->rect().center() - QPoint(0, 500));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() - QPoint(0, 500));
+    EXPECT_FALSE(item.isChromeVisible());
+    ASSERT_FALSE(heights.empty());
+    EXPECT_EQ(heights.back(), 80) << "never below the item's minimum";
+}

@@ -1,0 +1,175 @@
+#include "Views/Notebook/Dashboard/DashboardGridController.h"
+
+#include "Models/Connection.h"
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Models/SingleValueBlockConfig.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Services/BookmarkManager.h"
+#include "Services/SilentAnalyticsService.h"
+#include "Shared/Palette.h"
+#include "Views/Notebook/Chart/ChartPreviewView.h"
+#include "Views/Notebook/Dashboard/DashboardBaseItem.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/QueryBlockViewModelInterface.h"
+#include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
+
+#include "support/SampleData.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::pumpUntil;
+
+// A published dashboard over a copy of chinook's SQLite file: a text block, a chart of invoice
+// totals by country beside an empty single-value card, and a query of tracks. With
+// VORN_SCREENSHOT_DIR set, the dashboard is saved there in the light and the dark appearance.
+TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
+    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    const QString uri = bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook);
+
+    ModelContainer container(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    ModelContext writer(container);
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("Chinook sales"), QString(), NotebookStatus::exploratory);
+    writer.insert(notebook);
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, uri, QStringLiteral("Chinook"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    writer.insert(connection);
+    qint64 order = 0;
+    const auto add = [&](NotebookBlockKind kind, const QString &title, double height, double fraction, bool isInline) {
+        auto block = std::make_shared<NotebookBlock>(notebook->id(), kind, order);
+        block->setTitle(title);
+        block->setBlockHeight(height);
+        block->setBlockWidthFraction(fraction);
+        block->setDashboardInline(isInline);
+        block->setDashboardSortOrder(order++);
+        writer.insert(block);
+        return block;
+    };
+    add(NotebookBlockKind::text, QString(), 60, 1, false)
+        ->setTextContent(QStringLiteral("# Sales by country\nInvoice totals per **billing country**, and the first tracks of the catalogue."));
+    ChartBlockConfig chart;
+    chart.connectionKeychainId = connection->keychainId();
+    chart.connectionName = connection->name();
+    chart.databaseType = rawValue(DatabaseType::sqlite);
+    chart.tableName = QStringLiteral("Invoice");
+    chart.setXAxisColumn(QStringLiteral("BillingCountry"));
+    chart.setYAxisColumn(QStringLiteral("Total"));
+    chart.setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("Total"));
+    add(NotebookBlockKind::chart, QStringLiteral("Revenue by country"), 300, 0.65, false)
+        ->setConfigJSON(QString::fromStdString(chart.toJson().dump()));
+    SingleValueBlockConfig single;
+    single.connectionKeychainId = connection->keychainId();
+    single.connectionName = connection->name();
+    single.databaseType = rawValue(DatabaseType::sqlite);
+    single.tableName = QStringLiteral("Invoice");
+    single.column = QStringLiteral("Total");
+    single.aggregation = AggregationFunction::sum;
+    add(NotebookBlockKind::singleValue, QStringLiteral("Invoices"), 120, 0.35, true)
+        ->setConfigJSON(QString::fromStdString(single.toJson().dump()));
+    auto query = add(NotebookBlockKind::query, QStringLiteral("Tracks"), 260, 1, false);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                 .databaseType = rawValue(DatabaseType::sqlite), .databaseName = QString(),
+                                 .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT Name, Composer, Milliseconds FROM Track ORDER BY TrackId LIMIT 12"),
+                                 .outputName = QStringLiteral("tracks"), .rowLimit = 500});
+    auto broken = add(NotebookBlockKind::query, QStringLiteral("Broken"), 100, 1, false);
+    broken->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                  .databaseType = rawValue(DatabaseType::sqlite), .databaseName = QString(),
+                                  .schemaName = std::nullopt, .queryText = QStringLiteral("SELECT nope FROM Nowhere"),
+                                  .outputName = QStringLiteral("broken"), .rowLimit = 500});
+    writer.save();
+
+    NotebookDataController data(notebook->id(), container,
+                                NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                                                   .analytics = std::make_shared<SilentAnalyticsService>()});
+    data.load();
+    data.setViewMode(NotebookViewMode::dashboard);
+    data.setIsViewingPublished(true);
+
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new DashboardGridController(data, nullptr, &window);
+    layout->addWidget(grid);
+    window.resize(1100, 980);
+    window.show();
+
+    const auto blocks = data.cachedDashboardBlocks();
+    ASSERT_EQ(blocks.size(), 5u);
+    ASSERT_TRUE(pumpUntil([&] { return grid->itemForBlock(blocks[3]->id()) != nullptr; }));
+    const auto queryModel = data.queryViewModel(blocks[3]);
+    ASSERT_TRUE(pumpUntil([&] { return queryModel->queryResult().has_value(); }));
+    EXPECT_EQ(queryModel->queryResult()->rows.size(), 12);
+    // A failed run shows its error in red in place of the grid.
+    auto *brokenItem = qobject_cast<DashboardQueryItem *>(grid->itemForBlock(blocks[4]->id()));
+    ASSERT_TRUE(brokenItem);
+    ASSERT_TRUE(pumpUntil([&] { return data.queryViewModel(blocks[4])->queryError().has_value(); }));
+    ASSERT_TRUE(pumpUntil([&] { return brokenItem->emptyLabel()->text() == *data.queryViewModel(blocks[4])->queryError(); }));
+    EXPECT_TRUE(brokenItem->emptyLabel()->isVisible());
+    EXPECT_FALSE(brokenItem->resultsCoordinator());
+    EXPECT_EQ(brokenItem->emptyLabel()->palette().color(QPalette::WindowText), Palette::shared().color(NamedColor::systemRed));
+    auto *tracks = qobject_cast<DashboardQueryItem *>(grid->itemForBlock(blocks[3]->id()));
+    ASSERT_TRUE(pumpUntil([&] { return tracks->resultsCoordinator() != nullptr; }));
+    EXPECT_FALSE(tracks->emptyLabel()->isVisible());
+
+    // The number of the single-value block, captioned by its title.
+    auto *singleItem = qobject_cast<DashboardSingleValueItem *>(grid->itemForBlock(blocks[2]->id()));
+    ASSERT_TRUE(singleItem && singleItem->displayView());
+    ASSERT_TRUE(pumpUntil([&] { return singleItem->displayView()->valueLabel()->isVisible(); }));
+    EXPECT_FALSE(singleItem->displayView()->valueLabel()->text().isEmpty());
+    EXPECT_EQ(singleItem->displayView()->labelField()->text(), "Invoices");
+    EXPECT_TRUE(singleItem->displayView()->labelField()->isReadOnly());
+
+    auto *preview = grid->itemForBlock(blocks[1]->id())->findChild<ChartPreviewView *>();
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(pumpUntil([&] { return preview->shown() == ChartPreviewView::Shown::chart; }));
+
+    for (const auto id : {blocks[0]->id(), blocks[1]->id(), blocks[2]->id(), blocks[3]->id()})
+        EXPECT_TRUE(grid->itemForBlock(id)->isPublished());
+    EXPECT_EQ(grid->itemForBlock(blocks[0]->id())->findChild<QLabel *>(QStringLiteral("BlockTitle"))->text(), "Untitled Text");
+    auto *text = qobject_cast<DashboardTextItem *>(grid->itemForBlock(blocks[0]->id()));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->textView()->toPlainText().startsWith(QStringLiteral("# Sales by country")));
+
+    const QString shots = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        data.invalidateDashboardBlocks();
+        data.setIsViewingPublished(false);
+        data.setIsViewingPublished(true);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(255, 255, 255));
+        window.setPalette(palette);
+        window.grab().save(QDir(shots).filePath(dark ? "dashboard-dark.png" : "dashboard-light.png"));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+} // namespace
+} // namespace vorn
