@@ -1,0 +1,196 @@
+#include "Views/Notebook/NotebookViewController.h"
+
+#include "Models/Connection.h"
+#include "Models/Notebook.h"
+#include "Models/NotebookBlock.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
+#include "Platform/ModelContext.h"
+#include "Shared/WindowEnvironment.h"
+#include "Views/Notebook/Content/NotebookContentController.h"
+#include "Views/Notebook/Content/NotebookMainPaneController.h"
+#include "Views/Notebook/Header/NotebookToolbarController.h"
+#include "Views/Notebook/Header/RefreshStatusButton.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/QueryBlockViewModelInterface.h"
+
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/PerTestSettings.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+namespace pg = test::postgres;
+using Face = NotebookToolbarController::Face;
+
+const QString trackQuery = QStringLiteral("SELECT name FROM track ORDER BY track_id LIMIT 5");
+
+// A notebook window on chinook, reached through a role of the test's own whose statements the
+// server logs, so that the log and pg_stat_activity show this test's work and nobody else's.
+class NotebookPublishPostgreSQLTest : public ::testing::Test {
+protected:
+    static inline QString role, password;
+
+    static void SetUpTestSuite()
+    {
+        if (pg::env("VORN_TEST_PG_URI").isEmpty())
+            return;
+        const QString chinook = pg::chinookDatabase();
+        role = QStringLiteral("vorn_publish_%1").arg(QCoreApplication::applicationPid());
+        password = QString::number(QRandomGenerator::global()->generate64(), 16);
+        auto admin = pg::connect();
+        pg::exec(admin.get(), QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2';"
+                                             "ALTER ROLE %1 SET log_statement = 'all'; GRANT CONNECT ON DATABASE %3 TO %1")
+                                  .arg(role, password, chinook));
+        auto inside = pg::connect(chinook);
+        pg::exec(inside.get(), QStringLiteral("GRANT USAGE ON SCHEMA public TO %1; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    }
+    static void TearDownTestSuite()
+    {
+        if (role.isEmpty())
+            return;
+        try {
+            auto admin = pg::connect();
+            pg::exec(admin.get(), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'").arg(role));
+            auto inside = pg::connect(pg::chinookDatabase());
+            pg::exec(inside.get(), QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1; REVOKE ALL ON SCHEMA public FROM %1").arg(role));
+            pg::exec(admin.get(), QStringLiteral("REVOKE ALL ON DATABASE %2 FROM %1; DROP ROLE IF EXISTS %1").arg(role, pg::chinookDatabase()));
+        } catch (...) {
+        }
+    }
+
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        ASSERT_TRUE(folder.isValid());
+        auto container = openStore();
+        ModelContext writer(*container);
+        auto notebook = std::make_shared<Notebook>(QStringLiteral("Chinook"), QString(), NotebookStatus::exploratory);
+        notebookId = notebook->id();
+        writer.insert(notebook);
+        auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(pg::chinookDatabase(), role, password),
+                                                       QStringLiteral("Chinook"), ConnectionColor::blue,
+                                                       ConnectionEnvironment::development, pg::chinookDatabase());
+        writer.insert(connection);
+        auto query = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::query, 0);
+        query->setTitle(QStringLiteral("Tracks"));
+        query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                     .databaseType = QStringLiteral("postgres"), .databaseName = pg::chinookDatabase(),
+                                     .schemaName = std::nullopt, .queryText = trackQuery,
+                                     .outputName = QStringLiteral("tracks"), .rowLimit = 500});
+        writer.insert(query);
+        writer.save();
+    }
+
+    std::unique_ptr<ModelContainer> openStore() const
+    {
+        return std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    }
+
+    // A notebook window over its own opening of the store file.
+    struct Window {
+        std::unique_ptr<ModelContainer> store;
+        std::unique_ptr<QWidget> page = std::make_unique<QWidget>();
+        NotebookViewController *controller;
+        Window(QUuid id, std::unique_ptr<ModelContainer> container) : store(std::move(container))
+        {
+            WindowEnvironment::markAsWindow(page.get());
+            controller = new NotebookViewController(id, *store, page.get());
+            auto *layout = new QVBoxLayout(page.get());
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(controller);
+            page->resize(1400, 900);
+            page->show();
+        }
+        ~Window() { page.reset(); }
+        NotebookDataController &data() const { return controller->dataController(); }
+        NotebookToolbarController &toolbar() const { return *controller->contentController()->mainPaneController()->toolbarController(); }
+    };
+
+    static int sessions()
+    {
+        auto admin = pg::connect();
+        return pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1' AND datname = '%2'")
+                                         .arg(role, pg::chinookDatabase()))
+            .toInt();
+    }
+
+    // How often the role's log shows the block's statement.
+    static int runsLogged()
+    {
+        QFile log(pg::env("VORN_TEST_PG_LOG"));
+        if (!log.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray marker = (QLatin1Char(',') + role + QLatin1Char('@')).toUtf8();
+        int count = 0;
+        while (!log.atEnd()) {
+            const QByteArray line = log.readLine();
+            if (line.contains(marker) && line.contains(trackQuery.toUtf8()))
+                ++count;
+        }
+        return count;
+    }
+
+    test::PerTestSettings settings;
+    QTemporaryDir folder;
+    QUuid notebookId;
+};
+
+TEST_F(NotebookPublishPostgreSQLTest, PublishingRerunsOnTheServerAndTheReopenedDashboardNeedsNoSession)
+{
+    auto window = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->page.get()));
+    NotebookDataController &data = window->data();
+    ASSERT_EQ(data.blocks().size(), 1u);
+    const auto model = data.queryViewModel(data.blocks().front());
+    ASSERT_TRUE(test::pumpUntil([&] { return model->queryResult().has_value() || model->queryError(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(model->queryError(), std::nullopt);
+    EXPECT_EQ(model->queryResult()->rows.size(), 5);
+    ASSERT_TRUE(test::pumpUntil([&] { return runsLogged() >= 1; }));
+    const int runsBefore = runsLogged();
+
+    // Publish: the preview face, the agent panel closed, every block run again on the server.
+    data.setIsRightSidebarVisible(true);
+    NotebookToolbarController &toolbar = window->toolbar();
+    toolbar.publishTapped();
+    EXPECT_TRUE(test::pumpUntil([&] { return toolbar.visibleFace() == Face::preview; }));
+    EXPECT_FALSE(data.isRightSidebarVisible());
+    ASSERT_TRUE(test::pumpUntil([&] { return runsLogged() > runsBefore; }, std::chrono::seconds(30)))
+        << "the rerun reached the server";
+    ASSERT_TRUE(test::pumpUntil([&] { return !data.isRefreshing(); }, std::chrono::seconds(30)));
+
+    toolbar.confirmPublishTapped();
+    ASSERT_TRUE(test::pumpUntil([&] { return !data.isRefreshing(); }, std::chrono::seconds(30)));
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(toolbar.visibleFace(), Face::published);
+    EXPECT_TRUE(data.isViewingPublished());
+    EXPECT_EQ(toolbar.refreshStatusButton()->text(), QStringLiteral("Just now"));
+
+    // Reopened over the same file: the published dashboard from what was stored, no new session.
+    window.reset();
+    const int sessionsBefore = sessions();
+    auto reopened = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened->page.get()));
+    test::pumpUntil([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(reopened->toolbar().visibleFace(), Face::published);
+    EXPECT_EQ(reopened->data().viewMode(), NotebookViewMode::dashboard);
+    EXPECT_TRUE(reopened->data().isViewingPublished());
+    const auto cached = reopened->data().queryViewModel(reopened->data().blocks().front());
+    ASSERT_TRUE(cached->queryResult().has_value()) << "the stored result shows";
+    EXPECT_EQ(cached->queryResult()->rows.size(), 5);
+    EXPECT_EQ(sessions(), sessionsBefore);
+}
+
+} // namespace
+} // namespace vorn
