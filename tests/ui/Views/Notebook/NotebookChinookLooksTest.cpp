@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -121,6 +123,16 @@ TEST(NotebookChinookLooksTest, AChartPanelAndTwoCardsDrawTheirChinookValues)
         Palette::shared().setApplicationAppearance(dark);
         QApplication::setPalette(Palette::widgetPalette(dark));
         pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        // Colours the header and the toolbar set on their own widgets follow the appearance.
+        auto *title = page.findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->palette().color(QPalette::Text), Palette::shared().color(NamedColor::label)) << (dark ? "dark" : "light");
+        auto *segment = page.findChild<QPushButton *>();
+        for (auto *button : page.findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Dashboard"))
+                segment = button;
+        ASSERT_TRUE(segment && segment->text() == QStringLiteral("Dashboard"));
+        EXPECT_EQ(segment->palette().color(QPalette::ButtonText), Palette::shared().color(NamedColor::secondaryLabel)) << (dark ? "dark" : "light");
         const QImage image = page.grab().toImage();
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);

@@ -4,6 +4,8 @@
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
 #include "Shared/PopupPanel.h"
+#include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
 #include "Views/Notebook/NotebookDataController.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -13,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace vorn {
 
@@ -35,12 +39,28 @@ void setPixelFont(QWidget *widget, int pixels, QFont::Weight weight = QFont::Nor
     widget->setFont(font);
 }
 
+// Roles set on a widget's own palette no longer follow the application's, so they are set
+// again whenever the appearance changes.
+void followAppearance(QWidget *widget, std::function<void(QPalette &)> apply)
+{
+    const auto set = [guard = QPointer<QWidget>(widget), apply] {
+        if (!guard)
+            return;
+        QPalette palette = guard->palette();
+        apply(palette);
+        guard->setPalette(palette);
+    };
+    set();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, widget,
+                                             [set](const NotificationCenter::Notification &) { set(); });
+}
+
 void setTextColor(QWidget *widget, NamedColor color)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(color));
-    palette.setColor(QPalette::Text, Palette::shared().color(color));
-    widget->setPalette(palette);
+    followAppearance(widget, [color](QPalette &palette) {
+        palette.setColor(QPalette::WindowText, Palette::shared().color(color));
+        palette.setColor(QPalette::Text, Palette::shared().color(color));
+    });
 }
 
 constexpr int minimumDescriptionHeight = 18;
@@ -206,9 +226,9 @@ DescriptionTextView::DescriptionTextView(const QString &text, std::function<void
     setPixelFont(textView_, 13);
     setTextColor(textView_, NamedColor::secondaryLabel);
     setPixelFont(placeholderLabel_, 13);
-    QPalette placeholder = placeholderLabel_->palette();
-    placeholder.setColor(QPalette::WindowText, placeholder.color(QPalette::PlaceholderText));
-    placeholderLabel_->setPalette(placeholder);
+    followAppearance(placeholderLabel_, [](QPalette &palette) {
+        palette.setColor(QPalette::WindowText, Palette::widgetPalette(Palette::shared().isDarkMode()).color(QPalette::PlaceholderText));
+    });
     placeholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     textView_->installEventFilter(this);
     setFixedHeight(minimumDescriptionHeight);
@@ -304,10 +324,10 @@ NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataControlle
     titleField_->setPlaceholderText(QStringLiteral("Untitled Notebook"));
     titleField_->setFrame(false);
     titleField_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette titlePalette = titleField_->palette();
-    titlePalette.setColor(QPalette::Base, Qt::transparent);
-    titlePalette.setColor(QPalette::Text, Palette::shared().color(NamedColor::label));
-    titleField_->setPalette(titlePalette);
+    followAppearance(titleField_, [](QPalette &palette) {
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::label));
+    });
     setPixelFont(titleField_, 26, QFont::Bold);
     const QPointer<NotebookHeaderViewController> self(this);
     descriptionField_ = new DescriptionTextView(dataController_.descriptionText(), [self](const QString &text) {
