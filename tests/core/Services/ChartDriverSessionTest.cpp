@@ -126,32 +126,7 @@ protected:
     }
 
     // The statements the role ran so far, one record each.
-    static QStringList loggedStatements()
-    {
-        QStringList found;
-        QFile log(pg::env("VORN_TEST_PG_LOG"));
-        if (!log.open(QIODevice::ReadOnly))
-            return found;
-        const QString marker = QLatin1Char(',') + role + QLatin1Char('@');
-        QString record;
-        const auto finish = [&] {
-            // Simple queries log "statement: ...", extended ones "execute <name>: ...".
-            static const QRegularExpression text(QStringLiteral("(?:statement|execute [^:]*): (.*)$"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-            if (record.contains(marker))
-                if (const auto match = text.match(record); match.hasMatch())
-                    found << match.captured(1).trimmed();
-            record.clear();
-        };
-        while (!log.atEnd()) {
-            const QString line = QString::fromUtf8(log.readLine());
-            if (line.startsWith(QLatin1String("20")) && line.contains(QLatin1Char('@')))
-                finish();
-            record += line;
-        }
-        finish();
-        return found;
-    }
+    static QStringList loggedStatements() { return pg::loggedStatements(role); }
 
     ChartDriverSession session;
 };

@@ -6,7 +6,9 @@
 #include "support/SampleData.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <libpq-fe.h>
 
@@ -109,6 +111,35 @@ inline QString chinookDatabase()
         exec(connection, script.mid(start + int(sizeof("\\c chinook;")) - 1));
     });
     return QStringLiteral("vorn_chinook");
+}
+
+// The statements `role` ran so far per the server's log, one entry each, in log order.
+inline QStringList loggedStatements(const QString &role)
+{
+    QStringList found;
+    QFile log(env("VORN_TEST_PG_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return found;
+    const QString marker = QLatin1Char(',') + role + QLatin1Char('@');
+    QString record;
+    const auto finish = [&] {
+        // Simple queries log "statement: ...", extended ones "execute <name>: ...".
+        static const QRegularExpression text(QStringLiteral("(?:statement|execute [^:]*): (.*)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        if (record.contains(marker))
+            if (const auto match = text.match(record); match.hasMatch())
+                found << match.captured(1).trimmed();
+        record.clear();
+    };
+    // A record is a prefixed line and the lines of its statement that follow it.
+    while (!log.atEnd()) {
+        const QString line = QString::fromUtf8(log.readLine());
+        if (line.startsWith(QLatin1String("20")) && line.contains(QLatin1Char('@')))
+            finish();
+        record += line;
+    }
+    finish();
+    return found;
 }
 
 } // namespace vorn::test::postgres

@@ -19,6 +19,7 @@
 #include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
+#include "ui/Views/Notebook/ChinookNotebookFixture.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -110,45 +111,8 @@ TEST(ChartBlockViewModelPure, ReadyToDrawNeedsTheSlotsOfItsChartType)
 
 namespace {
 
-// A notebook window's data controller over a real store, with chinook copied to a SQLite file
-// as a saved connection.
-class ChartBlockViewModelTest : public ::testing::Test {
+class ChartBlockViewModelTest : public ChinookNotebookFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
-        writer = std::make_unique<ModelContext>(*container);
-        chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
-        ASSERT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
-        QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
-        const auto &bookmarks = BookmarkManager::shared();
-        connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
-                                                  QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local,
-                                                  std::nullopt);
-        writer->insert(connection);
-        notebook = std::make_shared<Notebook>(QStringLiteral("Sales"), QString(), NotebookStatus::exploratory);
-        writer->insert(notebook);
-        writer->save();
-    }
-
-    std::shared_ptr<NotebookBlock> storeBlock(NotebookBlockKind kind, const QString &config = {}, const QString &cache = {})
-    {
-        auto block = std::make_shared<NotebookBlock>(notebook->id(), kind, ++sortOrder);
-        block->setConfigJSON(config);
-        block->setCachedResultJSON(cache);
-        writer->insert(block);
-        writer->save();
-        return block;
-    }
-    void open()
-    {
-        controller = std::make_unique<NotebookDataController>(
-            notebook->id(), *container,
-            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
-                                               .analytics = std::make_shared<SilentAnalyticsService>()});
-        controller->load();
-    }
     std::shared_ptr<ChartBlockViewModel> viewModel(qsizetype index = 0)
     {
         auto model = std::dynamic_pointer_cast<ChartBlockViewModel>(controller->chartViewModel(controller->blocks().at(index)));
@@ -192,15 +156,6 @@ protected:
             rows << (point.series.isEmpty() ? QString() : point.series + u':') + point.x + u'|' + QString::number(point.y, 'f', 2);
         return rows;
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<ModelContainer> container;
-    std::unique_ptr<ModelContext> writer;
-    QString chinook;
-    std::shared_ptr<Connection> connection;
-    std::shared_ptr<Notebook> notebook;
-    qint64 sortOrder = 0;
-    std::unique_ptr<NotebookDataController> controller;
 };
 
 } // namespace

@@ -45,14 +45,11 @@ QString describe(const std::exception_ptr &error) { return localizedDescription(
 
 ChartBlockViewModel::ChartBlockViewModel(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
                                          std::shared_ptr<ChartDriverSession> session)
-    : block_(std::move(block)), dataController_(dataController),
-      session_(session ? std::move(session) : std::make_shared<ChartDriverSession>()), config_(block_->chartConfig())
+    : BlockSourceModel(std::move(block), dataController, std::move(session)), config_(block_->chartConfig())
 {
 }
 
 ChartBlockViewModel::~ChartBlockViewModel() = default;
-
-NotebookDataController *ChartBlockViewModel::dataController() const { return dataController_.data(); }
 
 template <typename F>
 void ChartBlockViewModel::startTask(F f)
@@ -68,54 +65,10 @@ void ChartBlockViewModel::setConfig(std::optional<ChartBlockConfig> config)
     Q_EMIT configChanged();
 }
 
-void ChartBlockViewModel::setAvailableCollections(QList<CollectionHandle> value)
-{
-    availableCollections_ = std::move(value);
-    Q_EMIT availableCollectionsChanged();
-}
-
-void ChartBlockViewModel::setAvailableSchemas(QList<InformationSchema> value)
-{
-    availableSchemas_ = std::move(value);
-    Q_EMIT availableSchemasChanged();
-}
-
 void ChartBlockViewModel::setChartData(QList<ChartDataPoint> value)
 {
     chartData_ = std::move(value);
     Q_EMIT chartDataChanged();
-}
-
-void ChartBlockViewModel::setSelectedPickerSchema(std::optional<QString> value)
-{
-    if (selectedPickerSchema_ == value)
-        return;
-    selectedPickerSchema_ = std::move(value);
-    Q_EMIT selectedPickerSchemaChanged();
-}
-
-void ChartBlockViewModel::setAvailableEnvironments(QStringList value)
-{
-    if (availableEnvironments_ == value)
-        return;
-    availableEnvironments_ = std::move(value);
-    Q_EMIT availableEnvironmentsChanged();
-}
-
-void ChartBlockViewModel::setSelectedEnvironment(std::optional<QString> value)
-{
-    if (selectedEnvironment_ == value)
-        return;
-    selectedEnvironment_ = std::move(value);
-    Q_EMIT selectedEnvironmentChanged();
-}
-
-void ChartBlockViewModel::setSchemaResult(std::optional<DatabaseSchemaResult> value)
-{
-    if (schemaResult_ == value)
-        return;
-    schemaResult_ = std::move(value);
-    Q_EMIT schemaResultChanged();
 }
 
 void ChartBlockViewModel::setIsLoadingChart(bool value)
@@ -134,22 +87,6 @@ void ChartBlockViewModel::setChartError(std::optional<QString> value)
     Q_EMIT chartErrorChanged();
 }
 
-void ChartBlockViewModel::setIsConnecting(bool value)
-{
-    if (isConnecting_ == value)
-        return;
-    isConnecting_ = value;
-    Q_EMIT isConnectingChanged();
-}
-
-void ChartBlockViewModel::setConnectionError(std::optional<QString> value)
-{
-    if (connectionError_ == value)
-        return;
-    connectionError_ = std::move(value);
-    Q_EMIT connectionErrorChanged();
-}
-
 void ChartBlockViewModel::setHasStartedLoading(bool value)
 {
     if (hasStartedLoading_ == value)
@@ -163,28 +100,12 @@ void ChartBlockViewModel::setHasStartedLoading(bool value)
 QList<DatabaseSchemaInfo> ChartBlockViewModel::measureColumns() const
 {
     QList<DatabaseSchemaInfo> columns;
-    if (!schemaResult_)
+    if (!schemaResult())
         return columns;
-    for (const DatabaseSchemaInfo &column : schemaResult_->columns)
+    for (const DatabaseSchemaInfo &column : schemaResult()->columns)
         if (isNumericDataType(column.dataType))
             columns.append(column);
     return columns;
-}
-
-QSet<QString> ChartBlockViewModel::validColumnNames() const
-{
-    QSet<QString> names;
-    if (schemaResult_)
-        for (const DatabaseSchemaInfo &column : schemaResult_->columns)
-            names.insert(column.columnName);
-    return names;
-}
-
-bool ChartBlockViewModel::isFilterFieldValid(const ChartFilterCondition &filter) const
-{
-    if (!schemaResult_)
-        return false;
-    return schemaResult_->column(filter.field) != nullptr;
 }
 
 bool ChartBlockViewModel::isMeasureFieldKey(const QString &key) const
@@ -200,8 +121,8 @@ bool ChartBlockViewModel::isMeasureFieldKey(const QString &key) const
 AggregationFunction ChartBlockViewModel::defaultAggregation(const QString &column) const
 {
     QString dataType;
-    if (schemaResult_)
-        if (const DatabaseSchemaInfo *info = schemaResult_->column(column))
+    if (schemaResult())
+        if (const DatabaseSchemaInfo *info = schemaResult()->column(column))
             dataType = info->dataType;
     return vorn::defaultAggregation(dataType, config_ ? config_->chartType : ChartType::groupedColumn);
 }
@@ -221,14 +142,6 @@ bool ChartBlockViewModel::shouldFetchChart(const std::optional<ChartBlockConfig>
     if (config->fields.value(xAxisKey).isEmpty())
         return false;
     return config->chartType == ChartType::histogram || !config->fields.value(yAxisKey).isEmpty();
-}
-
-bool ChartBlockViewModel::isEnvironmentCapable(DatabaseType type) { return type == DatabaseType::convex; }
-
-bool ChartBlockViewModel::isSchemaCapable(DatabaseType type)
-{
-    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex ||
-           type == DatabaseType::mysql;
 }
 
 DatabaseSchemaResult ChartBlockViewModel::querySourceSchema(const QueryResult &result, const QString &tableName)
@@ -530,30 +443,6 @@ void ChartBlockViewModel::loadFromQuerySource(const QUuid &blockId, const ChartB
         startTask([](ChartBlockViewModel &self) { return self.fetchChartData(); });
 }
 
-QCoro::Task<> ChartBlockViewModel::loadSchemasAndCollections(DatabaseType type, std::optional<QString> preferredSchema)
-{
-    const auto self = shared_from_this();
-    if (isSchemaCapable(type)) {
-        const QList<InformationSchema> schemas = co_await session_->getInformationSchema();
-        setAvailableSchemas(schemas);
-        std::optional<QString> choice = preferredSchema;
-        if (!choice) {
-            const auto isPublic = std::find_if(schemas.begin(), schemas.end(),
-                                               [](const InformationSchema &schema) { return schema.name == u"public"; });
-            if (isPublic != schemas.end())
-                choice = isPublic->name;
-            else if (!schemas.isEmpty())
-                choice = schemas.front().name;
-        }
-        setSelectedPickerSchema(choice);
-        setAvailableCollections(co_await session_->listCollections(choice));
-        co_return;
-    }
-    setAvailableSchemas({});
-    setSelectedPickerSchema(std::nullopt);
-    setAvailableCollections(co_await session_->listCollections(std::nullopt));
-}
-
 QCoro::Task<> ChartBlockViewModel::runChart()
 {
     const auto self = shared_from_this();
@@ -579,7 +468,7 @@ QCoro::Task<> ChartBlockViewModel::runChart()
 
 void ChartBlockViewModel::refreshQuerySourceSchema()
 {
-    if (!config_ || schemaResult_)
+    if (!config_ || schemaResult())
         return;
     if (const auto sourceId = uuidFrom(config_->sourceQueryBlockId))
         loadFromQuerySource(*sourceId, *config_);
@@ -692,8 +581,8 @@ QCoro::Task<> ChartBlockViewModel::connectToSource(std::shared_ptr<Connection> c
         setIsConnecting(false);
         co_return;
     }
-    if (!availableCollections_.isEmpty())
-        confirmTableSelection(availableCollections_.front()->name());
+    if (!availableCollections().isEmpty())
+        confirmTableSelection(availableCollections().front()->name());
     setIsConnecting(false);
 }
 
@@ -785,7 +674,7 @@ void ChartBlockViewModel::confirmTableSelection(const QString &tableName)
     if (!config_)
         return;
     ChartBlockConfig next = *config_;
-    next.schemaName = selectedPickerSchema_;
+    next.schemaName = selectedPickerSchema();
     next.tableName = tableName;
     next.fields.clear();
     next.fieldAggregations.clear();

@@ -8,6 +8,7 @@
 #include "Models/DatabaseType.h"
 #include "Protocols/DatabaseWrapper.h"
 #include "Services/ChartDriverSession.h"
+#include "Views/Notebook/Shared/BlockSourceModel.h"
 #include "Views/Notebook/ChartBlockViewModelInterface.h"
 
 #include <QList>
@@ -36,6 +37,7 @@ class NotebookDataController;
 // availableSchemas and chartData, which tell of every set. No member throws: failures become
 // chartError (loading, drawing) or connectionError (source choices).
 class ChartBlockViewModel final : public QObject,
+                                  public BlockSourceModel<ChartBlockViewModel>,
                                   public ChartBlockViewModelInterface,
                                   public std::enable_shared_from_this<ChartBlockViewModel> {
     Q_OBJECT
@@ -49,39 +51,22 @@ public:
                         std::shared_ptr<ChartDriverSession> session = nullptr);
     ~ChartBlockViewModel() override;
 
-    const std::shared_ptr<NotebookBlock> &block() const { return block_; }
-    NotebookDataController *dataController() const;
-    const std::shared_ptr<ChartDriverSession> &session() const { return session_; }
-
     // ---- Observed state
     std::optional<ChartBlockConfig> config() const override { return config_; }
-    const QList<CollectionHandle> &availableCollections() const { return availableCollections_; }
-    const QList<InformationSchema> &availableSchemas() const { return availableSchemas_; }
-    const std::optional<QString> &selectedPickerSchema() const { return selectedPickerSchema_; }
-    const QStringList &availableEnvironments() const { return availableEnvironments_; }
-    const std::optional<QString> &selectedEnvironment() const { return selectedEnvironment_; }
-    const std::optional<DatabaseSchemaResult> &schemaResult() const { return schemaResult_; }
     const QList<ChartDataPoint> &chartData() const { return chartData_; }
     bool isLoadingChart() const { return isLoadingChart_; }
     const std::optional<QString> &chartError() const { return chartError_; }
-    bool isConnecting() const { return isConnecting_; }
-    const std::optional<QString> &connectionError() const { return connectionError_; }
     bool hasStartedLoading() const { return hasStartedLoading_; }
 
     // ---- Questions about the configuration and the columns
     // The numeric columns of schemaResult, in schema order.
     QList<DatabaseSchemaInfo> measureColumns() const;
-    QSet<QString> validColumnNames() const;
-    bool isFilterFieldValid(const ChartFilterCondition &filter) const;
     // The stored aggregation of the column in that slot, else its default for the column's type
     // and the chart type (pie: count; numeric: sum; else count).
     AggregationFunction resolvedAggregation(const QString &fieldKey, const QString &column) const;
     // A configuration that is not a pivot table, with an x column and, unless a histogram, a y
     // column.
     static bool shouldFetchChart(const std::optional<ChartBlockConfig> &config);
-    // Engines whose databases are offered as environments, and engines that list schemas.
-    static bool isEnvironmentCapable(DatabaseType type);
-    static bool isSchemaCapable(DatabaseType type);
     // The columns of a query block's result as a table's schema.
     static DatabaseSchemaResult querySourceSchema(const QueryResult &result, const QString &tableName);
 
@@ -143,17 +128,9 @@ Q_SIGNALS:
 
 private:
     void setConfig(std::optional<ChartBlockConfig> config);
-    void setAvailableCollections(QList<CollectionHandle> value);
-    void setAvailableSchemas(QList<InformationSchema> value);
-    void setSelectedPickerSchema(std::optional<QString> value);
-    void setAvailableEnvironments(QStringList value);
-    void setSelectedEnvironment(std::optional<QString> value);
-    void setSchemaResult(std::optional<DatabaseSchemaResult> value);
     void setChartData(QList<ChartDataPoint> value);
     void setIsLoadingChart(bool value);
     void setChartError(std::optional<QString> value);
-    void setIsConnecting(bool value);
-    void setConnectionError(std::optional<QString> value);
     void setHasStartedLoading(bool value);
 
     void persistConfig();
@@ -168,28 +145,15 @@ private:
     QCoro::Task<> reconnectAndLoad(ChartBlockConfig config);
     std::optional<QString> resolveConnectionUri(const ChartBlockConfig &config) const;
     void loadFromQuerySource(const QUuid &blockId, const ChartBlockConfig &config);
-    QCoro::Task<> loadSchemasAndCollections(DatabaseType type, std::optional<QString> preferredSchema);
     QCoro::Task<> loadSchemaForConfig();
     // Runs f in a new task on the GUI thread that keeps this view model alive.
     template <typename F>
     void startTask(F f);
 
-    std::shared_ptr<NotebookBlock> block_;
-    QPointer<NotebookDataController> dataController_;
-    std::shared_ptr<ChartDriverSession> session_;
-
     std::optional<ChartBlockConfig> config_;
-    QList<CollectionHandle> availableCollections_;
-    QList<InformationSchema> availableSchemas_;
-    std::optional<QString> selectedPickerSchema_;
-    QStringList availableEnvironments_;
-    std::optional<QString> selectedEnvironment_;
-    std::optional<DatabaseSchemaResult> schemaResult_;
     QList<ChartDataPoint> chartData_;
     bool isLoadingChart_ = false;
     std::optional<QString> chartError_;
-    bool isConnecting_ = false;
-    std::optional<QString> connectionError_;
     bool hasStartedLoading_ = false;
 };
 

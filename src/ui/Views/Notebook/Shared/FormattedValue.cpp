@@ -1,60 +1,18 @@
 #include "Views/Notebook/Shared/FormattedValue.h"
 
-#include <QLocale>
-
-#include <unicode/unumberformatter.h>
+#include "Views/Notebook/Shared/IcuNumberFormat.h"
 
 #include <cmath>
-#include <memory>
 
 namespace vorn {
 
 namespace {
 
-struct FormatterCloser {
-    void operator()(UNumberFormatter *formatter) const { unumf_close(formatter); }
-};
-struct ResultCloser {
-    void operator()(UFormattedNumber *result) const { unumf_closeResult(result); }
-};
-
-QByteArray localeName(const QByteArray &given)
-{
-    if (!given.isEmpty())
-        return given;
-    const QString name = QLocale().name();
-    if (name == QLatin1String("C") || name.isEmpty())
-        return QByteArrayLiteral("en_US");
-    return name.toLatin1();
-}
-
-// ICU rounds half-even by default and groups as the locale does; QLocale rounds half away.
-template <typename Format>
-QString formatted(const char16_t *skeleton, const QByteArray &locale, Format format)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UNumberFormatter, FormatterCloser> formatter(
-        unumf_openForSkeletonAndLocale(skeleton, -1, localeName(locale).constData(), &status));
-    std::unique_ptr<UFormattedNumber, ResultCloser> result(unumf_openResult(&status));
-    if (U_FAILURE(status))
-        return {};
-    format(formatter.get(), result.get(), &status);
-    UChar buffer[128];
-    const int32_t length = unumf_resultToString(result.get(), buffer, 128, &status);
-    if (U_FAILURE(status) || length > 128)
-        return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
-}
-
-QString formatDouble(double value, const char16_t *skeleton, const QByteArray &locale)
-{
-    return formatted(skeleton, locale, [value](UNumberFormatter *f, UFormattedNumber *r, UErrorCode *s) { unumf_formatDouble(f, value, r, s); });
-}
+using IcuNumberFormat::formatDouble;
 
 QString formatInteger(qint64 value, const QByteArray &locale)
 {
-    return formatted(u"precision-integer", locale,
-                     [value](UNumberFormatter *f, UFormattedNumber *r, UErrorCode *s) { unumf_formatInt(f, value, r, s); });
+    return IcuNumberFormat::formatInteger(value, u"precision-integer", locale);
 }
 
 } // namespace

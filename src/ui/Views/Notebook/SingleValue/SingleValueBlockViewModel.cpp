@@ -40,13 +40,6 @@ std::optional<QUuid> uuidFrom(const std::optional<QString> &text)
 
 QString describe(const std::exception_ptr &error) { return localizedDescription(error); }
 
-bool isEnvironmentCapable(DatabaseType type) { return type == DatabaseType::convex; }
-
-bool isSchemaCapable(DatabaseType type)
-{
-    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex || type == DatabaseType::mysql;
-}
-
 locale_t cLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
@@ -73,14 +66,11 @@ std::optional<double> numberOf(const DatabaseValue &value)
 
 SingleValueBlockViewModel::SingleValueBlockViewModel(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
                                                      std::shared_ptr<ChartDriverSession> session)
-    : block_(std::move(block)), dataController_(dataController),
-      session_(session ? std::move(session) : std::make_shared<ChartDriverSession>()), config_(block_->singleValueConfig())
+    : BlockSourceModel(std::move(block), dataController, std::move(session)), config_(block_->singleValueConfig())
 {
 }
 
 SingleValueBlockViewModel::~SingleValueBlockViewModel() = default;
-
-NotebookDataController *SingleValueBlockViewModel::dataController() const { return dataController_.data(); }
 
 template <typename F>
 void SingleValueBlockViewModel::startTask(F f)
@@ -96,18 +86,6 @@ void SingleValueBlockViewModel::setConfig(std::optional<SingleValueBlockConfig> 
     Q_EMIT configChanged();
 }
 
-void SingleValueBlockViewModel::setAvailableCollections(QList<CollectionHandle> value)
-{
-    availableCollections_ = std::move(value);
-    Q_EMIT availableCollectionsChanged();
-}
-
-void SingleValueBlockViewModel::setAvailableSchemas(QList<InformationSchema> value)
-{
-    availableSchemas_ = std::move(value);
-    Q_EMIT availableSchemasChanged();
-}
-
 #define VORN_CHANGED_SETTER(Name, member, Type, signal)                                                                \
     void SingleValueBlockViewModel::Name(Type value)                                                                   \
     {                                                                                                                  \
@@ -117,14 +95,8 @@ void SingleValueBlockViewModel::setAvailableSchemas(QList<InformationSchema> val
         Q_EMIT signal();                                                                                               \
     }
 
-VORN_CHANGED_SETTER(setSelectedPickerSchema, selectedPickerSchema_, std::optional<QString>, selectedPickerSchemaChanged)
-VORN_CHANGED_SETTER(setAvailableEnvironments, availableEnvironments_, QStringList, availableEnvironmentsChanged)
-VORN_CHANGED_SETTER(setSelectedEnvironment, selectedEnvironment_, std::optional<QString>, selectedEnvironmentChanged)
-VORN_CHANGED_SETTER(setSchemaResult, schemaResult_, std::optional<DatabaseSchemaResult>, schemaResultChanged)
 VORN_CHANGED_SETTER(setIsLoadingSingleValue, isLoadingSingleValue_, bool, isLoadingSingleValueChanged)
 VORN_CHANGED_SETTER(setSingleValueError, singleValueError_, std::optional<QString>, singleValueErrorChanged)
-VORN_CHANGED_SETTER(setIsConnecting, isConnecting_, bool, isConnectingChanged)
-VORN_CHANGED_SETTER(setConnectionError, connectionError_, std::optional<QString>, connectionErrorChanged)
 
 #undef VORN_CHANGED_SETTER
 
@@ -140,20 +112,6 @@ void SingleValueBlockViewModel::setSingleValueResult(std::optional<double> value
 }
 
 // ---- Questions
-
-QSet<QString> SingleValueBlockViewModel::validColumnNames() const
-{
-    QSet<QString> names;
-    if (schemaResult_)
-        for (const DatabaseSchemaInfo &column : schemaResult_->columns)
-            names.insert(column.columnName);
-    return names;
-}
-
-bool SingleValueBlockViewModel::isFilterFieldValid(const ChartFilterCondition &filter) const
-{
-    return schemaResult_ && schemaResult_->column(filter.field) != nullptr;
-}
 
 std::optional<double> SingleValueBlockViewModel::parseNumber(const QString &text)
 {
@@ -367,29 +325,6 @@ QCoro::Task<> SingleValueBlockViewModel::reconnectAndLoad(SingleValueBlockConfig
     setIsConnecting(false);
 }
 
-QCoro::Task<> SingleValueBlockViewModel::loadSchemasAndCollections(DatabaseType type, std::optional<QString> preferredSchema)
-{
-    const auto self = shared_from_this();
-    if (isSchemaCapable(type)) {
-        const QList<InformationSchema> schemas = co_await session_->getInformationSchema();
-        setAvailableSchemas(schemas);
-        std::optional<QString> choice = preferredSchema;
-        if (!choice) {
-            const auto isPublic = std::find_if(schemas.begin(), schemas.end(), [](const InformationSchema &schema) { return schema.name == u"public"; });
-            if (isPublic != schemas.end())
-                choice = isPublic->name;
-            else if (!schemas.isEmpty())
-                choice = schemas.front().name;
-        }
-        setSelectedPickerSchema(choice);
-        setAvailableCollections(co_await session_->listCollections(choice));
-        co_return;
-    }
-    setAvailableSchemas({});
-    setSelectedPickerSchema(std::nullopt);
-    setAvailableCollections(co_await session_->listCollections(std::nullopt));
-}
-
 QCoro::Task<> SingleValueBlockViewModel::reconnectAndRefresh()
 {
     const auto self = shared_from_this();
@@ -590,7 +525,7 @@ void SingleValueBlockViewModel::confirmTableSelection(const QString &tableName)
     if (!config_)
         return;
     SingleValueBlockConfig next = *config_;
-    next.schemaName = selectedPickerSchema_;
+    next.schemaName = selectedPickerSchema();
     next.tableName = tableName;
     next.column.reset();
     setConfig(next);
@@ -624,8 +559,8 @@ void SingleValueBlockViewModel::setColumn(const QString &name)
     if (!config_)
         return;
     config_->column = name;
-    if (schemaResult_)
-        if (const DatabaseSchemaInfo *column = schemaResult_->column(name))
+    if (schemaResult())
+        if (const DatabaseSchemaInfo *column = schemaResult()->column(name))
             config_->aggregation = isNumericDataType(column->dataType) ? AggregationFunction::sum : AggregationFunction::count;
     Q_EMIT configChanged();
     persistConfig();

@@ -7,6 +7,7 @@
 #include "Models/SingleValueBlockConfig.h"
 #include "Protocols/DatabaseWrapper.h"
 #include "Services/ChartDriverSession.h"
+#include "Views/Notebook/Shared/BlockSourceModel.h"
 #include "Views/Notebook/SingleValueBlockViewModelInterface.h"
 
 #include <QList>
@@ -35,6 +36,7 @@ class NotebookDataController;
 // tell of every set. No member throws: failures become singleValueError (loading, fetching) or
 // connectionError (source choices).
 class SingleValueBlockViewModel final : public QObject,
+                                        public BlockSourceModel<SingleValueBlockViewModel>,
                                         public SingleValueBlockViewModelInterface,
                                         public std::enable_shared_from_this<SingleValueBlockViewModel> {
     Q_OBJECT
@@ -44,27 +46,12 @@ public:
                               std::shared_ptr<ChartDriverSession> session = nullptr);
     ~SingleValueBlockViewModel() override;
 
-    const std::shared_ptr<NotebookBlock> &block() const { return block_; }
-    NotebookDataController *dataController() const;
-    const std::shared_ptr<ChartDriverSession> &session() const { return session_; }
-
     // ---- Observed state
     std::optional<SingleValueBlockConfig> config() const override { return config_; }
-    const QList<CollectionHandle> &availableCollections() const { return availableCollections_; }
-    const QList<InformationSchema> &availableSchemas() const { return availableSchemas_; }
-    const std::optional<QString> &selectedPickerSchema() const { return selectedPickerSchema_; }
-    const QStringList &availableEnvironments() const { return availableEnvironments_; }
-    const std::optional<QString> &selectedEnvironment() const { return selectedEnvironment_; }
-    const std::optional<DatabaseSchemaResult> &schemaResult() const { return schemaResult_; }
     const std::optional<double> &singleValueResult() const { return singleValueResult_; }
     bool isLoadingSingleValue() const { return isLoadingSingleValue_; }
     const std::optional<QString> &singleValueError() const { return singleValueError_; }
-    bool isConnecting() const { return isConnecting_; }
-    const std::optional<QString> &connectionError() const { return connectionError_; }
     bool hasStartedLoading() const { return hasStartedLoading_; }
-
-    QSet<QString> validColumnNames() const;
-    bool isFilterFieldValid(const ChartFilterCondition &filter) const;
 
     // ---- Pure helpers
     // The whole text as one C-locale floating-point literal; no leading space, nothing after it.
@@ -115,44 +102,23 @@ Q_SIGNALS:
 
 private:
     void setConfig(std::optional<SingleValueBlockConfig> config);
-    void setAvailableCollections(QList<CollectionHandle> value);
-    void setAvailableSchemas(QList<InformationSchema> value);
-    void setSelectedPickerSchema(std::optional<QString> value);
-    void setAvailableEnvironments(QStringList value);
-    void setSelectedEnvironment(std::optional<QString> value);
-    void setSchemaResult(std::optional<DatabaseSchemaResult> value);
     void setSingleValueResult(std::optional<double> value);
     void setIsLoadingSingleValue(bool value);
     void setSingleValueError(std::optional<QString> value);
-    void setIsConnecting(bool value);
-    void setConnectionError(std::optional<QString> value);
 
     void persistConfig();
     void triggerFetchIfReady();
     void saveSingleValueCache();
     QCoro::Task<> reconnectAndLoad(SingleValueBlockConfig config);
     std::optional<QString> resolveConnectionUri(const SingleValueBlockConfig &config) const;
-    QCoro::Task<> loadSchemasAndCollections(DatabaseType type, std::optional<QString> preferredSchema);
     QCoro::Task<> loadSchemaForConfig();
     template <typename F>
     void startTask(F f);
 
-    std::shared_ptr<NotebookBlock> block_;
-    QPointer<NotebookDataController> dataController_;
-    std::shared_ptr<ChartDriverSession> session_;
-
     std::optional<SingleValueBlockConfig> config_;
-    QList<CollectionHandle> availableCollections_;
-    QList<InformationSchema> availableSchemas_;
-    std::optional<QString> selectedPickerSchema_;
-    QStringList availableEnvironments_;
-    std::optional<QString> selectedEnvironment_;
-    std::optional<DatabaseSchemaResult> schemaResult_;
     std::optional<double> singleValueResult_;
     bool isLoadingSingleValue_ = false;
     std::optional<QString> singleValueError_;
-    bool isConnecting_ = false;
-    std::optional<QString> connectionError_;
     bool hasStartedLoading_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
+#include "ui/Views/Notebook/ChinookNotebookFixture.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -110,42 +111,8 @@ TEST(SingleValueQuerySource, AggregationOverMixedCells)
 
 namespace {
 
-class SingleValueBlockViewModelTest : public ::testing::Test {
+class SingleValueBlockViewModelTest : public ChinookNotebookFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
-        writer = std::make_unique<ModelContext>(*container);
-        chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
-        ASSERT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
-        QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
-        const auto &bookmarks = BookmarkManager::shared();
-        connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
-                                                  QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-        writer->insert(connection);
-        notebook = std::make_shared<Notebook>(QStringLiteral("Sales"), QString(), NotebookStatus::exploratory);
-        writer->insert(notebook);
-        writer->save();
-    }
-
-    std::shared_ptr<NotebookBlock> storeBlock(NotebookBlockKind kind, const QString &config = {}, const QString &cache = {})
-    {
-        auto block = std::make_shared<NotebookBlock>(notebook->id(), kind, ++sortOrder);
-        block->setConfigJSON(config);
-        block->setCachedResultJSON(cache);
-        writer->insert(block);
-        writer->save();
-        return block;
-    }
-    void open()
-    {
-        controller = std::make_unique<NotebookDataController>(
-            notebook->id(), *container,
-            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
-                                               .analytics = std::make_shared<SilentAnalyticsService>()});
-        controller->load();
-    }
     std::shared_ptr<SingleValueBlockViewModel> viewModel(qsizetype index = 0)
     {
         auto model = std::dynamic_pointer_cast<SingleValueBlockViewModel>(controller->singleValueViewModel(controller->blocks().at(index)));
@@ -175,15 +142,6 @@ protected:
         sqlite3_close(db);
         return value;
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<ModelContainer> container;
-    std::unique_ptr<ModelContext> writer;
-    QString chinook;
-    std::shared_ptr<Connection> connection;
-    std::shared_ptr<Notebook> notebook;
-    qint64 sortOrder = 0;
-    std::unique_ptr<NotebookDataController> controller;
 };
 
 } // namespace
@@ -413,31 +371,7 @@ protected:
     }
 
     // The statements the role ran so far.
-    static QStringList loggedStatements()
-    {
-        QStringList found;
-        QFile log(pg::env("VORN_TEST_PG_LOG"));
-        if (!log.open(QIODevice::ReadOnly))
-            return found;
-        const QString marker = QLatin1Char(',') + role + QLatin1Char('@');
-        QString record;
-        const auto finish = [&] {
-            static const QRegularExpression text(QStringLiteral("(?:statement|execute [^:]*): (.*)$"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-            if (record.contains(marker))
-                if (const auto match = text.match(record); match.hasMatch())
-                    found << match.captured(1).trimmed();
-            record.clear();
-        };
-        while (!log.atEnd()) {
-            const QString line = QString::fromUtf8(log.readLine());
-            if (line.startsWith(QLatin1String("20")) && line.contains(QLatin1Char('@')))
-                finish();
-            record += line;
-        }
-        finish();
-        return found;
-    }
+    static QStringList loggedStatements() { return pg::loggedStatements(role); }
 };
 
 } // namespace
