@@ -66,6 +66,29 @@ std::optional<QString> checkConnection(const AgentConnections &connections, cons
     return std::nullopt;
 }
 
+// The connection arguments every block tool that reads a database takes; the four required
+// ones are none when missing.
+struct ToolConnection {
+    std::optional<QString> keychainId, connectionName, databaseType, databaseName, schemaName;
+
+    static ToolConnection read(const QVariantMap &json)
+    {
+        return {Args::text(json, QStringLiteral("connection_keychain_id")), Args::text(json, QStringLiteral("connection_name")),
+                Args::text(json, QStringLiteral("database_type")), Args::text(json, QStringLiteral("database_name")),
+                Args::text(json, QStringLiteral("schema_name"))};
+    }
+    bool complete() const { return keychainId && connectionName && databaseType && databaseName; }
+    template <typename Config>
+    void assignTo(Config &config) const
+    {
+        config.connectionKeychainId = *keychainId;
+        config.connectionName = *connectionName;
+        config.databaseType = *databaseType;
+        config.databaseName = *databaseName;
+        config.schemaName = schemaName;
+    }
+};
+
 // Single-value filters: an array of objects holding only strings, else none at all.
 QList<ChartFilterCondition> strictFilters(const QVariantMap &json)
 {
@@ -211,27 +234,20 @@ QString NotebookAgentEngine::executeQueryBlock(const QVariantMap &json, const Ag
         if (!target)
             return blockIdError;
     }
-    const auto keychainId = Args::text(json, QStringLiteral("connection_keychain_id"));
-    const auto connectionName = Args::text(json, QStringLiteral("connection_name"));
-    const auto databaseType = Args::text(json, QStringLiteral("database_type"));
-    const auto databaseName = Args::text(json, QStringLiteral("database_name"));
+    const auto source = ToolConnection::read(json);
     const auto query = Args::text(json, QStringLiteral("query"));
     const auto title = Args::text(json, QStringLiteral("title"));
-    if (!keychainId || !connectionName || !databaseType || !databaseName || !query || !title)
+    if (!source.complete() || !query || !title)
         return update ? QStringLiteral("Error: Missing required parameters for update_query_block")
                       : QStringLiteral("Error: Missing required parameters for create_query_block");
     if (update)
         if (const auto error = checkTargetBlock(blocks, *target, NotebookBlockKind::query))
             return *error;
-    if (const auto error = checkConnection(connections, *keychainId, *databaseType))
+    if (const auto error = checkConnection(connections, *source.keychainId, *source.databaseType))
         return *error;
     QueryBlockConfig config;
-    config.connectionKeychainId = *keychainId;
-    config.connectionName = *connectionName;
-    config.databaseType = *databaseType;
-    config.databaseName = *databaseName;
-    config.schemaName = Args::text(json, QStringLiteral("schema_name"));
-    config.queryText = formatStoredQuery(*query, *databaseType);
+    source.assignTo(config);
+    config.queryText = formatStoredQuery(*query, *source.databaseType);
     config.outputName = Args::text(json, QStringLiteral("output_name")).value_or(QString());
     config.rowLimit = 500;
     pendingBlockCreations_ << BlockCreationRequest{.kind = NotebookBlockKind::query, .title = *title, .queryBlockConfig = config, .targetBlockId = target};
@@ -253,28 +269,21 @@ QString NotebookAgentEngine::executeSingleValueBlock(const QVariantMap &json, co
         if (!target)
             return blockIdError;
     }
-    const auto keychainId = Args::text(json, QStringLiteral("connection_keychain_id"));
-    const auto connectionName = Args::text(json, QStringLiteral("connection_name"));
-    const auto databaseType = Args::text(json, QStringLiteral("database_type"));
-    const auto databaseName = Args::text(json, QStringLiteral("database_name"));
+    const auto source = ToolConnection::read(json);
     const auto tableName = Args::text(json, QStringLiteral("table_name"));
     const auto column = Args::text(json, QStringLiteral("column"));
     const auto aggregation = Args::text(json, QStringLiteral("aggregation"));
     const auto title = Args::text(json, QStringLiteral("title"));
-    if (!keychainId || !connectionName || !databaseType || !databaseName || !tableName || !column || !aggregation || !title)
+    if (!source.complete() || !tableName || !column || !aggregation || !title)
         return update ? QStringLiteral("Error: Missing required parameters for update_single_value_block")
                       : QStringLiteral("Error: Missing required parameters for create_single_value_block.");
     if (update)
         if (const auto error = checkTargetBlock(blocks, *target, NotebookBlockKind::singleValue))
             return *error;
-    if (const auto error = checkConnection(connections, *keychainId, *databaseType))
+    if (const auto error = checkConnection(connections, *source.keychainId, *source.databaseType))
         return *error;
     SingleValueBlockConfig config;
-    config.connectionKeychainId = *keychainId;
-    config.connectionName = *connectionName;
-    config.databaseType = *databaseType;
-    config.databaseName = *databaseName;
-    config.schemaName = Args::text(json, QStringLiteral("schema_name"));
+    source.assignTo(config);
     config.tableName = *tableName;
     config.column = *column;
     config.aggregation = aggregationFunctionFromRawValue(*aggregation).value_or(AggregationFunction::count);
@@ -399,23 +408,20 @@ QCoro::Task<QString> NotebookAgentEngine::executeChartBlock(QVariantMap json, Ag
             + displayName(chartType) + QStringLiteral(" (x: ") + *xAxis + QStringLiteral(", y: ") + yText + QStringLiteral(")");
     }
 
-    const auto keychainId = Args::text(json, QStringLiteral("connection_keychain_id"));
-    const auto connectionName = Args::text(json, QStringLiteral("connection_name"));
-    const auto databaseType = Args::text(json, QStringLiteral("database_type"));
-    const auto databaseName = Args::text(json, QStringLiteral("database_name"));
+    const auto source = ToolConnection::read(json);
     const auto tableName = Args::text(json, QStringLiteral("table_name"));
-    if (!keychainId || !connectionName || !databaseType || !databaseName || !tableName)
+    if (!source.complete() || !tableName)
         co_return update ? QStringLiteral("Error: When not using source_query_output, connection details and table_name are required")
                          : QStringLiteral("Error: When not using source_query_output, connection_keychain_id, connection_name, database_type, database_name, and table_name are required");
     const auto limit = Args::integer(json, QStringLiteral("row_limit"));
     const qint64 rowLimit = limit ? std::min<qint64>(*limit, 500) : 500;
-    const auto schemaName = Args::text(json, QStringLiteral("schema_name"));
-    const std::shared_ptr<Connection> connection = chosenConnection(connections, *keychainId);
+    const auto &schemaName = source.schemaName;
+    const std::shared_ptr<Connection> connection = chosenConnection(connections, *source.keychainId);
     if (!connection)
-        co_return unknownConnection(*keychainId);
+        co_return unknownConnection(*source.keychainId);
     // The chart block makes a driver of the stored engine for the connection: it must be the
     // connection's own.
-    if (const auto error = checkConnection(connections, *keychainId, *databaseType))
+    if (const auto error = checkConnection(connections, *source.keychainId, *source.databaseType))
         co_return *error;
 
     if (const auto error = validateChartParameterShape(*xAxis, yAxisColumns, aggregations, filters))
@@ -424,7 +430,7 @@ QCoro::Task<QString> NotebookAgentEngine::executeChartBlock(QVariantMap json, Ag
     std::optional<DatabaseSchemaResult> schema;
     try {
         schema = co_await driverSession_->getSchema(
-            AgentDriverSession::Target{connection->databaseType(), connection->connectionUri(), connection->keychainId(), *databaseName}, *tableName,
+            AgentDriverSession::Target{connection->databaseType(), connection->connectionUri(), connection->keychainId(), *source.databaseName}, *tableName,
             schemaName);
     } catch (...) {
         co_return QStringLiteral("Error validating chart fields for ") + qualified + QStringLiteral(": ") + localizedDescription(std::current_exception());
@@ -466,11 +472,8 @@ QCoro::Task<QString> NotebookAgentEngine::executeChartBlock(QVariantMap json, Ag
             + QStringLiteral(".");
 
     ChartBlockConfig config = chartConfig(*xAxis, yAxisColumns, aggregations, chartType);
-    config.connectionKeychainId = *keychainId;
-    config.connectionName = *connectionName;
+    source.assignTo(config);
     config.databaseType = rawValue(connection->databaseType());
-    config.databaseName = *databaseName;
-    config.schemaName = schemaName;
     config.tableName = *tableName;
     config.rowLimit = rowLimit;
     if (aggregations.isEmpty() && chartType == ChartType::pie)
