@@ -10,7 +10,7 @@
 namespace vorn {
 
 BlockActionButton::BlockActionButton(const QString &iconName, double size, std::function<void(BlockActionButton &)> action, QWidget *parent)
-    : QWidget(parent), action_(std::move(action)), iconName_(iconName), size_(size)
+    : ReleaseInsideButton(parent), action_(std::move(action)), iconName_(iconName), size_(size)
 {
     setFixedSize(26, 20);
     setAttribute(Qt::WA_Hover);
@@ -49,7 +49,7 @@ void BlockActionButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Palette::shared().isDarkMode();
-    if (isPressed_) {
+    if (isPressed()) {
         painter.translate(width() * 0.075, height() * 0.075);
         painter.scale(0.85, 0.85);
     }
@@ -72,47 +72,9 @@ void BlockActionButton::paintEvent(QPaintEvent *)
         symbol->draw(painter, iconRect, tint);
 }
 
-void BlockActionButton::enterEvent(QEnterEvent *)
+void BlockActionButton::activate()
 {
-    isHovering_ = true;
-    update();
-}
-
-void BlockActionButton::leaveEvent(QEvent *)
-{
-    isHovering_ = false;
-    update();
-}
-
-void BlockActionButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    isPressed_ = true;
-    update();
-}
-
-void BlockActionButton::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!(event->buttons() & Qt::LeftButton))
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    if (inside != isPressed_ || inside != isHovering_) {
-        isPressed_ = isHovering_ = inside;
-        update();
-    }
-}
-
-void BlockActionButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    const bool wasPressed = isPressed_;
-    isPressed_ = false;
-    isHovering_ = inside;
-    update();
-    if (inside && wasPressed && action_)
+    if (action_)
         action_(*this);
 }
 

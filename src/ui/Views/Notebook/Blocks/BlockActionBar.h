@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Notebook/Blocks/ReleaseInsideButton.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ namespace vorn {
 // A small icon button of a block's action bar: hover and press highlight, the pressed button
 // drawn at 0.85 of its size, and a spinner in place of the icon while loading. The action runs
 // when a press is released inside the button.
-class BlockActionButton final : public QWidget {
+class BlockActionButton final : public ReleaseInsideButton {
     Q_OBJECT
 public:
     BlockActionButton(const QString &iconName, double size, std::function<void(BlockActionButton &)> action, QWidget *parent = nullptr);
@@ -22,23 +24,17 @@ public:
     void setLoading(bool loading);
     bool forceHover() const { return forceHover_; }
     void setForceHover(bool value);
-    bool isHighlighted() const { return isHovering_ || isPressed_ || forceHover_; }
+    bool isHighlighted() const { return isHovering() || isPressed() || forceHover_; }
     QSize sizeHint() const override { return {26, 20}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void activate() override;
 
 private:
     std::function<void(BlockActionButton &)> action_;
     QString iconName_;
     double size_;
-    bool isHovering_ = false;
-    bool isPressed_ = false;
     bool forceHover_ = false;
     bool isLoading_ = false;
     int spinnerAngle_ = 0;

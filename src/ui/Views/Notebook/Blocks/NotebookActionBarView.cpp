@@ -61,7 +61,7 @@ constexpr int buttonSpacing = 5;
 } // namespace
 
 NotebookActionButtonView::NotebookActionButtonView(NotebookCellType type, std::function<void()> action, QWidget *parent)
-    : QWidget(parent), type_(type), action_(std::move(action))
+    : ReleaseInsideButton(parent), type_(type), action_(std::move(action))
 {
     setObjectName(QStringLiteral("AddBlock:") + rawValue(type));
     setAccessibleName(rawValue(type));
@@ -81,7 +81,7 @@ void NotebookActionButtonView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Palette::shared().isDarkMode();
-    const bool lit = isHovering_ || isPressed_;
+    const bool lit = isHovering() || isPressed();
     if (lit) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark ? Palette::white(0.08) : Palette::black(0.06));
@@ -96,46 +96,9 @@ void NotebookActionButtonView::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(8 + 16 + 4, 0, width() - 8 - 16 - 4 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, rawValue(type_));
 }
 
-void NotebookActionButtonView::enterEvent(QEnterEvent *)
+void NotebookActionButtonView::activate()
 {
-    isHovering_ = true;
-    update();
-}
-
-void NotebookActionButtonView::leaveEvent(QEvent *)
-{
-    isHovering_ = false;
-    update();
-}
-
-void NotebookActionButtonView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    isPressed_ = true;
-    update();
-}
-
-void NotebookActionButtonView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!(event->buttons() & Qt::LeftButton))
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    if (inside != isPressed_ || inside != isHovering_) {
-        isPressed_ = isHovering_ = inside;
-        update();
-    }
-}
-
-void NotebookActionButtonView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    isPressed_ = false;
-    isHovering_ = inside;
-    update();
-    if (inside && action_)
+    if (action_)
         action_();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/NotebookCellType.h"
+#include "Views/Notebook/Blocks/ReleaseInsideButton.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,29 +15,21 @@ namespace vorn {
 class NotebookDataController;
 
 // One button of the add-block bar: symbol and title; acts when a press is released inside it.
-class NotebookActionButtonView final : public QWidget {
+class NotebookActionButtonView final : public ReleaseInsideButton {
     Q_OBJECT
 public:
     NotebookActionButtonView(NotebookCellType type, std::function<void()> action, QWidget *parent = nullptr);
 
     NotebookCellType type() const { return type_; }
-    bool isHovering() const { return isHovering_; }
-    bool isPressed() const { return isPressed_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void activate() override;
 
 private:
     NotebookCellType type_;
     std::function<void()> action_;
-    bool isHovering_ = false;
-    bool isPressed_ = false;
 };
 
 // The "add a block" capsule: Query, Text, Chart and Single Value. A button appends a block of
