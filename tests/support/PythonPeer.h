@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -12,7 +13,7 @@ namespace vorn::test {
 inline int startPythonPeer(QProcess &process, const QString &script, const QStringList &arguments)
 {
     process.setProgram(QStringLiteral("python3"));
-    process.setArguments(QStringList{QStringLiteral(VORN_SOURCE_DIR "/tests/peers/") + script} + arguments);
+    process.setArguments(QStringList{sourcePath(QStringLiteral("/tests/peers/")) + script} + arguments);
     process.start();
     if (!process.waitForStarted()) {
         ADD_FAILURE() << "python3 did not start " << script.toStdString();

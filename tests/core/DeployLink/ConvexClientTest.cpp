@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "DeployLink/ConvexClient.h"
 #include "DeployLink/ConvexClientWithAuth.h"
 
@@ -148,7 +149,7 @@ TEST_F(ConvexClientTest, AWatchedPageFollowsAPatchByTheOfficialClient)
 
     QProcess node;
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("NODE_PATH", VORN_SOURCE_DIR "/build/node_modules");
+    environment.insert("NODE_PATH", vorn::test::sourcePath(QStringLiteral("/build/node_modules")));
     environment.insert("NODE_EXTRA_CA_CERTS", test::serverAddress("VORN_TEST_CONVEX_CA"));
     node.setProcessEnvironment(environment);
     node.start("node", {"-e", R"(

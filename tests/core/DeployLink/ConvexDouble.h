@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -83,9 +84,9 @@ struct ConvexDouble {
         QProcess node;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("NODE_EXTRA_CA_CERTS"), serverAddress("VORN_TEST_CONVEX_CA"));
-        environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(VORN_SOURCE_DIR "/build/node_modules"));
+        environment.insert(QStringLiteral("NODE_PATH"), vorn::test::sourcePath(QStringLiteral("/build/node_modules")));
         node.setProcessEnvironment(environment);
-        node.start(QStringLiteral("node"), {QStringLiteral(VORN_SOURCE_DIR "/tests/peers/convex/patch-document.cjs"), url(deployment), id,
+        node.start(QStringLiteral("node"), {vorn::test::sourcePath(QStringLiteral("/tests/peers/convex/patch-document.cjs")), url(deployment), id,
                                             QString::fromStdString(fields.dump())});
         const bool finished = pumpUntil([&] { return node.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
         EXPECT_TRUE(finished && node.exitStatus() == QProcess::NormalExit && node.exitCode() == 0)

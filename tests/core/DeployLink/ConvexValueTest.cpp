@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Database/DecodingError.h"
 #include "DeployLink/ConvexEncodable.h"
 #include "DeployLink/ConvexValue.h"
@@ -22,9 +23,9 @@ nlohmann::json officialCheck(const nlohmann::json &cases)
 {
     QProcess node;
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("NODE_PATH", VORN_SOURCE_DIR "/build/node_modules");
+    environment.insert("NODE_PATH", vorn::test::sourcePath(QStringLiteral("/build/node_modules")));
     node.setProcessEnvironment(environment);
-    node.start("node", {VORN_SOURCE_DIR "/tests/peers/convex/values-check.cjs"});
+    node.start("node", {vorn::test::sourcePath(QStringLiteral("/tests/peers/convex/values-check.cjs"))});
     node.write(QByteArray::fromStdString(cases.dump()));
     node.closeWriteChannel();
     EXPECT_TRUE(node.waitForFinished(30000));

@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Platform/CrashHandler.h"
 #include "Platform/CrashReport.h"
 #include "Platform/CrashReportUploader.h"
@@ -76,7 +77,7 @@ protected:
     Outcome child(const QString &action, QStringList options = {})
     {
         QProcess process;
-        process.start(QStringLiteral(VORN_CRASH_CHILD), QStringList{reports(), dsn(), action} + options);
+        process.start(vorn::test::crashChildPath(), QStringList{reports(), dsn(), action} + options);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitStatus() == QProcess::CrashExit, process.exitCode(), process.readAllStandardOutput().trimmed()};
     }

@@ -4,6 +4,7 @@
 // to this running one, and the account service completes the sign-in against the identity
 // service's double with the tokens in the real Secret Service.
 
+#include "support/TestPaths.h"
 #include "Platform/InstanceChannel.h"
 #include "Services/WorkOSAuthService.h"
 #include "Utilities/KeychainHelper.h"
@@ -59,11 +60,11 @@ protected:
         identity.configure();
         clearAccount();
         // The browser: the stub first on PATH, told where the program and its store are.
-        ASSERT_TRUE(QFile::link(QStringLiteral(VORN_SOURCE_DIR "/tests/peers/identity/xdg-open"),
+        ASSERT_TRUE(QFile::link(vorn::test::sourcePath(QStringLiteral("/tests/peers/identity/xdg-open")),
                                 stubs.filePath(QStringLiteral("xdg-open"))));
         savedPath = qgetenv("PATH");
         qputenv("PATH", stubs.path().toUtf8() + ':' + savedPath);
-        qputenv("VORN_PROGRAM", VORN_BINARY_DIR "/vorn");
+        qputenv("VORN_PROGRAM", vorn::test::binaryPath(QStringLiteral("/vorn")).toLocal8Bit());
         qputenv("VORN_TEST_BROWSER_LOG", stubs.filePath(QStringLiteral("browser.log")).toUtf8());
         ShellTest::SetUp();
         qputenv("VORN_STORE_PATH", folder.filePath(QStringLiteral("vorn.store")).toUtf8());

@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "ui/Core/ShellFixture.h"
 
 #include "Platform/AnalyticsClient.h"
@@ -16,7 +17,7 @@ namespace {
 
 QString vornProgram()
 {
-    return QStringLiteral(VORN_BINARY_DIR "/vorn");
+    return vorn::test::binaryPath(QStringLiteral("/vorn"));
 }
 
 class RecordingAnalyticsClient final : public AnalyticsClient {

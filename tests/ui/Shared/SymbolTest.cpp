@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Shared/Symbol.h"
 
 #include <QDirIterator>
@@ -83,7 +84,7 @@ TEST(Symbol, EveryNameWrittenInTheSourcesIsMapped)
                                "drawSymbol(painter, rect, QStringLiteral(\"plus\"), tint)"})
         ASSERT_EQ(use.match(QString::fromLatin1(sample)).captured(1), QStringLiteral("plus")) << sample;
     QSet<QString> missing;
-    QDirIterator files(QStringLiteral(VORN_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+    QDirIterator files(vorn::test::sourcePath(QStringLiteral("/src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());

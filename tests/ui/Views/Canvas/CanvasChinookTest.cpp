@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Views/Canvas/CanvasViewController.h"
 #include "Views/Canvas/CanvasZoomOverlayView.h"
 
@@ -73,7 +74,7 @@ void walkDiagram(const std::shared_ptr<ConnectionInstance> &instance, const QStr
 
         for (const bool dark : {false, true}) {
             Palette::shared().setApplicationAppearance(dark);
-            const QString path = QStringLiteral(VORN_BINARY_DIR "/") + screenshotName + (dark ? "-dark.png" : "-light.png");
+            const QString path = vorn::test::binaryPath(QStringLiteral("/")) + screenshotName + (dark ? "-dark.png" : "-light.png");
             EXPECT_TRUE(canvas.view->grab().save(path));
         }
         Palette::shared().setApplicationAppearance(std::nullopt);

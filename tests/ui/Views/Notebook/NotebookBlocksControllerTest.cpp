@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 
 #include "Models/Connection.h"
@@ -342,7 +343,7 @@ TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocksOnChino
         host->queryController()->toggleResultsCollapse();
         blocks->invalidateLayoutAndHeight();
         QTest::qWait(400);
-        const QString path = QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
+        const QString path = vorn::test::binaryPath(dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
         EXPECT_TRUE(blocks->grab().save(path));
         blocks.reset();
         QTest::qWait(50);

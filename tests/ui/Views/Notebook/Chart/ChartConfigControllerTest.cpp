@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Views/Notebook/Chart/ChartConfigController.h"
 
 #include "Models/Connection.h"
@@ -660,7 +661,7 @@ TEST_F(ChartConfigControllerTest, PostgreSQLChartBuiltInThePanelShowsTheFiltered
         block.setAutoFillBackground(true);
         QCoreApplication::processEvents();
         QTest::qWait(100);
-        const QString path = QStringLiteral(VORN_BINARY_DIR) + (dark ? "/chart-panel-dark.png" : "/chart-panel-light.png");
+        const QString path = vorn::test::binaryPath(dark ? "/chart-panel-dark.png" : "/chart-panel-light.png");
         ASSERT_TRUE(block.grab().save(path));
     }
 }

@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Shared/Palette.h"
 #include "Views/Notebook/Chart/ChartFrame.h"
 #include "Views/Notebook/Chart/ChartPreviewView.h"
@@ -122,7 +123,7 @@ TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
 TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
 {
     test::AppearanceScope appearance(false);
-    const QString folder = QStringLiteral(VORN_BINARY_DIR "/chart-screenshots");
+    const QString folder = vorn::test::binaryPath(QStringLiteral("/chart-screenshots"));
     QDir().mkpath(folder);
     QList<ChartDataPoint> countries{point("USA", 523.06), point("Canada", 303.96), point("France", 195.1), point("Brazil", 190.1),
                                     point("Germany", 156.48), point("United Kingdom", 112.86), point("Czech Republic", 90.24),

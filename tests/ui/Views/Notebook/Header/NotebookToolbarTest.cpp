@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 
 #include "Models/Notebook.h"
@@ -421,7 +422,7 @@ TEST_F(NotebookToolbarTest, ScreenshotsOfToolbarHeaderAndPrompt)
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         QTest::qWait(100);
-        EXPECT_TRUE(host.grab().save(QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-toolbar-dark.png" : "/notebook-toolbar-light.png")));
+        EXPECT_TRUE(host.grab().save(vorn::test::binaryPath(dark ? "/notebook-toolbar-dark.png" : "/notebook-toolbar-light.png")));
 
         NotebookEmptyStateController prompt(*editing);
         prompt.setPalette(Palette::widgetPalette(dark));
@@ -431,7 +432,7 @@ TEST_F(NotebookToolbarTest, ScreenshotsOfToolbarHeaderAndPrompt)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
         QTest::keyClicks(prompt.inputTextView()->textView(), QStringLiteral("Which genres sell best?"));
         QTest::qWait(100);
-        EXPECT_TRUE(prompt.grab().save(QStringLiteral(VORN_BINARY_DIR) + (dark ? "/notebook-prompt-dark.png" : "/notebook-prompt-light.png")));
+        EXPECT_TRUE(prompt.grab().save(vorn::test::binaryPath(dark ? "/notebook-prompt-dark.png" : "/notebook-prompt-light.png")));
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
 }
