@@ -404,6 +404,12 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         if (storage_->applyPendingCompletion() > 0)
             setSelectedRanges({{caret, 0}});
     };
+    // Tab indents; Ctrl+Tab and Ctrl+Shift+Tab move the keyboard on, as in the desktop's text views.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)
+        && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return;
+    }
     if (event->key() == Qt::Key_Tab && plain) {
         insertTab();
         complete();
