@@ -401,5 +401,28 @@ TEST_F(NotebookWindowTest, TabRunsFromTheHeaderThroughEachBlockToTheAddBar)
     EXPECT_GE(stops(blocks->item(1)), 2) << "title and text of the text block";
 }
 
+// An untitled block's kind is a placeholder: a typed title is the whole title.
+TEST_F(NotebookWindowTest, AnUntitledBlocksTitleIsAPlaceholder)
+{
+    Window window(notebookId, *container);
+    window.show();
+    window.page.activateWindow();
+    window.data().addQueryBlock();
+    NotebookBlocksController *blocks = window.pane().blocksController();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+    auto *title = blocks->item(0)->findChild<QLineEdit *>(QStringLiteral("BlockTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_EQ(title->placeholderText(), QStringLiteral("Untitled Query"));
+
+    title->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral("Sales by country"));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(title->text(), QStringLiteral("Sales by country"));
+    EXPECT_EQ(window.data().blocks().front()->title(), QStringLiteral("Sales by country"));
+}
+
 } // namespace
 } // namespace vorn
