@@ -3,6 +3,9 @@
 #include "CodeEditor/CodeStorage.h"
 #include "CodeEditor/CodeView.h"
 #include "Concurrency/Sleep.h"
+#include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Utilities/NotificationNames.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -38,6 +41,10 @@ CodeEditorViewController::CodeEditorViewController(LanguageDefinition language, 
     : QObject(parent), initialLanguage_(std::move(language)), initialTheme_(std::move(theme)), initialLayout_(layout),
       initialIndentation_(indentation)
 {
+    // A view made after an appearance change starts in that appearance's colours.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        initialTheme_ = initialTheme_.resolvedFor(Palette::shared().isDarkMode());
+    });
 }
 
 CodeEditorViewController::~CodeEditorViewController()

@@ -3,6 +3,9 @@
 #include "CodeEditor/CodeStorage.h"
 #include "CodeEditor/CodeView.h"
 #include "Concurrency/TaskHandle.h"
+#include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Utilities/NotificationNames.h"
 
 #include <QFontMetricsF>
 #include <QTimer>
@@ -105,6 +108,12 @@ CodeEditorWidget::CodeEditorWidget(Binding<QString> text, Binding<Position> posi
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(controller->view());
     controller_ = controller;
+    // The view follows a new appearance itself; the theme held here follows too, so that the next
+    // update does not hand it back the old one.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        theme_ = theme_.resolvedFor(Palette::shared().isDarkMode());
+        scheduleUpdate();
+    });
 
     controller->updatingProgrammatically = true;
     controller->setText(text_.get());

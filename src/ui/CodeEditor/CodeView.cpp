@@ -1,8 +1,10 @@
 #include "CodeEditor/CodeView.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Platform/NotificationCenter.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
+#include "Utilities/NotificationNames.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -32,6 +34,12 @@ CodeView::CodeView(LanguageDefinition language, CodeEditorTypes::LayoutConfigura
     setFrameShape(QFrame::NoFrame);
     setTheme(theme_);
     setViewLayout(viewLayout_);
+    // Shown or not, the editor takes the colours of a new appearance.
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
+        const bool dark = Palette::shared().isDarkMode();
+        if (theme_.isDark() != dark)
+            setTheme(theme_.resolvedFor(dark));
+    });
 
     connect(storage_, &CodeStorage::edited, this, &CodeView::handleTextEdited);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeView::handleCursorChange);
@@ -396,6 +404,12 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         if (storage_->applyPendingCompletion() > 0)
             setSelectedRanges({{caret, 0}});
     };
+    // Tab indents; Ctrl+Tab and Ctrl+Shift+Tab move the keyboard on, as in the desktop's text views.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)
+        && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return;
+    }
     if (event->key() == Qt::Key_Tab && plain) {
         insertTab();
         complete();

@@ -38,6 +38,20 @@ QFont Theme::font() const
     return fixed(QFont::Normal);
 }
 
+Theme Theme::resolvedFor(bool dark) const
+{
+    if (dark == isDark_)
+        return *this;
+    Theme theme = dark ? defaultDark() : defaultLight();
+    theme.fontName_ = fontName_;
+    theme.fontSize_ = fontSize_;
+    const Theme &ownDefault = isDark_ ? defaultDark() : defaultLight();
+    if (colours_.background != ownDefault.colours_.background)
+        theme.colours_.background = colours_.background;
+    theme.renew();
+    return theme;
+}
+
 namespace {
 QColor rgba(double r, double g, double b, double a = 1) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
 } // namespace

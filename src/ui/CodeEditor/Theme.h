@@ -39,6 +39,11 @@ public:
     static Theme &defaultDark();
     static Theme &defaultLight();
 
+    // This theme for an appearance: the default colours of `dark` with this theme's font, and its
+    // background where it replaced its default's (a host's transparent editor stays transparent).
+    // Itself when it already is of that appearance.
+    Theme resolvedFor(bool dark) const;
+
     friend bool operator==(const Theme &a, const Theme &b) { return a.id_ == b.id_; }
 
 private:

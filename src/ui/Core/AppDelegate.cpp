@@ -134,7 +134,7 @@ std::optional<bool> AppDelegate::appearance(int stored)
 void AppDelegate::applyApplicationAppearance(std::optional<bool> dark)
 {
     Palette::shared().setApplicationAppearance(dark);
-    QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
+    Palette::applyToApplication();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -184,9 +184,7 @@ void AppDelegate::applicationDidFinishLaunching()
     step("appearance observer");
     // Standard widgets follow every change of the effective appearance.
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
-                                             [](const NotificationCenter::Notification &) {
-                                                 QApplication::setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
-                                             });
+                                             [](const NotificationCenter::Notification &) { Palette::applyToApplication(); });
     step("menu bar controller");
     options_.makeMenuBarController();
 

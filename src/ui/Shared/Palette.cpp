@@ -5,6 +5,7 @@
 #include "Utilities/AppearanceColors.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
@@ -135,6 +136,40 @@ QPalette Palette::widgetPalette(bool dark)
     palette.setColor(QPalette::Disabled, QPalette::WindowText, color(NamedColor::tertiaryLabel, dark));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, color(NamedColor::tertiaryLabel, dark));
     return palette;
+}
+
+namespace {
+
+// Qt hands a new application palette down from each window to its children but stops at a widget
+// with a style sheet: the style sheet gave it a palette of its own, built from the one it had then,
+// which it keeps (with its children) until told the application's palette changed. Parents
+// first, so that each widget resolves against its parent's new palette.
+void resolveStyleSheetPalettes(QWidget *widget)
+{
+    if (widget->testAttribute(Qt::WA_StyleSheet)) {
+        QEvent change(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(widget, &change);
+    }
+    for (QObject *child : widget->children()) {
+        if (auto *childWidget = qobject_cast<QWidget *>(child))
+            resolveStyleSheetPalettes(childWidget);
+    }
+}
+
+} // namespace
+
+void Palette::applyToApplication()
+{
+    QApplication::setPalette(widgetPalette(shared().isDarkMode()));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        resolveStyleSheetPalettes(window);
+}
+
+void Palette::styleForAppearance(QObject *owner, std::function<void()> apply)
+{
+    apply();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, owner,
+                                             [apply = std::move(apply)](const NotificationCenter::Notification &) { apply(); });
 }
 
 void Palette::repaintOnAppearanceChange(QWidget *widget)

@@ -6,6 +6,7 @@
 
 #include "Utilities/AppearanceColors.h"
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -71,6 +72,14 @@ public:
 
     // The palette standard widgets get for an appearance.
     static QPalette widgetPalette(bool dark);
+
+    // Gives the application and every widget, shown or hidden, the palette of the effective
+    // appearance.
+    static void applyToApplication();
+
+    // Runs `apply` now and on every appAppearanceDidChange while `owner` lives: for colours a
+    // widget is given (a palette role, a style sheet, a tint) rather than reads when painting.
+    static void styleForAppearance(QObject *owner, std::function<void()> apply);
 
     // Repaints `widget` on every appAppearanceDidChange while it lives.
     static void repaintOnAppearanceChange(QWidget *widget);

@@ -18,6 +18,8 @@
 #include "Shared/Keymap.h"
 #include "Shared/ToolbarItemIdentifier.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/NotebookViewController.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -369,6 +371,11 @@ void WindowController::configureWindow()
     content_ = new MainContentViewController(tabType_, connectionInstance(), sharedModelContainer, page);
     layout->addWidget(content_);
     makeToolbar();
+    // A notebook's window is titled by the notebook, renamed as it is.
+    if (auto *notebook = content_->findChild<NotebookViewController *>()) {
+        NotebookDataController *data = &notebook->dataController();
+        connect(data, &NotebookDataController::titleChanged, page, [page, data] { page->setTitle(data->title()); });
+    }
 
     // Controllers are made with make_shared; the registry then owns this one.
     if (auto self = weak_from_this().lock())

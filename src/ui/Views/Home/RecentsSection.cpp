@@ -93,9 +93,11 @@ RecentCard::RecentCard(WorkspaceItem item, std::function<void()> onTap, std::fun
     time_ = new QLabel(item_.wasOpened() ? recentCardTimeText(item_.lastAccessedAt()) : QStringLiteral("Never opened"), body_);
     time_->setObjectName(QStringLiteral("time"));
     time_->setFont(TextStyles::systemFont(11));
-    QPalette tertiary = time_->palette();
-    tertiary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    time_->setPalette(tertiary);
+    Palette::styleForAppearance(time_, [time = time_] {
+        QPalette tertiary = time->palette();
+        tertiary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
+        time->setPalette(tertiary);
+    });
     texts->addWidget(time_);
     column->addLayout(texts);
 

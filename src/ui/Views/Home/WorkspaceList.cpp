@@ -60,7 +60,7 @@ StyledButton *toolbarActionButton(Symbol symbol, QWidget *parent)
 {
     auto *button = new StyledButton(toolbarActionStyle(), parent);
     button->setSymbol(symbol);
-    button->setLabelColor(Palette::shared().color(NamedColor::secondaryLabel));
+    Palette::styleForAppearance(button, [button] { button->setLabelColor(Palette::shared().color(NamedColor::secondaryLabel)); });
     return button;
 }
 
@@ -159,7 +159,10 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     expandedRow->setContentsMargins(4, 5, 0, 5);
     expandedRow->setSpacing(6);
     auto *magnifier = new QLabel(searchExpanded_);
-    magnifier->setPixmap(Symbol("magnifyingglass").pixmap(QSize(14, 14), Palette::shared().color(NamedColor::secondaryLabel), devicePixelRatioF()));
+    Palette::styleForAppearance(magnifier, [magnifier] {
+        magnifier->setPixmap(Symbol("magnifyingglass").pixmap(QSize(14, 14), Palette::shared().color(NamedColor::secondaryLabel),
+                                                               magnifier->devicePixelRatioF()));
+    });
     magnifier->setFixedWidth(20);
     magnifier->setAlignment(Qt::AlignCenter);
     expandedRow->addWidget(magnifier);
@@ -175,7 +178,7 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     clearButton_->setObjectName(QStringLiteral("clearSearch"));
     clearButton_->setSymbol(Symbol("xmark.circle.fill"));
     clearButton_->setFocusPolicy(Qt::NoFocus);
-    clearButton_->setLabelColor(Palette::shared().color(NamedColor::secondaryLabel));
+    Palette::styleForAppearance(clearButton_, [button = clearButton_] { button->setLabelColor(Palette::shared().color(NamedColor::secondaryLabel)); });
     connect(clearButton_, &QAbstractButton::clicked, this, [this] {
         searchField_->clear();
         focusSearchField();
@@ -231,8 +234,10 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("color: %1; background: %1; border: none;")
-                               .arg(Palette::shared().color(NamedColor::separator).name(QColor::HexArgb)));
+    Palette::styleForAppearance(divider, [divider] {
+        divider->setStyleSheet(QStringLiteral("color: %1; background: %1; border: none;")
+                                   .arg(Palette::shared().color(NamedColor::separator).name(QColor::HexArgb)));
+    });
     list->addWidget(divider);
     list->addSpacing(8);
     rowsLayout_ = new QVBoxLayout;

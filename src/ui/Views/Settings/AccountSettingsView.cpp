@@ -122,8 +122,10 @@ AccountSettingsView::AccountSettingsView(WorkOSAuthService *authService, std::sh
     setObjectName(QStringLiteral("AccountSettingsView"));
     layout_->setContentsMargins(0, 0, 0, 0);
     for (auto signal : {&WorkOSAuthService::currentUserChanged, &WorkOSAuthService::authErrorChanged,
-                        &WorkOSAuthService::isLoadingChanged})
+                        &WorkOSAuthService::isLoadingChanged}) {
         connect(authService_, signal, this, &AccountSettingsView::rebuild);
+        connect(authService_, signal, this, &AccountSettingsView::comeForwardAfterBrowser);
+    }
     // The red texts and the button tint are the appearance's own.
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [this](const NotificationCenter::Notification &) { rebuild(); });
@@ -254,7 +256,20 @@ void AccountSettingsView::startLogin(bool signUp)
 {
     analytics_->trackAuthLoginStarted(signUp ? QStringLiteral("sign_up") : QStringLiteral("log_in"),
                                       QStringLiteral("account_pane"));
+    awaitingBrowser_ = true;
     authService_->login(signUp);
+}
+
+void AccountSettingsView::comeForwardAfterBrowser()
+{
+    if (!awaitingBrowser_ || authService_->isLoading() || !(authService_->isAuthenticated() || authService_->authError()))
+        return;
+    awaitingBrowser_ = false;
+    QWidget *owner = window();
+    if (!owner->isVisible())
+        return;
+    owner->raise();
+    owner->activateWindow();
 }
 
 } // namespace vorn

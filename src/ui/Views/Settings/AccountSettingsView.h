@@ -55,7 +55,11 @@ private:
     QWidget *loggedOutView();
     QWidget *loggedInView();
     void startLogin(bool signUp);
+    // The browser took the foreground for a sign-in started here; its end brings this window
+    // back in front of the others, signed in or showing why not.
+    void comeForwardAfterBrowser();
 
+    bool awaitingBrowser_ = false;
     WorkOSAuthService *authService_;
     std::shared_ptr<AnalyticsService> analytics_;
     QVBoxLayout *layout_;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +29,9 @@ SettingsWindowController::SettingsWindowController(SettingsSplitViewController::
     window_->setWindowTitle(QString());
     window_->setMinimumSize(minimumContentSize);
     window_->installEventFilter(this);
+    // Ctrl+W and Escape close it, as they close the other windows.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(keys, window_), &QShortcut::activated, window_, &QWidget::close);
 
     toolbar_ = new QToolBar(window_);
     toolbar_->setObjectName(QStringLiteral("SettingsToolbar"));

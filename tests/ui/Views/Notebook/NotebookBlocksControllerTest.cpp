@@ -98,8 +98,11 @@ protected:
     QStringList itemTitles() const
     {
         QStringList titles;
-        for (int i = 0; i < list->itemCount(); ++i)
-            titles << list->item(i)->titleLabel()->text();
+        // What each title shows: its text, or its placeholder while it has none.
+        for (int i = 0; i < list->itemCount(); ++i) {
+            const QLineEdit *title = list->item(i)->titleLabel();
+            titles << (title->text().isEmpty() ? title->placeholderText() : title->text());
+        }
         return titles;
     }
     bool itemsFollowBlocks() const

@@ -10,7 +10,9 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/NotebookViewController.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 namespace vorn {
@@ -108,6 +110,27 @@ TEST_F(NotebookWindowShellTest, ANewNotebookKeepsItsBlocksAcrossARelaunchAndCtrl
     // Ctrl+W closes the notebook window.
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
+}
+
+// Renaming a notebook in its header retitles its window at once.
+TEST_F(NotebookWindowShellTest, TheWindowTitleFollowsARename)
+{
+    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+    ASSERT_NE(homeView, nullptr);
+    homeView->createAndOpenNotebook();
+    NotebookViewController *window = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    QWidget *group = window->window();
+    auto *title = window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"));
+    ASSERT_NE(title, nullptr);
+    QApplication::setActiveWindow(group);
+    title->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Sales review"));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(window->dataController().title(), QStringLiteral("Sales review"));
+    EXPECT_EQ(group->windowTitle(), QStringLiteral("Sales review"));
 }
 
 } // namespace

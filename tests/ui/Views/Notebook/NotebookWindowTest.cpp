@@ -17,7 +17,9 @@
 #include "Views/Notebook/Dashboard/DashboardGridController.h"
 #include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
+#include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
+#include "CodeEditor/CodeView.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Content/NotebookContentController.h"
@@ -36,6 +38,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -335,6 +338,90 @@ TEST_F(NotebookWindowTest, ChartBlocksGetTheirOwnViewModel)
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->block(), window.data().blocks().front());
     EXPECT_EQ(model->dataController(), &window.data());
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The block (or header) a widget of the notebook belongs to.
+QWidget *blockOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<NotebookBaseItem *>(w) || w->objectName() == u"NotebookHeader" || qobject_cast<NotebookActionButtonView *>(w))
+            return w;
+    return nullptr;
+}
+
+// Tab leaves the prompt and the description without typing into them, and runs from the header
+// through each block's controls, in the blocks' order, to the "Add new" bar.
+TEST_F(NotebookWindowTest, TabRunsFromTheHeaderThroughEachBlockToTheAddBar)
+{
+    Window window(notebookId, *container);
+    window.show();
+    window.page.activateWindow();
+    auto *prompt = window.page.findChild<QTextEdit *>(QStringLiteral("EmptyStateInput"));
+    ASSERT_NE(prompt, nullptr);
+    prompt->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return prompt->hasFocus(); }));
+    QTest::keyClick(prompt, Qt::Key_Tab);
+    EXPECT_FALSE(prompt->hasFocus());
+    EXPECT_EQ(prompt->toPlainText(), QString());
+
+    window.data().addQueryBlock();
+    window.data().addTextBlock();
+    NotebookBlocksController *blocks = window.pane().blocksController();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 2 && window.page.findChild<CodeView *>(); }));
+    QTest::qWait(20);
+    auto *description = window.page.findChild<QWidget *>(QStringLiteral("DescriptionTextView"))->findChild<QTextEdit *>();
+    ASSERT_NE(description, nullptr);
+    description->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return description->hasFocus(); }));
+
+    std::vector<QWidget *> visited;
+    for (int i = 0; i < 20 && !qobject_cast<NotebookActionButtonView *>(blockOf(QApplication::focusWidget())); ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        // In the code editor Tab indents; Ctrl+Tab moves on.
+        QTest::keyClick(focus, Qt::Key_Tab, qobject_cast<CodeView *>(focus) ? Qt::ControlModifier : Qt::NoModifier);
+        visited.push_back(blockOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(description->toPlainText(), QString()) << "Tab typed into the description";
+    std::vector<QWidget *> order;
+    for (QWidget *block : visited)
+        if (order.empty() || order.back() != block)
+            order.push_back(block);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], blocks->item(0));
+    EXPECT_EQ(order[1], blocks->item(1));
+    EXPECT_NE(qobject_cast<NotebookActionButtonView *>(order[2]), nullptr);
+    const auto stops = [&](QWidget *block) { return std::count(visited.begin(), visited.end(), block); };
+    EXPECT_GE(stops(blocks->item(0)), 4) << "title, Output, editor and Run of the query block";
+    EXPECT_GE(stops(blocks->item(1)), 2) << "title and text of the text block";
+}
+
+// An untitled block's kind is a placeholder: a typed title is the whole title.
+TEST_F(NotebookWindowTest, AnUntitledBlocksTitleIsAPlaceholder)
+{
+    Window window(notebookId, *container);
+    window.show();
+    window.page.activateWindow();
+    window.data().addQueryBlock();
+    NotebookBlocksController *blocks = window.pane().blocksController();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+    auto *title = blocks->item(0)->findChild<QLineEdit *>(QStringLiteral("BlockTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_EQ(title->placeholderText(), QStringLiteral("Untitled Query"));
+
+    title->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral("Sales by country"));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(title->text(), QStringLiteral("Sales by country"));
+    EXPECT_EQ(window.data().blocks().front()->title(), QStringLiteral("Sales by country"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,22 @@ TEST_F(AccountSettingsViewTest, SignsInThroughTheBrowserShowsTheAccountAndSignsO
     expectSignedOut(true);
     EXPECT_FALSE(KeychainHelper::shared().passwordExists(keys.accessToken));
     EXPECT_FALSE(KeychainHelper::shared().passwordExists(keys.refreshToken));
+}
+
+// The browser's sign-in ends with the window that started it in front again, not behind the
+// window the application brought forward for the callback.
+TEST_F(AccountSettingsViewTest, TheSignInBringsItsWindowForwardWhenItEnds)
+{
+    QWidget main;
+    main.resize(400, 300);
+    QTest::mouseClick(shown<QAbstractButton>("logIn"), Qt::LeftButton);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == &main; }));
+    returnFromBrowser();
+    ASSERT_TRUE(test::pumpUntil([&] { return service->isAuthenticated(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == view.get(); }));
 }
 
 TEST_F(AccountSettingsViewTest, AFailedSignInShowsTheServicesTextAndLetsThePersonTryAgain)

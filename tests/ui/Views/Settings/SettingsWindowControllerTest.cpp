@@ -167,6 +167,23 @@ TEST_F(SettingsWindowTest, ClosingHidesTheWindowResetsItToGeneralAndKeepsItsFram
     EXPECT_EQ(next.window()->size(), frame.size());
 }
 
+// Ctrl+W and Escape close it, from whichever of its controls has the keyboard.
+TEST_F(SettingsWindowTest, CtrlWAndEscapeCloseTheWindow)
+{
+    SettingsWindowController controller(namedPane);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                         std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()}}) {
+        controller.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+        QApplication::setActiveWindow(controller.window());
+        QListWidget *sidebar = controller.splitViewController()->sidebar();
+        sidebar->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->hasFocus(); }));
+        QTest::keyClick(sidebar, key, modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.window()->isVisible(); })) << QKeySequence(key | modifiers).toString().toStdString();
+    }
+}
+
 TEST_F(SettingsWindowTest, ChoosingDarkTurnsEveryWindowDarkAtOnce)
 {
     const auto restore = qScopeGuard([] {

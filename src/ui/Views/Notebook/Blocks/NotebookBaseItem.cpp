@@ -99,6 +99,7 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
     const auto applyTitleColors = [this] {
         QPalette palette = titleLabel_->palette();
         palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::tertiaryLabel));
+        palette.setColor(QPalette::PlaceholderText, Palette::shared().color(NamedColor::tertiaryLabel));
         palette.setColor(QPalette::Base, Qt::transparent);
         titleLabel_->setPalette(palette);
     };
@@ -138,7 +139,9 @@ QColor NotebookBaseItem::borderColorForAppearance()
 void NotebookBaseItem::configureBase(const std::shared_ptr<NotebookBlock> &block)
 {
     currentBlock_ = block;
-    titleLabel_->setText(block->title().isEmpty() ? QStringLiteral("Untitled ") + displayName(block->blockType()) : block->title());
+    // An untitled block names its kind as a placeholder, never as text a typed title joins.
+    titleLabel_->setPlaceholderText(QStringLiteral("Untitled ") + displayName(block->blockType()));
+    titleLabel_->setText(block->title());
     titleLabel_->setModified(false);
     const NotebookBlockKind kind = block->blockType();
     actionBar_->setRunButtonHidden(kind == NotebookBlockKind::text);

@@ -139,6 +139,7 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataC
     auto *document = new DocumentView;
     documentView_ = document;
     documentLayout_ = nullptr;
+    headerView_ = headerView;
     if (headerView)
         headerView->setParent(documentView_);
     collectionView_ = new QWidget(documentView_);
@@ -400,6 +401,59 @@ void NotebookBlocksController::layoutItems()
     }
     dropOverlay_->raise();
     updateInsertionIndicators();
+    scheduleFocusChain();
+}
+
+void NotebookBlocksController::scheduleFocusChain()
+{
+    if (focusChainScheduled_)
+        return;
+    focusChainScheduled_ = true;
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->focusChainScheduled_ = false;
+        self->orderFocusChain();
+    });
+}
+
+namespace {
+
+// The widgets of `container` that Tab stops at, top to bottom and then left to right.
+std::vector<QWidget *> tabStops(QWidget *container)
+{
+    std::vector<std::pair<QPoint, QWidget *>> stops;
+    for (QWidget *widget : container->findChildren<QWidget *>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !widget->isEnabled())
+            continue;
+        stops.push_back({widget->mapTo(container, QPoint(0, 0)), widget});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto &a, const auto &b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    std::vector<QWidget *> widgets;
+    for (const auto &stop : stops)
+        widgets.push_back(stop.second);
+    return widgets;
+}
+
+} // namespace
+
+void NotebookBlocksController::orderFocusChain()
+{
+    std::vector<QWidget *> chain;
+    const auto append = [&chain](QWidget *container) {
+        if (!container)
+            return;
+        for (QWidget *widget : tabStops(container))
+            chain.push_back(widget);
+    };
+    append(headerView_);
+    for (NotebookBaseItem *item : items_)
+        append(item);
+    append(actionBarView_);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void NotebookBlocksController::updateCollectionHeight()
@@ -639,6 +693,7 @@ void NotebookBlocksController::loadVisibleBlockData()
         controller->loadDataIfNeeded();
         loadedBlockIds_.insert(block->id());
     }
+    scheduleFocusChain();
 }
 
 void NotebookBlocksController::scrollToBottom()

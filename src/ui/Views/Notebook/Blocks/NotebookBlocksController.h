@@ -110,6 +110,10 @@ private:
     void viewDidLayout();
     void layoutItems();
     void reloadItems();
+    // Tab runs header, then each block's controls in the blocks' order, then the "Add new" bar,
+    // whatever order their widgets were made in. Once per event-loop turn.
+    void scheduleFocusChain();
+    void orderFocusChain();
     NotebookBaseItem *makeItem(const std::shared_ptr<NotebookBlock> &block);
     void wireItemCallbacks(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block);
     void handleBlockResize(NotebookBlock &block, double newHeight);
@@ -125,6 +129,8 @@ private:
     NotebookBlockControllerMaker makeController_;
     QScrollArea *scrollView_;
     QWidget *documentView_;
+    QPointer<QWidget> headerView_;
+    bool focusChainScheduled_ = false;
     QVBoxLayout *documentLayout_;
     QWidget *collectionView_;
     QWidget *actionBarContainer_;

@@ -1,8 +1,25 @@
 #include "Views/Notebook/Blocks/ReleaseInsideButton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace vorn {
+
+ReleaseInsideButton::ReleaseInsideButton(QWidget *parent) : QWidget(parent)
+{
+    // Reached with Tab, never focused by a click, as the platform's buttons.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ReleaseInsideButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ReleaseInsideButton::enterEvent(QEnterEvent *)
 {

@@ -9,7 +9,7 @@ namespace vorn {
 class ReleaseInsideButton : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit ReleaseInsideButton(QWidget *parent = nullptr);
 
     bool isHovering() const { return isHovering_; }
     bool isPressed() const { return isPressed_; }
@@ -22,6 +22,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Space and Return activate it when Tab reached it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool isHovering_ = false;

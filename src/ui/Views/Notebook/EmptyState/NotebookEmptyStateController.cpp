@@ -121,6 +121,8 @@ EmptyStateInputTextView::EmptyStateInputTextView(QWidget *parent)
     textView_->setObjectName(QStringLiteral("EmptyStateInput"));
     textView_->setFont(inputFont());
     textView_->setAcceptRichText(false);
+    // Tab moves on to the prompt's buttons; a prompt holds no tab characters.
+    textView_->setTabChangesFocus(true);
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -216,6 +216,8 @@ DescriptionTextView::DescriptionTextView(const QString &text, std::function<void
 {
     setObjectName(QStringLiteral("DescriptionTextView"));
     textView_->setAcceptRichText(false);
+    // Tab moves on to the blocks; a description holds no tab characters.
+    textView_->setTabChangesFocus(true);
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace vorn {
 
@@ -155,6 +156,45 @@ ToolbarBlurView::ToolbarBlurView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
+}
+
+void ToolbarBlurView::setAlpha(double alpha)
+{
+    if (alpha_ == alpha)
+        return;
+    alpha_ = alpha;
+    update();
+}
+
+QColor ToolbarBlurView::fillColor(bool dark)
+{
+    const auto over = [](const QColor &top, const QColor &bottom) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                                float(top.blueF() * a + bottom.blueF() * (1 - a)));
+    };
+    // The pane: white, or black 25% over the dark window; then the tint: white 25%, or grey 0.15 at 25%.
+    const QColor pane = dark ? over(Palette::black(0.25), Palette::color(NamedColor::windowBackground, true)) : QColor(Qt::white);
+    return over(dark ? QColor::fromRgbF(0.15f, 0.15f, 0.15f, 0.25f) : Palette::white(0.25), pane);
+}
+
+void ToolbarBlurView::paintEvent(QPaintEvent *)
+{
+    if (alpha_ <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(alpha_);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor(Palette::shared().isDarkMode()));
+    // Rounded at the top corners only, as the pane beneath it.
+    constexpr double radius = 12;
+    const QRectF bounds = rect();
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(bounds, radius, radius);
+    path.addRect(bounds.adjusted(0, radius, 0, 0));
+    painter.drawPath(path.simplified());
 }
 
 } // namespace vorn

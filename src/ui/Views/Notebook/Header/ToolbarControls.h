@@ -87,10 +87,16 @@ class ToolbarBlurView final : public QWidget {
     Q_OBJECT
 public:
     explicit ToolbarBlurView(QWidget *parent = nullptr);
-    void updateAppearance() {}
+    void updateAppearance() { update(); }
     // Its opacity as faded by the toolbar.
     double alpha() const { return alpha_; }
-    void setAlpha(double alpha) { alpha_ = alpha; }
+    void setAlpha(double alpha);
+    // What it paints for an appearance, at full opacity: nothing beneath is blurred here, so the
+    // tint lies over the notebook pane's own colour and the content scrolled under it stays hidden.
+    static QColor fillColor(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     double alpha_ = 1.0;

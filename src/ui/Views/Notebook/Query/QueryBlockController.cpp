@@ -198,16 +198,19 @@ void QueryBlockController::setupBlockContent()
 
     auto *outputLabel = new QLabel(tr("Output:"), blockContainer_);
     outputLabel->setFont(TextStyles::systemFont(11));
-    QPalette labelPalette = outputLabel->palette();
-    labelPalette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    outputLabel->setPalette(labelPalette);
     outputNameField_ = new QLineEdit(config ? config->outputName : QString(), blockContainer_);
     outputNameField_->setPlaceholderText(QStringLiteral("output_name"));
     outputNameField_->setFont(TextStyles::monospacedFont(11));
     outputNameField_->setFixedSize(120, 22);
-    outputNameField_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; border: 1px solid %1; border-radius: 6px; padding: 0 6px; }")
-            .arg(Palette::shared().color(NamedColor::separator).name(QColor::HexArgb)));
+    const auto styleOutput = [outputLabel, field = outputNameField_] {
+        QPalette labelPalette = outputLabel->palette();
+        labelPalette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
+        outputLabel->setPalette(labelPalette);
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; border: 1px solid %1; border-radius: 6px; padding: 0 6px; }")
+                .arg(Palette::shared().color(NamedColor::separator).name(QColor::HexArgb)));
+    };
+    Palette::styleForAppearance(outputNameField_, styleOutput);
     connect(outputNameField_, &QLineEdit::editingFinished, this, &QueryBlockController::outputNameEditingFinished);
 
     auto *top = new QHBoxLayout;

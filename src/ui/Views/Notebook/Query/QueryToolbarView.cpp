@@ -30,6 +30,7 @@ public:
     ClickableRow(std::function<void()> action, QWidget *parent) : QWidget(parent), action_(std::move(action))
     {
         setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
     std::function<QColor()> fill;
     double radius = 4;
@@ -49,6 +50,16 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            if (isEnabled() && action_)
+                action_();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && action_)

@@ -114,6 +114,8 @@ NotebookTextItem::NotebookTextItem(QWidget *parent) : NotebookBaseItem(parent)
 {
     textView_ = new InsetTextEdit(blockContainer());
     textView_->setObjectName(QStringLiteral("TextBlockEditor"));
+    // Tab moves on to the next block, as everywhere in the notebook.
+    textView_->setTabChangesFocus(true);
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

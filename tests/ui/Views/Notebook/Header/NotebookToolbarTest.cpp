@@ -165,7 +165,7 @@ TEST_F(NotebookToolbarTest, RunAllIsRefusedWhileARunIsInProgressAndTheSwitchActs
     EXPECT_TRUE(toolbar.viewSwitch()->showsDashboard());
 }
 
-TEST_F(NotebookToolbarTest, CompactTitleFollowsScrollingAndTheBackdropStaysEmpty)
+TEST_F(NotebookToolbarTest, CompactTitleFollowsScrollingAndTheBackdropHidesWhatLiesBeneath)
 {
     notebook->setTitle(QString());
     writer->save();
@@ -180,9 +180,22 @@ TEST_F(NotebookToolbarTest, CompactTitleFollowsScrollingAndTheBackdropStaysEmpty
     EXPECT_EQ(toolbar.scrolledTitleText(), QStringLiteral("Untitled Notebook"));
     EXPECT_EQ(toolbar.scrolledStatusText(), QStringLiteral("Exploratory"));
     EXPECT_TRUE(toolbar.backdrop(Face::normal)->isVisible());
-    // The backdrop draws nothing: what lies beneath shows through.
-    const QImage image = toolbar.backdrop(Face::normal)->grab().toImage();
-    EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return toolbar.backdrop(Face::normal)->alpha() == 1.0; }, std::chrono::seconds(2)));
+    // Over content (red here), in both appearances, no content shows between the controls.
+    const std::optional<bool> before = Palette::shared().applicationAppearance();
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        QImage image(toolbar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        toolbar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int red = 0;
+        for (int y = 12; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_EQ(red, 0) << (dark ? "dark" : "light");
+        EXPECT_EQ(image.pixelColor(image.width() / 4, 2).rgb(), ToolbarBlurView::fillColor(dark).rgb()) << (dark ? "dark" : "light");
+    }
+    Palette::shared().setApplicationAppearance(before);
 
     controller->setIsScrolled(false);
     settle();
