@@ -98,6 +98,49 @@ TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
         EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(QString::fromUtf8(c.statement)), c.read) << c.statement;
 }
 
+TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
+{
+    const struct {
+        const char *statement;
+        QStringList names;
+    } cases[] = {
+        {"SELECT dblink_exec('x', 'y'), count(*) FROM t", {"dblink_exec", "count"}},
+        // Qualified, any case, a comment before the parenthesis.
+        {"SELECT Public.Lo_Export /* c */ (1, 'p'), pg_catalog . NEXTVAL\n('s')", {"lo_export", "nextval"}},
+        {"SELECT \"public\".\"DbLink\"(1), \"a\"\"b\"()", {"DbLink", "a\"b"}},
+        {"SELECT U&\"d\\0062link_exec\"('x'), U&\"lo!005fexport\" UESCAPE '!' (1)", {"dblink_exec", "lo_export"}},
+        // Texts, dollar quotes and comments call nothing; a parameter is no dollar quote.
+        {"SELECT 'f()', E'\\'g()', $$ h() $$, $a$ i() $a$ -- j()\n /* k() */, $1, x$y(2) FROM t", {"x$y"}},
+        {"SELECT v FROM t WHERE id IN (1)", {"in"}},
+        {"SELECT 1", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QString::fromUtf8(c.statement)), c.names) << c.statement;
+    // The server keeps 63 bytes of a longer name.
+    const QString longName = QStringLiteral("lo_") + QString(70, QLatin1Char('x'));
+    EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QStringLiteral("SELECT %1()").arg(longName)), QStringList{longName.left(63)});
+}
+
+TEST(PostgreSQLPageQueryTest, KnownFamiliesAreRefusedByName)
+{
+    for (const char *name : {"dblink_exec", "dblink", "lo_export", "lo_import", "pg_terminate_backend", "pg_cancel_backend",
+                             "pg_reload_conf", "pg_rotate_logfile", "pg_file_write", "pg_read_file", "pg_read_binary_file",
+                             "pg_ls_dir", "pg_advisory_lock", "pg_try_advisory_xact_lock", "set_config", "pg_notify",
+                             "nextval", "setval", "pg_switch_wal", "pg_create_logical_replication_slot",
+                             "pg_logical_emit_message", "pg_promote", "SET_CONFIG"})
+        EXPECT_TRUE(PostgreSQLPageQuery::isRefusedFamily(QString::fromUtf8(name))) << name;
+    for (const char *name : {"count", "lower", "random", "pg_sleep", "now", "pg_read", "lotus", "currval"})
+        EXPECT_FALSE(PostgreSQLPageQuery::isRefusedFamily(QString::fromUtf8(name))) << name;
+    try {
+        PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT 1"), QStringLiteral("SELECT lower('a'), pg_catalog.lo_export(1, '/x')")});
+        ADD_FAILURE() << "lo_export passed";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("A read may not call lo_export(): it can act outside the query"));
+    }
+    EXPECT_EQ(PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT lower(v) FROM t"), QStringLiteral("SELECT Lower(v), f()")}),
+              (QStringList{QStringLiteral("lower"), QStringLiteral("f")}));
+}
+
 TEST(PostgreSQLRowStatementsTest, PagesOrderBySortColumnElseTheWholePrimaryKey)
 {
     const auto page = PostgreSQLRowStatements::selectPage(

@@ -337,11 +337,15 @@ TEST_F(PostgreSQLTableDataTest, PageQueriesRunNothingButPlainReads)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
     EXPECT_FALSE(QFile::exists(marker));
 
-    // A write hidden in a function fails on the session's read-only default, and a page that
-    // lifts that default for its session leaves it lifted nowhere.
-    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().contains(QStringLiteral("read-only transaction")));
-    test::wait(raw(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")));
-    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().contains(QStringLiteral("read-only transaction")));
+    // A write hidden in a (volatile) function is refused by its name, and a page that lifts the
+    // session's read-only default leaves it lifted nowhere.
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().endsWith(QStringLiteral("call page_take(): it can act outside the query")));
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")))
+                    .message()
+                    .endsWith(QStringLiteral("A read may not call set_config(): it can act outside the query")));
+    value(QStringLiteral("CREATE OR REPLACE FUNCTION page_lift() RETURNS text STABLE LANGUAGE sql AS "
+                         "$$SELECT set_config('default_transaction_read_only', 'off', false)$$"));
+    test::wait(raw(QStringLiteral("SELECT page_lift()")));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
     // The pool's connections stay writable for the editor's own texts.
     for (int i = 0; i < 3; ++i)
