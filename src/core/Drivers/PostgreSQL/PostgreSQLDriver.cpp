@@ -865,7 +865,9 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
             }
         }
         co_await (*connection)->execute("ROLLBACK", {}, options_.poolTimeout);
-        co_await (*connection)->execute("RESET default_transaction_read_only", {}, options_.poolTimeout);
+        // Session state that outlives the rollback (advisory locks, prepared statements,
+        // settings) goes, and the session's defaults come back before the pool reuses it.
+        co_await (*connection)->execute("DISCARD ALL", {}, options_.poolTimeout);
         readOnlySession = false;
     } catch (const PostgreSQLClientError &error) {
         if (connection && readOnlySession)

@@ -195,6 +195,21 @@ TEST_F(PostgreSQLReadOnlyQueryTest, CallsThatActOutsideTheQueryAreRefusedOnEvery
     pg::exec(admin.get(), QStringLiteral("SELECT lo_unlink(%1); DROP TABLE outside_victim").arg(object));
 }
 
+TEST_F(PostgreSQLReadOnlyQueryTest, APageQueryLeavesNoSessionLockInThePool)
+{
+    // hold_lock is stable by its word: the call check lets it run, and its lock outlives the
+    // page's rollback unless the session is discarded.
+    const auto page = test::wait(driver.findDocuments(
+        {.collection = QStringLiteral("t"),
+         .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("SELECT id, hold_lock(4242) FROM t"))}},
+         .limit = 300}));
+    EXPECT_EQ(page.rows.size(), 3);
+    EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242")),
+              QStringLiteral("0"));
+    // The pooled session still writes for the raw path.
+    test::wait(driver.executeRawQuery(QStringLiteral("CREATE TEMP TABLE scratch (x int); DROP TABLE scratch"), std::nullopt));
+}
+
 TEST_F(PostgreSQLReadOnlyQueryTest, AnOpenTransactionOfTheRawPathIsNotJoined)
 {
     test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; UPDATE t SET v = 'pending' WHERE id = 1"), std::nullopt));
