@@ -29,41 +29,40 @@ TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
     const QString sixtyThree(63, QLatin1Char('a'));
     const struct {
         QString name;
-        QString expected;
+        QString stored;
+        QString typed;
     } cases[] = {
-        // A name from the catalog is used exactly: one with blanks at its ends never names another table.
-        {QStringLiteral("orders"), QStringLiteral("\"public\".\"orders\"")},
-        {QStringLiteral("orders "), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("orders\u00A0"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("\u2003orders"), QStringLiteral("Identifier must start with letter or underscore")},
-        {sixtyThree, QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"')},
-        {sixtyThree + QLatin1Char('a'), QStringLiteral("Identifier too long (max 63 characters)")},
+        // A name from the catalog is used exactly, whatever it holds; a typed one is trimmed and checked.
+        {QStringLiteral("orders"), QStringLiteral("\"public\".\"orders\""), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("orders "), QStringLiteral("\"public\".\"orders \""), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("orders\u00A0"), QStringLiteral("\"public\".\"orders\u00A0\""), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("\u2003orders"), QStringLiteral("\"public\".\"\u2003orders\""), QStringLiteral("\"public\".\"orders\"")},
+        {sixtyThree, QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"'), QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"')},
+        {sixtyThree + QLatin1Char('a'), QStringLiteral("Identifier too long (max 63 characters)"), QStringLiteral("Identifier too long (max 63 characters)")},
         // 32 two-byte letters are 64 bytes: the server would cut the name.
-        {QString(32, QChar(u'ж')), QStringLiteral("Identifier too long (max 63 characters)")},
-        {QStringLiteral("Заказы_2$"), QStringLiteral("\"public\".\"Заказы_2$\"")},
-        {QStringLiteral("order items"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("order-items"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("x\"; DROP TABLE t; --"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("1st"), QStringLiteral("Identifier must start with letter or underscore")},
-        {QStringLiteral(" \n"), QStringLiteral("Identifier cannot be empty")},
+        {QString(32, QChar(u'ж')), QStringLiteral("Identifier too long (max 63 characters)"), QStringLiteral("Identifier too long (max 63 characters)")},
+        {QStringLiteral("Заказы_2$"), QStringLiteral("\"public\".\"Заказы_2$\""), QStringLiteral("\"public\".\"Заказы_2$\"")},
+        {QStringLiteral("order items"), QStringLiteral("\"public\".\"order items\""), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("x\"; DROP TABLE t; --"), QStringLiteral("\"public\".\"x\"\"; DROP TABLE t; --\""), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("1st"), QStringLiteral("\"public\".\"1st\""), QStringLiteral("Identifier must start with letter or underscore")},
+        {QStringLiteral(" \n"), QStringLiteral("\"public\".\" \n\""), QStringLiteral("Identifier cannot be empty")},
+        {QString(), QStringLiteral("Identifier cannot be empty"), QStringLiteral("Identifier cannot be empty")},
     };
     for (const auto &c : cases) {
-        const QString got = configurationMessage([&] {
-            throw DatabaseError::configurationError(
-                PostgreSQLIdentifier::validateAndSanitizeIdentifier(c.name, QStringLiteral("public")));
-        });
-        EXPECT_EQ(got, c.expected) << c.name.toStdString();
+        const auto outcome = [&](auto check) {
+            return configurationMessage([&] { throw DatabaseError::configurationError(check(c.name, QStringLiteral("public"))); });
+        };
+        EXPECT_EQ(outcome(PostgreSQLIdentifier::validateAndSanitizeIdentifier), c.stored) << c.name.toStdString();
+        EXPECT_EQ(outcome(PostgreSQLIdentifier::validateAndSanitizeNewIdentifier), c.typed) << c.name.toStdString();
     }
     EXPECT_EQ(PostgreSQLIdentifier::tableReference(QStringLiteral("t"), QStringLiteral("o\"x")),
               QStringLiteral("\"o\"\"x\".\"t\""));
-    // What the user types for a new name is trimmed first.
-    EXPECT_EQ(PostgreSQLIdentifier::validateAndSanitizeNewIdentifier(QStringLiteral("  orders\n"), std::nullopt),
-              QStringLiteral("\"orders\""));
     EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
     // Backslashes go into an escape string, which reads the same whatever standard_conforming_strings is.
     EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("\\' OR 1=1 -- ")), QStringLiteral("E'\\\\'' OR 1=1 -- '"));
-    EXPECT_EQ(configurationMessage([] { PostgreSQLIdentifier::validateAndSanitizeColumnName(QStringLiteral("a b")); }),
-              QStringLiteral("Column name contains invalid characters"));
+    EXPECT_EQ(PostgreSQLIdentifier::validateAndSanitizeColumnName(QStringLiteral("a \"b")), QStringLiteral("\"a \"\"b\""));
+    EXPECT_EQ(configurationMessage([] { PostgreSQLIdentifier::validateAndSanitizeColumnName(QString()); }),
+              QStringLiteral("Column name cannot be empty"));
 }
 
 TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)

@@ -200,7 +200,7 @@ TEST_F(PostgreSQLTableSchemaTest, StructureChangesReadBackFromTheCatalog)
     test::wait(driver_->renameCollection(std::nullopt, QStringLiteral("shape_t"), QStringLiteral("shape_renamed")));
     EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_t"), std::nullopt))->totalCount, 0);
     EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_renamed"), std::nullopt))->totalCount, 3);
-    EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, QStringLiteral("shape renamed"), QStringLiteral("x"))).message(),
+    EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, QStringLiteral("shape_renamed"), QStringLiteral("shape renamed"))).message(),
               QStringLiteral("Identifier contains invalid characters"));
     test::wait(driver_->deleteCollection(QStringLiteral("shape_renamed"), std::nullopt));
     EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_renamed"), std::nullopt))->totalCount, 0);
