@@ -146,7 +146,10 @@ TEST(PostgreSQLRowStatementsTest, PagesOrderBySortColumnElseTheWholePrimaryKey)
         QStringLiteral("\"public\".\"orders\""), {},
         PostgreSQLRowStatements::buildOrderByClause(std::nullopt, std::nullopt, QStringList{QStringLiteral("id")}), 300, 600);
     EXPECT_EQ(page.sql, QStringLiteral("SELECT * FROM \"public\".\"orders\" ORDER BY \"id\" ASC LIMIT 300 OFFSET 600"));
-    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("bad name"), false,
+    // A column from the catalog sorts as it is named; one the server could not hold orders as none.
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("odd \"name"), false, std::nullopt),
+              QStringLiteral("ORDER BY \"odd \"\"name\" DESC"));
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QString(64, QLatin1Char('c')), false,
                                                           QStringList{QStringLiteral("a"), QStringLiteral("b")}),
               QStringLiteral("ORDER BY \"a\" ASC, \"b\" ASC"));
     EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("total"), false, std::nullopt),
@@ -222,14 +225,14 @@ TEST(PostgreSQLRowStatementsTest, RowsAreAddressedByAWholeKeyOnly)
 
     // A key column's name is checked as any column name, whether given alone or in an object.
     for (const DatabaseRecordID &id :
-         {DatabaseRecordID{QStringLiteral("bad name"), DatabaseValue::ofInt(1)},
-          DatabaseRecordID{QStringLiteral("id"), DatabaseValue::ofObject({{QStringLiteral("a-b"), DatabaseValue::ofInt(1)}})}}) {
+         {DatabaseRecordID{QString(), DatabaseValue::ofInt(1)},
+          DatabaseRecordID{QStringLiteral("id"), DatabaseValue::ofObject({{QString(), DatabaseValue::ofInt(1)}})}}) {
         try {
             PostgreSQLRowStatements::checkKeyColumns(id);
             ADD_FAILURE() << "accepted " << id.columnName.toStdString();
         } catch (const DatabaseError &error) {
             EXPECT_EQ(error.code(), DatabaseError::Code::configurationError);
-            EXPECT_EQ(error.message(), QStringLiteral("Column name contains invalid characters"));
+            EXPECT_EQ(error.message(), QStringLiteral("Column name cannot be empty"));
         }
     }
 }
@@ -348,8 +351,9 @@ TEST(PostgreSQLSchemaStatementsTest, StructureChangesAsText)
               QStringLiteral("CREATE DATABASE \"d\""));
     EXPECT_EQ(PostgreSQLSchemaStatements::renameTable(QStringLiteral("sales"), QStringLiteral("old"), QStringLiteral("new")),
               QStringLiteral("ALTER TABLE \"sales\".\"old\" RENAME TO \"new\""));
-    EXPECT_EQ(configurationMessage([] { PostgreSQLSchemaStatements::dropTable(QStringLiteral("a b"), std::nullopt); }),
-              QStringLiteral("Identifier contains invalid characters"));
+    EXPECT_EQ(PostgreSQLSchemaStatements::dropTable(QStringLiteral("a \"b"), std::nullopt), QStringLiteral("DROP TABLE \"a \"\"b\""));
+    EXPECT_EQ(configurationMessage([] { PostgreSQLSchemaStatements::dropTable(QString(), std::nullopt); }),
+              QStringLiteral("Identifier cannot be empty"));
 }
 
 } // namespace
