@@ -1110,7 +1110,20 @@ QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString> database
 QCoro::Task<> PostgreSQLDriver::deleteCollection(QString name, std::optional<QString> databaseSchema)
 {
     co_await actor_.run([this, name, databaseSchema]() -> QCoro::Task<> {
-        co_await runStructureStatement(PostgreSQLSchemaStatements::dropTable(name, databaseSchema), false, QString());
+        // Views and materialized views are listed beside tables; each is dropped as what it is.
+        // A name the catalog does not know is dropped as a table, for the server's own error.
+        auto turn = co_await transactionTurn();
+        QChar kind = QLatin1Char('r');
+        try {
+            const auto found = co_await structureQuery(
+                turn, PostgreSQLSchemaStatements::relationKindStatement,
+                {utf8(name), databaseSchema ? std::optional<QByteArray>(utf8(*databaseSchema)) : std::nullopt});
+            if (PQntuples(found.get()) > 0)
+                kind = QLatin1Char(*PQgetvalue(found.get(), 0, 0));
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+        co_await runStatement(turn, PostgreSQLSchemaStatements::dropRelation(name, databaseSchema, kind), false, QString());
         clearSchemaCacheEntry(name, databaseSchema.value_or(QStringLiteral("public")));
     });
 }
