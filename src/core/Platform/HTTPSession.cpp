@@ -133,6 +133,12 @@ std::unique_ptr<HTTPLineStream> HTTPSession::openLines(const HTTPRequest &reques
 QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request)
 {
     co_return co_await actor_.run([this, request = std::move(request)]() -> QCoro::Task<HTTPResponse> {
+        if (request.sendOnce) {
+            HTTPConnection connection(HTTPConnection::from(request));
+            co_await connection.open();
+            QByteArray body = co_await connection.readAll();
+            co_return HTTPResponse{connection.statusCode(), std::move(body)};
+        }
         std::unique_ptr<QNetworkReply, decltype(&deleteReply)> reply(start(request), &deleteReply);
         if (!reply->isFinished())
             co_await qCoro(reply.get(), &QNetworkReply::finished);

@@ -41,6 +41,10 @@ struct HTTPRequest {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // Cancelling aborts the transfer, which then fails with a NetworkError.
     CancellationToken cancellation;
+    // Sent exactly once, on a connection of its own (HTTPConnection): Qt's client sends a request
+    // again when the connection closes before the first byte of an answer, which would offer a
+    // single-use code or a rotated token twice.
+    bool sendOnce = false;
 };
 
 struct HTTPResponse {

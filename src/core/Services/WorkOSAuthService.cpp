@@ -83,6 +83,8 @@ HTTPRequest tokenRequest(const QUrl &url, const std::vector<std::pair<QString, Q
     request.method = "POST";
     request.body = WorkOSAuthService::formEncodedBody(fields).toUtf8();
     request.timeout = std::chrono::seconds(60);
+    // A code is single-use and a refresh token rotates: a resent request would be refused.
+    request.sendOnce = true;
     return request;
 }
 
@@ -464,6 +466,7 @@ QCoro::Task<> WorkOSAuthService::revokeWorkOSSession(QString sessionId, QString 
     request.request = QNetworkRequest(*url);
     request.request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     request.timeout = std::chrono::seconds(60);
+    request.sendOnce = true;
     try {
         const HTTPResponse response = co_await HTTPSession::shared().data(request);
         console(QStringLiteral("[Auth] revoke session HTTP %1 \u2014 body=%2")

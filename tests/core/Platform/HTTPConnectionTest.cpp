@@ -1,5 +1,7 @@
 #include "Platform/HTTPConnection.h"
+#include "Platform/HTTPSession.h"
 
+#include "support/ClosingPeer.h"
 #include "support/ErrorOf.h"
 #include "support/TestSupport.h"
 
@@ -118,4 +120,21 @@ TEST(HTTPConnection, TheRequestGoesAsWritten)
     EXPECT_TRUE(peer.received().contains("\r\nContent-Type: application/json\r\n"));
     EXPECT_TRUE(peer.received().contains("\r\nContent-Length: 2\r\n"));
     EXPECT_TRUE(peer.received().endsWith("\r\n\r\n{}"));
+}
+
+// Qt's client sends a request again when the connection closes before any answer byte; a
+// request marked sendOnce goes exactly once and fails.
+TEST(HTTPSessionTest, ARequestSentOnceIsNotResentWhenThePeerClosesBeforeAnswering)
+{
+    HTTPSession session;
+    for (const bool once : {false, true}) {
+        test::ClosingPeer peer;
+        HTTPRequest request{.request = QNetworkRequest(peer.url(QStringLiteral("/token"))), .method = "POST", .body = "grant=1"};
+        request.sendOnce = once;
+        EXPECT_THROW(test::wait(session.data(std::move(request))), NetworkError);
+        if (once)
+            EXPECT_EQ(peer.requests().size(), 1);
+        else
+            EXPECT_GT(peer.requests().size(), 1) << "the peer no longer provokes Qt's resend";
+    }
 }

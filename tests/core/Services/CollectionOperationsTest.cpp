@@ -176,6 +176,25 @@ TEST_F(CollectionOperationsPostgreSQLTest, DeletesInTheSchemaOfTheChosenObject)
     EXPECT_FALSE(listed(*instance, QStringLiteral("items")));
 }
 
+TEST_F(CollectionOperationsPostgreSQLTest, ViewsAndMaterializedViewsAreDeletedAsWhatTheyAre)
+{
+    pg::exec(admin.get(), QStringLiteral("CREATE MATERIALIZED VIEW %1.items_mat AS SELECT id FROM %1.items").arg(quoted(schemaA)));
+    test::wait(instance->loadCollectionsForCurrentDatabase(schemaA));
+    for (const QString &name : {QStringLiteral("items_view"), QStringLiteral("items_mat")}) {
+        const auto view = item(name);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->type(), QStringLiteral("view"));
+        test::wait(CollectionOperations::remove(instance, view));
+        EXPECT_FALSE(listed(*instance, name));
+    }
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                   "WHERE n.nspname = '%1' AND relkind IN ('v', 'm')")
+                                        .arg(schemaA)),
+              QStringLiteral("0"));
+    EXPECT_EQ(relations(schemaA), QStringLiteral("items orders users"));
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT id FROM %1.items").arg(quoted(schemaA))), QStringLiteral("1"));
+}
+
 TEST_F(CollectionOperationsPostgreSQLTest, RenamesRoundTripAndAFailedRenameChangesNothing)
 {
     test::wait(CollectionOperations::rename(instance, schemaA, QStringLiteral("items"), QStringLiteral("goods")));
@@ -204,19 +223,11 @@ TEST_F(CollectionOperationsPostgreSQLTest, ANameWithAQuoteAndASpaceTouchesNothin
     test::wait(instance->loadCollectionsForCurrentDatabase(schemaA));
     const auto odd = item(QStringLiteral("we\"ird name"));
     ASSERT_TRUE(odd);
-    // Whatever the driver makes of such a name, no other object may change.
-    try {
-        test::wait(CollectionOperations::remove(instance, odd));
-    } catch (const DatabaseError &) {
-    }
-    try {
-        test::wait(CollectionOperations::rename(instance, schemaA, QStringLiteral("items"), QStringLiteral("a\" b")));
-    } catch (const DatabaseError &) {
-    }
-    const QString left = relations(schemaA);
-    EXPECT_TRUE(left == QStringLiteral("items items_view orders users we\"ird name") ||
-                left == QStringLiteral("items items_view orders users"))
-        << left.toStdString();
+    // The listed name drops exactly its table; a typed new name with a quote is refused.
+    test::wait(CollectionOperations::remove(instance, odd));
+    EXPECT_THROW(test::wait(CollectionOperations::rename(instance, schemaA, QStringLiteral("items"), QStringLiteral("a\" b"))),
+                 DatabaseError);
+    EXPECT_EQ(relations(schemaA), QStringLiteral("items items_view orders users"));
     EXPECT_EQ(relations(schemaB), QStringLiteral("items"));
 }
 

@@ -4,6 +4,7 @@
 #include "Drivers/Convex/ConvexToken.h"
 #include "Services/ConvexOAuth/ConvexOAuthError.h"
 
+#include "support/ClosingPeer.h"
 #include "support/PythonPeer.h"
 #include "support/TestSupport.h"
 
@@ -137,4 +138,18 @@ TEST(ConvexOAuthClientTest, TheTokenAddressTakesTheCodeOnceAndOnlyWithItsVerifie
     }
     server.kill();
     server.waitForFinished();
+}
+
+// The token address read the exchange and closed before answering: the single-use code is not
+// offered a second time.
+TEST(ConvexOAuthClientTest, TheCodeExchangeGoesOnceToAnAddressThatClosesBeforeAnswering)
+{
+    test::ClosingPeer peer;
+    ConvexOAuthConfig::Values values = config();
+    values.tokenURL = peer.url(QStringLiteral("/oauth/token"));
+    ConvexOAuthClient client(values);
+    EXPECT_THROW(test::wait(client.exchangeCode(QStringLiteral("code_once"), QStringLiteral("verifier"))), ConvexOAuthError);
+    ASSERT_EQ(peer.requests().size(), 1);
+    EXPECT_TRUE(peer.requests()[0].startsWith("POST /oauth/token "));
+    EXPECT_TRUE(peer.requests()[0].contains("code=code_once"));
 }

@@ -303,7 +303,7 @@ TEST_F(TableDataControllerPostgreSQLTest, AFilteredPageKeepsItsRowsKeysAndAKeyCo
 
     // A key column name the column-name check refuses is named in the error before anything is looked up.
     const auto svc = instance->databaseService();
-    const DatabaseRecordID badKey{QStringLiteral("id x"), DatabaseValue::ofInt(1)};
+    const DatabaseRecordID badKey{QString(), DatabaseValue::ofInt(1)};
     for (const bool isDelete : {false, true}) {
         try {
             if (isDelete)
@@ -312,8 +312,8 @@ TEST_F(TableDataControllerPostgreSQLTest, AFilteredPageKeepsItsRowsKeysAndAKeyCo
                 test::wait(svc->updateDocument(sql("tdc_items"), std::nullopt, badKey, {}));
             ADD_FAILURE() << "accepted";
         } catch (const DatabaseError &error) {
-            EXPECT_EQ(error.message(), isDelete ? QStringLiteral("Failed to delete document: Column name contains invalid characters")
-                                                : QStringLiteral("Column name contains invalid characters"));
+            EXPECT_EQ(error.message(), isDelete ? QStringLiteral("Failed to delete document: Column name cannot be empty")
+                                                : QStringLiteral("Column name cannot be empty"));
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/Models/QStringPrinter.h"
 #include "core/Services/IdentityDouble.h"
+#include "support/ClosingPeer.h"
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -559,3 +561,51 @@ TEST_F(WorkOSAuthServiceTest, A401WhoseRefreshIsRefusedThrowsRefreshFailedAndSig
 }
 
 } // namespace
+
+// --- requests that must not be sent twice ---
+
+// A service that read the request and closed before answering has spent the code or rotated
+// the refresh token: the request is not offered again.
+TEST_F(WorkOSAuthServiceTest, TokenCodeAndSignOutRequestsGoOnceToAServiceThatClosesBeforeAnswering)
+{
+    const auto pointAt = [](const test::ClosingPeer &peer) {
+        QSettings().setValue(QStringLiteral("WorkOSConfig/identityBaseURL"), peer.url().toString());
+    };
+    storeSession({{"ttl", -10}});
+    const QString refreshToken = *stored(keys.refreshToken);
+    {
+        test::ClosingPeer peer;
+        pointAt(peer);
+        WorkOSAuthService &service = makeService();
+        EXPECT_FALSE(test::wait(service.refreshAccessTokenIfNeeded()));
+        ASSERT_EQ(peer.requests().size(), 1);
+        EXPECT_TRUE(peer.requests()[0].startsWith("POST /user_management/authenticate "));
+        EXPECT_TRUE(peer.requests()[0].contains("grant_type=refresh_token"));
+        EXPECT_TRUE(service.isAuthenticated());
+        EXPECT_EQ(stored(keys.refreshToken), refreshToken);
+    }
+    {
+        test::ClosingPeer peer;
+        WorkOSAuthService &service = makeService();
+        service.login(false);
+        ASSERT_FALSE(opened.empty());
+        pointAt(peer);
+        postCallback({{QStringLiteral("code"), QStringLiteral("code_once")},
+                      {QStringLiteral("state"), QUrlQuery(opened.back()).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded)}});
+        ASSERT_TRUE(test::pumpUntil([&] { return !peer.requests().isEmpty() && !service.isLoading(); }, std::chrono::seconds(20)));
+        ASSERT_EQ(peer.requests().size(), 1);
+        EXPECT_TRUE(peer.requests()[0].contains("code=code_once"));
+        EXPECT_TRUE(service.authError().has_value());
+    }
+    {
+        storeSession({{"ttl", 3600}});
+        test::ClosingPeer peer;
+        pointAt(peer);
+        WorkOSAuthService &service = makeService();
+        service.logout();
+        ASSERT_TRUE(test::pumpUntil([&] { return logText().contains(QStringLiteral("[Auth] revoke session failed")); },
+                                    std::chrono::seconds(20)));
+        ASSERT_EQ(peer.requests().size(), 1);
+        EXPECT_TRUE(peer.requests()[0].startsWith("GET /user_management/sessions/logout?session_id="));
+    }
+}

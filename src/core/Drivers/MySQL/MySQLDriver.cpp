@@ -472,6 +472,8 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
         } else {
             co_await connection->query("ROLLBACK");
         }
+        // Named locks the text took outlive a rollback and would stay with the driver's session.
+        co_await connection->query("DO RELEASE_ALL_LOCKS()");
     };
     MySQLResult result;
     std::exception_ptr failure;

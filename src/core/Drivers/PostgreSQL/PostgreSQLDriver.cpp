@@ -1,6 +1,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 
 #include "Database/SQLExpressionScanner.h"
+#include "Drivers/PostgreSQL/PostgreSQLArrayLiteral.h"
 #include "Drivers/PostgreSQL/PostgreSQLCollectionWrapper.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnection.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"
@@ -621,6 +622,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
             if (PostgreSQLPageQuery::firstWord(statement) == QLatin1String("COPY"))
                 throw DatabaseError::operationFailed(QStringLiteral("COPY cannot run in a read-only query"), std::nullopt,
                                                      std::nullopt, std::nullopt, statement);
+        const QStringList called = PostgreSQLPageQuery::checkFamilies(statements);
         if (!pool_)
             throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
         QList<QueryResult> results;
@@ -632,6 +634,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
         try {
             connection.emplace(co_await pool->acquire(options_.poolTimeout));
             PostgreSQLConnection &session = **connection;
+            co_await refuseVolatileCalls(session, called, statements);
             // Should a statement end its transaction anyway, what follows on this session is
             // still read-only.
             co_await session.execute("SET SESSION default_transaction_read_only = on", {}, options_.poolTimeout);
@@ -664,6 +667,31 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
         }
         co_return results;
     });
+}
+
+QCoro::Task<> PostgreSQLDriver::refuseVolatileCalls(PostgreSQLConnection &session, QStringList names,
+                                                    QStringList statements)
+{
+    if (names.isEmpty())
+        co_return;
+    PostgreSQLArrayLiteral::Elements elements;
+    elements.reserve(names.size());
+    for (const QString &name : names)
+        elements.append(name);
+    // One look-up for every name, in any schema: the search path the text runs with may differ.
+    const auto result = co_await session.execute(
+        "SELECT DISTINCT proname::text FROM pg_catalog.pg_proc WHERE provolatile = 'v' AND proname = ANY($1::name[])",
+        {PostgreSQLArrayLiteral::write(elements).toUtf8()}, options_.poolTimeout);
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        const QString name = QString::fromUtf8(PQgetvalue(result.get(), row, 0));
+        if (PostgreSQLPageQuery::isHarmlessVolatile(name))
+            continue;
+        for (const QString &statement : statements) {
+            if (PostgreSQLPageQuery::calledFunctions(statement).contains(name))
+                throw PostgreSQLPageQuery::callRefused(name, statement);
+        }
+        throw PostgreSQLPageQuery::callRefused(name, QString());
+    }
 }
 
 // --- table descriptions ---
@@ -796,6 +824,8 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         co_return QueryResult{};
     // A page query may be the model's text: only plain reads are sent at all.
     PostgreSQLPageQuery::checkReads(statements);
+    const QStringList called = PostgreSQLPageQuery::checkFamilies(statements);
+    const QStringList written = statements;
     // One plain query is paged like the table itself; several run as written.
     if (statements.size() == 1 && limit > 0) {
         if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, orderBy))
@@ -814,6 +844,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         connection.emplace(co_await pool->acquire(options_.poolTimeout));
         if (cancellation.isCancelled())
             throw FindDocumentsRequest::supersededError();
+        co_await refuseVolatileCalls(**connection, called, written);
         // The transaction is read-only by the session's default, which no statement inside it
         // can lift for good: a SET or set_config there is undone by the closing ROLLBACK.
         readOnlySession = true;
@@ -834,7 +865,9 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
             }
         }
         co_await (*connection)->execute("ROLLBACK", {}, options_.poolTimeout);
-        co_await (*connection)->execute("RESET default_transaction_read_only", {}, options_.poolTimeout);
+        // Session state that outlives the rollback (advisory locks, prepared statements,
+        // settings) goes, and the session's defaults come back before the pool reuses it.
+        co_await (*connection)->execute("DISCARD ALL", {}, options_.poolTimeout);
         readOnlySession = false;
     } catch (const PostgreSQLClientError &error) {
         if (connection && readOnlySession)
@@ -1077,7 +1110,20 @@ QCoro::Task<> PostgreSQLDriver::renameCollection(std::optional<QString> database
 QCoro::Task<> PostgreSQLDriver::deleteCollection(QString name, std::optional<QString> databaseSchema)
 {
     co_await actor_.run([this, name, databaseSchema]() -> QCoro::Task<> {
-        co_await runStructureStatement(PostgreSQLSchemaStatements::dropTable(name, databaseSchema), false, QString());
+        // Views and materialized views are listed beside tables; each is dropped as what it is.
+        // A name the catalog does not know is dropped as a table, for the server's own error.
+        auto turn = co_await transactionTurn();
+        QChar kind = QLatin1Char('r');
+        try {
+            const auto found = co_await structureQuery(
+                turn, PostgreSQLSchemaStatements::relationKindStatement,
+                {utf8(name), databaseSchema ? std::optional<QByteArray>(utf8(*databaseSchema)) : std::nullopt});
+            if (PQntuples(found.get()) > 0)
+                kind = QLatin1Char(*PQgetvalue(found.get(), 0, 0));
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        }
+        co_await runStatement(turn, PostgreSQLSchemaStatements::dropRelation(name, databaseSchema, kind), false, QString());
         clearSchemaCacheEntry(name, databaseSchema.value_or(QStringLiteral("public")));
     });
 }

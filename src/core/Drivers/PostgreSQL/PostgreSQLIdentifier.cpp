@@ -23,23 +23,39 @@ constexpr Messages columnMessages{"Column name cannot be empty", "Column name to
                                   "Column name must start with letter or underscore",
                                   "Column name contains invalid characters"};
 
-// `name` exactly as given: a name taken from the catalog is used as stored, so that one with
-// blanks at its ends is refused rather than taken for another table.
-QString checked(const QString &name, const Messages &messages)
+DatabaseError failure(const char *message)
 {
-    const auto fail = [](const char *message) { return DatabaseError::configurationError(QString::fromUtf8(message)); };
-    if (name.trimmed().isEmpty())
-        throw fail(messages.empty);
-    // The server cuts names at 63 bytes, which would silently name another table.
+    return DatabaseError::configurationError(QString::fromUtf8(message));
+}
+
+// A name taken from the catalog, used exactly as stored: any characters the server allows,
+// quoted wherever it goes. Only a name the server could not hold is refused: the server cuts
+// names at 63 bytes, which would silently name another table.
+QString stored(const QString &name, const Messages &messages)
+{
+    if (name.isEmpty())
+        throw failure(messages.empty);
+    if (name.toUtf8().size() > 63)
+        throw failure(messages.tooLong);
+    return name;
+}
+
+// A name the user typed for a new or renamed object, trimmed: letters, marks, digits, "_" and
+// "$", a letter or "_" first.
+QString typed(const QString &text, const Messages &messages)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        throw failure(messages.empty);
     if (UnicodeText::graphemeCount(name) >= 64 || name.toUtf8().size() > 63)
-        throw fail(messages.tooLong);
+        throw failure(messages.tooLong);
     const auto codePoints = name.toUcs4();
     const char32_t first = codePoints.first();
     if (first != U'_' && !QChar::isLetter(first))
-        throw fail(messages.badStart);
+        throw failure(messages.badStart);
     for (const char32_t codePoint : codePoints) {
         if (codePoint != U'_' && codePoint != U'$' && !UnicodeText::isLetterMarkOrNumber(codePoint))
-            throw fail(messages.badCharacter);
+            throw failure(messages.badCharacter);
     }
     return name;
 }
@@ -74,17 +90,17 @@ QString PostgreSQLIdentifier::tableReference(const QString &table, const std::op
 
 QString PostgreSQLIdentifier::validateAndSanitizeIdentifier(const QString &name, const std::optional<QString> &schema)
 {
-    return tableReference(checked(name, tableMessages), schema);
+    return tableReference(stored(name, tableMessages), schema);
 }
 
 QString PostgreSQLIdentifier::validateAndSanitizeNewIdentifier(const QString &name, const std::optional<QString> &schema)
 {
-    return tableReference(checked(name.trimmed(), tableMessages), schema);
+    return tableReference(typed(name, tableMessages), schema);
 }
 
 QString PostgreSQLIdentifier::validateAndSanitizeColumnName(const QString &name)
 {
-    return quote(checked(name, columnMessages));
+    return quote(stored(name, columnMessages));
 }
 
 } // namespace vorn

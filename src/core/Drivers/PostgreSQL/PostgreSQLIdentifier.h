@@ -17,13 +17,14 @@ public:
     // "schema"."table", or "table" without a schema.
     static QString tableReference(const QString &table, const std::optional<QString> &schema);
 
-    // The table name, exactly as stored, checked (letters, marks, digits, "_" and "$"; a letter
-    // or "_" first; at most 63 characters and 63 bytes, the server's limit) and quoted with its
-    // schema. Throws DatabaseError configurationError.
+    // A table name from the catalog, exactly as stored (blanks, quotes and all), quoted with its
+    // schema; refused only when empty or longer than the server's 63 bytes. Throws DatabaseError
+    // configurationError.
     static QString validateAndSanitizeIdentifier(const QString &name, const std::optional<QString> &schema);
-    // The same for a name the user typed for a new or renamed table: trimmed first.
+    // A name the user typed for a new or renamed table: trimmed, then checked (letters, marks,
+    // digits, "_" and "$"; a letter or "_" first; at most 63 characters and 63 bytes) and quoted.
     static QString validateAndSanitizeNewIdentifier(const QString &name, const std::optional<QString> &schema);
-    // The same checks for a column name as stored, with the column messages; the quoted name.
+    // A column name from the catalog, as validateAndSanitizeIdentifier, with the column messages.
     static QString validateAndSanitizeColumnName(const QString &name);
 };
 

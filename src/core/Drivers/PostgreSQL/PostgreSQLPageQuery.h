@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Database/DatabaseError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,21 @@ public:
     static bool isPlainRead(const QString &statement);
     // The statement's first bare word in upper case, past comments; empty when there is none.
     static QString firstWord(const QString &statement);
+
+    // The names the statement calls as functions (a name followed by "(" outside quotes,
+    // comments and dollar quotes; a qualified name by its last part), folded and clipped as the
+    // server reads them, each once.
+    static QStringList calledFunctions(const QString &statement);
+    // Functions that act outside the query (other sessions, server files, other databases,
+    // sequences, settings, locks), refused whatever the catalog says of them.
+    static bool isRefusedFamily(const QString &name);
+    // Volatile functions without effects outside the query.
+    static bool isHarmlessVolatile(const QString &name);
+    // DatabaseError operationFailed naming the function.
+    static DatabaseError callRefused(const QString &name, const QString &statement);
+    // Throws callRefused for the first refused family's call; else every called name, each
+    // once, for the catalog to judge.
+    static QStringList checkFamilies(const QStringList &statements);
 };
 
 } // namespace vorn

@@ -150,6 +150,32 @@ LEFT JOIN LATERAL (
 WHERE c.table_name = $1 AND c.table_schema = $2
 ORDER BY c.ordinal_position, fk.constraint_name;)SQL";
 
+namespace {
+
+// The foreign key a row of columnsStatement names, if any.
+std::optional<ConstraintInfo> foreignKeyOf(const PGresult *result, int row, const QString &columnName)
+{
+    const auto constraintName = optionalText(result, row, 17);
+    const auto parentSchema = optionalText(result, row, 18);
+    const auto parentTable = optionalText(result, row, 19);
+    const auto parentColumn = optionalText(result, row, 20);
+    if (!constraintName || !parentSchema || !parentTable || !parentColumn)
+        return std::nullopt;
+    ConstraintInfo constraint;
+    constraint.oid = 0;
+    constraint.name = *constraintName;
+    constraint.type = ConstraintType::foreignKey;
+    constraint.columns = QStringList{columnName};
+    constraint.referencedSchema = parentSchema;
+    constraint.referencedTable = parentTable;
+    constraint.referencedColumns = QStringList{*parentColumn};
+    constraint.onUpdate = optionalText(result, row, 21).value_or(QStringLiteral("no action"));
+    constraint.onDelete = optionalText(result, row, 22).value_or(QStringLiteral("no action"));
+    return constraint;
+}
+
+} // namespace
+
 DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result, const QString &table,
                                                          const QString &schema)
 {
@@ -157,8 +183,15 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
     const int rows = PQntuples(result);
     description.columns.reserve(rows);
     for (int row = 0; row < rows; ++row) {
+        // A column in several foreign keys has a row for each: one entry carries them all.
+        const qint64 position = integer(result, row, 0);
+        if (!description.columns.isEmpty() && description.columns.last().ordinalPosition == position) {
+            if (auto constraint = foreignKeyOf(result, row, description.columns.last().columnName))
+                description.columns.last().constraints.append(std::move(*constraint));
+            continue;
+        }
         DatabaseSchemaInfo column;
-        column.ordinalPosition = integer(result, row, 0);
+        column.ordinalPosition = position;
         column.columnName = text(result, row, 1);
         column.dataType = text(result, row, 2);
         const qint64 oid = integer(result, row, 3);
@@ -187,23 +220,9 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
             primaryKey.columns = textArray(text(result, row, 26));
             column.constraints.append(std::move(primaryKey));
         }
-        const auto constraintName = optionalText(result, row, 17);
-        const auto parentSchema = optionalText(result, row, 18);
-        const auto parentTable = optionalText(result, row, 19);
-        const auto parentColumn = optionalText(result, row, 20);
-        if (constraintName && parentSchema && parentTable && parentColumn) {
-            column.foreignKey = *constraintName;
-            ConstraintInfo constraint;
-            constraint.oid = 0;
-            constraint.name = *constraintName;
-            constraint.type = ConstraintType::foreignKey;
-            constraint.columns = QStringList{column.columnName};
-            constraint.referencedSchema = parentSchema;
-            constraint.referencedTable = parentTable;
-            constraint.referencedColumns = QStringList{*parentColumn};
-            constraint.onUpdate = optionalText(result, row, 21).value_or(QStringLiteral("no action"));
-            constraint.onDelete = optionalText(result, row, 22).value_or(QStringLiteral("no action"));
-            column.constraints.append(std::move(constraint));
+        if (auto constraint = foreignKeyOf(result, row, column.columnName)) {
+            column.foreignKey = constraint->name;
+            column.constraints.append(std::move(*constraint));
         }
         description.columns.append(std::move(column));
     }

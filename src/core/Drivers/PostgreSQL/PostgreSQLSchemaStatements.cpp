@@ -56,6 +56,21 @@ QString PostgreSQLSchemaStatements::dropTable(const QString &name, const std::op
     return QStringLiteral("DROP TABLE ") + PostgreSQLIdentifier::validateAndSanitizeIdentifier(name, schema);
 }
 
+const char *const PostgreSQLSchemaStatements::relationKindStatement =
+    "SELECT c.relkind FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace\n"
+    "WHERE c.relname = $1 AND n.nspname = COALESCE($2, current_schema())";
+
+QString PostgreSQLSchemaStatements::dropRelation(const QString &name, const std::optional<QString> &schema,
+                                                 QChar relationKind)
+{
+    const QString target = PostgreSQLIdentifier::validateAndSanitizeIdentifier(name, schema);
+    if (relationKind == QLatin1Char('v'))
+        return QStringLiteral("DROP VIEW ") + target;
+    if (relationKind == QLatin1Char('m'))
+        return QStringLiteral("DROP MATERIALIZED VIEW ") + target;
+    return QStringLiteral("DROP TABLE ") + target;
+}
+
 QString PostgreSQLSchemaStatements::addColumn(const QString &table, const QString &schema,
                                               const DatabaseSchemaInfo &column)
 {

@@ -25,6 +25,10 @@ public:
 
     static QString renameTable(const std::optional<QString> &schema, const QString &from, const QString &to);
     static QString dropTable(const QString &name, const std::optional<QString> &schema);
+    // The relation's pg_class.relkind by its name ($1) and schema ($2; NULL: the current one).
+    static const char *const relationKindStatement;
+    // DROP VIEW for a view ('v'), DROP MATERIALIZED VIEW for a materialized one ('m'), else DROP TABLE.
+    static QString dropRelation(const QString &name, const std::optional<QString> &schema, QChar relationKind);
     static QString addColumn(const QString &table, const QString &schema, const DatabaseSchemaInfo &column);
     // Rename (when the name changes), TYPE (only when newColumn.dataType names another type
     // than `current`, so that a length or precision is kept), nullability and default.

@@ -97,7 +97,8 @@ QCoro::Task<QString> ConvexOAuthClient::exchangeCode(QString code, QString codeV
 {
     if (code.isEmpty())
         throw ConvexOAuthError(QStringLiteral("the browser returned no authorization code"));
-    HTTPRequest request{.request = QNetworkRequest(config_.tokenURL), .method = "POST"};
+    // The code is single-use: the exchange is never resent.
+    HTTPRequest request{.request = QNetworkRequest(config_.tokenURL), .method = "POST", .sendOnce = true};
     request.request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.request.setRawHeader("Accept", "application/json");
     request.request.setRawHeader("User-Agent", "Vorn");

@@ -1,4 +1,5 @@
 #include "Drivers/MySQL/MySQLDriver.h"
+#include "Drivers/MySQL/MySQLFilterBuilder.h"
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "support/ErrorOf.h"
@@ -232,6 +233,28 @@ TEST_F(MySQLDriverDataTest, FiltersRunOnTheServerOnAwkwardNames)
     const QueryResult byName = page(table, {{field, DatabaseValue::ofString("back\\")}});
     ASSERT_EQ(byName.rows.size(), 1);
     EXPECT_EQ(my::cell(byName, 0, "id"), "2");
+}
+
+// A name from the catalog names exactly its table: a page opens, a row is edited, the table is
+// renamed and deleted.
+TEST_F(MySQLDriverDataTest, EveryCatalogNameOpensEditsRenamesAndDeletesItsOwnTable)
+{
+    open(QStringLiteral("CREATE TABLE odd (id INT PRIMARY KEY); INSERT INTO odd VALUES (1)"));
+    for (const QString &name : {QStringLiteral("o`dd"), QStringLiteral("o\"dd"), QStringLiteral(" odd"), QStringLiteral("odd\u00A0")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString quoted = MySQLFilterBuilder::quoteIdentifier(name);
+        read(QStringLiteral("CREATE TABLE %1 (`k ey` INT PRIMARY KEY, v VARCHAR(5)); INSERT INTO %1 VALUES (1, 'a'), (2, 'b')").arg(quoted));
+        ASSERT_EQ(page(name).rows.size(), 2);
+        test::wait(driver.updateDocument(name, std::nullopt, DatabaseRecordID{QStringLiteral("k ey"), DatabaseValue::ofInt(2)},
+                                         {{QStringLiteral("v"), DatabaseValue::ofString(QStringLiteral("B"))}}));
+        EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY `k ey`) FROM %1").arg(quoted)), QStringLiteral("a,B"));
+        test::wait(driver.renameCollection(std::nullopt, name, QStringLiteral("odd_renamed")));
+        EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM odd_renamed")), QStringLiteral("2"));
+        read(QStringLiteral("RENAME TABLE odd_renamed TO %1").arg(quoted));
+        test::wait(driver.deleteCollection(name, std::nullopt));
+    }
+    EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(table_name) FROM information_schema.tables WHERE table_schema = DATABASE()")),
+              QStringLiteral("odd"));
 }
 
 TEST_F(MySQLDriverDataTest, TheHeaderSortOrdersAFilteredPage)

@@ -99,6 +99,24 @@ TEST_F(MySQLReadOnlyQueryTest, ReadsRunAndTheSessionWritesAgainAfterwards)
     EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("4"));
 }
 
+TEST_F(MySQLReadOnlyQueryTest, APageQueryLeavesNoNamedLockWithTheSession)
+{
+    const auto page = [&](const QString &lock) {
+        return driver.findDocuments({.collection = QStringLiteral("t"),
+                                     .filter = {{QStringLiteral("rawQuery"),
+                                                 DatabaseValue::ofString(QStringLiteral("SELECT id, GET_LOCK('%1', 0) AS l FROM t").arg(lock))}},
+                                     .limit = 300});
+    };
+    EXPECT_EQ(test::wait(page(QStringLiteral("vorn_page"))).rows.size(), 3);
+    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_page')")), QStringLiteral("1"));
+    // Inside the user's own transaction too, which stays open and unchanged.
+    test::wait(driver.executeRawQuery(QStringLiteral("START TRANSACTION; UPDATE t SET v = 'p' WHERE id = 1"), std::nullopt));
+    EXPECT_EQ(test::wait(page(QStringLiteral("vorn_page_in"))).rows.size(), 3);
+    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_page_in')")), QStringLiteral("1"));
+    test::wait(driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt));
+    EXPECT_EQ(read(QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringLiteral("p"));
+}
+
 TEST_F(MySQLReadOnlyQueryTest, AnOpenTransactionIsNeitherCommittedNorJoined)
 {
     test::wait(driver.executeRawQuery(QStringLiteral("START TRANSACTION; UPDATE t SET v = 'p' WHERE id = 1"), std::nullopt));

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,15 @@ protected:
                                                 "CREATE SEQUENCE s;"
                                                 "CREATE FUNCTION wipe() RETURNS void LANGUAGE sql AS 'DELETE FROM t';"
                                                 "CREATE PROCEDURE wipe_and_commit() LANGUAGE plpgsql AS "
-                                                "$$ BEGIN DELETE FROM t; COMMIT; END $$;"));
+                                                "$$ BEGIN DELETE FROM t; COMMIT; END $$;"
+                                                // Stable by its word, so the check of calls lets it run.
+                                                "CREATE FUNCTION hold_lock(k bigint) RETURNS bigint STABLE LANGUAGE plpgsql AS "
+                                                "$$ BEGIN PERFORM pg_advisory_lock(k); RETURN k; END $$;"
+                                                "CREATE EXTENSION dblink;"
+                                                "CREATE ROLE vorn_file_writer LOGIN PASSWORD 'file writer';"
+                                                "GRANT pg_write_server_files TO vorn_file_writer;"
+                                                "GRANT SELECT ON t TO vorn_file_writer;"
+                                                "GRANT EXECUTE ON FUNCTION lo_export(oid, text) TO vorn_file_writer;"));
         });
         test::wait(driver.connect(pg::uri(database)));
     }
@@ -99,7 +108,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)
     // Settings, prepared statements and session locks of the text do not outlive it, so the
     // pooled connection writes again for the raw path.
     test::wait(driver.executeReadOnlyQuery(
-        QStringLiteral("SET search_path = pg_catalog; PREPARE p AS SELECT 1; SELECT pg_advisory_lock(42)"), std::nullopt));
+        QStringLiteral("SET search_path = pg_catalog; PREPARE p AS SELECT 1; SELECT hold_lock(42)"), std::nullopt));
     errorOf(driver.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt));
     const QList<QueryResult> after = test::wait(driver.executeRawQuery(
         QStringLiteral("SHOW default_transaction_read_only; SHOW search_path;"
@@ -111,6 +120,94 @@ TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)
     EXPECT_EQ(after[1].rawValue(0, QStringLiteral("search_path")), DatabaseValue::ofString("\"$user\", public"));
     EXPECT_EQ(after[2].rawValue(0, QStringLiteral("held")), DatabaseValue::ofInt64(0));
     EXPECT_EQ(after[3].rawValue(0, QStringLiteral("prepared")), DatabaseValue::ofInt64(0));
+}
+
+// A plain SELECT can still act outside the query (another database, a server file, another
+// session); a read-only transaction does not stop that, the check of what the text calls does.
+TEST_F(PostgreSQLReadOnlyQueryTest, CallsThatActOutsideTheQueryAreRefusedOnEveryReadPath)
+{
+    auto admin = pg::connect(database);
+    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS outside_victim; CREATE TABLE outside_victim (id int)"));
+    const QString object = pg::exec(admin.get(), QStringLiteral("SELECT lo_from_bytea(0, 'secret')"));
+    pg::exec(admin.get(), QStringLiteral("GRANT SELECT ON LARGE OBJECT %1 TO vorn_file_writer").arg(object));
+    // A session of the same role, which pg_terminate_backend may end.
+    auto bystander = pg::connect(database);
+    const QString bystanderPid = pg::exec(bystander.get(), QStringLiteral("SELECT pg_backend_pid()"));
+    QTemporaryDir folder(QStringLiteral("/tmp/vorn-calls-XXXXXX"));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+    const QString exported = folder.filePath(QStringLiteral("exported"));
+    const QString otherDatabase = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                      .arg(pg::env("VORN_TEST_PG_HOST"), pg::env("VORN_TEST_PG_PORT"), database,
+                                           pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"));
+    const struct {
+        QString text;
+        QString function;
+    } cases[] = {
+        {QStringLiteral("SELECT dblink_exec('%1', 'DROP TABLE outside_victim')").arg(otherDatabase), "dblink_exec"},
+        {QStringLiteral("SELECT * FROM public.DBLINK('%1', 'DROP TABLE outside_victim') AS x(r text)").arg(otherDatabase), "dblink"},
+        {QStringLiteral("SELECT U&\"lo\\005Fexport\"(%1, '%2')").arg(object, exported), "lo_export"},
+        {QStringLiteral("SELECT pg_catalog.lo_export /* x */ (%1, '%2')").arg(object, exported), "lo_export"},
+        {QStringLiteral("SELECT pg_terminate_backend(%1)").arg(bystanderPid), "pg_terminate_backend"},
+        // Volatile by the catalog, named by no family.
+        {QStringLiteral("SELECT v FROM t WHERE id = 1 OR pg_stat_reset() IS NULL"), "pg_stat_reset"},
+        {QStringLiteral("SELECT wipe()"), "wipe"},
+    };
+    struct Reader {
+        QString name;
+        QString user;
+        QString password;
+    };
+    for (const Reader &reader : {Reader{QStringLiteral("superuser"), pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
+                                 Reader{QStringLiteral("file writer"), QStringLiteral("vorn_file_writer"), QStringLiteral("file writer")}}) {
+        PostgreSQLDriver session;
+        test::wait(session.connect(pg::uri(database, reader.user, reader.password)));
+        for (const auto &c : cases) {
+            const QString refused = QStringLiteral("A read may not call %1(): it can act outside the query").arg(c.function);
+            const std::string label = reader.name.toStdString() + ": " + c.text.toStdString();
+            EXPECT_EQ(errorOf(session.executeReadOnlyQuery(QStringLiteral("SELECT 1; ") + c.text, std::nullopt)).message(), refused) << label;
+            EXPECT_EQ(errorOf(session.findDocuments({.collection = QStringLiteral("t"),
+                                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(c.text)}},
+                                                     .limit = 300}))
+                          .message(),
+                      QStringLiteral("Failed to find documents: ") + refused)
+                << label;
+        }
+        // Calls whose effects end with the query still run.
+        const auto read = test::wait(session.executeReadOnlyQuery(
+            QStringLiteral("SELECT count(*) AS n, random() < 2 AS r, clock_timestamp() IS NOT NULL AS c, "
+                           "gen_random_uuid() IS NOT NULL AS u, pg_sleep(0) IS NULL AS s, "
+                           "pg_relation_size('t') >= 0 AS z, lower(max(v)) AS l FROM t"),
+            std::nullopt));
+        EXPECT_EQ(read[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(3));
+        EXPECT_EQ(read[0].rawValue(0, QStringLiteral("z")), DatabaseValue::ofBool(true));
+        const auto page = test::wait(session.findDocuments(
+            {.collection = QStringLiteral("t"),
+             .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("SELECT id, timeofday() AS now FROM t"))}},
+             .limit = 300}));
+        EXPECT_EQ(page.rows.size(), 3);
+        test::wait(session.disconnect());
+    }
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'outside_victim'")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(exported));
+    EXPECT_EQ(pg::exec(bystander.get(), QStringLiteral("SELECT 'alive'")), QStringLiteral("alive"));
+    EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("3"));
+    pg::exec(admin.get(), QStringLiteral("SELECT lo_unlink(%1); DROP TABLE outside_victim").arg(object));
+}
+
+TEST_F(PostgreSQLReadOnlyQueryTest, APageQueryLeavesNoSessionLockInThePool)
+{
+    // hold_lock is stable by its word: the call check lets it run, and its lock outlives the
+    // page's rollback unless the session is discarded.
+    const auto page = test::wait(driver.findDocuments(
+        {.collection = QStringLiteral("t"),
+         .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("SELECT id, hold_lock(4242) FROM t"))}},
+         .limit = 300}));
+    EXPECT_EQ(page.rows.size(), 3);
+    EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242")),
+              QStringLiteral("0"));
+    // The pooled session still writes for the raw path.
+    test::wait(driver.executeRawQuery(QStringLiteral("CREATE TEMP TABLE scratch (x int); DROP TABLE scratch"), std::nullopt));
 }
 
 TEST_F(PostgreSQLReadOnlyQueryTest, AnOpenTransactionOfTheRawPathIsNotJoined)

@@ -29,41 +29,40 @@ TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
     const QString sixtyThree(63, QLatin1Char('a'));
     const struct {
         QString name;
-        QString expected;
+        QString stored;
+        QString typed;
     } cases[] = {
-        // A name from the catalog is used exactly: one with blanks at its ends never names another table.
-        {QStringLiteral("orders"), QStringLiteral("\"public\".\"orders\"")},
-        {QStringLiteral("orders "), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("orders\u00A0"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("\u2003orders"), QStringLiteral("Identifier must start with letter or underscore")},
-        {sixtyThree, QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"')},
-        {sixtyThree + QLatin1Char('a'), QStringLiteral("Identifier too long (max 63 characters)")},
+        // A name from the catalog is used exactly, whatever it holds; a typed one is trimmed and checked.
+        {QStringLiteral("orders"), QStringLiteral("\"public\".\"orders\""), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("orders "), QStringLiteral("\"public\".\"orders \""), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("orders\u00A0"), QStringLiteral("\"public\".\"orders\u00A0\""), QStringLiteral("\"public\".\"orders\"")},
+        {QStringLiteral("\u2003orders"), QStringLiteral("\"public\".\"\u2003orders\""), QStringLiteral("\"public\".\"orders\"")},
+        {sixtyThree, QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"'), QStringLiteral("\"public\".\"") + sixtyThree + QLatin1Char('"')},
+        {sixtyThree + QLatin1Char('a'), QStringLiteral("Identifier too long (max 63 characters)"), QStringLiteral("Identifier too long (max 63 characters)")},
         // 32 two-byte letters are 64 bytes: the server would cut the name.
-        {QString(32, QChar(u'ж')), QStringLiteral("Identifier too long (max 63 characters)")},
-        {QStringLiteral("Заказы_2$"), QStringLiteral("\"public\".\"Заказы_2$\"")},
-        {QStringLiteral("order items"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("order-items"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("x\"; DROP TABLE t; --"), QStringLiteral("Identifier contains invalid characters")},
-        {QStringLiteral("1st"), QStringLiteral("Identifier must start with letter or underscore")},
-        {QStringLiteral(" \n"), QStringLiteral("Identifier cannot be empty")},
+        {QString(32, QChar(u'ж')), QStringLiteral("Identifier too long (max 63 characters)"), QStringLiteral("Identifier too long (max 63 characters)")},
+        {QStringLiteral("Заказы_2$"), QStringLiteral("\"public\".\"Заказы_2$\""), QStringLiteral("\"public\".\"Заказы_2$\"")},
+        {QStringLiteral("order items"), QStringLiteral("\"public\".\"order items\""), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("x\"; DROP TABLE t; --"), QStringLiteral("\"public\".\"x\"\"; DROP TABLE t; --\""), QStringLiteral("Identifier contains invalid characters")},
+        {QStringLiteral("1st"), QStringLiteral("\"public\".\"1st\""), QStringLiteral("Identifier must start with letter or underscore")},
+        {QStringLiteral(" \n"), QStringLiteral("\"public\".\" \n\""), QStringLiteral("Identifier cannot be empty")},
+        {QString(), QStringLiteral("Identifier cannot be empty"), QStringLiteral("Identifier cannot be empty")},
     };
     for (const auto &c : cases) {
-        const QString got = configurationMessage([&] {
-            throw DatabaseError::configurationError(
-                PostgreSQLIdentifier::validateAndSanitizeIdentifier(c.name, QStringLiteral("public")));
-        });
-        EXPECT_EQ(got, c.expected) << c.name.toStdString();
+        const auto outcome = [&](auto check) {
+            return configurationMessage([&] { throw DatabaseError::configurationError(check(c.name, QStringLiteral("public"))); });
+        };
+        EXPECT_EQ(outcome(PostgreSQLIdentifier::validateAndSanitizeIdentifier), c.stored) << c.name.toStdString();
+        EXPECT_EQ(outcome(PostgreSQLIdentifier::validateAndSanitizeNewIdentifier), c.typed) << c.name.toStdString();
     }
     EXPECT_EQ(PostgreSQLIdentifier::tableReference(QStringLiteral("t"), QStringLiteral("o\"x")),
               QStringLiteral("\"o\"\"x\".\"t\""));
-    // What the user types for a new name is trimmed first.
-    EXPECT_EQ(PostgreSQLIdentifier::validateAndSanitizeNewIdentifier(QStringLiteral("  orders\n"), std::nullopt),
-              QStringLiteral("\"orders\""));
     EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
     // Backslashes go into an escape string, which reads the same whatever standard_conforming_strings is.
     EXPECT_EQ(PostgreSQLIdentifier::literal(QStringLiteral("\\' OR 1=1 -- ")), QStringLiteral("E'\\\\'' OR 1=1 -- '"));
-    EXPECT_EQ(configurationMessage([] { PostgreSQLIdentifier::validateAndSanitizeColumnName(QStringLiteral("a b")); }),
-              QStringLiteral("Column name contains invalid characters"));
+    EXPECT_EQ(PostgreSQLIdentifier::validateAndSanitizeColumnName(QStringLiteral("a \"b")), QStringLiteral("\"a \"\"b\""));
+    EXPECT_EQ(configurationMessage([] { PostgreSQLIdentifier::validateAndSanitizeColumnName(QString()); }),
+              QStringLiteral("Column name cannot be empty"));
 }
 
 TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
@@ -98,13 +97,59 @@ TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
         EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(QString::fromUtf8(c.statement)), c.read) << c.statement;
 }
 
+TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
+{
+    const struct {
+        const char *statement;
+        QStringList names;
+    } cases[] = {
+        {"SELECT dblink_exec('x', 'y'), count(*) FROM t", {"dblink_exec", "count"}},
+        // Qualified, any case, a comment before the parenthesis.
+        {"SELECT Public.Lo_Export /* c */ (1, 'p'), pg_catalog . NEXTVAL\n('s')", {"lo_export", "nextval"}},
+        {"SELECT \"public\".\"DbLink\"(1), \"a\"\"b\"()", {"DbLink", "a\"b"}},
+        {"SELECT U&\"d\\0062link_exec\"('x'), U&\"lo!005fexport\" UESCAPE '!' (1)", {"dblink_exec", "lo_export"}},
+        // Texts, dollar quotes and comments call nothing; a parameter is no dollar quote.
+        {"SELECT 'f()', E'\\'g()', $$ h() $$, $a$ i() $a$ -- j()\n /* k() */, $1, x$y(2) FROM t", {"x$y"}},
+        {"SELECT v FROM t WHERE id IN (1)", {"in"}},
+        {"SELECT 1", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QString::fromUtf8(c.statement)), c.names) << c.statement;
+    // The server keeps 63 bytes of a longer name.
+    const QString longName = QStringLiteral("lo_") + QString(70, QLatin1Char('x'));
+    EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QStringLiteral("SELECT %1()").arg(longName)), QStringList{longName.left(63)});
+}
+
+TEST(PostgreSQLPageQueryTest, KnownFamiliesAreRefusedByName)
+{
+    for (const char *name : {"dblink_exec", "dblink", "lo_export", "lo_import", "pg_terminate_backend", "pg_cancel_backend",
+                             "pg_reload_conf", "pg_rotate_logfile", "pg_file_write", "pg_read_file", "pg_read_binary_file",
+                             "pg_ls_dir", "pg_advisory_lock", "pg_try_advisory_xact_lock", "set_config", "pg_notify",
+                             "nextval", "setval", "pg_switch_wal", "pg_create_logical_replication_slot",
+                             "pg_logical_emit_message", "pg_promote", "SET_CONFIG"})
+        EXPECT_TRUE(PostgreSQLPageQuery::isRefusedFamily(QString::fromUtf8(name))) << name;
+    for (const char *name : {"count", "lower", "random", "pg_sleep", "now", "pg_read", "lotus", "currval"})
+        EXPECT_FALSE(PostgreSQLPageQuery::isRefusedFamily(QString::fromUtf8(name))) << name;
+    try {
+        PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT 1"), QStringLiteral("SELECT lower('a'), pg_catalog.lo_export(1, '/x')")});
+        ADD_FAILURE() << "lo_export passed";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("A read may not call lo_export(): it can act outside the query"));
+    }
+    EXPECT_EQ(PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT lower(v) FROM t"), QStringLiteral("SELECT Lower(v), f()")}),
+              (QStringList{QStringLiteral("lower"), QStringLiteral("f")}));
+}
+
 TEST(PostgreSQLRowStatementsTest, PagesOrderBySortColumnElseTheWholePrimaryKey)
 {
     const auto page = PostgreSQLRowStatements::selectPage(
         QStringLiteral("\"public\".\"orders\""), {},
         PostgreSQLRowStatements::buildOrderByClause(std::nullopt, std::nullopt, QStringList{QStringLiteral("id")}), 300, 600);
     EXPECT_EQ(page.sql, QStringLiteral("SELECT * FROM \"public\".\"orders\" ORDER BY \"id\" ASC LIMIT 300 OFFSET 600"));
-    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("bad name"), false,
+    // A column from the catalog sorts as it is named; one the server could not hold orders as none.
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("odd \"name"), false, std::nullopt),
+              QStringLiteral("ORDER BY \"odd \"\"name\" DESC"));
+    EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QString(64, QLatin1Char('c')), false,
                                                           QStringList{QStringLiteral("a"), QStringLiteral("b")}),
               QStringLiteral("ORDER BY \"a\" ASC, \"b\" ASC"));
     EXPECT_EQ(PostgreSQLRowStatements::buildOrderByClause(QStringLiteral("total"), false, std::nullopt),
@@ -180,14 +225,14 @@ TEST(PostgreSQLRowStatementsTest, RowsAreAddressedByAWholeKeyOnly)
 
     // A key column's name is checked as any column name, whether given alone or in an object.
     for (const DatabaseRecordID &id :
-         {DatabaseRecordID{QStringLiteral("bad name"), DatabaseValue::ofInt(1)},
-          DatabaseRecordID{QStringLiteral("id"), DatabaseValue::ofObject({{QStringLiteral("a-b"), DatabaseValue::ofInt(1)}})}}) {
+         {DatabaseRecordID{QString(), DatabaseValue::ofInt(1)},
+          DatabaseRecordID{QStringLiteral("id"), DatabaseValue::ofObject({{QString(), DatabaseValue::ofInt(1)}})}}) {
         try {
             PostgreSQLRowStatements::checkKeyColumns(id);
             ADD_FAILURE() << "accepted " << id.columnName.toStdString();
         } catch (const DatabaseError &error) {
             EXPECT_EQ(error.code(), DatabaseError::Code::configurationError);
-            EXPECT_EQ(error.message(), QStringLiteral("Column name contains invalid characters"));
+            EXPECT_EQ(error.message(), QStringLiteral("Column name cannot be empty"));
         }
     }
 }
@@ -306,8 +351,9 @@ TEST(PostgreSQLSchemaStatementsTest, StructureChangesAsText)
               QStringLiteral("CREATE DATABASE \"d\""));
     EXPECT_EQ(PostgreSQLSchemaStatements::renameTable(QStringLiteral("sales"), QStringLiteral("old"), QStringLiteral("new")),
               QStringLiteral("ALTER TABLE \"sales\".\"old\" RENAME TO \"new\""));
-    EXPECT_EQ(configurationMessage([] { PostgreSQLSchemaStatements::dropTable(QStringLiteral("a b"), std::nullopt); }),
-              QStringLiteral("Identifier contains invalid characters"));
+    EXPECT_EQ(PostgreSQLSchemaStatements::dropTable(QStringLiteral("a \"b"), std::nullopt), QStringLiteral("DROP TABLE \"a \"\"b\""));
+    EXPECT_EQ(configurationMessage([] { PostgreSQLSchemaStatements::dropTable(QString(), std::nullopt); }),
+              QStringLiteral("Identifier cannot be empty"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Database/FilterCondition.h"
 
 #include "support/ErrorOf.h"
@@ -157,9 +158,10 @@ TEST_F(PostgreSQLTableDataTest, ValuesThatDoNotFitWriteNothing)
         EXPECT_TRUE(error.message().startsWith(c.message)) << error.message().toStdString();
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM strict_types")), QStringLiteral("0"));
-    EXPECT_EQ(errorOf(driver_->createDocument(QStringLiteral("strict types"), std::nullopt, {{"n", DatabaseValue::ofInt(1)}}))
-                  .message(),
-              QStringLiteral("Identifier contains invalid characters"));
+    // A name is taken as the catalog's: this one names no table.
+    EXPECT_TRUE(errorOf(driver_->createDocument(QStringLiteral("strict types"), std::nullopt, {{"n", DatabaseValue::ofInt(1)}}))
+                    .message()
+                    .contains(QStringLiteral("relation \"strict types\" does not exist")));
     EXPECT_EQ(errorOf(driver_->createDocument(table, std::nullopt, {})).message(),
               QStringLiteral("Cannot insert an empty document."));
 }
@@ -337,11 +339,15 @@ TEST_F(PostgreSQLTableDataTest, PageQueriesRunNothingButPlainReads)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
     EXPECT_FALSE(QFile::exists(marker));
 
-    // A write hidden in a function fails on the session's read-only default, and a page that
-    // lifts that default for its session leaves it lifted nowhere.
-    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().contains(QStringLiteral("read-only transaction")));
-    test::wait(raw(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")));
-    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().contains(QStringLiteral("read-only transaction")));
+    // A write hidden in a (volatile) function is refused by its name, and a page that lifts the
+    // session's read-only default leaves it lifted nowhere.
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT page_take()"))).message().endsWith(QStringLiteral("call page_take(): it can act outside the query")));
+    EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")))
+                    .message()
+                    .endsWith(QStringLiteral("A read may not call set_config(): it can act outside the query")));
+    value(QStringLiteral("CREATE OR REPLACE FUNCTION page_lift() RETURNS text STABLE LANGUAGE sql AS "
+                         "$$SELECT set_config('default_transaction_read_only', 'off', false)$$"));
+    test::wait(raw(QStringLiteral("SELECT page_lift()")));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
     // The pool's connections stay writable for the editor's own texts.
     for (int i = 0; i < 3; ++i)
@@ -349,23 +355,37 @@ TEST_F(PostgreSQLTableDataTest, PageQueriesRunNothingButPlainReads)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("8"));
 }
 
-TEST_F(PostgreSQLTableDataTest, ANameWithBlanksAtItsEndsNeverNamesAnotherTable)
+// A name from the catalog names exactly its table, whatever it holds: a page opens, a row is
+// edited, the table is renamed and deleted, and the table whose name lacks the odd part stays.
+TEST_F(PostgreSQLTableDataTest, EveryCatalogNameOpensEditsRenamesAndDeletesItsOwnTable)
 {
-    const QString victim = freshTable(QStringLiteral("blank_victim"), QStringLiteral("id int PRIMARY KEY"));
-    value(QStringLiteral("INSERT INTO blank_victim VALUES (1)"));
-    for (const QString &name : {QStringLiteral("blank_victim "), QStringLiteral("blank_victim\u00A0"), QStringLiteral(" blank_victim")}) {
-        EXPECT_EQ(errorOf(driver_->deleteCollection(name, std::nullopt)).code(), DatabaseError::Code::configurationError);
-        EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, name, QStringLiteral("blank_taken"))).code(),
-                  DatabaseError::Code::configurationError);
-        EXPECT_EQ(errorOf(driver_->findDocuments({.collection = name, .limit = 10})).code(),
-                  DatabaseError::Code::configurationError);
+    freshTable(QStringLiteral("odd"), QStringLiteral("id int PRIMARY KEY, v text"));
+    value(QStringLiteral("INSERT INTO odd VALUES (1, 'bystander')"));
+    for (const QString &name : {QStringLiteral("odd "), QStringLiteral(" odd"), QStringLiteral("odd\u00A0"),
+                                QStringLiteral("o\"dd"), QStringLiteral("o\"\"dd \"")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString quoted = PostgreSQLIdentifier::quote(name);
+        freshTable(quoted, QStringLiteral("\"k ey\" int PRIMARY KEY, v text"));
+        value(QStringLiteral("INSERT INTO %1 VALUES (1, 'a'), (2, 'b')").arg(quoted));
+        const auto page = test::wait(driver_->findDocuments({.collection = name, .limit = 300, .sortBy = QStringLiteral("k ey")}));
+        ASSERT_EQ(page.rows.size(), 2);
+        test::wait(driver_->updateDocument(name, std::nullopt, DatabaseRecordID{QStringLiteral("k ey"), DatabaseValue::ofInt(2)},
+                                           {{QStringLiteral("v"), text(QStringLiteral("B"))}}));
+        EXPECT_EQ(value(QStringLiteral("SELECT string_agg(v, ',' ORDER BY \"k ey\") FROM %1").arg(quoted)), QStringLiteral("a,B"));
+        value(QStringLiteral("DROP TABLE IF EXISTS odd_renamed"));
+        test::wait(driver_->renameCollection(std::nullopt, name, QStringLiteral(" odd_renamed\n")));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM odd_renamed")), QStringLiteral("2"));
+        test::wait(driver_->renameCollection(std::nullopt, QStringLiteral("odd_renamed"), QStringLiteral("odd_back")));
+        value(QStringLiteral("ALTER TABLE odd_back RENAME TO %1").arg(quoted));
+        test::wait(driver_->deleteCollection(name, std::nullopt));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = %1").arg(PostgreSQLIdentifier::literal(name))),
+                  QStringLiteral("0"));
     }
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM blank_victim")), QStringLiteral("1"));
-    // The typed new name is trimmed.
-    value(QStringLiteral("DROP TABLE IF EXISTS blank_renamed"));
-    test::wait(driver_->renameCollection(std::nullopt, victim, QStringLiteral(" blank_renamed\n")));
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM blank_renamed")), QStringLiteral("1"));
-    value(QStringLiteral("DROP TABLE blank_renamed"));
+    EXPECT_EQ(value(QStringLiteral("SELECT v FROM odd")), QStringLiteral("bystander"));
+    // A typed new name is still checked.
+    EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, QStringLiteral("odd"), QStringLiteral("odd two"))).message(),
+              QStringLiteral("Identifier contains invalid characters"));
+    value(QStringLiteral("DROP TABLE odd"));
 }
 
 TEST_F(PostgreSQLTableDataTest, FilterTextsHoldWhenTheRoleTurnsStandardStringsOff)

@@ -51,6 +51,31 @@ protected:
     std::optional<PostgreSQLDriver> driver_;
 };
 
+TEST_F(PostgreSQLTableSchemaTest, AColumnInTwoForeignKeysIsOneEntryCarryingBoth)
+{
+    value(QStringLiteral("DROP TABLE IF EXISTS two_fk, two_fk_a, two_fk_b;"
+                         "CREATE TABLE two_fk_a (id int PRIMARY KEY); CREATE TABLE two_fk_b (id int PRIMARY KEY);"
+                         "CREATE TABLE two_fk (id int PRIMARY KEY, ref int CONSTRAINT to_a REFERENCES two_fk_a,"
+                         " note text, CONSTRAINT to_b FOREIGN KEY (ref) REFERENCES two_fk_b ON DELETE CASCADE)"));
+    const auto schema = test::wait(driver_->getSchema(QStringLiteral("two_fk"), std::nullopt));
+    ASSERT_TRUE(schema);
+    QStringList names;
+    for (const auto &column : schema->columns)
+        names.append(column.columnName);
+    EXPECT_EQ(names, (QStringList{"id", "ref", "note"}));
+    EXPECT_EQ(schema->totalCount, 3);
+    ASSERT_EQ(schema->columns.size(), 3);
+    QStringList references;
+    for (const auto &fk : schema->columns[1].foreignKeyConstraints())
+        references.append(fk.name + QLatin1Char(':') + fk.referencedTable.value_or(QString()) + QLatin1Char('.') +
+                          fk.referencedColumns.value_or(QStringList()).join(QLatin1Char(',')) + QLatin1Char(' ') +
+                          fk.onDelete.value_or(QString()));
+    EXPECT_EQ(references, (QStringList{"to_a:two_fk_a.id no action", "to_b:two_fk_b.id cascade"}));
+    EXPECT_EQ(schema->columns[1].foreignKey, QStringLiteral("to_a"));
+    EXPECT_TRUE(schema->columns[2].constraints.isEmpty());
+    value(QStringLiteral("DROP TABLE two_fk, two_fk_a, two_fk_b"));
+}
+
 TEST_F(PostgreSQLTableSchemaTest, DescribesColumnsTypesAndPairedForeignKeys)
 {
     const auto schema = test::wait(driver_->getSchema(QStringLiteral("child"), std::nullopt));
@@ -200,7 +225,7 @@ TEST_F(PostgreSQLTableSchemaTest, StructureChangesReadBackFromTheCatalog)
     test::wait(driver_->renameCollection(std::nullopt, QStringLiteral("shape_t"), QStringLiteral("shape_renamed")));
     EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_t"), std::nullopt))->totalCount, 0);
     EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_renamed"), std::nullopt))->totalCount, 3);
-    EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, QStringLiteral("shape renamed"), QStringLiteral("x"))).message(),
+    EXPECT_EQ(errorOf(driver_->renameCollection(std::nullopt, QStringLiteral("shape_renamed"), QStringLiteral("shape renamed"))).message(),
               QStringLiteral("Identifier contains invalid characters"));
     test::wait(driver_->deleteCollection(QStringLiteral("shape_renamed"), std::nullopt));
     EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("shape_renamed"), std::nullopt))->totalCount, 0);

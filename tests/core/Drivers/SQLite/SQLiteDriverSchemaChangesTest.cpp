@@ -1,4 +1,5 @@
 #include "Drivers/SQLite/SQLiteDriver.h"
+#include "Drivers/SQLite/SQLiteIdentifier.h"
 #include "Drivers/SQLite/SQLiteSchemaEditor.h"
 #include "SQLiteTestFiles.h"
 
@@ -150,9 +151,13 @@ TEST_F(SQLiteDriverSchemaChangesTest, RenamesAndDropsTables)
 
 TEST_F(SQLiteDriverSchemaChangesTest, ANameWithBlanksAtItsEndsNamesThatTableOnly)
 {
-    for (const QString &name : {QStringLiteral("t "), QStringLiteral("t\u00A0")}) {
-        SQLiteTestFiles::cli(file_, QStringLiteral("CREATE TABLE \"%1\"(x); INSERT INTO \"%1\" VALUES (1), (2)").arg(name));
+    for (const QString &name : {QStringLiteral("t "), QStringLiteral("t\u00A0"), QStringLiteral(" t"), QStringLiteral("t\"q")}) {
+        SQLiteTestFiles::cli(file_, QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY, x); INSERT INTO %1 VALUES (1, 1), (2, 2)")
+                                        .arg(SQLiteIdentifier::quote(name)));
         EXPECT_EQ(wait(driver_.findDocuments({.collection = name, .limit = 10})).rows.size(), 2) << name.toStdString();
+        wait(driver_.updateDocument(name, std::nullopt, DatabaseRecordID{QStringLiteral("id"), DatabaseValue::ofInt(2)},
+                                    {{QStringLiteral("x"), DatabaseValue::ofInt(20)}}));
+        EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT group_concat(x) FROM %1").arg(SQLiteIdentifier::quote(name))), u"1,20");
         wait(driver_.renameCollection(std::nullopt, name, QStringLiteral("moved")));
         wait(driver_.deleteCollection(QStringLiteral("moved"), std::nullopt));
     }
