@@ -379,6 +379,21 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> MySQLDriver::getSchema(QString 
     });
 }
 
+QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> MySQLDriver::getSchemas(QStringList tables,
+                                                                              std::optional<QString>)
+{
+    co_return co_await actor_.run([this, tables]() -> QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> {
+        const auto turn = co_await turns_.acquire();
+        QHash<QString, MySQLTable> rows = MySQLCatalog::splitByTable(
+            co_await catalogRead(MySQLCatalog::databaseSchemaStatement, {currentDatabase, currentDatabase}));
+        QList<std::optional<DatabaseSchemaResult>> descriptions;
+        descriptions.reserve(tables.size());
+        for (const QString &table : std::as_const(tables))
+            descriptions.append(MySQLCatalog::readSchema(rows.value(table), table, currentDatabase_.value_or(QString())));
+        co_return descriptions;
+    });
+}
+
 QCoro::Task<QList<InformationSchema>> MySQLDriver::getInformationSchema()
 {
     throw DatabaseError::notImplemented(QStringLiteral("MySql driver not yet implemented"));

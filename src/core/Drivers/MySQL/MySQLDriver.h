@@ -57,6 +57,9 @@ public:
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
+    // Every table of the database in one statement.
+    QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables,
+                                                                       std::optional<QString> schema) override;
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
     QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override;

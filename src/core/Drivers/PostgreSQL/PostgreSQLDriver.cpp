@@ -278,6 +278,20 @@ QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolQuery(QByteArray sql, QList<
                                            std::max(left, std::chrono::milliseconds(1)));
 }
 
+QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolPreparedQuery(QByteArray name, QByteArray sql,
+                                                                 QList<std::optional<QByteArray>> parameters)
+{
+    if (!pool_)
+        throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+    auto pool = pool_;
+    const auto started = std::chrono::steady_clock::now();
+    auto connection = co_await pool->acquire(options_.poolTimeout);
+    const auto left = options_.poolTimeout -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    co_return co_await connection->executePrepared(std::move(name), std::move(sql), std::move(parameters),
+                                                   std::max(left, std::chrono::milliseconds(1)));
+}
+
 // --- server and databases ---
 
 QCoro::Task<BuildInfo> PostgreSQLDriver::getBuildInfo()
@@ -676,7 +690,8 @@ QCoro::Task<DatabaseSchemaResult> PostgreSQLDriver::getSchema(QString table, QSt
             co_return std::move(*cached);
     }
     try {
-        const auto result = co_await poolQuery(PostgreSQLSchemaReader::columnsStatement, {utf8(table), utf8(schema)});
+        const auto result = co_await poolPreparedQuery("vorn_table_columns", PostgreSQLSchemaReader::columnsStatement,
+                                                       {utf8(table), utf8(schema)});
         DatabaseSchemaResult description = PostgreSQLSchemaReader::readColumns(result.get(), table, schema);
         databaseSchema_.set(key, description);
         co_return description;
@@ -691,6 +706,33 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> PostgreSQLDriver::getSchema(QSt
 {
     co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
         co_return co_await getSchema(table, schema.value_or(QStringLiteral("public")), false);
+    });
+}
+
+QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> PostgreSQLDriver::getSchemas(QStringList tables,
+                                                                                   std::optional<QString> schema)
+{
+    co_return co_await actor_.run([this, tables, schema]() -> QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> {
+        const QString schemaName = schema.value_or(QStringLiteral("public"));
+        QList<std::optional<DatabaseSchemaResult>> descriptions;
+        descriptions.reserve(tables.size());
+        try {
+            const auto result = co_await poolPreparedQuery(
+                "vorn_schema_columns", PostgreSQLSchemaReader::schemaColumnsStatement, {utf8(schemaName)});
+            const auto rows = PostgreSQLSchemaReader::tableRows(result.get());
+            for (const QString &table : std::as_const(tables)) {
+                const auto range = rows.value(table, {0, 0});
+                DatabaseSchemaResult description =
+                    PostgreSQLSchemaReader::readColumns(result.get(), range.first, range.second, table, schemaName);
+                databaseSchema_.set(SchemaKey{schemaName, table}, description);
+                descriptions.append(std::move(description));
+            }
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to get schema: ") + error.errorDescription());
+        }
+        co_return descriptions;
     });
 }
 

@@ -62,10 +62,16 @@ IndexType indexTypeOf(const QString &method)
 
 } // namespace
 
-const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
-    c.ordinal_position,
-    c.column_name,
-    c.udt_name AS data_type,
+namespace {
+
+// The columns as information_schema.columns shows them (the same relation kinds, the same rights,
+// the same numbers through its own helper functions), read from pg_catalog directly: its view
+// costs tens of milliseconds to plan, this a fraction of one. One row per column and foreign key
+// the column belongs to (key columns paired by position); the table's name last.
+const QByteArray columnsBody = R"SQL(SELECT
+    a.attnum AS ordinal_position,
+    a.attname AS column_name,
+    COALESCE(bt.typname, t.typname) AS data_type,
     COALESCE(t.oid, 0)::bigint AS pg_type_oid,
     t.typname AS pg_type_name,
     t.typtype,
@@ -73,7 +79,7 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
         WHEN t.typtype = 'e' THEN 'enum'
         WHEN t.typtype = 'c' THEN 'composite'
         WHEN t.typtype = 'd' THEN 'domain'
-        WHEN c.data_type = 'ARRAY' THEN 'array'
+        WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'array'
         ELSE 'base'
     END AS type_category,
     CASE
@@ -84,16 +90,19 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
         )
         ELSE NULL
     END AS enum_values,
-    COALESCE(c.numeric_precision, 0) AS numeric_precision,
-    COALESCE(c.datetime_precision, 0) AS datetime_precision,
-    COALESCE(c.numeric_scale, 0) AS numeric_scale,
-    COALESCE(c.character_maximum_length, 0) AS data_length,
-    c.is_nullable,
+    COALESCE(information_schema._pg_numeric_precision(information_schema._pg_truetypid(a, t),
+                                                      information_schema._pg_truetypmod(a, t)), 0) AS numeric_precision,
+    COALESCE(information_schema._pg_datetime_precision(information_schema._pg_truetypid(a, t),
+                                                       information_schema._pg_truetypmod(a, t)), 0) AS datetime_precision,
+    COALESCE(information_schema._pg_numeric_scale(information_schema._pg_truetypid(a, t),
+                                                  information_schema._pg_truetypmod(a, t)), 0) AS numeric_scale,
+    COALESCE(information_schema._pg_char_max_length(information_schema._pg_truetypid(a, t),
+                                                    information_schema._pg_truetypmod(a, t)), 0) AS data_length,
+    CASE WHEN a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) THEN 'NO' ELSE 'YES' END AS is_nullable,
     '' AS check_col,
     '' AS check_constraint,
-    COALESCE(c.column_default, '') AS column_default,
+    COALESCE(CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END, '') AS column_default,
     '' AS comment,
-    -- Foreign key constraint information
     fk.constraint_name,
     fk.parent_schema,
     fk.parent_table,
@@ -103,17 +112,18 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
     tn.nspname AS pg_type_schema,
     pk.primary_key_oid,
     pk.primary_key_name,
-    pk.primary_key_columns
-FROM information_schema.columns c
-JOIN pg_namespace cn ON cn.nspname = c.table_schema
-JOIN pg_class cc ON cc.relnamespace = cn.oid AND cc.relname = c.table_name
-JOIN pg_attribute ca ON ca.attrelid = cc.oid AND ca.attname = c.column_name
-LEFT JOIN pg_type t ON t.oid = ca.atttypid
+    pk.primary_key_columns,
+    c.relname AS table_name
+FROM pg_class c
+JOIN pg_namespace n ON n.oid = c.relnamespace
+JOIN pg_attribute a ON a.attrelid = c.oid
+LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
+LEFT JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
-LEFT JOIN (
+LEFT JOIN pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype
+LEFT JOIN LATERAL (
     SELECT
         con.conname AS constraint_name,
-        att.attname AS child_column,
         ref_ns.nspname AS parent_schema,
         ref_cl.relname AS parent_table,
         ref_att.attname AS parent_column,
@@ -126,17 +136,12 @@ LEFT JOIN (
             WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
         END AS on_delete
     FROM pg_constraint con
-    JOIN pg_class cl ON cl.oid = con.conrelid
-    JOIN pg_namespace ns ON ns.oid = cl.relnamespace
     CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS key(child, parent)
-    JOIN pg_attribute att ON att.attrelid = con.conrelid AND att.attnum = key.child
     JOIN pg_class ref_cl ON ref_cl.oid = con.confrelid
     JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
     JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid AND ref_att.attnum = key.parent
-    WHERE con.contype = 'f'
-    AND cl.relname = $1
-    AND ns.nspname = $2
-) fk ON fk.child_column = c.column_name
+    WHERE con.conrelid = c.oid AND con.contype = 'f' AND key.child = a.attnum
+) fk ON true
 LEFT JOIN LATERAL (
     SELECT
         pkc.oid::bigint AS primary_key_oid,
@@ -145,18 +150,50 @@ LEFT JOIN LATERAL (
          FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
          JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS primary_key_columns
     FROM pg_constraint pkc
-    WHERE pkc.conrelid = cc.oid AND pkc.contype = 'p' AND ca.attnum = ANY(pkc.conkey)
+    WHERE pkc.conrelid = c.oid AND pkc.contype = 'p' AND a.attnum = ANY(pkc.conkey)
 ) pk ON true
-WHERE c.table_name = $1 AND c.table_schema = $2
-ORDER BY c.ordinal_position, fk.constraint_name;)SQL";
+WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'f', 'p')
+  AND NOT pg_is_other_temp_schema(n.oid)
+  AND (pg_has_role(c.relowner, 'USAGE')
+       OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES'))
+)SQL";
+
+} // namespace
+
+const QByteArray PostgreSQLSchemaReader::columnsStatement =
+    columnsBody + "  AND c.relname = $1 AND n.nspname = $2\nORDER BY a.attnum, fk.constraint_name";
+
+const QByteArray PostgreSQLSchemaReader::schemaColumnsStatement =
+    columnsBody + "  AND n.nspname = $1\nORDER BY c.relname, a.attnum, fk.constraint_name";
 
 DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result, const QString &table,
                                                          const QString &schema)
 {
-    DatabaseSchemaResult description{.tableName = table, .schemaName = schema, .columns = {}, .totalCount = 0};
+    return readColumns(result, 0, PQntuples(result), table, schema);
+}
+
+QHash<QString, std::pair<int, int>> PostgreSQLSchemaReader::tableRows(const PGresult *result)
+{
+    QHash<QString, std::pair<int, int>> ranges;
     const int rows = PQntuples(result);
-    description.columns.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
+    for (int first = 0; first < rows;) {
+        const QByteArrayView name(PQgetvalue(result, first, tableNameColumn), PQgetlength(result, first, tableNameColumn));
+        int end = first + 1;
+        while (end < rows && QByteArrayView(PQgetvalue(result, end, tableNameColumn),
+                                            PQgetlength(result, end, tableNameColumn)) == name)
+            ++end;
+        ranges.insert(QString::fromUtf8(name), {first, end});
+        first = end;
+    }
+    return ranges;
+}
+
+DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result, int firstRow, int endRow,
+                                                         const QString &table, const QString &schema)
+{
+    DatabaseSchemaResult description{.tableName = table, .schemaName = schema, .columns = {}, .totalCount = 0};
+    description.columns.reserve(endRow - firstRow);
+    for (int row = firstRow; row < endRow; ++row) {
         DatabaseSchemaInfo column;
         column.ordinalPosition = integer(result, row, 0);
         column.columnName = text(result, row, 1);
