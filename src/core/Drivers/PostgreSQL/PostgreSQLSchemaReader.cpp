@@ -90,14 +90,14 @@ const QByteArray columnsBody = R"SQL(SELECT
         )
         ELSE NULL
     END AS enum_values,
-    COALESCE(information_schema._pg_numeric_precision(information_schema._pg_truetypid(a, t),
-                                                      information_schema._pg_truetypmod(a, t)), 0) AS numeric_precision,
-    COALESCE(information_schema._pg_datetime_precision(information_schema._pg_truetypid(a, t),
-                                                       information_schema._pg_truetypmod(a, t)), 0) AS datetime_precision,
-    COALESCE(information_schema._pg_numeric_scale(information_schema._pg_truetypid(a, t),
-                                                  information_schema._pg_truetypmod(a, t)), 0) AS numeric_scale,
-    COALESCE(information_schema._pg_char_max_length(information_schema._pg_truetypid(a, t),
-                                                    information_schema._pg_truetypmod(a, t)), 0) AS data_length,
+    COALESCE(information_schema._pg_numeric_precision(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
+                                                      CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS numeric_precision,
+    COALESCE(information_schema._pg_datetime_precision(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
+                                                       CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS datetime_precision,
+    COALESCE(information_schema._pg_numeric_scale(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
+                                                  CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS numeric_scale,
+    COALESCE(information_schema._pg_char_max_length(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
+                                                    CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS data_length,
     CASE WHEN a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) THEN 'NO' ELSE 'YES' END AS is_nullable,
     '' AS check_col,
     '' AS check_constraint,
@@ -110,17 +110,28 @@ const QByteArray columnsBody = R"SQL(SELECT
     fk.on_update,
     fk.on_delete,
     tn.nspname AS pg_type_schema,
-    pk.primary_key_oid,
-    pk.primary_key_name,
-    pk.primary_key_columns,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.oid::bigint END AS primary_key_oid,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.conname END AS primary_key_name,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.key_columns END AS primary_key_columns,
     c.relname AS table_name
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
+-- Once per table: its primary key with the key's column names in key order.
+LEFT JOIN LATERAL (
+    SELECT pkc.oid, pkc.conname, pkc.conkey,
+        (SELECT array_agg(pka.attname ORDER BY key.ord)
+         FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
+         JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS key_columns
+    FROM pg_constraint pkc
+    WHERE pkc.conrelid = c.oid AND pkc.contype = 'p'
+) pk ON true
 JOIN pg_attribute a ON a.attrelid = c.oid
 LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
 LEFT JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
 LEFT JOIN pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype
+-- Each foreign key the column is in, with the referenced column at the same place in the key;
+-- OFFSET 0 keeps it a lookup by the table's key index whatever the catalog's statistics say.
 LEFT JOIN LATERAL (
     SELECT
         con.conname AS constraint_name,
@@ -136,22 +147,13 @@ LEFT JOIN LATERAL (
             WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
         END AS on_delete
     FROM pg_constraint con
-    CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS key(child, parent)
     JOIN pg_class ref_cl ON ref_cl.oid = con.confrelid
     JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
-    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid AND ref_att.attnum = key.parent
-    WHERE con.conrelid = c.oid AND con.contype = 'f' AND key.child = a.attnum
+    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid
+        AND ref_att.attnum = con.confkey[array_position(con.conkey, a.attnum)]
+    WHERE con.conrelid = c.oid AND con.contype = 'f' AND a.attnum = ANY(con.conkey)
+    OFFSET 0
 ) fk ON true
-LEFT JOIN LATERAL (
-    SELECT
-        pkc.oid::bigint AS primary_key_oid,
-        pkc.conname AS primary_key_name,
-        (SELECT array_agg(pka.attname ORDER BY key.ord)
-         FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
-         JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS primary_key_columns
-    FROM pg_constraint pkc
-    WHERE pkc.conrelid = c.oid AND pkc.contype = 'p' AND a.attnum = ANY(pkc.conkey)
-) pk ON true
 WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'f', 'p')
   AND NOT pg_is_other_temp_schema(n.oid)
   AND (pg_has_role(c.relowner, 'USAGE')
