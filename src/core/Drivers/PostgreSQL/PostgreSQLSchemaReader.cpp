@@ -65,7 +65,7 @@ IndexType indexTypeOf(const QString &method)
 namespace {
 
 // The columns as information_schema.columns shows them (the same relation kinds, the same rights,
-// the same numbers through its own helper functions), read from pg_catalog directly: its view
+// the same numbers), read from pg_catalog directly: its view
 // costs tens of milliseconds to plan, this a fraction of one. One row per column and foreign key
 // the column belongs to (key columns paired by position); the table's name last.
 const QByteArray columnsBody = R"SQL(SELECT
@@ -90,14 +90,25 @@ const QByteArray columnsBody = R"SQL(SELECT
         )
         ELSE NULL
     END AS enum_values,
-    COALESCE(information_schema._pg_numeric_precision(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
-                                                      CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS numeric_precision,
-    COALESCE(information_schema._pg_datetime_precision(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
-                                                       CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS datetime_precision,
-    COALESCE(information_schema._pg_numeric_scale(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
-                                                  CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS numeric_scale,
-    COALESCE(information_schema._pg_char_max_length(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END,
-                                                    CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END), 0) AS data_length,
+    COALESCE(CASE tt.id
+        WHEN 21 THEN 16 WHEN 23 THEN 32 WHEN 20 THEN 64
+        WHEN 1700 THEN CASE WHEN tt.mod = -1 THEN NULL ELSE ((tt.mod - 4) >> 16) & 65535 END
+        WHEN 700 THEN 24 WHEN 701 THEN 53
+    END, 0) AS numeric_precision,
+    COALESCE(CASE
+        WHEN tt.id = 1082 THEN 0
+        WHEN tt.id IN (1083, 1114, 1184, 1266) THEN CASE WHEN tt.mod < 0 THEN 6 ELSE tt.mod END
+        WHEN tt.id = 1186 THEN CASE WHEN tt.mod < 0 OR tt.mod & 65535 = 65535 THEN 6 ELSE tt.mod & 65535 END
+    END, 0) AS datetime_precision,
+    COALESCE(CASE
+        WHEN tt.id IN (21, 23, 20) THEN 0
+        WHEN tt.id = 1700 THEN CASE WHEN tt.mod = -1 THEN NULL ELSE (tt.mod - 4) & 65535 END
+    END, 0) AS numeric_scale,
+    COALESCE(CASE
+        WHEN tt.mod = -1 THEN NULL
+        WHEN tt.id IN (1042, 1043) THEN tt.mod - 4
+        WHEN tt.id IN (1560, 1562) THEN tt.mod
+    END, 0) AS data_length,
     CASE WHEN a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) THEN 'NO' ELSE 'YES' END AS is_nullable,
     '' AS check_col,
     '' AS check_constraint,
@@ -130,6 +141,12 @@ LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
 LEFT JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
 LEFT JOIN pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype
+-- The type and modifier beneath a domain, whose numbers information_schema gives (the
+-- expressions of its _pg_ helpers, written out: as functions they cost a call per column).
+CROSS JOIN LATERAL (
+    SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS id,
+           CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS mod
+) tt
 -- Each foreign key the column is in, with the referenced column at the same place in the key;
 -- OFFSET 0 keeps it a lookup by the table's key index whatever the catalog's statistics say.
 LEFT JOIN LATERAL (

@@ -121,7 +121,9 @@ TEST_F(PostgreSQLTableSchemaTest, ColumnsReadAsInformationSchemaShowsThem)
         CREATE TABLE kinds (id bigserial PRIMARY KEY, gone int, price positive, tags labels, ints int[],
             at timestamp(3) with time zone DEFAULT now(), span interval hour to second(2), b bit(5), vb varbit(9),
             c char(4), v varchar, n numeric, nn numeric(12, 0), f float4, d double precision, p pair,
-            twice numeric GENERATED ALWAYS AS (price * 2) STORED, t time(0), money money, "Mixed Case" text NOT NULL);
+            twice numeric GENERATED ALWAYS AS (price * 2) STORED, t time(0), money money, "Mixed Case" text NOT NULL,
+            dt date, iv interval, ts timestamp, tz timetz(2), s smallint, i int, vc varchar(7), bits bit varying,
+            neg numeric(5, -2));
         ALTER TABLE kinds DROP COLUMN gone;
         CREATE VIEW kinds_view AS SELECT id, price, at FROM kinds;
         CREATE TABLE parted (k int, v text) PARTITION BY RANGE (k);
