@@ -421,27 +421,24 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
         }
         return tables;
     };
-    // The information schema never shows materialized views: they join the listing on the
-    // same terms, owned by one of the user's roles or with some privilege on them.
-    const auto informationSchema = co_await poolQuery(
-        "SELECT c.oid::bigint AS oid, t.table_name, t.table_schema,\n"
+    // What information_schema.tables lists as base tables and views (neither temporary nor
+    // foreign, owned by one of the user's roles or with some privilege on them), read from the
+    // catalog, whose plan costs a fraction of that view's; materialized views, which that view
+    // never shows, join on the same terms.
+    const auto visible = co_await poolPreparedQuery(
+        "vorn_schema_tables",
+        "SELECT c.oid::bigint AS oid, c.relname AS table_name, n.nspname AS table_schema,\n"
         "       CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type\n"
-        "FROM information_schema.tables t\n"
-        "JOIN pg_catalog.pg_namespace n ON n.nspname = t.table_schema\n"
-        "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name\n"
-        "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW')\n"
-        "  AND c.relkind IN ('r', 'p', 'v', 'm')\n"
-        "UNION ALL\n"
-        "SELECT c.oid::bigint, c.relname, n.nspname, 'view'\n"
         "FROM pg_catalog.pg_class c\n"
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace\n"
-        "WHERE n.nspname = $1 AND c.relkind = 'm'\n"
+        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')\n"
+        "  AND NOT pg_catalog.pg_is_other_temp_schema(n.oid) AND n.oid <> pg_catalog.pg_my_temp_schema()\n"
         "  AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')\n"
         "       OR pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')\n"
         "       OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))\n"
-        "ORDER BY table_name",
+        "ORDER BY c.relname",
         {utf8(schema)});
-    auto tables = listing(informationSchema.get());
+    auto tables = listing(visible.get());
     if (!tables.isEmpty())
         co_return tables;
     const auto catalog = co_await poolQuery(
