@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QWheelEvent>
+
 #include <random>
 
 namespace {
@@ -30,7 +32,7 @@ const QString database = QStringLiteral("vorn_bench_erd");
 
 // Table i references two earlier tables, picked by a fixed seed, so the graph has depth and
 // crossings; the first tables reference nothing.
-std::vector<std::pair<int, int>> generatedKeys()
+std::vector<std::pair<int, int>> generatedKeys(int tableCount = ::tableCount, int keyCount = ::keyCount)
 {
     std::mt19937 random(48);
     std::vector<std::pair<int, int>> keys;
@@ -42,6 +44,14 @@ std::vector<std::pair<int, int>> generatedKeys()
 }
 
 QString tableName(int index) { return QStringLiteral("t%1").arg(index, 3, 10, QLatin1Char('0')); }
+
+// Goals: the diagram's reads within 2x one catalog query through libpq, a table's description
+// within 2x the statements psql sends to describe it, 3,000 cards laid out and first drawn in
+// under 2 s, and a frame while panning or zooming in under 1/30 s.
+constexpr double readGoal = 2.0;
+constexpr double describeGoal = 2.0;
+constexpr double firstDrawSeconds = 2.0;
+constexpr double frameSeconds = 1.0 / 30;
 
 bool haveServer(benchmark::State &state)
 {
@@ -75,15 +85,15 @@ struct GeneratedDiagram {
     ERDSchemaReader::NodeLinks outgoing, incoming;
 };
 
-GeneratedDiagram generatedDiagram()
+GeneratedDiagram generatedDiagram(int tableCount = ::tableCount, int keyCount = ::keyCount)
 {
     GeneratedDiagram diagram;
-    std::vector<QList<ERDColumnInfo>> columns(tableCount);
+    std::vector<QList<ERDColumnInfo>> columns(static_cast<size_t>(tableCount));
     for (auto &list : columns)
         list = {{.name = QStringLiteral("id"), .dataType = QStringLiteral("integer"), .isPrimaryKey = true},
                 {.name = QStringLiteral("name"), .dataType = QStringLiteral("text"), .isNullable = true},
                 {.name = QStringLiteral("created"), .dataType = QStringLiteral("timestamptz"), .isNullable = true}};
-    const auto keys = generatedKeys();
+    const auto keys = generatedKeys(tableCount, keyCount);
     for (const auto &[from, to] : keys)
         columns[size_t(from)].append({.name = QStringLiteral("ref%1_%2").arg(columns[size_t(from)].size() - 3).arg(to),
                                       .dataType = QStringLiteral("integer"), .isForeignKey = true, .isNullable = true});
@@ -95,7 +105,7 @@ GeneratedDiagram generatedDiagram()
                                  .columns = columns[size_t(table)]};
         nodes.append(node);
     }
-    std::vector<int> written(tableCount, 0);
+    std::vector<int> written(static_cast<size_t>(tableCount), 0);
     for (const auto &[from, to] : keys) {
         CanvasEdge edge;
         edge.sourceNodeId = nodes[from].id;
@@ -180,10 +190,165 @@ void BM_ERDGenerate_PostgreSQL300Tables(benchmark::State &state)
     drive(instance->disconnect());
 }
 
+// The anchor of the diagram's reads: one catalog query through libpq that returns every column
+// of the schema's tables and views with its type, nullability, primary key and the column it
+// references, every cell read once.
+const char *const catalogQuery = R"SQL(SELECT c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod),
+    a.attnotnull, pk.conname, fk.conname, rc.relname, ra.attname
+FROM pg_class c
+JOIN pg_namespace n ON n.oid = c.relnamespace
+JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
+LEFT JOIN pg_constraint pk ON pk.conrelid = c.oid AND pk.contype = 'p' AND a.attnum = ANY(pk.conkey)
+LEFT JOIN pg_constraint fk ON fk.conrelid = c.oid AND fk.contype = 'f' AND a.attnum = ANY(fk.conkey)
+LEFT JOIN pg_class rc ON rc.oid = fk.confrelid
+LEFT JOIN pg_attribute ra ON ra.attrelid = fk.confrelid AND ra.attnum = fk.confkey[array_position(fk.conkey, a.attnum)]
+WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'f', 'p')
+ORDER BY c.relname, a.attnum)SQL";
+
+void readEveryCell(PGresult *result)
+{
+    size_t bytes = 0;
+    for (int row = 0; row < PQntuples(result); ++row)
+        for (int column = 0; column < PQnfields(result); ++column)
+            bytes += size_t(PQgetlength(result, row, column)) + size_t(*PQgetvalue(result, row, column) != 0);
+    benchmark::DoNotOptimize(bytes);
+    PQclear(result);
+}
+
+void BM_ERDGenerate_PostgreSQL300TablesAgainstOneCatalogQuery(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("bench"),
+                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared()};
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    drive(instance->connect());
+    auto anchor = pg::connectWithoutTLS(database);
+    bool whole = true;
+    bench::interleave(
+        state, "ER diagram of 300 tables, 600 keys (PostgreSQL)", readGoal, 10,
+        [&] {
+            const CanvasDocument document = drive(ERDSchemaReader::generateERD(*instance, QStringLiteral("public")));
+            whole = whole && document.nodes.size() == tableCount && document.edges.size() == keyCount;
+        },
+        [&] { readEveryCell(PQexec(anchor.get(), catalogQuery)); });
+    if (!whole)
+        state.SkipWithError("the generated schema did not read back whole");
+    drive(instance->disconnect());
+}
+
+// One table's description against what psql sends for \d: the table's oid, its columns with
+// types, defaults and nullability, its keys and its foreign keys, one statement after another.
+void psqlDescribe(PGconn *connection, const char *table)
+{
+    const char *name[] = {table};
+    PGresult *found = PQexecParams(connection,
+                                   "SELECT c.oid FROM pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_namespace n ON n.oid = "
+                                   "c.relnamespace WHERE c.relname OPERATOR(pg_catalog.~) ('^(' || $1 || ')$') COLLATE "
+                                   "pg_catalog.default AND pg_catalog.pg_table_is_visible(c.oid)",
+                                   1, nullptr, name, nullptr, nullptr, 0);
+    const QByteArray oid(PQgetvalue(found, 0, 0));
+    PQclear(found);
+    const char *relation[] = {oid.constData()};
+    for (const char *sql : {
+             "SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), (SELECT "
+             "pg_catalog.pg_get_expr(d.adbin, d.adrelid, true) FROM pg_catalog.pg_attrdef d WHERE d.adrelid = a.attrelid "
+             "AND d.adnum = a.attnum AND a.atthasdef), a.attnotnull, (SELECT c.collname FROM pg_catalog.pg_collation c, "
+             "pg_catalog.pg_type t WHERE c.oid = a.attcollation AND t.oid = a.atttypid AND a.attcollation <> "
+             "t.typcollation) AS attcollation, a.attidentity, a.attgenerated FROM pg_catalog.pg_attribute a WHERE "
+             "a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+             "SELECT c2.relname, i.indisprimary, i.indisunique, pg_catalog.pg_get_indexdef(i.indexrelid, 0, true), "
+             "pg_catalog.pg_get_constraintdef(con.oid, true) FROM pg_catalog.pg_class c, pg_catalog.pg_class c2, "
+             "pg_catalog.pg_index i LEFT JOIN pg_catalog.pg_constraint con ON (conrelid = i.indrelid AND conindid = "
+             "i.indexrelid AND contype IN ('p','u','x')) WHERE c.oid = $1 AND c.oid = i.indrelid AND i.indexrelid = c2.oid "
+             "ORDER BY i.indisprimary DESC, c2.relname",
+             "SELECT conname, pg_catalog.pg_get_constraintdef(r.oid, true) FROM pg_catalog.pg_constraint r WHERE r.conrelid "
+             "= $1 AND r.contype = 'f' ORDER BY 1",
+         })
+        readEveryCell(PQexecParams(connection, sql, 1, nullptr, relation, nullptr, nullptr, 0));
+}
+
+void BM_PostgreSQLGetSchemaAgainstPsqlDescribe(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    PostgreSQLDriver driver;
+    drive(driver.connect(pg::uri(database)));
+    auto anchor = pg::connectWithoutTLS(database);
+    const QString table = tableName(tableCount - 1);
+    const QByteArray tableText = table.toUtf8();
+    bench::interleave(
+        state, "one table's description (PostgreSQL)", describeGoal, 100,
+        [&] {
+            drive(driver.clearSchemaCache(table, QStringLiteral("public")));
+            benchmark::DoNotOptimize(drive(driver.getSchema(table, QStringLiteral("public"))));
+        },
+        [&] { psqlDescribe(anchor.get(), tableText.constData()); });
+    drive(driver.disconnect());
+}
+
+// 3,000 cards and 5,000 links: the layout and the first paint at the default zoom, then one
+// frame while panning and one at the least zoom, where the most cards are on screen.
+constexpr int largeTables = 3000;
+constexpr int largeKeys = 5000;
+
+void BM_ERDLayoutAndFirstPaint_3000Tables5000Keys(benchmark::State &state)
+{
+    const GeneratedDiagram diagram = generatedDiagram(largeTables, largeKeys);
+    CanvasView view;
+    view.resize(1400, 900);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        CanvasDocument document = diagram.document;
+        ERDSchemaReader::layoutNodesHierarchical(document.nodes, diagram.outgoing, diagram.incoming);
+        view.setDocument(std::move(document));
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["goal_s"] = firstDrawSeconds;
+}
+
+void frames(benchmark::State &state, double zoom)
+{
+    GeneratedDiagram diagram = generatedDiagram(largeTables, largeKeys);
+    ERDSchemaReader::layoutNodesHierarchical(diagram.document.nodes, diagram.outgoing, diagram.incoming);
+    diagram.document.viewport.zoomLevel = zoom;
+    // The middle of the diagram at the view's centre.
+    QRectF extent;
+    for (const CanvasNode &node : std::as_const(diagram.document.nodes))
+        extent |= node.frame();
+    diagram.document.viewport.offset = QPointF(700, 450) - extent.center() * zoom;
+    CanvasView view;
+    view.resize(1400, 900);
+    view.setDocument(diagram.document);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    int frame = 0;
+    for (auto _ : state) {
+        // A trackpad's pan of 40 points a frame, back and forth over the middle of the diagram.
+        const int direction = (frame++ / 50) % 2 ? 1 : -1;
+        QWheelEvent pan(QPointF(700, 450), QPointF(700, 450), QPoint(40 * direction, 25 * direction), QPoint(),
+                        Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(&view, &pan);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["goal_ms"] = frameSeconds * 1e3;
+}
+
+void BM_ERDPanFrame_3000Tables5000Keys(benchmark::State &state) { frames(state, CanvasViewport{}.zoomLevel); }
+void BM_ERDPanFrameAtLeastZoom_3000Tables5000Keys(benchmark::State &state) { frames(state, CanvasViewport::minimumZoom); }
+
 BENCHMARK(BM_ERDLayout_300Tables600Keys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ERDLayoutAndFirstPaint_300Tables600Keys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostgreSQLGetSchema_300Tables)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ERDGenerate_PostgreSQL300Tables)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ERDGenerate_PostgreSQL300TablesAgainstOneCatalogQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PostgreSQLGetSchemaAgainstPsqlDescribe)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ERDLayoutAndFirstPaint_3000Tables5000Keys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ERDPanFrame_3000Tables5000Keys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ERDPanFrameAtLeastZoom_3000Tables5000Keys)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -44,6 +44,8 @@ void ensureBigTable()
 }
 
 constexpr double goal = 1.5;
+// A page reads the table's columns from the catalog once, so it stays near the library's own read.
+constexpr double pageGoal = 1.3;
 
 struct Client {
     MYSQL *mysql = nullptr;
@@ -119,7 +121,7 @@ void BM_MySQLFindDocuments(benchmark::State &state)
     const Client client(benchDatabase);
     const QByteArray sql = QStringLiteral("SELECT * FROM `big` LIMIT 300 OFFSET %1").arg((page - 1) * 300).toUtf8();
     bench::interleave(
-        state, "findDocuments page " + std::to_string(page) + " of 300 rows", goal, page == 1 ? 200 : 5,
+        state, "findDocuments page " + std::to_string(page) + " of 300 rows", pageGoal, page == 1 ? 200 : 5,
         [&] {
             benchmark::DoNotOptimize(
                 drive(driver.findDocuments({.collection = QStringLiteral("big"), .skip = (page - 1) * 300, .limit = 300})));

@@ -65,7 +65,7 @@ void comparePage(benchmark::State &state, qint64 page)
         return;
     PostgreSQLDriver driver;
     drive(driver.connect(pg::uri(database)));
-    auto connection = pg::connect(database);
+    auto connection = pg::connectWithoutTLS(database);
     const std::string sql = pageSQL(page);
     bench::interleave(
         state, "findDocuments page " + std::to_string(page), 1.5, 200,
@@ -115,7 +115,7 @@ void BM_Libpq_UpdateByPrimaryKey(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
-    auto connection = pg::connect(database);
+    auto connection = pg::connectWithoutTLS(database);
     const char *sql = "    UPDATE \"bench_rows\"\n    SET \"counter\" = $1, \"amount\" = $2::numeric\n    WHERE \"id\" = $3";
     qint64 round = 0;
     for (auto _ : state) {

@@ -22,7 +22,10 @@ using vorn::bench::drive;
 namespace pg = vorn::test::postgres;
 
 constexpr double timeGoal = 1.3;
-constexpr double memoryGoal = 2.0;
+// The fixed cost of a call, and small results, where that cost weighs most.
+constexpr double callGoal = 1.5;
+constexpr double smallResultGoal = 1.2;
+constexpr double memoryGoal = 1.3;
 
 struct Query {
     const char *name;
@@ -32,13 +35,13 @@ struct Query {
 };
 
 const Query queries[] = {
-    // No goal: the fixed cost of one call (an actor hop, the pool, a socket read woken through the
-    // event loop rather than a blocking read), which bounds the short statements' ratios.
-    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, 0},
-    {"pg_type", "SELECT * FROM pg_type", false},
-    {"generate_series 1,000", "SELECT g, g::text AS t FROM generate_series(1, 1000) g", false},
+    // The fixed cost of one call: an actor hop, the pool, a socket read woken through the event
+    // loop rather than a blocking read.
+    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, callGoal},
+    {"pg_type", "SELECT * FROM pg_type", false, smallResultGoal},
+    {"generate_series 1,000", "SELECT g, g::text AS t FROM generate_series(1, 1000) g", false, smallResultGoal},
     {"100 rows of 1 kB bytea", "SELECT g, decode(repeat(md5(g::text), 32), 'hex') AS b FROM generate_series(1, 100) g",
-     false},
+     false, smallResultGoal},
     {"100 rows of int[100]", "SELECT g, array(SELECT generate_series(g, g + 99)) AS a FROM generate_series(1, 100) g",
      false},
     {"chinook invoice_line join track",
@@ -94,7 +97,7 @@ void BM_RawQuery(benchmark::State &state, const Query &query)
     const QString database = query.chinook ? chinook() : pg::env("VORN_TEST_PG_DATABASE");
     PostgreSQLDriver driver;
     drive(driver.connect(pg::uri(database)));
-    auto connection = pg::connect(database);
+    auto connection = pg::connectWithoutTLS(database);
     bench::interleave(
         state, std::string("executeRawQuery ") + query.name, query.goal, 60, [&] { driverRows(driver, query.sql); },
         [&] { readEveryCell(connection.get(), query.sql); });
@@ -106,7 +109,7 @@ void BM_RawQuery_MillionRows(benchmark::State &state)
         return;
     PostgreSQLDriver driver;
     drive(driver.connect(pg::uri()));
-    auto connection = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
     bench::interleave(state, "executeRawQuery 1,000,000 rows of (g, md5(g))", timeGoal, 3,
                       [&] { driverRows(driver, seriesQuery); }, [&] { readEveryCell(connection.get(), seriesQuery); });
 }
@@ -127,7 +130,7 @@ const bool registered = [] {
         driverRows(driver, seriesQuery);
     };
     bench::memorySides()["pg_series_libpq"] = [] {
-        auto connection = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+        auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
         readEveryCell(connection.get(), seriesQuery);
     };
     return true;
@@ -139,7 +142,7 @@ void BM_DecodeOnly_MillionRows(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
-    auto connection = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
     for (auto _ : state) {
         PGresult *result = PQexec(connection.get(), seriesQuery);
         const PostgreSQLLocalZone zone;

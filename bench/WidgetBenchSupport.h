@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QtGlobal>
 
@@ -14,6 +16,7 @@
         QApplication app(argc, argv);                                                              \
         benchmark::Initialize(&argc, argv);                                                        \
         benchmark::RunSpecifiedBenchmarks();                                                       \
+        vorn::bench::printComparisons();                                                           \
         benchmark::Shutdown();                                                                     \
         return 0;                                                                                  \
     }

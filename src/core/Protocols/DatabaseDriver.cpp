@@ -36,6 +36,16 @@ QCoro::Task<TableKey> DatabaseDriver::getTableKey(QString, std::optional<QString
     co_return TableKey{.kind = TableKey::Kind::recordID, .columns = {}};
 }
 
+QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> DatabaseDriver::getSchemas(QStringList tables,
+                                                                                 std::optional<QString> schema)
+{
+    QList<std::optional<DatabaseSchemaResult>> descriptions;
+    descriptions.reserve(tables.size());
+    for (const QString &table : std::as_const(tables))
+        descriptions.append(co_await getSchema(table, schema));
+    co_return descriptions;
+}
+
 QCoro::Task<> DatabaseDriver::clearSubscriptionCache(QString) { co_return; }
 
 QCoro::Task<> DatabaseDriver::clearSchemaCache(QString, std::optional<QString>) { co_return; }

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -79,6 +80,11 @@ public:
 
     virtual QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table,
                                                                       std::optional<QString> schema) = 0;
+    // The descriptions of several tables of one schema, in the order named, each as getSchema
+    // gives it. By default one getSchema after another; engines with a catalog to query read the
+    // whole schema in a fixed number of statements.
+    virtual QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables,
+                                                                              std::optional<QString> schema);
     // The schemas of the current database.
     virtual QCoro::Task<QList<InformationSchema>> getInformationSchema() = 0;
     virtual QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) = 0;

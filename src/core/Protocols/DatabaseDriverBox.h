@@ -76,6 +76,10 @@ public:
     {
         return driver_->getSchema(std::move(table), std::move(schema));
     }
+    QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables, std::optional<QString> schema)
+    {
+        return driver_->getSchemas(std::move(tables), std::move(schema));
+    }
     QCoro::Task<QList<InformationSchema>> getInformationSchema() { return driver_->getInformationSchema(); }
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema)
     {

@@ -504,6 +504,13 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> DatabaseService::getSchema(QStr
     co_return co_await box->getSchema(std::move(table), std::move(databaseSchema));
 }
 
+QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> DatabaseService::getSchemas(QStringList tables,
+                                                                                  std::optional<QString> databaseSchema)
+{
+    auto box = requireBox(noActiveConnection);
+    co_return co_await box->getSchemas(std::move(tables), std::move(databaseSchema));
+}
+
 QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::getIndexes(QString table, std::optional<QString> databaseSchema,
                                                                   bool forceFetch)
 {

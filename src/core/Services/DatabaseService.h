@@ -99,6 +99,9 @@ public:
     QCoro::Task<QList<InformationSchema>> getInformationSchema();
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> databaseSchema,
                                                                bool forceFetch = false);
+    // Several tables of one schema, in the order named, each as getSchema gives it.
+    QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables,
+                                                                       std::optional<QString> databaseSchema);
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> databaseSchema,
                                                      bool forceFetch = false);
     // What names one row of the table; cleared with the table's description (getSchema's forceFetch).

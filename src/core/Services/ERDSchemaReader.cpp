@@ -239,11 +239,32 @@ QCoro::Task<CanvasDocument> ERDSchemaReader::generateERD(std::shared_ptr<Databas
     if (tables.isEmpty())
         co_return document;
 
+    // One read per schema, in the order the schemas first appear; the cards keep the listing's order.
+    std::vector<std::optional<DatabaseSchemaResult>> descriptions(size_t(tables.size()));
+    std::vector<char> read(size_t(tables.size()), 0);
+    for (qsizetype first = 0; first < tables.size(); ++first) {
+        if (read[size_t(first)])
+            continue;
+        QStringList names;
+        std::vector<qsizetype> places;
+        for (qsizetype index = first; index < tables.size(); ++index) {
+            if (!read[size_t(index)] && tables[index].schema == tables[first].schema) {
+                read[size_t(index)] = 1;
+                names.append(tables[index].name);
+                places.push_back(index);
+            }
+        }
+        QList<std::optional<DatabaseSchemaResult>> described =
+            co_await service->getSchemas(std::move(names), tables[first].schema);
+        for (size_t place = 0; place < places.size() && place < size_t(described.size()); ++place)
+            descriptions[size_t(places[place])] = std::move(described[qsizetype(place)]);
+    }
+
     QList<CanvasNode> nodes;
     QHash<QString, std::vector<DrawnTable>> tablesByName;
-    for (const Table &table : std::as_const(tables)) {
-        const std::optional<DatabaseSchemaResult> description =
-            co_await service->getSchema(table.name, table.schema, false);
+    for (qsizetype index = 0; index < tables.size(); ++index) {
+        const Table &table = tables[index];
+        const std::optional<DatabaseSchemaResult> &description = descriptions[size_t(index)];
         if (!description)
             continue;
         ERDTableData data{.schemaName = table.schema, .tableName = table.name, .columns = {}};

@@ -20,7 +20,7 @@ class DatabaseService;
 
 // Turns one schema of an open connection into an ER document: a card per listed table or view,
 // a link per foreign-key column whose referenced table has a card, and a layered first placement.
-// Stateless; reads the tables strictly one after another and fails as a whole on any read error.
+// Stateless; reads the tables of each schema in one request and fails as a whole on any read error.
 class ERDSchemaReader {
 public:
     // Node id to the node ids it references (outgoing) or is referenced by (incoming).

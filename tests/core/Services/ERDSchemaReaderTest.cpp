@@ -7,6 +7,7 @@
 #include "Services/AnalyticsService.h"
 #include "Services/DatabaseService.h"
 
+#include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Drivers/SQLite/SQLiteTestFiles.h"
 #include "core/Services/CountingDriver.h"
@@ -21,6 +22,7 @@
 
 using namespace vorn;
 namespace pg = vorn::test::postgres;
+namespace my = vorn::test::mysql;
 
 namespace {
 
@@ -346,6 +348,114 @@ TEST_F(ERDSchemaReaderPostgreSQLTest, ATableThatFailsToReadFailsTheRun)
     }
     // Every table is read, one after another, until the failure.
     EXPECT_EQ(log->schemas, 2);
+}
+
+// MARK: - The schema read whole against table by table
+
+// The same diagram as reading every table on its own (a driver that is only asked getSchema,
+// one table after another): cards in order with their columns, sizes and places, and links
+// between the same cards and ports.
+void expectSameDiagram(const CanvasDocument &whole, const CanvasDocument &byTable)
+{
+    ASSERT_EQ(whole.nodes.size(), byTable.nodes.size());
+    QHash<QUuid, int> wholeIndex, byTableIndex;
+    for (int i = 0; i < whole.nodes.size(); ++i) {
+        EXPECT_EQ(*whole.nodes[i].tableData(), *byTable.nodes[i].tableData()) << byTable.nodes[i].tableData()->tableName.toStdString();
+        EXPECT_EQ(whole.nodes[i].size, byTable.nodes[i].size);
+        EXPECT_EQ(whole.nodes[i].position, byTable.nodes[i].position);
+        wholeIndex.insert(whole.nodes[i].id, i);
+        byTableIndex.insert(byTable.nodes[i].id, i);
+    }
+    ASSERT_EQ(whole.edges.size(), byTable.edges.size());
+    for (int i = 0; i < whole.edges.size(); ++i) {
+        const CanvasEdge &a = whole.edges[i], &b = byTable.edges[i];
+        EXPECT_EQ(wholeIndex.value(a.sourceNodeId, -1), byTableIndex.value(b.sourceNodeId, -2));
+        EXPECT_EQ(wholeIndex.value(a.targetNodeId, -1), byTableIndex.value(b.targetNodeId, -2));
+        EXPECT_EQ(a.sourcePort, b.sourcePort);
+        EXPECT_EQ(a.targetPort, b.targetPort);
+    }
+}
+
+void expectWholeReadMatchesTableByTable(DatabaseType type, const QString &uri, const std::optional<QString> &schema,
+                                        int expectedCards, int expectedLinks)
+{
+    auto whole = connectedInstance(type, uri);
+    auto log = std::make_shared<test::CountingDriver::Log>();
+    auto byTable = connectedInstance(type, uri, log);
+    const CanvasDocument wholeDocument = test::wait(ERDSchemaReader::generateERD(*whole, schema));
+    const CanvasDocument byTableDocument = test::wait(ERDSchemaReader::generateERD(*byTable, schema));
+    EXPECT_EQ(log->schemas, expectedCards);
+    EXPECT_EQ(wholeDocument.nodes.size(), expectedCards);
+    EXPECT_EQ(wholeDocument.edges.size(), expectedLinks);
+    expectSameDiagram(wholeDocument, byTableDocument);
+    test::wait(whole->disconnect());
+    test::wait(byTable->disconnect());
+}
+
+// Keys over two columns, two keys into one table, a column in two keys, a self reference, a
+// view, names that need quoting, and on PostgreSQL a dropped column, a domain, an enum, an array,
+// a generated column and a materialized view (which information_schema does not list columns of).
+TEST(ERDSchemaReaderWholeSchemaTest, PostgreSQLReadsTheSameDiagramAsTableByTable)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    expectWholeReadMatchesTableByTable(DatabaseType::postgres, pg::uri(pg::chinookDatabase()), QStringLiteral("public"),
+                                       11, 11);
+
+    const QString schema = QStringLiteral("erd_whole_") + QString::number(QCoreApplication::applicationPid());
+    auto admin = pg::connect(pg::env("VORN_TEST_PG_DATABASE"));
+    pg::exec(admin.get(), QStringLiteral(R"SQL(
+        DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; SET search_path = %1;
+        CREATE TYPE mood AS ENUM ('up', 'down');
+        CREATE DOMAIN positive AS numeric(8, 3) NOT NULL CHECK (VALUE > 0);
+        CREATE TABLE "Odd ""Name""" (region int, number int, gone int, label varchar(20) DEFAULT 'x',
+                                     PRIMARY KEY (region, number));
+        ALTER TABLE "Odd ""Name""" DROP COLUMN gone;
+        CREATE TABLE people (id int PRIMARY KEY, boss int REFERENCES people(id), feeling mood, tags text[],
+                             at timestamp(3), price positive, twice numeric GENERATED ALWAYS AS (price * 2) STORED);
+        CREATE TABLE lines (id serial PRIMARY KEY, r int, n int, buyer int REFERENCES people(id),
+                            seller int REFERENCES people(id),
+                            FOREIGN KEY (r, n) REFERENCES "Odd ""Name"""(region, number),
+                            CONSTRAINT also_buyer FOREIGN KEY (buyer) REFERENCES people(id));
+        CREATE VIEW bosses AS SELECT p.id, p.boss FROM people p;
+        CREATE MATERIALIZED VIEW counts AS SELECT count(*) AS n FROM lines;
+    )SQL").arg(schema));
+    // buyer is one column in two keys into people: one entry on its card, one link.
+    expectWholeReadMatchesTableByTable(DatabaseType::postgres, pg::uri(), schema, 5, 5);
+    pg::exec(admin.get(), QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+}
+
+TEST(ERDSchemaReaderWholeSchemaTest, MySQLReadsTheSameDiagramAsTableByTable)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    my::ensureChinook();
+    expectWholeReadMatchesTableByTable(DatabaseType::mysql, my::uri("Chinook"), std::nullopt, 11, 11);
+
+    const QString database = QStringLiteral("erd_whole_") + QString::number(QCoreApplication::applicationPid());
+    my::recreate(database, QStringLiteral(R"SQL(
+        CREATE TABLE `Odd ``Name``` (region int, number int, label varchar(20) DEFAULT 'x', PRIMARY KEY (region, number));
+        CREATE TABLE people (id int PRIMARY KEY, boss int, feeling enum('up', 'down'), FOREIGN KEY (boss) REFERENCES people(id));
+        CREATE TABLE `lines` (id int PRIMARY KEY, r int, n int, buyer int, seller int,
+                              FOREIGN KEY (r, n) REFERENCES `Odd ``Name```(region, number),
+                              FOREIGN KEY (buyer) REFERENCES people(id), FOREIGN KEY (seller) REFERENCES people(id));
+        CREATE VIEW bosses AS SELECT id, boss FROM people;
+    )SQL"));
+    expectWholeReadMatchesTableByTable(DatabaseType::mysql, my::uri(database), std::nullopt, 4, 5);
+    my::run(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
+}
+
+TEST(ERDSchemaReaderWholeSchemaTest, SQLiteReadsTheSameDiagramAsTableByTable)
+{
+    test::SQLiteTestFiles files;
+    expectWholeReadMatchesTableByTable(DatabaseType::sqlite, test::SQLiteTestFiles::bookmark(files.chinookCopy()),
+                                       std::nullopt, 11, 11);
+    const QString file = files.makeDatabase(QStringLiteral("odd.sqlite"), R"SQL(
+        CREATE TABLE "Odd ""Name""" (region int, number int, label text DEFAULT 'x', PRIMARY KEY (region, number));
+        CREATE TABLE people (id integer PRIMARY KEY, boss int REFERENCES people(id));
+        CREATE TABLE lines (id integer PRIMARY KEY, r int, n int, buyer int REFERENCES people(id),
+                            seller int REFERENCES people(id), FOREIGN KEY (r, n) REFERENCES "Odd ""Name"""(region, number));
+        CREATE VIEW bosses AS SELECT id, boss FROM people;
+    )SQL");
+    expectWholeReadMatchesTableByTable(DatabaseType::sqlite, test::SQLiteTestFiles::bookmark(file), std::nullopt, 4, 5);
 }
 
 } // namespace

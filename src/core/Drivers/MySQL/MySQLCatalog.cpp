@@ -26,6 +26,34 @@ const QByteArray schemaStatement =
     "ON fk.COLUMN_NAME = c.COLUMN_NAME "
     "WHERE c.TABLE_SCHEMA = ? AND c.TABLE_NAME = ? ORDER BY c.ORDINAL_POSITION";
 
+const QByteArray databaseSchemaStatement =
+    "SELECT c.TABLE_NAME, c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, "
+    "c.COLUMN_DEFAULT, c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
+    "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE "
+    "FROM information_schema.COLUMNS c "
+    "LEFT JOIN (SELECT DISTINCT kcu.TABLE_NAME, kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
+    "kcu.REFERENCED_TABLE_NAME, kcu.REFERENCED_COLUMN_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
+    "FROM information_schema.KEY_COLUMN_USAGE kcu "
+    "JOIN information_schema.REFERENTIAL_CONSTRAINTS rc ON kcu.CONSTRAINT_NAME = rc.CONSTRAINT_NAME "
+    "AND kcu.CONSTRAINT_SCHEMA = rc.CONSTRAINT_SCHEMA "
+    "WHERE kcu.TABLE_SCHEMA = ? AND kcu.REFERENCED_TABLE_NAME IS NOT NULL) fk "
+    "ON fk.TABLE_NAME = c.TABLE_NAME AND fk.COLUMN_NAME = c.COLUMN_NAME "
+    "WHERE c.TABLE_SCHEMA = ? ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION";
+
+QHash<QString, MySQLTable> splitByTable(MySQLTable table)
+{
+    QHash<QString, MySQLTable> tables;
+    const int name = table.column("TABLE_NAME");
+    for (qsizetype row = 0; row < table.rows.size(); ++row) {
+        const QString key = name < 0 ? QString() : table.text(row, "TABLE_NAME").value_or(QString());
+        MySQLTable &part = tables[key];
+        if (part.names.isEmpty())
+            part.names = table.names;
+        part.rows.append(std::move(table.rows[row]));
+    }
+    return tables;
+}
+
 const QByteArray indexesStatement =
     "SELECT s.INDEX_NAME, s.TABLE_NAME, s.TABLE_SCHEMA, s.NON_UNIQUE, s.INDEX_TYPE, "
     "GROUP_CONCAT(s.COLUMN_NAME ORDER BY s.SEQ_IN_INDEX SEPARATOR ', ') AS column_names, "

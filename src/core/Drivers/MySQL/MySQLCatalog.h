@@ -9,6 +9,7 @@
 #include "Protocols/TableKey.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,12 +38,16 @@ namespace MySQLCatalog {
 extern const QByteArray tablesStatement;
 extern const QByteArray columnInfoStatement;
 extern const QByteArray schemaStatement;
+// As schemaStatement for every table and view of the database (bound twice), with TABLE_NAME.
+extern const QByteArray databaseSchemaStatement;
 extern const QByteArray indexesStatement;
 extern const QByteArray tableKeyStatement;
 extern const QByteArray columnAttributesStatement;
 
 QList<CollectionHandle> readTables(const MySQLTable &table);
 QList<QueryColumnInfo> readColumnInfo(const MySQLTable &table);
+// The rows of each table, by TABLE_NAME, in their order.
+QHash<QString, MySQLTable> splitByTable(MySQLTable table);
 DatabaseSchemaResult readSchema(const MySQLTable &table, const QString &tableName, const QString &database);
 QList<DatabaseIndexInfo> readIndexes(const MySQLTable &table);
 // The primary key, else the unique index of fewest columns that are all NOT NULL.

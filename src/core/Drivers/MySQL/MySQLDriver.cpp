@@ -108,6 +108,7 @@ QCoro::Task<DatabaseHandle> MySQLDriver::establishConnection(QString uri, std::o
                                               + QStringLiteral(" - ") + error.message());
     }
     connection_ = std::move(opened);
+    pageColumns_.removeAll();
     if (!opening.isEmpty())
         currentDatabase_ = opening;
     qCInfo(lcMySQL).noquote() << "Successfully connected to MySQL database";
@@ -193,6 +194,7 @@ QCoro::Task<> MySQLDriver::disconnect()
             }
         }
         currentDatabase_.reset();
+        pageColumns_.removeAll();
         connectionUri_.reset();
         failedReconnectionAnswersUpTo_ = 0;
     });
@@ -266,6 +268,7 @@ QCoro::Task<> MySQLDriver::switchDatabase(QString name)
             throw clientError(error);
         }
         currentDatabase_ = name;
+        pageColumns_.removeAll();
     });
 }
 
@@ -371,11 +374,50 @@ QCoro::Task<DatabaseSchemaResult> MySQLDriver::schemaOf(QString table)
     co_return MySQLCatalog::readSchema(rows, table, currentDatabase_.value_or(QString()));
 }
 
+QCoro::Task<QList<QueryColumnInfo>> MySQLDriver::pageColumns(QString table)
+{
+    QString database;
+    co_await withDatabase(database);
+    const SchemaKey key{database, table};
+    if (auto cached = pageColumns_.get(key))
+        co_return std::move(*cached);
+    QList<QueryColumnInfo> columns = MySQLCatalog::readColumnInfo(
+        co_await catalogRead(MySQLCatalog::columnInfoStatement, {currentDatabase, DatabaseValue::ofString(table)}));
+    pageColumns_.set(key, columns);
+    co_return columns;
+}
+
+QCoro::Task<> MySQLDriver::clearSchemaCache(QString table, std::optional<QString>)
+{
+    co_await actor_.run([this, table] { forgetTable(table); });
+}
+
+void MySQLDriver::forgetTable(const QString &table)
+{
+    if (currentDatabase_)
+        pageColumns_.remove(SchemaKey{*currentDatabase_, table});
+}
+
 QCoro::Task<std::optional<DatabaseSchemaResult>> MySQLDriver::getSchema(QString table, std::optional<QString>)
 {
     co_return co_await actor_.run([this, table]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
         const auto turn = co_await turns_.acquire();
         co_return co_await schemaOf(table);
+    });
+}
+
+QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> MySQLDriver::getSchemas(QStringList tables,
+                                                                              std::optional<QString>)
+{
+    co_return co_await actor_.run([this, tables]() -> QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> {
+        const auto turn = co_await turns_.acquire();
+        QHash<QString, MySQLTable> rows = MySQLCatalog::splitByTable(
+            co_await catalogRead(MySQLCatalog::databaseSchemaStatement, {currentDatabase, currentDatabase}));
+        QList<std::optional<DatabaseSchemaResult>> descriptions;
+        descriptions.reserve(tables.size());
+        for (const QString &table : std::as_const(tables))
+            descriptions.append(MySQLCatalog::readSchema(rows.value(table), table, currentDatabase_.value_or(QString())));
+        co_return descriptions;
     });
 }
 
@@ -491,10 +533,8 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     }
     co_await undo();
     qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
-    const MySQLTable columns =
-        co_await catalogRead(MySQLCatalog::columnInfoStatement, {currentDatabase, DatabaseValue::ofString(table)});
-    co_return MySQLResultBuilder::buildPage(result.get(), MySQLCatalog::readColumnInfo(columns), co_await tableKey(table),
-                                            table);
+    const QList<QueryColumnInfo> columns = co_await pageColumns(table);
+    co_return MySQLResultBuilder::buildPage(result.get(), columns, co_await tableKey(table), table);
 }
 
 QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request)
@@ -516,15 +556,13 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
             qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);
             const MySQLResult result = co_await connection->query(sql.toUtf8());
             qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
-            const MySQLTable columns = co_await catalogRead(MySQLCatalog::columnInfoStatement,
-                                                            {currentDatabase, DatabaseValue::ofString(request.collection)});
+            const QList<QueryColumnInfo> columns = co_await pageColumns(request.collection);
             // Every column of the table is in the result: its flags name the primary key, and only
             // a table without one needs the catalog's unique keys.
             TableKey key = MySQLResultBuilder::primaryKeyOf(result.get(), request.collection);
             if (key.kind == TableKey::Kind::none)
                 key = co_await tableKey(request.collection);
-            co_return MySQLResultBuilder::buildPage(result.get(), MySQLCatalog::readColumnInfo(columns), key,
-                                                    request.collection);
+            co_return MySQLResultBuilder::buildPage(result.get(), columns, key, request.collection);
         } catch (const MySQLClientError &error) {
             throw clientError(error);
         }
@@ -786,6 +824,8 @@ QCoro::Task<> MySQLDriver::renameCollection(std::optional<QString>, QString from
 {
     co_await actor_.run([this, from, to]() -> QCoro::Task<> {
         const auto turn = co_await turns_.acquire();
+        forgetTable(from);
+        forgetTable(to);
         co_await runStatement(MySQLSchemaStatements::renameTable(from, to), std::nullopt, false);
     });
 }
@@ -794,6 +834,7 @@ QCoro::Task<> MySQLDriver::deleteCollection(QString name, std::optional<QString>
 {
     co_await actor_.run([this, name]() -> QCoro::Task<> {
         const auto turn = co_await turns_.acquire();
+        forgetTable(name);
         co_await runStatement(MySQLSchemaStatements::dropTable(name), std::nullopt, false);
     });
 }

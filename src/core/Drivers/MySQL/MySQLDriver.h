@@ -3,6 +3,8 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/SharedFuture.h"
 #include "Database/FilterCondition.h"
+#include "Database/QueryColumnInfo.h"
+#include "Drivers/PostgreSQL/SchemaCache.h"
 #include "Drivers/MySQL/MySQLConnectionSettings.h"
 #include "Drivers/MySQL/MySQLOperationQueue.h"
 #include "Protocols/DatabaseDriver.h"
@@ -57,11 +59,16 @@ public:
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
+    // Every table of the database in one statement.
+    QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables,
+                                                                       std::optional<QString> schema) override;
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
     QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override;
     QCoro::Task<> createCollection(QString name) override;
     QCoro::Task<> renameCollection(std::optional<QString> databaseSchema, QString from, QString to) override;
+    // Forces the next page of that table to read its columns from the catalog again.
+    QCoro::Task<> clearSchemaCache(QString table, std::optional<QString> schema) override;
     QCoro::Task<> deleteCollection(QString name, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema) override;
     QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text) override;
@@ -96,6 +103,9 @@ private:
     QCoro::Task<QList<CollectionHandle>> collections();
     QCoro::Task<DatabaseSchemaResult> schemaOf(QString table);
     QCoro::Task<TableKey> tableKey(QString table);
+    // The table's columns for a page, read once and kept in pageColumns_.
+    QCoro::Task<QList<QueryColumnInfo>> pageColumns(QString table);
+    void forgetTable(const QString &table);
     QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table,
                                           qint64 skip, qint64 limit, std::optional<QString> sortBy,
                                           std::optional<bool> ascending);
@@ -111,6 +121,9 @@ private:
     MySQLOperationQueue turns_;
     std::shared_ptr<MySQLConnection> connection_;
     std::optional<QString> currentDatabase_;
+    // Each table's columns as pages carry them, by database and table; dropped with the
+    // connection, another database, a cleared description, a rename or a drop.
+    SchemaCache<QList<QueryColumnInfo>> pageColumns_{100};
     std::optional<QString> connectionUri_;
     SharedFuture<std::shared_ptr<MySQLConnection>> reconnectTask_;
     // The last turn ticket a failed reconnectTask_ answers; 0 when it answers none.

@@ -230,6 +230,49 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QLis
     if (!PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0))
         throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+    co_return co_await collect(responseBound);
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,
+                                                                    QList<std::optional<QByteArray>> parameters,
+                                                                    std::optional<std::chrono::milliseconds> responseBound)
+{
+    if (!isOpen())
+        throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
+    busy_ = true;
+    struct Idle {
+        bool &busy;
+        ~Idle() { busy = false; }
+    } idle{busy_};
+
+    std::vector<const char *> values;
+    values.reserve(parameters.size());
+    for (const auto &parameter : parameters)
+        values.push_back(parameter ? parameter->constData() : nullptr);
+    // A session that was discarded or deallocated since has lost its statements: prepare again, once.
+    for (int attempt = 0;; ++attempt) {
+        if (!prepared_.contains(name)) {
+            if (!PQsendPrepare(connection_, name.constData(), sql.constData(), int(values.size()), nullptr))
+                throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection,
+                                            libpqMessage(connection_));
+            co_await collect(responseBound);
+            prepared_.insert(name);
+        }
+        if (!PQsendQueryPrepared(connection_, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0))
+            throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+        try {
+            co_return co_await collect(responseBound);
+        } catch (const PostgreSQLClientError &error) {
+            const bool lost = error.kind() == Kind::serverError && error.fields().sqlState == QLatin1String("26000");
+            if (!lost || attempt > 0)
+                throw;
+            prepared_.remove(name);
+        }
+    }
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound)
+{
     co_await flush();
 
     const auto deadline = responseBound ? std::optional(std::chrono::steady_clock::now() + *responseBound) : std::nullopt;

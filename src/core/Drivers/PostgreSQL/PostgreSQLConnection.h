@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -42,6 +43,12 @@ public:
     QCoro::Task<PostgreSQLResult> execute(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
                                           std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
 
+    // As execute, for a statement prepared on this connection under `name` the first time it is
+    // used, so that the server plans it once per connection rather than once per call.
+    QCoro::Task<PostgreSQLResult> executePrepared(QByteArray name, QByteArray sql,
+                                                  QList<std::optional<QByteArray>> parameters,
+                                                  std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
+
     // Still usable: open, not retired, and not inside a transaction block or a statement.
     bool isIdle() const;
     // Never idle again, so that a pool closes it rather than handing it out.
@@ -59,6 +66,8 @@ private:
     // False when `timeout` passed first.
     QCoro::Task<bool> waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout);
     QCoro::Task<> flush();
+    // Sends what is queued and reads the statement's results.
+    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound);
     void requestCancel();
 
     PGconn *connection_;
@@ -69,6 +78,8 @@ private:
     // The server said it ends the session.
     bool closing_ = false;
     bool retired_ = false;
+    // The names executePrepared has prepared on this session.
+    QSet<QByteArray> prepared_;
 };
 
 } // namespace vorn

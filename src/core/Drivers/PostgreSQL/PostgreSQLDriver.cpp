@@ -279,6 +279,20 @@ QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolQuery(QByteArray sql, QList<
                                            std::max(left, std::chrono::milliseconds(1)));
 }
 
+QCoro::Task<PostgreSQLResult> PostgreSQLDriver::poolPreparedQuery(QByteArray name, QByteArray sql,
+                                                                 QList<std::optional<QByteArray>> parameters)
+{
+    if (!pool_)
+        throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
+    auto pool = pool_;
+    const auto started = std::chrono::steady_clock::now();
+    auto connection = co_await pool->acquire(options_.poolTimeout);
+    const auto left = options_.poolTimeout -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    co_return co_await connection->executePrepared(std::move(name), std::move(sql), std::move(parameters),
+                                                   std::max(left, std::chrono::milliseconds(1)));
+}
+
 // --- server and databases ---
 
 QCoro::Task<BuildInfo> PostgreSQLDriver::getBuildInfo()
@@ -408,27 +422,24 @@ QCoro::Task<QList<CollectionHandle>> PostgreSQLDriver::loadTableCollections(QStr
         }
         return tables;
     };
-    // The information schema never shows materialized views: they join the listing on the
-    // same terms, owned by one of the user's roles or with some privilege on them.
-    const auto informationSchema = co_await poolQuery(
-        "SELECT c.oid::bigint AS oid, t.table_name, t.table_schema,\n"
+    // What information_schema.tables lists as base tables and views (neither temporary nor
+    // foreign, owned by one of the user's roles or with some privilege on them), read from the
+    // catalog, whose plan costs a fraction of that view's; materialized views, which that view
+    // never shows, join on the same terms.
+    const auto visible = co_await poolPreparedQuery(
+        "vorn_schema_tables",
+        "SELECT c.oid::bigint AS oid, c.relname AS table_name, n.nspname AS table_schema,\n"
         "       CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type\n"
-        "FROM information_schema.tables t\n"
-        "JOIN pg_catalog.pg_namespace n ON n.nspname = t.table_schema\n"
-        "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name\n"
-        "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW')\n"
-        "  AND c.relkind IN ('r', 'p', 'v', 'm')\n"
-        "UNION ALL\n"
-        "SELECT c.oid::bigint, c.relname, n.nspname, 'view'\n"
         "FROM pg_catalog.pg_class c\n"
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace\n"
-        "WHERE n.nspname = $1 AND c.relkind = 'm'\n"
+        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')\n"
+        "  AND NOT pg_catalog.pg_is_other_temp_schema(n.oid) AND n.oid <> pg_catalog.pg_my_temp_schema()\n"
         "  AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')\n"
         "       OR pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')\n"
         "       OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))\n"
-        "ORDER BY table_name",
+        "ORDER BY c.relname",
         {utf8(schema)});
-    auto tables = listing(informationSchema.get());
+    auto tables = listing(visible.get());
     if (!tables.isEmpty())
         co_return tables;
     const auto catalog = co_await poolQuery(
@@ -704,7 +715,8 @@ QCoro::Task<DatabaseSchemaResult> PostgreSQLDriver::getSchema(QString table, QSt
             co_return std::move(*cached);
     }
     try {
-        const auto result = co_await poolQuery(PostgreSQLSchemaReader::columnsStatement, {utf8(table), utf8(schema)});
+        const auto result = co_await poolPreparedQuery("vorn_table_columns", PostgreSQLSchemaReader::columnsStatement,
+                                                       {utf8(table), utf8(schema)});
         DatabaseSchemaResult description = PostgreSQLSchemaReader::readColumns(result.get(), table, schema);
         databaseSchema_.set(key, description);
         co_return description;
@@ -719,6 +731,33 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> PostgreSQLDriver::getSchema(QSt
 {
     co_return co_await actor_.run([this, table, schema]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
         co_return co_await getSchema(table, schema.value_or(QStringLiteral("public")), false);
+    });
+}
+
+QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> PostgreSQLDriver::getSchemas(QStringList tables,
+                                                                                   std::optional<QString> schema)
+{
+    co_return co_await actor_.run([this, tables, schema]() -> QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> {
+        const QString schemaName = schema.value_or(QStringLiteral("public"));
+        QList<std::optional<DatabaseSchemaResult>> descriptions;
+        descriptions.reserve(tables.size());
+        try {
+            const auto result = co_await poolPreparedQuery(
+                "vorn_schema_columns", PostgreSQLSchemaReader::schemaColumnsStatement, {utf8(schemaName)});
+            const auto rows = PostgreSQLSchemaReader::tableRows(result.get());
+            for (const QString &table : std::as_const(tables)) {
+                const auto range = rows.value(table, {0, 0});
+                DatabaseSchemaResult description =
+                    PostgreSQLSchemaReader::readColumns(result.get(), range.first, range.second, table, schemaName);
+                databaseSchema_.set(SchemaKey{schemaName, table}, description);
+                descriptions.append(std::move(description));
+            }
+        } catch (const PostgreSQLClientError &error) {
+            throw mapClientError(error, std::nullopt);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError::operationFailed(QStringLiteral("Failed to get schema: ") + error.errorDescription());
+        }
+        co_return descriptions;
     });
 }
 

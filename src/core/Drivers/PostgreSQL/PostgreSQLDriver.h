@@ -61,6 +61,9 @@ public:
     // back; the connection's session is discarded afterwards, so nothing the text set stays.
     QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
+    // The whole schema in one statement, whatever the number of tables.
+    QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables,
+                                                                       std::optional<QString> schema) override;
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override;
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString table, std::optional<QString> schema) override;
     QCoro::Task<TableKey> getTableKey(QString table, std::optional<QString> schema) override;
@@ -96,6 +99,9 @@ private:
     // A cancelled `cancellation` stops the statement before it is sent, once a connection is free.
     QCoro::Task<PostgreSQLResult> poolQuery(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
                                             CancellationToken cancellation = {});
+    // As poolQuery without a cancellation, for a statement the connection prepares once under `name`.
+    QCoro::Task<PostgreSQLResult> poolPreparedQuery(QByteArray name, QByteArray sql,
+                                                    QList<std::optional<QByteArray>> parameters);
     QCoro::Task<qint64> getTableCountForDatabase(QString name, QString connectionUri, bool allowConnections);
     QCoro::Task<QList<CollectionHandle>> loadTableCollections(QString schema);
     QCoro::Task<QList<CollectionHandle>> collectionsIn(QString schema);

@@ -62,10 +62,16 @@ IndexType indexTypeOf(const QString &method)
 
 } // namespace
 
-const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
-    c.ordinal_position,
-    c.column_name,
-    c.udt_name AS data_type,
+namespace {
+
+// The columns as information_schema.columns shows them (the same relation kinds, the same rights,
+// the same numbers), read from pg_catalog directly: its view
+// costs tens of milliseconds to plan, this a fraction of one. One row per column and foreign key
+// the column belongs to (key columns paired by position); the table's name last.
+const QByteArray columnsBody = R"SQL(SELECT
+    a.attnum AS ordinal_position,
+    a.attname AS column_name,
+    COALESCE(bt.typname, t.typname) AS data_type,
     COALESCE(t.oid, 0)::bigint AS pg_type_oid,
     t.typname AS pg_type_name,
     t.typtype,
@@ -73,7 +79,7 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
         WHEN t.typtype = 'e' THEN 'enum'
         WHEN t.typtype = 'c' THEN 'composite'
         WHEN t.typtype = 'd' THEN 'domain'
-        WHEN c.data_type = 'ARRAY' THEN 'array'
+        WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'array'
         ELSE 'base'
     END AS type_category,
     CASE
@@ -84,16 +90,30 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
         )
         ELSE NULL
     END AS enum_values,
-    COALESCE(c.numeric_precision, 0) AS numeric_precision,
-    COALESCE(c.datetime_precision, 0) AS datetime_precision,
-    COALESCE(c.numeric_scale, 0) AS numeric_scale,
-    COALESCE(c.character_maximum_length, 0) AS data_length,
-    c.is_nullable,
+    COALESCE(CASE tt.id
+        WHEN 21 THEN 16 WHEN 23 THEN 32 WHEN 20 THEN 64
+        WHEN 1700 THEN CASE WHEN tt.mod = -1 THEN NULL ELSE ((tt.mod - 4) >> 16) & 65535 END
+        WHEN 700 THEN 24 WHEN 701 THEN 53
+    END, 0) AS numeric_precision,
+    COALESCE(CASE
+        WHEN tt.id = 1082 THEN 0
+        WHEN tt.id IN (1083, 1114, 1184, 1266) THEN CASE WHEN tt.mod < 0 THEN 6 ELSE tt.mod END
+        WHEN tt.id = 1186 THEN CASE WHEN tt.mod < 0 OR tt.mod & 65535 = 65535 THEN 6 ELSE tt.mod & 65535 END
+    END, 0) AS datetime_precision,
+    COALESCE(CASE
+        WHEN tt.id IN (21, 23, 20) THEN 0
+        WHEN tt.id = 1700 THEN CASE WHEN tt.mod = -1 THEN NULL ELSE (tt.mod - 4) & 65535 END
+    END, 0) AS numeric_scale,
+    COALESCE(CASE
+        WHEN tt.mod = -1 THEN NULL
+        WHEN tt.id IN (1042, 1043) THEN tt.mod - 4
+        WHEN tt.id IN (1560, 1562) THEN tt.mod
+    END, 0) AS data_length,
+    CASE WHEN a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) THEN 'NO' ELSE 'YES' END AS is_nullable,
     '' AS check_col,
     '' AS check_constraint,
-    COALESCE(c.column_default, '') AS column_default,
+    COALESCE(CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END, '') AS column_default,
     '' AS comment,
-    -- Foreign key constraint information
     fk.constraint_name,
     fk.parent_schema,
     fk.parent_table,
@@ -101,19 +121,37 @@ const QByteArray PostgreSQLSchemaReader::columnsStatement = R"SQL(SELECT
     fk.on_update,
     fk.on_delete,
     tn.nspname AS pg_type_schema,
-    pk.primary_key_oid,
-    pk.primary_key_name,
-    pk.primary_key_columns
-FROM information_schema.columns c
-JOIN pg_namespace cn ON cn.nspname = c.table_schema
-JOIN pg_class cc ON cc.relnamespace = cn.oid AND cc.relname = c.table_name
-JOIN pg_attribute ca ON ca.attrelid = cc.oid AND ca.attname = c.column_name
-LEFT JOIN pg_type t ON t.oid = ca.atttypid
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.oid::bigint END AS primary_key_oid,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.conname END AS primary_key_name,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.key_columns END AS primary_key_columns,
+    c.relname AS table_name
+FROM pg_class c
+JOIN pg_namespace n ON n.oid = c.relnamespace
+-- Once per table: its primary key with the key's column names in key order.
+LEFT JOIN LATERAL (
+    SELECT pkc.oid, pkc.conname, pkc.conkey,
+        (SELECT array_agg(pka.attname ORDER BY key.ord)
+         FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
+         JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS key_columns
+    FROM pg_constraint pkc
+    WHERE pkc.conrelid = c.oid AND pkc.contype = 'p'
+) pk ON true
+JOIN pg_attribute a ON a.attrelid = c.oid
+LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
+LEFT JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
-LEFT JOIN (
+LEFT JOIN pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype
+-- The type and modifier beneath a domain, whose numbers information_schema gives (the
+-- expressions of its _pg_ helpers, written out: as functions they cost a call per column).
+CROSS JOIN LATERAL (
+    SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS id,
+           CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS mod
+) tt
+-- Each foreign key the column is in, with the referenced column at the same place in the key;
+-- OFFSET 0 keeps it a lookup by the table's key index whatever the catalog's statistics say.
+LEFT JOIN LATERAL (
     SELECT
         con.conname AS constraint_name,
-        att.attname AS child_column,
         ref_ns.nspname AS parent_schema,
         ref_cl.relname AS parent_table,
         ref_att.attname AS parent_column,
@@ -126,29 +164,26 @@ LEFT JOIN (
             WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
         END AS on_delete
     FROM pg_constraint con
-    JOIN pg_class cl ON cl.oid = con.conrelid
-    JOIN pg_namespace ns ON ns.oid = cl.relnamespace
-    CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS key(child, parent)
-    JOIN pg_attribute att ON att.attrelid = con.conrelid AND att.attnum = key.child
     JOIN pg_class ref_cl ON ref_cl.oid = con.confrelid
     JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
-    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid AND ref_att.attnum = key.parent
-    WHERE con.contype = 'f'
-    AND cl.relname = $1
-    AND ns.nspname = $2
-) fk ON fk.child_column = c.column_name
-LEFT JOIN LATERAL (
-    SELECT
-        pkc.oid::bigint AS primary_key_oid,
-        pkc.conname AS primary_key_name,
-        (SELECT array_agg(pka.attname ORDER BY key.ord)
-         FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
-         JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS primary_key_columns
-    FROM pg_constraint pkc
-    WHERE pkc.conrelid = cc.oid AND pkc.contype = 'p' AND ca.attnum = ANY(pkc.conkey)
-) pk ON true
-WHERE c.table_name = $1 AND c.table_schema = $2
-ORDER BY c.ordinal_position, fk.constraint_name;)SQL";
+    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid
+        AND ref_att.attnum = con.confkey[array_position(con.conkey, a.attnum)]
+    WHERE con.conrelid = c.oid AND con.contype = 'f' AND a.attnum = ANY(con.conkey)
+    OFFSET 0
+) fk ON true
+WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'f', 'p')
+  AND NOT pg_is_other_temp_schema(n.oid)
+  AND (pg_has_role(c.relowner, 'USAGE')
+       OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES'))
+)SQL";
+
+} // namespace
+
+const QByteArray PostgreSQLSchemaReader::columnsStatement =
+    columnsBody + "  AND c.relname = $1 AND n.nspname = $2\nORDER BY a.attnum, fk.constraint_name";
+
+const QByteArray PostgreSQLSchemaReader::schemaColumnsStatement =
+    columnsBody + "  AND n.nspname = $1\nORDER BY c.relname, a.attnum, fk.constraint_name";
 
 namespace {
 
@@ -179,10 +214,31 @@ std::optional<ConstraintInfo> foreignKeyOf(const PGresult *result, int row, cons
 DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result, const QString &table,
                                                          const QString &schema)
 {
-    DatabaseSchemaResult description{.tableName = table, .schemaName = schema, .columns = {}, .totalCount = 0};
+    return readColumns(result, 0, PQntuples(result), table, schema);
+}
+
+QHash<QString, std::pair<int, int>> PostgreSQLSchemaReader::tableRows(const PGresult *result)
+{
+    QHash<QString, std::pair<int, int>> ranges;
     const int rows = PQntuples(result);
-    description.columns.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
+    for (int first = 0; first < rows;) {
+        const QByteArrayView name(PQgetvalue(result, first, tableNameColumn), PQgetlength(result, first, tableNameColumn));
+        int end = first + 1;
+        while (end < rows && QByteArrayView(PQgetvalue(result, end, tableNameColumn),
+                                            PQgetlength(result, end, tableNameColumn)) == name)
+            ++end;
+        ranges.insert(QString::fromUtf8(name), {first, end});
+        first = end;
+    }
+    return ranges;
+}
+
+DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result, int firstRow, int endRow,
+                                                         const QString &table, const QString &schema)
+{
+    DatabaseSchemaResult description{.tableName = table, .schemaName = schema, .columns = {}, .totalCount = 0};
+    description.columns.reserve(endRow - firstRow);
+    for (int row = firstRow; row < endRow; ++row) {
         // A column in several foreign keys has a row for each: one entry carries them all.
         const qint64 position = integer(result, row, 0);
         if (!description.columns.isEmpty() && description.columns.last().ordinalPosition == position) {

@@ -5,10 +5,13 @@
 #include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <libpq-fe.h>
+
+#include <utility>
 
 namespace vorn {
 
@@ -17,10 +20,18 @@ namespace vorn {
 // lacks a value the statement promises.
 class PostgreSQLSchemaReader {
 public:
+    // Where the statements of columns carry the table's name.
+    static constexpr int tableNameColumn = 27;
     // Columns in table order with type, nullability, default, enum labels, and one row per
     // foreign key a column belongs to (key columns paired by position).
     static const QByteArray columnsStatement;
     static DatabaseSchemaResult readColumns(const PGresult *result, const QString &table, const QString &schema);
+    // As columnsStatement for every table and view of the schema $1 (its only parameter), the
+    // rows of one table together; tableRows gives each table's rows [first, end).
+    static const QByteArray schemaColumnsStatement;
+    static QHash<QString, std::pair<int, int>> tableRows(const PGresult *result);
+    static DatabaseSchemaResult readColumns(const PGresult *result, int firstRow, int endRow, const QString &table,
+                                            const QString &schema);
 
     static const QByteArray indexesStatement;
     static QList<DatabaseIndexInfo> readIndexes(const PGresult *result, const QString &table, const QString &schema);

@@ -148,14 +148,22 @@ void CanvasView::paintEvent(QPaintEvent *)
     // Flip to y up, then offset and zoom: one transform from canvas to widget.
     painter.setTransform(QTransform(viewport.zoomLevel, 0, 0, -viewport.zoomLevel, viewport.offset.x(), height() - viewport.offset.y()));
     drawGrid(painter, isDark);
+    // Only what reaches the widget is drawn: the canvas rectangle it shows, in y-up coordinates.
+    const double zoom = viewport.zoomLevel;
+    const QRectF shown(-viewport.offset.x() / zoom, -viewport.offset.y() / zoom, width() / zoom, height() / zoom);
+    // A card's shadow reaches a few points past its frame.
+    const QRectF shownCards = shown.adjusted(-8, -8, 8, 8);
     const auto &lookup = nodeLookup();
     for (const CanvasEdge &edge : document_.edges) {
+        const auto resolved = ERDEdgeRenderer::resolveEdge(edge, lookup);
+        if (!resolved || !resolved->bounds().intersects(shown))
+            continue;
         const bool animated = selectedNodeIds_.contains(edge.sourceNodeId) || selectedNodeIds_.contains(edge.targetNodeId);
-        ERDEdgeRenderer::draw(painter, edge, lookup, selectedEdgeIds_.contains(edge.id), animated, dashPhase_, isDark);
+        ERDEdgeRenderer::draw(painter, *resolved, selectedEdgeIds_.contains(edge.id), animated, dashPhase_, isDark);
     }
     for (const CanvasNode &node : sortedNodes()) {
         const ERDTableData *table = node.tableData();
-        if (!table)
+        if (!table || !node.frame().intersects(shownCards))
             continue;
         const auto hovered = hoveredNodeId_ == node.id ? hoveredColumnIndex_ : std::nullopt;
         ERDNodeRenderer::draw(painter, node, *table, selectedNodeIds_.contains(node.id), hovered, isDark);

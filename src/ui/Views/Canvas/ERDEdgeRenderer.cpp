@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -102,9 +103,22 @@ bool ERDEdgeRenderer::hitTest(QPointF point, const CanvasEdge &edge, const NodeL
 void ERDEdgeRenderer::draw(QPainter &painter, const CanvasEdge &edge, const NodeLookup &nodeLookup, bool isSelected, bool isAnimated,
                            double dashPhase, bool isDark)
 {
-    const auto resolved = resolveEdge(edge, nodeLookup);
-    if (!resolved)
-        return;
+    if (const auto resolved = resolveEdge(edge, nodeLookup))
+        draw(painter, *resolved, isSelected, isAnimated, dashPhase, isDark);
+}
+
+QRectF ERDEdgeRenderer::ResolvedEdge::bounds() const
+{
+    // The end marker's radius and its stroke.
+    constexpr double margin = 6;
+    const double left = std::min({startPoint.x(), endPoint.x(), midX}), right = std::max({startPoint.x(), endPoint.x(), midX});
+    const double low = std::min(startPoint.y(), endPoint.y()), high = std::max(startPoint.y(), endPoint.y());
+    return QRectF(left - margin, low - margin, right - left + 2 * margin, high - low + 2 * margin);
+}
+
+void ERDEdgeRenderer::draw(QPainter &painter, const ResolvedEdge &resolved, bool isSelected, bool isAnimated, double dashPhase,
+                           bool isDark)
+{
     QColor stroke;
     double width;
     if (isSelected) {
@@ -118,8 +132,8 @@ void ERDEdgeRenderer::draw(QPainter &painter, const CanvasEdge &edge, const Node
         stroke = isDark ? grey(0.32) : grey(0.76);
         width = 1.25;
     }
-    const QPointF start = resolved->startPoint, end = resolved->endPoint;
-    const double m = resolved->midX;
+    const QPointF start = resolved.startPoint, end = resolved.endPoint;
+    const double m = resolved.midX;
     QPainterPath path(start);
     const double rise = std::abs(end.y() - start.y());
     if (rise >= 2) {

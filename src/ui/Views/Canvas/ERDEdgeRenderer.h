@@ -25,6 +25,9 @@ public:
         QPointF endPoint;
         // x of the vertical run, the link's midXOffset included.
         double midX = 0;
+
+        // What the drawn link covers, its end marker and stroke included.
+        QRectF bounds() const;
     };
 
     // Points closer than this to a run hit the link.
@@ -34,6 +37,8 @@ public:
     static bool hitTest(QPointF point, const CanvasEdge &edge, const NodeLookup &nodeLookup);
     static void draw(QPainter &painter, const CanvasEdge &edge, const NodeLookup &nodeLookup, bool isSelected, bool isAnimated,
                      double dashPhase, bool isDark);
+    static void draw(QPainter &painter, const ResolvedEdge &resolved, bool isSelected, bool isAnimated, double dashPhase,
+                     bool isDark);
 
     static double distanceToSegment(QPointF point, QPointF a, QPointF b);
 

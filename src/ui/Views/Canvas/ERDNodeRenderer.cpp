@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+#include <unordered_map>
+
 namespace vorn {
 
 namespace {
@@ -48,6 +51,72 @@ void drawSymbolCentered(QPainter &painter, const QString &name, const QColor &co
         return;
     const QSizeF imageSize = QSizeF(image->size()) / image->devicePixelRatio();
     ERDNodeRenderer::drawImage(painter, *image, QRectF(x, centerY - imageSize.height() / 2, imageSize.width(), imageSize.height()));
+}
+
+// How far the shadow reaches past a card's frame, in canvas points: its widest ring, two points down.
+constexpr double shadowReach = 4;
+constexpr double shadowDrop = 2;
+
+void paintShadowRings(QPainter &painter, const QRectF &frame, bool isDark)
+{
+    painter.setPen(Qt::NoPen);
+    const double shadowAlpha = isDark ? 0.4 : 0.2;
+    for (int ring = 4; ring >= 1; --ring) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(frame.translated(0, -shadowDrop).adjusted(-ring, -ring, ring, ring), 14 + ring, 14 + ring);
+        painter.fillPath(shadow, Palette::black(shadowAlpha / 6));
+    }
+}
+
+// The body's shadow: two points down (y up), softened by a few widening translucent rings. Its
+// antialiased rings cost more than the rest of a card, so they are drawn once per card size,
+// appearance and device scale, and blitted.
+void drawShadow(QPainter &painter, const QRectF &frame, bool isDark)
+{
+    const QTransform device = painter.deviceTransform();
+    const double scale = std::abs(device.m11());
+    if (device.isRotating() || scale <= 0 || std::abs(std::abs(device.m22()) - scale) > 1e-9 || scale > 8) {
+        paintShadowRings(painter, frame, isDark);
+        return;
+    }
+    struct Key {
+        QSizeF size;
+        bool isDark;
+        double scale;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key) const
+        {
+            return qHashMulti(0, key.size.width(), key.size.height(), key.isDark, key.scale);
+        }
+    };
+    static std::unordered_map<Key, QImage, KeyHash> cache;
+    const Key key{frame.size(), isDark, scale};
+    // The shadow's reach around a frame whose minimum corner is the origin, y up.
+    const QRectF reach = QRectF(QPointF(0, 0), frame.size()).translated(0, -shadowDrop).adjusted(-shadowReach, -shadowReach,
+                                                                                                  shadowReach, shadowReach);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() > 64)
+            cache.clear();
+        QImage image(int(std::ceil(reach.width() * scale)) + 2, int(std::ceil(reach.height() * scale)) + 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter rings(&image);
+        rings.setRenderHint(QPainter::Antialiasing);
+        // Canvas point (reach.left, reach.bottom) lands one pixel in from the image's top left.
+        rings.setTransform(QTransform(scale, 0, 0, -scale, 1 - reach.left() * scale, 1 + reach.bottom() * scale));
+        paintShadowRings(rings, QRectF(QPointF(0, 0), frame.size()), isDark);
+        rings.end();
+        found = cache.emplace(key, std::move(image)).first;
+    }
+    // Blitted in device pixels at the image's own scale.
+    const QPointF corner = device.map(frame.topLeft() + QPointF(reach.left(), reach.bottom()));
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(corner - QPointF(1, 1), found->second);
+    painter.restore();
 }
 
 } // namespace
@@ -117,14 +186,8 @@ void ERDNodeRenderer::draw(QPainter &painter, const CanvasNode &node, const ERDT
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // The body's shadow: two points down (y up), softened by a few widening translucent rings.
+    drawShadow(painter, frame, isDark);
     painter.setPen(Qt::NoPen);
-    const double shadowAlpha = isDark ? 0.4 : 0.2;
-    for (int ring = 4; ring >= 1; --ring) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(frame.translated(0, -2).adjusted(-ring, -ring, ring, ring), 14 + ring, 14 + ring);
-        painter.fillPath(shadow, Palette::black(shadowAlpha / 6));
-    }
     painter.fillPath(outline, isDark ? grey(0.114) : grey(0.999));
 
     painter.save();

@@ -556,3 +556,30 @@ TEST_F(MySQLDriverDataTest, PromptsNameTheTableAndTheTime)
     EXPECT_TRUE(test::wait(bare.buildAICommandPromptSystemPrompt({}))
                     .contains("<available_tables>\nNo tables available (connection error)\n</available_tables>"));
 }
+
+// A table's columns are read from the catalog for its first page only, until its description is
+// cleared, it is renamed or dropped, or another database is chosen: the session's SELECT count
+// tells the page's own statement from a catalog read.
+TEST_F(MySQLDriverDataTest, PagesReadTheirTablesColumnsOnce)
+{
+    open("CREATE TABLE t (id int PRIMARY KEY, a text); INSERT INTO t VALUES (1, 'x');");
+    const auto selects = [&] {
+        const auto results = test::wait(driver.executeRawQuery("SHOW SESSION STATUS LIKE 'Com_select'", std::nullopt));
+        return my::cell(results.at(0), 0, "Value").toLongLong();
+    };
+    const auto selectsOfAPage = [&] {
+        const qint64 before = selects();
+        EXPECT_EQ(page("t").rows.size(), 1);
+        return selects() - before;
+    };
+    EXPECT_EQ(selectsOfAPage(), 2);
+    EXPECT_EQ(selectsOfAPage(), 1);
+    test::wait(driver.clearSchemaCache("t", std::nullopt));
+    EXPECT_EQ(selectsOfAPage(), 2);
+    test::wait(driver.switchDatabase(database));
+    EXPECT_EQ(selectsOfAPage(), 2);
+    test::wait(driver.renameCollection(std::nullopt, "t", "u"));
+    test::wait(driver.renameCollection(std::nullopt, "u", "t"));
+    EXPECT_EQ(selectsOfAPage(), 2);
+    EXPECT_EQ(selectsOfAPage(), 1);
+}

@@ -4,6 +4,8 @@
 #include "PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -129,6 +131,67 @@ TEST_F(PostgreSQLTableSchemaTest, DescribesColumnsTypesAndPairedForeignKeys)
     ASSERT_EQ(quoted->columns.size(), 1);
     const auto missing = test::wait(driver_->getSchema(QStringLiteral("nothing_here"), std::nullopt));
     EXPECT_EQ(missing->totalCount, 0);
+}
+
+// The description reads the catalog directly; its numbers, names, nullability and defaults are
+// those information_schema.columns shows, over types where the two could part.
+TEST_F(PostgreSQLTableSchemaTest, ColumnsReadAsInformationSchemaShowsThem)
+{
+    const QString schema = QStringLiteral("described_") + QString::number(QCoreApplication::applicationPid());
+    value(QStringLiteral(R"SQL(
+        DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; SET search_path = %1;
+        CREATE DOMAIN positive AS numeric(8, 3) NOT NULL CHECK (VALUE > 0);
+        CREATE DOMAIN labels AS varchar(12)[];
+        CREATE TYPE pair AS (a int, b text);
+        CREATE TABLE kinds (id bigserial PRIMARY KEY, gone int, price positive, tags labels, ints int[],
+            at timestamp(3) with time zone DEFAULT now(), span interval hour to second(2), b bit(5), vb varbit(9),
+            c char(4), v varchar, n numeric, nn numeric(12, 0), f float4, d double precision, p pair,
+            twice numeric GENERATED ALWAYS AS (price * 2) STORED, t time(0), money money, "Mixed Case" text NOT NULL,
+            dt date, iv interval, ts timestamp, tz timetz(2), s smallint, i int, vc varchar(7), bits bit varying,
+            neg numeric(5, -2));
+        ALTER TABLE kinds DROP COLUMN gone;
+        CREATE VIEW kinds_view AS SELECT id, price, at FROM kinds;
+        CREATE TABLE parted (k int, v text) PARTITION BY RANGE (k);
+        RESET search_path;
+    )SQL").arg(schema));
+    for (const QString table : {"kinds", "kinds_view", "parted"}) {
+        const QString expected = value(QStringLiteral(
+            "SELECT string_agg(concat_ws('|', ordinal_position, column_name, udt_name, coalesce(numeric_precision, 0),"
+            " coalesce(datetime_precision, 0), coalesce(numeric_scale, 0), coalesce(character_maximum_length, 0),"
+            " is_nullable, coalesce(column_default, '')), E'\\n' ORDER BY ordinal_position)"
+            " FROM information_schema.columns WHERE table_schema = '%1' AND table_name = '%2'").arg(schema, table));
+        const auto description = test::wait(driver_->getSchema(table, schema));
+        ASSERT_TRUE(description);
+        QStringList lines;
+        for (const DatabaseSchemaInfo &column : description->columns)
+            lines << QStringList{QString::number(column.ordinalPosition.value_or(-1)), column.columnName, column.dataType,
+                                 QString::number(column.numericPrecision.value_or(-1)), QString::number(column.datetimePrecision.value_or(-1)),
+                                 QString::number(column.numericScale.value_or(-1)), QString::number(column.dataLength.value_or(-1)),
+                                 column.isNullable, column.columnDefault.value_or(QString())}
+                         .join(u'|');
+        EXPECT_EQ(lines.join(u'\n').toStdString(), expected.toStdString()) << table.toStdString();
+    }
+    value(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+}
+
+// The description's statement is prepared once per session; a session that lost it (read-only
+// texts discard theirs, a text may deallocate) prepares it again.
+TEST_F(PostgreSQLTableSchemaTest, DescriptionsOutliveDiscardedSessions)
+{
+    for (const QString text : {"DISCARD ALL", "DEALLOCATE ALL", "SELECT 1"}) {
+        test::wait(driver_->clearSchemaCache(QStringLiteral("child"), std::nullopt));
+        ASSERT_EQ(test::wait(driver_->getSchema(QStringLiteral("child"), std::nullopt))->columns.size(), 7);
+        if (text == u"SELECT 1")
+            test::wait(driver_->executeReadOnlyQuery(text, std::nullopt));
+        else
+            test::wait(driver_->executeRawQuery(text, std::nullopt));
+        test::wait(driver_->clearSchemaCache(QStringLiteral("child"), std::nullopt));
+        EXPECT_EQ(test::wait(driver_->getSchema(QStringLiteral("child"), std::nullopt))->columns.size(), 7) << text.toStdString();
+        const auto whole = test::wait(driver_->getSchemas({QStringLiteral("child"), QStringLiteral("none")}, std::nullopt));
+        ASSERT_EQ(whole.size(), 2);
+        EXPECT_EQ(whole[0]->columns.size(), 7);
+        EXPECT_TRUE(whole[1]->columns.isEmpty());
+    }
 }
 
 TEST_F(PostgreSQLTableSchemaTest, IndexesReportPredicatesIncludesAndMethods)

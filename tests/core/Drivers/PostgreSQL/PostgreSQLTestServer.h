@@ -47,6 +47,18 @@ inline Connection connect(const QString &database = QStringLiteral("postgres"))
     return connection;
 }
 
+// As connect, over the transport the driver takes on loopback: plain TCP, no TLS or GSS
+// negotiated, so that a benchmark's libpq side pays for no more than the driver does.
+inline Connection connectWithoutTLS(const QString &database)
+{
+    Connection connection(
+        PQconnectdb((uri(database) + QStringLiteral("?sslmode=disable&gssencmode=disable")).toUtf8().constData()));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("set-up connection failed: ") + PQerrorMessage(connection.get()));
+    PQsetNoticeProcessor(connection.get(), [](void *, const char *) {}, nullptr);
+    return connection;
+}
+
 // Runs SQL (any number of statements) and returns the first cell of the last result.
 inline QString exec(PGconn *connection, const QString &sql)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
@@ -260,6 +262,34 @@ TEST_F(CanvasViewTest, HoverFollowsTheLaterCardOfAnOverlapAndClearsOnLeave)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&view, &leave);
     EXPECT_EQ(view.hoveredNodeId(), std::nullopt);
+}
+
+// Only what reaches the widget is drawn, and all of it: a pan by whole pixels shows the same
+// pixels shifted, for a card cut by the edge, a link whose cards are off screen but whose runs
+// cross the view, and a shadow whose card lies just past the edge.
+TEST_F(CanvasViewTest, APannedViewShowsTheSamePixelsShifted)
+{
+    const auto render = [&](QPointF offset) {
+        CanvasDocument document = view.document();
+        document.viewport.offset = offset;
+        view.setDocument(document);
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+        return image;
+    };
+    const QImage still = render({0, 0});
+    // View offsets (y up): cut through card a and the link; card a off screen left with its
+    // link's first run and vertical run on screen; only card a's shadow inside the top edge.
+    for (const QPoint offset : {QPoint(-240, 0), QPoint(-400, 0), QPoint(0, 503)}) {
+        const QImage panned = render(offset);
+        // A view point moves by the offset; a widget row by its opposite.
+        const int dx = offset.x(), dy = -offset.y();
+        int differing = 0;
+        for (int y = std::max(0, dy); y < std::min(still.height(), still.height() + dy); ++y)
+            for (int x = std::max(0, dx); x < std::min(still.width(), still.width() + dx); ++x)
+                differing += panned.pixel(x, y) != still.pixel(x - dx, y - dy);
+        EXPECT_EQ(differing, 0) << offset.x() << ", " << offset.y();
+    }
 }
 
 } // namespace
