@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace vorn::UnicodeText {
@@ -22,6 +23,14 @@ bool codePointLess(QStringView a, QStringView b) noexcept;
 bool localizedStandardContains(const QString &text, const QString &query);
 // The form both sides of that test are compared in: decomposed, marks dropped, case folded.
 QString foldedForSearch(const QString &text);
+// Search matches whose name is the query itself (compared the same way) move to the front, the
+// rest keep their order: "Track" finds the table Track before PlaylistTrack.
+template <typename T, typename Name>
+void moveExactMatchesFirst(QList<T> &matches, const QString &query, Name name)
+{
+    const QString folded = foldedForSearch(query);
+    std::stable_partition(matches.begin(), matches.end(), [&](const T &match) { return foldedForSearch(name(match)) == folded; });
+}
 
 // User-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString &text);

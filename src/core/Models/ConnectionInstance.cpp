@@ -15,6 +15,8 @@
 
 #include <QSettings>
 
+#include <qcoro/qcorosignal.h>
+
 #include <chrono>
 
 namespace vorn {
@@ -310,6 +312,16 @@ QCoro::Task<> ConnectionInstance::reconnect(CancellationToken token)
     raiseConnectionGeneration();
     setLastError(nullptr);
     endConnectionAttempt(attempt);
+}
+
+QCoro::Task<> ConnectionInstance::reconnectAndWait(CancellationToken token)
+{
+    const auto self = weak_from_this().lock();
+    co_await reconnect(token);
+    while (!token.isCancelled() && connectionStatus_ == ConnectionStatus::connecting)
+        co_await qCoro(this, &ConnectionInstance::connectionStatusChanged);
+    if (!token.isCancelled() && connectionStatus_ == ConnectionStatus::error && lastError())
+        std::rethrow_exception(lastError());
 }
 
 void ConnectionInstance::connectionLost(std::exception_ptr error)

@@ -78,6 +78,9 @@ public:
     // Lifecycle. `token` is the cancellation of the task that runs the operation.
     QCoro::Task<> connect(std::optional<QString> targetDatabaseName = std::nullopt, CancellationToken token = {});
     QCoro::Task<> reconnect(CancellationToken token = {});
+    // Reconnects, or waits for the attempt already running (another caller's); throws its
+    // failure.
+    QCoro::Task<> reconnectAndWait(CancellationToken token = {});
     QCoro::Task<> disconnect();
     // Invalidates a running attempt and marks the instance disconnected, at once.
     void prepareForDisconnect();

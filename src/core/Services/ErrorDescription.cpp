@@ -1,6 +1,7 @@
 #include "Services/ErrorDescription.h"
 
 #include "Database/DatabaseError.h"
+#include "Drivers/MongoDB/MongoError.h"
 
 namespace vorn {
 
@@ -12,6 +13,9 @@ QString localizedDescription(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const DatabaseError &databaseError) {
         return databaseError.errorDescription();
+    } catch (const MongoError &mongoError) {
+        // Never the case's internal name.
+        return QString::fromUtf8(mongoError.description());
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
     } catch (...) {

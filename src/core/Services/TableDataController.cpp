@@ -313,19 +313,15 @@ QCoro::Task<bool> TableDataController::ensureReady(CancellationToken token)
         co_return false;
     }
     setViewState(TableListViewState::loading());
+    // Another tab's reconnect may be the one running: its outcome is this load's too.
     std::exception_ptr failure;
     try {
-        co_await owner->reconnect(token);
+        co_await owner->reconnectAndWait(token);
     } catch (...) {
         failure = std::current_exception();
     }
-    // Another tab's reconnect may be the one running: its outcome is this load's too.
-    while (!failure && !token.isCancelled() && owner->connectionStatus() == ConnectionStatus::connecting)
-        co_await qCoro(owner.get(), &ConnectionInstance::connectionStatusChanged);
     if (token.isCancelled())
         co_return false;
-    if (!failure && owner->connectionStatus() == ConnectionStatus::error)
-        failure = owner->lastError();
     if (failure) {
         failLoad(failure);
         co_return false;

@@ -87,6 +87,7 @@ void CodeView::setText(const QString &text)
     if (completionPanel_)
         completionPanel_->close();
     replacingText_ = true;
+    insertedClosings_.clear();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     storage_->replaceCharacters({0, storage_->length()}, normalised);
@@ -236,6 +237,8 @@ void CodeView::handleCursorChange()
     // A caret the user moved ends the other selections.
     if (!settingSelection_)
         additionalSelections_.clear();
+    if (!completing_)
+        forgetInsertedClosingsAwayFromCaret();
     const auto ranges = selectedRanges();
     std::optional<int> line;
     if (ranges.size() == 1 && ranges.front().length == 0)
@@ -394,6 +397,8 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         performWordBackwardDelete();
         return;
     }
+    if (stepOverInsertedClosing(event))
+        return;
     storage_->delegate().pendingCompletion.reset();
     // The closing text a single typed character asks for joins the keystroke's undo step, with
     // the caret before it.
@@ -401,8 +406,17 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         if (!storage_->delegate().pendingCompletion)
             return;
         const int caret = storage_->delegate().pendingCompletion->first;
-        if (storage_->applyPendingCompletion() > 0)
+        const QString closing = storage_->delegate().pendingCompletion->second;
+        completing_ = true;
+        if (storage_->applyPendingCompletion() > 0) {
             setSelectedRanges({{caret, 0}});
+            InsertedClosing inserted{QTextCursor(document()), QTextCursor(document()), closing};
+            inserted.anchor.setPosition(caret - 1);
+            inserted.anchor.setKeepPositionOnInsert(true);
+            inserted.closing.setPosition(caret);
+            insertedClosings_.push_back(std::move(inserted));
+        }
+        completing_ = false;
     };
     // Tab indents; Ctrl+Tab and Ctrl+Shift+Tab move the keyboard on, as in the desktop's text views.
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)
@@ -443,6 +457,46 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     }
     QPlainTextEdit::keyPressEvent(event);
     complete();
+}
+
+bool CodeView::stepOverInsertedClosing(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    if (typed.size() != 1 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const auto ranges = selectedRanges();
+    if (ranges.size() != 1 || ranges.front().length != 0)
+        return false;
+    const int caret = ranges.front().location;
+    // An opening bracket typed just before, not completed yet, is what this character closes.
+    const auto &last = storage_->delegate().lastTypedToken;
+    if (last && last->kind && last->kind->isOpening() && last->effectiveRange.end() == caret)
+        return false;
+    for (auto inserted = insertedClosings_.begin(); inserted != insertedClosings_.end(); ++inserted) {
+        if (inserted->closing.position() != caret || !inserted->text.startsWith(typed)
+            || textOf({caret, int(inserted->text.size())}) != inserted->text)
+            continue;
+        inserted->text.remove(0, 1);
+        inserted->closing.setPosition(caret + 1);
+        if (inserted->text.isEmpty())
+            insertedClosings_.erase(inserted);
+        storage_->delegate().pendingCompletion.reset();
+        storage_->delegate().lastTypedToken.reset();
+        setSelectedRanges({{caret + 1, 0}});
+        return true;
+    }
+    return false;
+}
+
+void CodeView::forgetInsertedClosingsAwayFromCaret()
+{
+    if (insertedClosings_.empty())
+        return;
+    const QTextCursor cursor = textCursor();
+    const bool caret = additionalSelections_.empty() && !cursor.hasSelection();
+    std::erase_if(insertedClosings_, [&](const InsertedClosing &inserted) {
+        return !caret || cursor.position() < inserted.anchor.position() || cursor.position() > inserted.closing.position();
+    });
 }
 
 // Editing commands -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 #include <functional>
 #include <map>
@@ -161,6 +162,8 @@ private:
     std::optional<int> currentIndentation(int line) const;
     bool isCommented(int line) const;
     bool handlePanelKey(QKeyEvent *event);
+    bool stepOverInsertedClosing(QKeyEvent *event);
+    void forgetInsertedClosingsAwayFromCaret();
     QCoro::Task<> computeAndShowCompletions(int location, std::optional<CompletionTrigger> reason, QString character,
                                             int generation);
     void startCompletionTask(std::function<QCoro::Task<>(int generation)> task);
@@ -186,6 +189,17 @@ private:
     int completionGeneration_ = 0;
     bool completionCheckPending_ = false;
     bool replacingText_ = false;
+
+    // Closing text a completion inserted and nobody has typed over yet: typing its next
+    // character steps over it. It lasts while the caret stays between the opening (anchor,
+    // kept in place by insertions there) and the closing text; the document moves both.
+    struct InsertedClosing {
+        QTextCursor anchor;
+        QTextCursor closing;
+        QString text;
+    };
+    std::vector<InsertedClosing> insertedClosings_;
+    bool completing_ = false;
 };
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "BuildConfiguration.h"
 #include "Concurrency/TaskHandle.h"
 #include "Core/KeyDownMonitor.h"
+#include "Core/UncommittedEditsQuestion.h"
 #include "Core/Windows/MenuBarController.h"
 #include "Core/Windows/WindowController.h"
 #include "Core/Windows/WindowTabGroup.h"
@@ -22,8 +23,6 @@
 #include "Utilities/StoredValues.h"
 #include "Services/TableDataController.h"
 #include "Shared/Alert.h"
-#include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
-#include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
 #include "Views/Settings/SettingsWindowController.h"
 #include "Views/Windows/AboutWindowController.h"
 
@@ -320,10 +319,7 @@ bool AppDelegate::hasUncommittedEdits() const
 {
     for (const auto &instance : connectionService_->connectionInstances()) {
         for (const auto &[id, controller] : instance->tableDataControllers()) {
-            if (!controller)
-                continue;
-            const auto &rows = controller->modificationTracker();
-            if (rows.hasModifications() || rows.hasPendingDeletions() || controller->schemaModificationTracker().hasModifications())
+            if (controller && vorn::hasUncommittedEdits(*controller))
                 return true;
         }
     }
@@ -338,8 +334,7 @@ QMessageBox *AppDelegate::terminate()
         return terminationAlert_;
     }
     // A cell still being typed in counts as an edit.
-    TextCellView::exitCurrentEditMode();
-    SchemaEditableCellView::exitCurrentEditMode();
+    endCellEditing();
     if (!hasUncommittedEdits()) {
         finishTermination();
         return nullptr;
@@ -350,14 +345,11 @@ QMessageBox *AppDelegate::terminate()
     const QString title = QStringLiteral("Quit with uncommitted changes?");
     const QString message =
         QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you quit.");
-    auto *alert = presentAlert(parent, title, message, QMessageBox::Warning, {QStringLiteral("Quit"), QStringLiteral("Cancel")});
-    // The question leads and the consequence follows, as the platform's warnings read.
-    alert->setText(title);
-    alert->setInformativeText(message);
-    QAbstractButton *quitButton = alert->defaultButton();
-    connect(alert, &QMessageBox::buttonClicked, this, [this, quitButton](QAbstractButton *clicked) {
-        if (clicked == quitButton)
-            QTimer::singleShot(0, this, &AppDelegate::finishTermination);
+    QPointer<AppDelegate> self(this);
+    auto *alert = askAboutUncommittedEdits(parent, title, message, QStringLiteral("Quit"), false,
+                                           [self](UncommittedEditsAnswer answer) {
+        if (self && answer == UncommittedEditsAnswer::proceed)
+            QTimer::singleShot(0, self, &AppDelegate::finishTermination);
     });
     terminationAlert_ = alert;
     return alert;

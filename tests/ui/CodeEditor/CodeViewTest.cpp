@@ -158,6 +158,54 @@ TEST(CodeViewTest, BracketCompletionAndPairDeletion)
     EXPECT_EQ(pair.view->text(), "");
 }
 
+// What a user types with balanced brackets stays as typed: a closing character that a
+// completion inserted is stepped over, one typed without completion is inserted.
+TEST(CodeViewTest, TypedClosingCharactersStepOverInsertedOnes)
+{
+    struct Case {
+        LanguageDefinition language;
+        QString typed;
+        QString expected; // with the caret
+    };
+    const std::vector<Case> cases = {
+        {LanguageDefinition::sql(), "SELECT sum(total) FROM invoice", "SELECT sum(total) FROM invoice|"},
+        {LanguageDefinition::sql(), "SELECT count(*), max(abs(x)) FROM t", "SELECT count(*), max(abs(x)) FROM t|"},
+        {LanguageDefinition::sql(), "/* note */ SELECT 1", "/* note */ SELECT 1|"},
+        {LanguageDefinition::sql(), "SELECT ((1))", "SELECT ((1))|"},
+        {LanguageDefinition::sql(), "SELECT f(x()", "SELECT f(x()|)"}, // ")" closes the "(" just typed
+        {LanguageDefinition::mongodb(), "{\"GenreId\": 2}", "{\"GenreId\": 2}|"},
+        {LanguageDefinition::mongodb(), "{ \"a\": [1, {\"b\": []}] }", "{ \"a\": [1, {\"b\": []}] }|"},
+        {LanguageDefinition::javascript(), "db.find({a: [1]})", "db.find({a: [1]})|"},
+        {test::bracesLanguage(), "(a)b)", "(a)b)|"}, // the second ")" was never inserted
+    };
+    for (const Case &c : cases) {
+        Editor editor(c.language);
+        QTest::keyClicks(editor.view.get(), c.typed);
+        EXPECT_EQ(render(editor.view->text(), editor.view->selectedRanges()).toStdString(), c.expected.toStdString())
+            << c.language.name.toStdString();
+        EXPECT_EQ(editor.reported, editor.view->text());
+    }
+
+    // A caret that left the pair forgets the completion: a closing character typed there later
+    // is the user's own.
+    Editor away;
+    QTest::keyClicks(away.view.get(), "(a");
+    QTest::keyClick(away.view.get(), Qt::Key_Home);
+    QTest::keyClick(away.view.get(), Qt::Key_End);
+    QTest::keyClick(away.view.get(), Qt::Key_Left);
+    QTest::keyClicks(away.view.get(), ")");
+    EXPECT_EQ(render(away.view->text(), away.view->selectedRanges()).toStdString(), "(a)|)");
+
+    // Closing text deleted and typed again, or undone with its keystroke, is not stepped over.
+    Editor undone;
+    QTest::keyClicks(undone.view.get(), "(a");
+    undone.view->undo();
+    undone.view->setText("x)");
+    undone.view->setSelectedRanges({{1, 0}});
+    QTest::keyClicks(undone.view.get(), ")");
+    EXPECT_EQ(undone.view->text().toStdString(), "x))");
+}
+
 TEST(CodeViewTest, TextReachesTheHostAsTyped)
 {
     Editor editor;

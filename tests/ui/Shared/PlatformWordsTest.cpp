@@ -2,6 +2,7 @@
 #include "Views/Documents/TabBar/TabBarView.h"
 
 #include "Shared/CustomTooltip.h"
+#include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
 
@@ -67,4 +68,16 @@ TEST(PlatformWordsTest, TheEngineChoiceAndTheTabStripSpeakOfThisComputer)
     const auto tips = readableTexts(&strip);
     EXPECT_TRUE(tips.contains(QStringLiteral("Previous Tab (also Ctrl+Shift+[)")));
     EXPECT_TRUE(tips.contains(QStringLiteral("Next Tab (also Ctrl+Shift+])")));
+}
+
+// A key cap names keys as the keymap card does: Run reads Ctrl+Return, never another desktop's sign.
+TEST(PlatformWordsTest, KeyCapsNameTheKeysAsTheKeymapDoes)
+{
+    const struct {
+        KeyCommand command;
+        const char *cap;
+    } cases[] = {{KeyCommand::runQuery, "Ctrl+Return"}, {KeyCommand::openAICommandPrompt, "Ctrl+L"},
+                 {KeyCommand::nextTabAlternate, "Ctrl+Shift+]"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(KeyCapLabel::text(c.command).toStdString(), c.cap);
 }

@@ -427,7 +427,7 @@ QCoro::Task<> MongoDBDriver::insertDocument(QString collection, std::function<vo
             if (!mongoc_collection_insert_one(target.get(), built->get(), nullptr, reply.get(), &error))
                 throw MongoClientError(error);
             if (replyCount(*reply, "insertedCount") != 1)
-                throw MongoError::invalidData();
+                throw MongoError::invalidData("The server did not insert the document.");
         });
     });
 }
@@ -444,14 +444,14 @@ QCoro::Task<> MongoDBDriver::updateDocument(QString collection, std::optional<QS
             // What the user did not change keeps its stored BSON, so the save reads it first.
             const auto stored = readOne(target, **filter);
             if (!stored)
-                throw MongoError::invalidData();
+                throw MongoError::invalidData("The document is no longer in the collection.");
             const auto replacement = MongoDBValueConverter::mergeDocument(**stored, data);
             BSONDocumentPointer reply(bson_new());
             bson_error_t error;
             if (!mongoc_collection_replace_one(target.get(), filter->get(), replacement.get(), nullptr, reply.get(), &error))
                 throw MongoClientError(error);
             if (replyCount(*reply, "matchedCount") != 1)
-                throw MongoError::invalidData();
+                throw MongoError::invalidData("The document is no longer in the collection.");
         });
     });
 }
@@ -469,7 +469,7 @@ QCoro::Task<> MongoDBDriver::deleteDocument(QString collection, std::optional<QS
             if (!mongoc_collection_delete_one(target.get(), filter->get(), nullptr, reply.get(), &error))
                 throw MongoClientError(error);
             if (replyCount(*reply, "deletedCount") != 1)
-                throw MongoError::invalidData();
+                throw MongoError::invalidData("The document is no longer in the collection.");
         });
     });
 }

@@ -57,7 +57,7 @@ void appendDecimal(bson_t *parent, std::string_view key, const QString &text)
         const bson_decimal128_t decimal = BSONDecimal128(text).toBSON();
         bson_append_decimal128(parent, key.data(), keyLength(key), &decimal);
     } catch (const BSONError::InvalidArgumentError &) {
-        throw MongoError::invalidData();
+        throw MongoError::invalidData("A decimal value is not a valid Decimal128 number.");
     }
 }
 
@@ -216,7 +216,7 @@ void MongoDBValueConverter::appendPrimitive(bson_t *parent, std::string_view key
     case DatabaseValue::Kind::ObjectID: {
         const QByteArray text = value.asText().toLatin1();
         if (text.size() != 24 || !bson_oid_is_valid(text.constData(), 24))
-            throw MongoError::invalidData();
+            throw MongoError::invalidData("An ObjectId is not 24 hexadecimal digits.");
         bson_oid_t oid;
         bson_oid_init_from_string(&oid, text.constData());
         bson_append_oid(parent, name, length, &oid);

@@ -18,7 +18,7 @@ BSONDocumentPointer parsed(const QString &json)
         return ExtendedJSONDecoder::documentFromJSON(json);
     } catch (...) {
         // The card reports every unreadable text alike; the parser's own error is dropped.
-        throw MongoError::invalidData();
+        throw MongoError::invalidData("The text is not a valid JSON document.");
     }
 }
 

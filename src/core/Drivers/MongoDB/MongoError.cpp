@@ -13,4 +13,17 @@ const char *MongoError::what() const noexcept
     return "MongoError";
 }
 
+const char *MongoError::description() const noexcept
+{
+    if (reason_)
+        return reason_;
+    switch (kind_) {
+    case Kind::databaseNotInitialized: return "No MongoDB database is connected.";
+    case Kind::collectionNotFound: return "The collection does not exist.";
+    case Kind::invalidData: return "The data is not a valid MongoDB document.";
+    case Kind::invalidWrapper: return "The database is not a MongoDB database.";
+    }
+    return "The MongoDB operation failed.";
+}
+
 } // namespace vorn

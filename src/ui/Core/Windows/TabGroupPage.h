@@ -61,6 +61,9 @@ public:
 
     // The Ctrl+W rule of a connection window without document tabs; set by the controller.
     std::function<bool()> closeConnectionIfDocumentTabsEmpty;
+    // Consulted before a close the person asked for: true when it asked a question instead,
+    // whose answer closes the window or keeps it. Set by the controller.
+    std::function<bool()> askBeforeClosing;
 
 Q_SIGNALS:
     void titleChanged(const QString &title);

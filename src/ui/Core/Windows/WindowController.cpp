@@ -2,6 +2,7 @@
 
 #include "Concurrency/TaskHandle.h"
 #include "Core/KeyDownMonitor.h"
+#include "Core/UncommittedEditsQuestion.h"
 #include "Core/Windows/MainContentViewController.h"
 #include "Core/Windows/SidebarToggleButtonView.h"
 #include "Core/Windows/WindowTabGroup.h"
@@ -13,6 +14,7 @@
 #include "Platform/ModelContext.h"
 #include "Services/ConnectionService.h"
 #include "Services/SidebarItemRegistry.h"
+#include "Services/TableDataController.h"
 #include "Services/TabManager.h"
 #include "Services/WindowShell.h"
 #include "Shared/Keymap.h"
@@ -27,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -365,6 +368,7 @@ void WindowController::configureWindow()
     restoreWindowFrame(page);
     page->setDelegate(this);
     page->closeConnectionIfDocumentTabsEmpty = [this] { return closeConnectionIfDocumentTabsEmpty(); };
+    page->askBeforeClosing = [this] { return askBeforeClosing(); };
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -540,6 +544,46 @@ bool WindowController::closeConnectionIfDocumentTabsEmpty()
     return true;
 }
 
+bool WindowController::askBeforeClosing()
+{
+    const auto instance = connectionInstance();
+    if (tabType_.kind() != TabType::Kind::connection || !instance || !window_)
+        return false;
+    endCellEditing();
+    std::vector<std::weak_ptr<TableDataController>> edited;
+    for (const auto &[id, controller] : instance->tableDataControllers()) {
+        if (controller && hasUncommittedEdits(*controller))
+            edited.push_back(controller);
+    }
+    if (edited.empty())
+        return false;
+    if (closeQuestion_ && closeQuestion_->isVisible()) {
+        closeQuestion_->activateWindow();
+        return true;
+    }
+    QPointer<Window> page(window_);
+    closeQuestion_ = askAboutUncommittedEdits(
+        page->group(), QStringLiteral("Close with uncommitted changes?"),
+        QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you close the window."),
+        QStringLiteral("Close"), true, [page, edited](UncommittedEditsAnswer answer) {
+            if (answer == UncommittedEditsAnswer::proceed) {
+                if (page)
+                    page->performClose();
+            } else if (answer == UncommittedEditsAnswer::save) {
+                std::vector<std::shared_ptr<TableDataController>> controllers;
+                for (const auto &weak : edited) {
+                    if (auto controller = weak.lock())
+                        controllers.push_back(std::move(controller));
+                }
+                commitUncommittedEdits(std::move(controllers), [page](bool committed) {
+                    if (committed && page)
+                        page->performClose();
+                });
+            }
+        });
+    return true;
+}
+
 void WindowController::setupSwitchDatabaseShortcutMonitor(Window *page)
 {
     switchDatabaseShortcutMonitor_.reset();
@@ -634,6 +678,7 @@ void WindowController::windowWillClose(Window *page)
     activateNextTab(page);
     page->setDelegate(nullptr);
     page->closeConnectionIfDocumentTabsEmpty = nullptr;
+    page->askBeforeClosing = nullptr;
     environmentToolbarItem_ = nullptr;
     window_ = nullptr;
 }

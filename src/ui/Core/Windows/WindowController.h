@@ -20,6 +20,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QMessageBox;
 class QWidget;
 
 namespace vorn {
@@ -89,6 +90,9 @@ public:
     QWidget *toolbar() const { return toolbar_; }
     void toggleSidebarNatively();
     bool closeConnectionIfDocumentTabsEmpty();
+    // Before a connection window the person closes loses uncommitted table edits: asks, and
+    // answers true; the answer then closes the window or keeps it.
+    bool askBeforeClosing();
     bool handleSwitchDatabaseShortcut(const QKeyEvent &event);
 
     // The environment menu of a Convex window: the toolbar item, its label (made again on every
@@ -127,6 +131,7 @@ private:
     bool isRefreshingDeployments_ = false;
     std::unique_ptr<KeyDownMonitor> switchDatabaseShortcutMonitor_;
     QPointer<Window> window_;
+    QPointer<QMessageBox> closeQuestion_;
     QPointer<MainContentViewController> content_;
     QPointer<QWidget> toolbar_;
     std::vector<NotificationCenter::Token> connectionObservers_;

@@ -168,10 +168,12 @@ QList<WindowTabGroup *> WindowTabGroup::groups()
 void WindowTabGroup::closeEvent(QCloseEvent *event)
 {
     // The close button takes the page shown; the other pages and the group stay.
-    if (!closingAll_ && stack_->count() > 1) {
+    auto *shown = currentWindow();
+    const bool asked = !closingAll_ && shown && shown->askBeforeClosing && shown->askBeforeClosing();
+    if (!closingAll_ && (asked || stack_->count() > 1)) {
         event->ignore();
-        if (auto *window = currentWindow())
-            window->performClose();
+        if (shown && !asked)
+            shown->performClose();
         return;
     }
     closingAll_ = true;

@@ -63,13 +63,6 @@ void AppearanceOptionView::drawAppearanceThumbnail(QPainter &painter, bool isDar
     // The content panel beside it.
     painter.setBrush(isDark ? grey(0.1) : QColor(Qt::white));
     painter.drawRoundedRect(QRectF(22, 10, width - 22 - 3, height - 10 - 3), 4, 4);
-    // The window buttons.
-    const QColor buttons[] = {Palette::color(NamedColor::systemRed, false), QColor(0xff, 0xcc, 0x00),
-                              Palette::color(NamedColor::systemGreen, false)};
-    for (int i = 0; i < 3; ++i) {
-        painter.setBrush(buttons[i]);
-        painter.drawEllipse(QRectF(4 + i * 5.5, 4, 4, 4));
-    }
     painter.restore();
 }
 

@@ -98,7 +98,8 @@ void GeneralSettingsView::buildForm()
     form->addSection()->addRow(appearanceRow);
 
     auto *application = form->addSection(QStringLiteral("Application"));
-    addToggle(application, QStringLiteral("Show in menu bar"), showInMenuBarKey);
+    // The status icon lives in the desktop's system tray here.
+    addToggle(application, QStringLiteral("Show in the system tray"), showInMenuBarKey);
     addToggle(application, QStringLiteral("Automatically check for updates"), autoCheckForUpdatesKey);
     addToggle(application, QStringLiteral("Report crashes"), reportCrashesKey);
     addToggle(application, QStringLiteral("Send anonymous usage analytics"), sendAnalyticsKey);

@@ -233,7 +233,8 @@ void DatabaseHeader::updateButtons()
     refresh->setSymbol(loading ? Symbol("xmark") : Symbol("arrow.clockwise"));
     refresh->setActive(loading);
     customHelp(refresh, loading ? QStringLiteral("Stop Refresh") : QStringLiteral("Refresh Tables"));
-    refresh->setEnabled(loading || instance_->connectionStatus() == ConnectionStatus::connected);
+    // A lost connection's refresh is its way back: it reconnects first.
+    refresh->setEnabled(loading || instance_->connectionStatus() == ConnectionStatus::connected || instance_->isConnectionLost());
     // Shown while the sidebar is hovered or a reload runs; otherwise transparent and not hit.
     const bool shown = isSidebarHovered_ || loading;
     refresh->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
@@ -385,10 +386,25 @@ void DatabaseHeader::refreshSidebarItems()
 
 QCoro::Task<> DatabaseHeader::performSidebarRefresh(CancellationToken token)
 {
-    if (instance_->readiness().kind() != ConnectionReadiness::Kind::ready)
-        co_return;
     QPointer<DatabaseHeader> weak(this);
     auto instance = instance_;
+    if (instance->isConnectionLost()) {
+        // A reconnect started elsewhere (a table's refresh, the header) is this one's too.
+        std::exception_ptr failure;
+        try {
+            co_await instance->reconnectAndWait(token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (token.isCancelled() || !weak)
+            co_return;
+        if (failure) {
+            weak->presentRefreshError(localizedDescription(failure));
+            co_return;
+        }
+    }
+    if (instance->readiness().kind() != ConnectionReadiness::Kind::ready)
+        co_return;
     try {
         co_await instance->loadDatabases(token);
         if (token.isCancelled() || !weak)

@@ -296,6 +296,8 @@ void DatabaseListViewController::rebuildRows()
     std::stable_sort(kept.begin(), kept.end(), [&collator](const CollectionHandle &a, const CollectionHandle &b) {
         return collator.compare(a->name(), b->name()) < 0;
     });
+    if (!searchText.isEmpty())
+        UnicodeText::moveExactMatchesFirst(kept, searchText, [](const CollectionHandle &c) { return c->name(); });
     QList<Row> tables;
     QList<Row> functions;
     for (const auto &collection : std::as_const(kept)) {

@@ -4,6 +4,7 @@
 #include "Drivers/MongoDB/MongoDocumentEdit.h"
 #include "Drivers/MongoDB/MongoError.h"
 #include "MongoDBTestSupport.h"
+#include "Services/ErrorDescription.h"
 #include "support/ErrorOf.h"
 
 #include <QTimeZone>
@@ -20,6 +21,18 @@ using test::wait;
 MongoError::Kind mongoErrorOf(auto task)
 {
     return errorOf<MongoError>(std::move(task)).kind();
+}
+
+// What the user reads of a failed task.
+std::string shownFailureOf(auto task)
+{
+    try {
+        wait(std::move(task));
+    } catch (...) {
+        return localizedDescription(std::current_exception()).toStdString();
+    }
+    ADD_FAILURE() << "expected an error";
+    return {};
 }
 
 std::string clientErrorOf(auto task)
@@ -243,6 +256,12 @@ db.docs.insert_one({"_id": "507f1f77bcf86cd799439011", "name": "hex-looking stri
     wait(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofInt(1)}, data));
     EXPECT_EQ(mongoErrorOf(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofInt(2)}, data)),
               MongoError::Kind::invalidData);
+    // The user reads what was wrong, never the error's internal name.
+    EXPECT_EQ(shownFailureOf(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofInt(2)}, data)),
+              "The document is no longer in the collection.");
+    EXPECT_EQ(shownFailureOf(driver_.deleteDocument("docs", std::nullopt,
+                                                    {.columnName = "_id", .value = DatabaseValue::ofObjectID("abc")})),
+              "An ObjectId is not 24 hexadecimal digits.");
 
     // A 24-hex string _id is addressed as the string it is, not as an ObjectId.
     const DatabaseRecordID stringID{.columnName = "_id", .value = DatabaseValue::ofString("507f1f77bcf86cd799439011")};
@@ -315,6 +334,14 @@ db.docs.insert_one({"_id": 1, "i64": Int64(8), "when": datetime.datetime(2024, 1
     std::string expected = stored;
     expected.replace(expected.find("\"before\""), 8, "\"after\"");
     EXPECT_EQ(read("{}"), expected);
+
+    // Text that does not parse says so, in the user's words.
+    try {
+        MongoDocumentEdit::updateData(QStringLiteral("{\"GenreId\": 2}}"), text);
+        ADD_FAILURE() << "expected an error";
+    } catch (...) {
+        EXPECT_EQ(localizedDescription(std::current_exception()), "The text is not a valid JSON document.");
+    }
 }
 
 // A document is found by its _id's exact kind, and its fields come back in the order written.

@@ -5,6 +5,7 @@
 #include "Models/TableListViewState.h"
 #include "Services/TableDataController.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
+#include "Views/Sidebar/DatabaseHeader.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/LoopbackProxy.h"
@@ -127,6 +128,32 @@ TEST_F(ConnectionLossTest, ALoadWithTheServerGoneFailsShowsTheLossAndLoadsAgainW
     ASSERT_TRUE(test::pumpUntil([&] { return album->viewState().kind() == Kind::loaded && !album->hasLoadingTask(); },
                                 std::chrono::seconds(40)));
     EXPECT_EQ(album->cachedDocuments()->rows.size(), 300);
+    EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; }));
+    EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// While the connection is marked lost the sidebar's own refresh is its way back, as a table's
+// refresh is: it reconnects and then reloads the tables.
+TEST_F(ConnectionLossTest, TheSidebarRefreshReconnectsALostConnection)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
+    const auto instance = openThrough(proxy);
+    ASSERT_TRUE(instance->isReady());
+    auto *header = window->findChild<DatabaseHeader *>();
+    ASSERT_NE(header, nullptr);
+
+    proxy.cut();
+    instance->createNewTab(QStringLiteral("track"), std::nullopt, std::nullopt, QStringLiteral("public"));
+    ASSERT_TRUE(test::pumpUntil([&] { return instance->isConnectionLost(); }, std::chrono::seconds(40)));
+    ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }));
+    QTest::keyClick(shownAlert(), Qt::Key_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+
+    ASSERT_TRUE(proxy.restore());
+    EXPECT_TRUE(test::pumpUntil([&] { return header->refreshButton()->isEnabled(); }));
+    header->refreshButton()->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->isConnectionLost(); }, std::chrono::seconds(40)));
     EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; }));
     EXPECT_EQ(shownAlert(), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "ui/Core/ShellFixture.h"
+#include "ui/Views/Documents/FloatingActionBar/BarTestSupport.h"
 
 #include "Models/DatabaseTab.h"
 #include "Services/TableDataController.h"
@@ -43,6 +44,52 @@ protected:
         group->activateWindow();
         QApplication::setActiveWindow(group);
         QTest::keyClick(group, Qt::Key_Q, Qt::ControlModifier);
+    }
+
+    // A connection window of its own on a Track tab whose first track's name is changed and
+    // not committed.
+    struct EditedTrack {
+        WindowController *window = nullptr;
+        std::shared_ptr<ConnectionInstance> instance;
+        std::shared_ptr<TableDataController> controller;
+        QString path;
+    };
+    EditedTrack openEditedTrack(const QString &name)
+    {
+        EditedTrack edited;
+        edited.instance = openChinook(name);
+        edited.path = folder.filePath(name + QStringLiteral(".sqlite"));
+        edited.window = WindowController::newWindow(TabType::connection(edited.instance->id()), edited.instance);
+        edited.instance->createNewTab(QStringLiteral("Track"));
+        edited.controller = edited.instance->tableDataController(edited.instance->selectedTab());
+        EXPECT_TRUE(test::pumpUntil([&] { return edited.controller->cachedDocuments().has_value(); }));
+        edited.controller->modificationTracker().updateCell(0, QStringLiteral("Name"), QStringLiteral("Renamed"),
+                                                            QStringLiteral("For Those About To Rock (We Salute You)"),
+                                                            QStringLiteral("NVARCHAR(200)"));
+        EXPECT_TRUE(edited.controller->modificationTracker().hasModifications());
+        return edited;
+    }
+    static QString firstTrackName(const EditedTrack &edited)
+    {
+        return test::sqliteValue(edited.path, "SELECT Name FROM Track WHERE TrackId = 1");
+    }
+
+    // The close question now on screen, answered with the button titled `choice`.
+    static void answer(const char *choice)
+    {
+        QMessageBox *alert = nullptr;
+        ASSERT_TRUE(test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; }));
+        EXPECT_EQ(alert->text(), "Close with uncommitted changes?");
+        QStringList titles;
+        for (auto *button : alert->buttons())
+            titles.push_back(button->text());
+        EXPECT_TRUE(titles.contains("Close") && titles.contains("Save") && titles.contains("Cancel")) << titles.join(',').toStdString();
+        QPointer<QMessageBox> shown = alert;
+        for (auto *button : alert->buttons()) {
+            if (button->text() == QLatin1String(choice))
+                button->click();
+        }
+        EXPECT_TRUE(test::pumpUntil([&] { return !shown || !shown->isVisible(); }));
     }
 
     static QMessageBox *shownAlert()
@@ -143,4 +190,82 @@ TEST_F(WindowLifecycleTest, QuittingWithUncommittedEditsAsksFirst)
     QTest::keyClick(alert, Qt::Key_Return);
     EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
     EXPECT_EQ(shownGroups(), 0);
+}
+
+TEST_F(WindowLifecycleTest, ClosingATableTabWithUncommittedEditsAsksFirst)
+{
+    EditedTrack edited = openEditedTrack(QStringLiteral("Chinook"));
+    auto *group = groupOf(edited.window);
+    const auto ctrlW = [&] {
+        group->activateWindow();
+        QApplication::setActiveWindow(group);
+        QTest::keyClick(group, Qt::Key_W, Qt::ControlModifier);
+    };
+
+    // Cancel keeps the tab and its edit.
+    ctrlW();
+    answer("Cancel");
+    EXPECT_EQ(edited.instance->tabs().size(), 1);
+    EXPECT_TRUE(edited.controller->modificationTracker().hasModifications());
+
+    // Close drops the edit with the tab; the table is as it was.
+    ctrlW();
+    answer("Close");
+    EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
+    EXPECT_EQ(firstTrackName(edited), "For Those About To Rock (We Salute You)");
+
+    // Save commits, then closes.
+    edited.instance->createNewTab(QStringLiteral("Track"));
+    edited.controller = edited.instance->tableDataController(edited.instance->selectedTab());
+    ASSERT_TRUE(test::pumpUntil([&] { return edited.controller->cachedDocuments().has_value(); }));
+    edited.controller->modificationTracker().updateCell(0, QStringLiteral("Name"), QStringLiteral("Renamed"),
+                                                        QStringLiteral("For Those About To Rock (We Salute You)"),
+                                                        QStringLiteral("NVARCHAR(200)"));
+    ctrlW();
+    answer("Save");
+    EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
+    EXPECT_EQ(firstTrackName(edited), "Renamed");
+
+    // A tab without edits closes at once.
+    edited.instance->createNewTab(QStringLiteral("Album"));
+    ctrlW();
+    EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
+    EXPECT_EQ(shownAlert(), nullptr);
+}
+
+TEST_F(WindowLifecycleTest, ClosingAConnectionWindowWithUncommittedEditsAsksFirst)
+{
+    struct Case {
+        const char *choice;
+        bool closes;
+        const char *storedName;
+    };
+    for (const Case &c : {Case{"Cancel", false, "For Those About To Rock (We Salute You)"},
+                          Case{"Close", true, "For Those About To Rock (We Salute You)"}, Case{"Save", true, "Renamed"}}) {
+        SCOPED_TRACE(c.choice);
+        EditedTrack edited = openEditedTrack(QString::fromLatin1(c.choice));
+        const QUuid id = edited.instance->id();
+        QPointer<WindowTabGroup> group = groupOf(edited.window);
+        ASSERT_NE(group, groupOf(home));
+        group->close();
+        answer(c.choice);
+        if (c.closes) {
+            EXPECT_TRUE(test::pumpUntil([&] { return !group || !group->isVisible(); }));
+            EXPECT_TRUE(test::pumpUntil([&] { return !delegate->connectionService().getInstance(id); }));
+        } else {
+            QTest::qWait(50);
+            ASSERT_TRUE(group);
+            EXPECT_TRUE(group->isVisible());
+            EXPECT_TRUE(edited.controller->modificationTracker().hasModifications());
+        }
+        EXPECT_EQ(firstTrackName(edited), c.storedName);
+    }
+    // Quitting after Cancel asks the quit question only, once.
+    pressQuit();
+    QMessageBox *alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Quit with uncommitted changes?");
+    QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
+    EXPECT_EQ(shownAlert(), nullptr);
 }

@@ -101,9 +101,8 @@ TEST(DocumentAreaPostgreSQLTest, TabsOpenedReorderedAndClosedComeBackAsRecentFil
         QStringList matches;
         for (auto *row : empty->matchRows())
             matches << row->name();
-        // In the listing's order: the join table comes first.
-        ASSERT_EQ(matches, (QStringList{"playlist_track", "track"}));
-        QTest::keyClick(empty->searchField(), Qt::Key_Down);
+        // The table of that very name first, then the listing's order.
+        ASSERT_EQ(matches, (QStringList{"track", "playlist_track"}));
         screenshot(page, QStringLiteral("open-quickly"));
         QTest::keyClick(empty->searchField(), Qt::Key_Return);
         ASSERT_EQ(instance->tabs().size(), 1);

@@ -8,6 +8,8 @@
 #include "Views/Settings/AppearanceOptionView.h"
 #include "Views/Settings/SettingsForm.h"
 
+#include <QLabel>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -244,4 +246,33 @@ TEST(AppearanceOptionView, TheSystemTileShowsTheLightMiniatureLeftAndTheDarkOneR
     EXPECT_NE(ringed.pixelColor(edge), bare.pixelColor(edge));
     EXPECT_EQ(ringed.pixelColor(QPoint(left + 10, 45) * 2), bare.pixelColor(QPoint(left + 10, 45) * 2));
     EXPECT_EQ(ringed.pixelColor(QPoint(left + 40, 56) * 2), bare.pixelColor(QPoint(left + 40, 56) * 2));
+}
+
+// This desktop's words and looks: the status icon's switch names the system tray, and the
+// appearance pictures draw no other desktop's coloured window buttons.
+TEST_F(GeneralSettingsTest, SpeaksOfTheSystemTrayAndDrawsNoForeignWindowButtons)
+{
+    auto view = makeView();
+    QStringList labels;
+    for (auto *label : view->findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("Show in the system tray")) << labels.join('|').toStdString();
+    for (const QString &text : labels)
+        EXPECT_FALSE(text.contains("menu bar", Qt::CaseInsensitive)) << text.toStdString();
+
+    for (bool dark : {false, true}) {
+        QImage picture(40, AppearanceOptionView::pictureHeight, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AppearanceOptionView::drawAppearanceThumbnail(painter, dark, 40);
+        painter.end();
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 8;
+            }
+        EXPECT_EQ(coloured, 0) << (dark ? "dark" : "light");
+    }
 }

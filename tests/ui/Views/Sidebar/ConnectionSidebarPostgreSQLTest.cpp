@@ -474,4 +474,30 @@ TEST(ConnectionSidebarPostgreSQLTest, SearchKeysMoveThroughTheMatchesAndReturnOp
     wait(instance->disconnect());
 }
 
+// "Track" finds PlaylistTrack and Track; Return opens the table of that very name.
+TEST(ConnectionSidebarPostgreSQLTest, SearchReturnOpensTheExactNameFirst)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    auto instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), nullptr,
+                                      QString());
+    Sidebar sidebar(instance);
+    auto *controller = sidebar.controller;
+    sidebar.viewModel->setSearchVisible(true);
+    ASSERT_TRUE(pumpUntil([&] { return controller->searchInput() != nullptr; }));
+    auto *list = qobject_cast<DatabaseListViewController *>(controller->currentContent());
+    ASSERT_NE(list, nullptr);
+    QLineEdit *field = controller->searchInput()->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("track"));
+    ASSERT_TRUE(pumpUntil([&] { return list->tables().size() == 2; }));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(instance->tabs().size(), 1);
+    EXPECT_EQ(instance->tabs().first()->name(), QStringLiteral("Track"));
+    wait(instance->disconnect());
+}
+
 } // namespace

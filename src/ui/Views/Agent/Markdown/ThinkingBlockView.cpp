@@ -545,8 +545,15 @@ void ThinkingBlockView::updateHeaderToFinished()
 
 void ThinkingBlockView::showFinishedHeader(int duration)
 {
+    finishedDuration_ = duration;
     if (extractedTitle_) {
         titleLabel_->setText(*extractedTitle_);
+    } else if (!hasReasoning_ && !toolCallGroups_.isEmpty()) {
+        // Tool calls without reasoning: the header says what they did, as their rows do, not
+        // "Thought" over nothing the model thought.
+        const ToolCallGroup &first = toolCallGroups_.first();
+        const bool single = toolCallGroups_.size() == 1 && first.rows.size() == 1;
+        titleLabel_->setText(single ? first.rows.first().label->text() : first.header);
     } else if (duration <= 0) {
         titleLabel_->setText(QStringLiteral("Thought"));
     } else {
@@ -697,6 +704,8 @@ void ThinkingBlockView::addToolCall(const QString &id, const QString &name, cons
     group->container->updateGeometry();
     toolGroupStack_->invalidate();
 
+    if (isFinished_)
+        showFinishedHeader(finishedDuration_);
     if (isExpanded_)
         updateExpandedHeight();
     updateGeometry();
@@ -724,6 +733,8 @@ void ThinkingBlockView::markToolCallComplete(const QString &id, const QString &d
             row.spinner->hide();
             row.checkmark->show();
             row.label->setText(displayText);
+            if (isFinished_)
+                showFinishedHeader(finishedDuration_);
             return;
         }
     }

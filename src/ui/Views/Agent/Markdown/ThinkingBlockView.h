@@ -149,6 +149,7 @@ private:
     bool isExpanded_ = false;
     bool isHovering_ = false;
     bool isFinished_ = false;
+    int finishedDuration_ = 0;
     bool hasReasoning_ = false;
     std::optional<qint64> streamingStartMs_;
     std::optional<QString> extractedTitle_;

@@ -233,6 +233,7 @@ QList<CollectionHandle> EmptyStateViewController::filteredCollections(const QStr
         if (UnicodeText::localizedStandardContains(collection->name(), query))
             matches << collection;
     }
+    UnicodeText::moveExactMatchesFirst(matches, query, [](const CollectionHandle &c) { return c->name(); });
     return matches;
 }
 

@@ -1,4 +1,5 @@
 #include "Views/Documents/FloatingActionBar/CommandPalette.h"
+#include "Database/UnicodeText.h"
 
 #include "Views/Documents/FloatingActionBar/ModeBarControls.h"
 
@@ -257,6 +258,7 @@ QList<CollectionHandle> CommandPalette::CollectionsList::filteredCollections() c
     for (const auto &item : *found)
         if (matches(item->name(), text))
             kept.append(item);
+    UnicodeText::moveExactMatchesFirst(kept, text, [](const CollectionHandle &c) { return c->name(); });
     return kept;
 }
 

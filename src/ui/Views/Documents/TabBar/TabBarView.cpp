@@ -7,6 +7,8 @@
 #include "Views/Documents/TabBar/TabIconName.h"
 
 #include "Core/KeyDownMonitor.h"
+#include "Core/UncommittedEditsQuestion.h"
+#include "Services/TableDataController.h"
 #include "Shared/CustomSplitView/HoverDividerSplitView.h"
 #include "Shared/CustomTooltip.h"
 #include "Shared/Keymap.h"
@@ -19,6 +21,7 @@
 #include "Utilities/NotificationNames.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
@@ -343,6 +346,41 @@ void TabBarView::setAllDragActive(bool active, const std::optional<QUuid> &dragg
 }
 
 void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
+{
+    if (!tab)
+        return;
+    endCellEditing();
+    const auto &controllers = instance_->tableDataControllers();
+    const auto found = controllers.find(tab->id());
+    if (found == controllers.end() || !found->second || !hasUncommittedEdits(*found->second)) {
+        removeTab(tab);
+        return;
+    }
+    if (closeQuestion_ && closeQuestion_->isVisible()) {
+        closeQuestion_->activateWindow();
+        return;
+    }
+    QPointer<TabBarView> self(this);
+    std::weak_ptr<DatabaseTab> weakTab = tab;
+    std::weak_ptr<TableDataController> weakController = found->second;
+    closeQuestion_ = askAboutUncommittedEdits(
+        window(), QStringLiteral("Close with uncommitted changes?"),
+        QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
+        QStringLiteral("Close"), true, [self, weakTab, weakController](UncommittedEditsAnswer answer) {
+            const auto controller = weakController.lock();
+            if (answer == UncommittedEditsAnswer::proceed) {
+                if (const auto tab = weakTab.lock(); self && tab)
+                    self->removeTab(tab);
+            } else if (answer == UncommittedEditsAnswer::save && controller) {
+                commitUncommittedEdits({controller}, [self, weakTab](bool committed) {
+                    if (const auto tab = weakTab.lock(); committed && self && tab)
+                        self->removeTab(tab);
+                });
+            }
+        });
+}
+
+void TabBarView::removeTab(const std::shared_ptr<DatabaseTab> &tab)
 {
     instance_->removeTab(tab);
     syncTabs();

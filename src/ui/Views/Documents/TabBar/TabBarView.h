@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QMessageBox;
+
 namespace vorn {
 
 class AppViewModel;
@@ -96,7 +98,9 @@ private:
     void scrollToSelectedTab(bool animated);
     void syncInitialSidebarState();
     void handleAppearanceChange();
+    // Asks first when the tab's table holds uncommitted edits.
     void closeTab(const std::shared_ptr<DatabaseTab> &tab);
+    void removeTab(const std::shared_ptr<DatabaseTab> &tab);
     DraggableTabWidget *makeDraggableTab(const std::shared_ptr<DatabaseTab> &tab, int index);
     void rebuildFrames();
     void setAllDragActive(bool active, const std::optional<QUuid> &dragged);
@@ -126,6 +130,7 @@ private:
     QVariantAnimation leadingAnimation_;
     QVariantAnimation scrollAnimation_;
     std::unique_ptr<KeyDownMonitor> eventMonitor_;
+    QPointer<QMessageBox> closeQuestion_;
     NotificationCenter::Token sidebarObserver_;
     NotificationCenter::Token appearanceObserver_;
 };

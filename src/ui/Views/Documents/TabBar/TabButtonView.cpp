@@ -172,12 +172,10 @@ void TabButtonView::paintEvent(QPaintEvent *)
     drawSymbol(painter, iconRect.adjusted(3, 3, -3, -3), iconName_, palette.color(NamedColor::secondaryLabel));
 
     const double titleX = iconRect.right() + 8;
-    const double closeX = width() - 6 - closeSize.width();
     const QFontMetricsF metrics(titleFont());
     const QFontMetricsF markMetrics(markFont());
     const double markWidth = deviationShown_ ? markMetrics.horizontalAdvance(QLatin1Char('*')) + 1 : 0;
-    const double room = std::max(0.0, closeX - 4 - titleX - markWidth);
-    const QString title = metrics.elidedText(shownTitle_, Qt::ElideMiddle, room);
+    const QString title = drawnTitle();
     const double titleWidth = metrics.horizontalAdvance(title);
     painter.setFont(titleFont());
     painter.setPen(palette.color(NamedColor::label));
@@ -189,6 +187,20 @@ void TabButtonView::paintEvent(QPaintEvent *)
                                 markMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("*"));
     }
+}
+
+QString TabButtonView::drawnTitle() const
+{
+    const double titleX = leading + iconSize + 8;
+    // The close button shows only under the pointer; hidden, its place is the title's.
+    const bool closeShown = closeButton_ && !closeButton_->isHidden();
+    const double closeX = width() - 6 - (closeShown ? closeSize.width() : 0);
+    const QFontMetricsF metrics(titleFont());
+    const double markWidth = deviationShown_ ? QFontMetricsF(markFont()).horizontalAdvance(QLatin1Char('*')) + 1 : 0;
+    const double room = std::max(0.0, closeX - 4 - titleX - markWidth);
+    if (metrics.horizontalAdvance(shownTitle_) <= room)
+        return shownTitle_;
+    return metrics.elidedText(shownTitle_, Qt::ElideMiddle, room);
 }
 
 void TabButtonView::resizeEvent(QResizeEvent *event)

@@ -53,6 +53,8 @@ public:
     bool isSelected() const { return isSelected_; }
     bool isHovering() const { return isHovering_; }
     QString shownTitle() const { return shownTitle_; }
+    // The title as drawn: whole where it fits, elided in the middle only where it does not.
+    QString drawnTitle() const;
     bool isDeviationShown() const { return deviationShown_; }
     QString iconName() const { return iconName_; }
     TabCloseButton *closeButton() const { return closeButton_; }

@@ -148,7 +148,8 @@ QString QueryToolbarView::executionSummary(bool isConnecting, const std::optiona
     if (executionTime && *executionTime > 0) {
         const QString milliseconds = locale.toString(*executionTime * 1000.0, 'f', 0);
         if (rowCount)
-            return locale.toString(qlonglong(*rowCount)) + QStringLiteral(" rows returned in ") + milliseconds +
+            return locale.toString(qlonglong(*rowCount))
+                   + (*rowCount == 1 ? QStringLiteral(" row returned in ") : QStringLiteral(" rows returned in ")) + milliseconds +
                    QStringLiteral("ms");
         return QStringLiteral("Executed in ") + milliseconds + QStringLiteral("ms");
     }

@@ -118,6 +118,16 @@ TEST(MarkdownContentView, ShowsStoredThinkingAsFinishedBlocks)
     EXPECT_TRUE(group->isFinished());
     EXPECT_FALSE(group->hasReasoning());
     EXPECT_EQ(group->toolCallRow(QStringLiteral("persisted-0"))->text, QStringLiteral("Again"));
+    // Tool calls alone are not a thought: the header says what the call did, as its row does,
+    // and several calls are named by their first group.
+    EXPECT_EQ(group->headerText(), QStringLiteral("Again"));
+    MarkdownContentView several;
+    several.update(QStringLiteral("Text\n\n<tool_call name=\"run_query\">Ran</tool_call>\n"
+                                  "<tool_call name=\"list_tables\">Listed</tool_call>"));
+    ASSERT_EQ(several.blockViews().size(), 2);
+    auto *calls = qobject_cast<ThinkingBlockView *>(several.blockViews()[1]);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->headerText(), QStringLiteral("Querying data"));
 }
 
 TEST(MarkdownContentView, SurvivesBadInput)

@@ -8,9 +8,13 @@
 #include "Models/RecentTableEntry.h"
 #include "Models/StoreSchema.h"
 #include "Platform/ModelContainer.h"
+#include "Services/BookmarkManager.h"
 #include "Services/RecentTablesService.h"
 #include "Utilities/NotificationNames.h"
 
+#include "support/SampleData.h"
+
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -165,6 +169,29 @@ TEST_F(EmptyStateTest, OpenQuicklyMatchesAnywhereIgnoringCaseAndAccentsAndWalksB
     } heights[] = {{1, 38}, {3, 122}, {7, 7 * 38 + 6 * 4}, {8, 320}, {10, 320}};
     for (const auto &c : heights)
         EXPECT_EQ(EmptyStateViewController::dropdownHeight(c.matches), c.height);
+}
+
+// On chinook "Track" matches PlaylistTrack, listed first by the database, and Track: the table of
+// that very name comes first and Return opens it.
+TEST(EmptyStateChinookTest, OpenQuicklyPutsTheExactNameFirst)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    auto instance = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), nullptr,
+                                      QString());
+    auto *controller = new EmptyStateViewController(instance);
+    TestWindow window(controller, QSize(600, 600));
+    settle();
+    controller->searchField()->setFocus();
+    QTest::keyClicks(controller->searchField(), QStringLiteral("Track"));
+    EXPECT_EQ(names(controller->matchRows()), (QStringList{"Track", "PlaylistTrack"}));
+    QTest::keyClick(controller->searchField(), Qt::Key_Return);
+    ASSERT_EQ(instance->tabs().size(), 1);
+    EXPECT_EQ(instance->tabs().first()->name(), u"Track");
+    wait(instance->disconnect());
 }
 
 TEST_F(EmptyStateTest, ItsShortcutsAskForTheDatabaseSwitcherAndANewQueryTab)

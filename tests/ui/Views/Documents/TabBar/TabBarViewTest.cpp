@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -365,3 +366,25 @@ TEST(TabButtonViewTest, SelectedShapeFlaresTenPointsBeyondTheFace)
 }
 
 } // namespace
+
+// A caption that fits its tab is drawn whole (the close button's place is free until the pointer
+// is over the tab); only one that does not fit is elided, in the middle.
+TEST_F(TabBarViewTest, ACaptionIsElidedOnlyWhenItDoesNotFit)
+{
+    show();
+    instance->createCanvasTab();
+    instance->createSQLEditorTab(std::nullopt);
+    settle();
+    const auto faces = strip->findChildren<TabButtonView *>();
+    TabButtonView *canvas = nullptr;
+    for (auto *face : faces)
+        if (face->tab()->type() == DatabaseTab::TabType::canvas)
+            canvas = face;
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->drawnTitle().toStdString(), canvas->shownTitle().toStdString());
+    canvas->tab()->setName(QStringLiteral("A caption far too long for any tab of this strip"));
+    settle();
+    EXPECT_NE(canvas->drawnTitle(), canvas->shownTitle());
+    EXPECT_TRUE(canvas->drawnTitle().startsWith(u'A'));
+    EXPECT_TRUE(canvas->drawnTitle().endsWith(QStringLiteral("strip")));
+}

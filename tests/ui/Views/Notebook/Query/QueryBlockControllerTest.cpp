@@ -246,7 +246,7 @@ TEST(QueryToolbarSummaryTest, FollowsTheRulesInOrder)
         {false, QStringLiteral("refused"), 0.5, 3, QStringLiteral("refused")},
         {false, std::nullopt, 0.0456, 1234, QStringLiteral("1,234 rows returned in 46ms")},
         {false, std::nullopt, 0.0456, std::nullopt, QStringLiteral("Executed in 46ms")},
-        {false, std::nullopt, 0.012, 1, QStringLiteral("1 rows returned in 12ms")},
+        {false, std::nullopt, 0.012, 1, QStringLiteral("1 row returned in 12ms")},
         {false, std::nullopt, 0.003, 0, QStringLiteral("0 rows returned in 3ms")},
         {false, std::nullopt, 0.0, 5, QString()},
         {false, std::nullopt, std::nullopt, std::nullopt, QString()},

@@ -1,8 +1,8 @@
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 
-#include "Shared/KeyboardModifier.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+#include "Views/Settings/KeymapSettingsContent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,21 +20,8 @@ KeyCapLabel::KeyCapLabel(QString text, QMarginsF padding, QWidget *parent)
 
 QString KeyCapLabel::text(KeyCommand command)
 {
-    const QKeyCombination combination = Keymap::sequence(command)[0];
-    QString key;
-    switch (combination.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: key = QStringLiteral("\u23CE"); break;
-    default: key = QKeySequence(combination.key()).toString(QKeySequence::NativeText); break;
-    }
-    QString caps;
-    if (combination.keyboardModifiers() & Qt::ControlModifier)
-        caps += KeyboardModifier::command().symbol + QLatin1Char('+');
-    if (combination.keyboardModifiers() & Qt::AltModifier)
-        caps += KeyboardModifier::option().symbol + QLatin1Char('+');
-    if (combination.keyboardModifiers() & Qt::ShiftModifier)
-        caps += KeyboardModifier::shift().symbol + QLatin1Char('+');
-    return caps + key;
+    // As the keymap card names it ("Ctrl+Return"), never another desktop's signs.
+    return KeymapSettingsContent::displayText(Keymap::sequence(command)[0]);
 }
 
 QSize KeyCapLabel::sizeHint() const

@@ -137,9 +137,9 @@ DatabaseRecordID DocumentRowView::identity() const
     // The stored "_id" in its own kind, as the driver read it; an id no value can name fails.
     const QueryRowInfo cell = document_.value(QStringLiteral("_id"));
     if (!cell.value || cell.value->isNull())
-        throw MongoError::invalidData();
+        throw MongoError::invalidData("The document has no _id to find it by.");
     if (cell.value->kind() == DatabaseValue::Kind::ObjectID && cell.value->asText().isEmpty())
-        throw MongoError::invalidData();
+        throw MongoError::invalidData("The document's _id is empty.");
     return DatabaseRecordID{QStringLiteral("_id"), *cell.value};
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMessageBox;
+class QWidget;
+
+namespace vorn {
+
+class TableDataController;
+
+// Whether a table's tab holds row or structure edits nobody has committed.
+bool hasUncommittedEdits(TableDataController &controller);
+
+// Ends the cell being typed in, so that what it holds counts as an edit before anyone asks.
+void endCellEditing();
+
+enum class UncommittedEditsAnswer { proceed, save, cancel };
+
+// The question asked before uncommitted edits would be lost: `title` leads and `message`
+// follows; `proceed` (the default, Return) goes on and drops them, "Cancel" (Escape) keeps
+// everything. With `offerSave`, "Save" sits between them. Window-modal over `parent`.
+QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, const QString &message,
+                                      const QString &proceed, bool offerSave,
+                                      std::function<void(UncommittedEditsAnswer)> answered);
+
+// Commits the row and structure edits of each controller; answers, on the main thread, whether
+// none is left (a failed commit keeps its edits and shows its error in its tab).
+void commitUncommittedEdits(std::vector<std::shared_ptr<TableDataController>> controllers,
+                            std::function<void(bool committed)> done);
+
+} // namespace vorn
