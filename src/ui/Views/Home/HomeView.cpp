@@ -313,6 +313,12 @@ void HomeView::createAndOpenNotebook()
 
 void HomeView::presentCreateSheet()
 {
+    // Asked again while it is up (New Connection's key), the sheet comes forward.
+    if (sheet_ && sheet_->isVisible()) {
+        sheet_->raise();
+        sheet_->activateWindow();
+        return;
+    }
     CreateConnectionForm::Dependencies formDependencies;
     formDependencies.modelContext = services_.modelContext;
     formDependencies.connectionService = connectionService();
