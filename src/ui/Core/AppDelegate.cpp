@@ -28,6 +28,7 @@
 #include "Views/Windows/AboutWindowController.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -139,6 +140,9 @@ void AppDelegate::applyApplicationAppearance(std::optional<bool> dark)
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    step("icon");
+    QApplication::setWindowIcon(applicationIcon());
+
     step("appearance");
     options_.applyAppearance(userPreferredAppearance());
 
@@ -217,6 +221,11 @@ void AppDelegate::applicationWillTerminate()
     if (keyWindowObserver_)
         disconnect(keyWindowObserver_);
     keyWindowObserver_ = {};
+}
+
+QIcon AppDelegate::applicationIcon()
+{
+    return QIcon(QStringLiteral(":/app/vorn.svg"));
 }
 
 bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)

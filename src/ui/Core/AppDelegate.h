@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QIcon;
 class QKeyEvent;
 class QMessageBox;
 
@@ -79,6 +80,8 @@ public:
     // previous window keys walk the windows, New Connection presents the home window's sheet and
     // the full-screen key toggles the key window's group; false passes the key on.
     bool handleWindowShortcut(const QKeyEvent &event);
+    // Vorn's own mark, drawn for it; launching makes it every window's icon.
+    static QIcon applicationIcon();
     void handleURLCallback(const QString &url);
     void bringAppToFront();
     TabGroupPage *lastUserActiveWindow() const { return lastUserActiveWindow_; }
