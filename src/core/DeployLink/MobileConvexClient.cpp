@@ -243,6 +243,11 @@ QCoro::Task<int> MobileConvexClient::connectionAttempts()
     co_return co_await actor_->run([this] { return sync_client_ ? sync_client_->connectionCount() : 0; });
 }
 
+QCoro::Task<QString> MobileConvexClient::lastConnectionError()
+{
+    co_return co_await actor_->run([this] { return sync_client_ ? sync_client_->lastConnectionError() : QString(); });
+}
+
 QCoro::Task<std::string> MobileConvexClient::run_test_function(QString source, QString args,
                                                                std::optional<QString> component_id)
 {

@@ -55,6 +55,8 @@ public:
     const QString &deployment_url() const { return deployment_url_; }
     // For tests: sockets opened so far (0 before the first use).
     QCoro::Task<int> connectionAttempts();
+    // Why the sync connection last failed or closed; empty before the first use.
+    QCoro::Task<QString> lastConnectionError();
 
 private:
     SyncClient &connected_client(); // on the actor

@@ -107,6 +107,17 @@ void SyncClient::open()
         socket_->deleteLater();
     }
     setState(WebSocketState::connecting);
+    // A header value may hold tab but no other control character: such an identifier would
+    // split or end the handshake's header lines, so it is never sent and every attempt fails.
+    if (std::any_of(clientId_.cbegin(), clientId_.cend(),
+                    [](char c) { return c != '\t' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f); })) {
+        socket_ = nullptr;
+        lastCloseReason_ = QStringLiteral("The client identifier holds a control character and cannot be sent as the "
+                                          "\"Convex-Client\" header");
+        debugLog("Convex sync connection failed:", lastCloseReason_);
+        scheduleReconnect();
+        return;
+    }
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(socket_, &QWebSocket::connected, this, &SyncClient::onConnected);
     connect(socket_, &QWebSocket::textMessageReceived, this, &SyncClient::onText);
@@ -130,6 +141,11 @@ void SyncClient::onDisconnected()
     if (wasOpen)
         debugLog("Convex sync connection closed:", lastCloseReason_);
     setState(WebSocketState::connecting);
+    scheduleReconnect();
+}
+
+void SyncClient::scheduleReconnect()
+{
     if (!reconnectTimer_.isActive()) {
         const int delay = std::min(maxBackoffMs, firstBackoffMs << std::min(attempts_, 10));
         ++attempts_;

@@ -69,6 +69,8 @@ public:
     void unsubscribe(int queryId);
     // For tests: how many sockets this client has opened.
     int connectionCount() const { return connectionCount_; }
+    // Why the last connection attempt failed or the last connection closed; empty before any.
+    const QString &lastConnectionError() const { return lastCloseReason_; }
 
     static QString canonicalPath(const QString &udfPath);
     // The WebSocket endpoint of a deployment URL; invalid for an unusable URL.
@@ -96,6 +98,7 @@ private:
     void open();
     void onConnected();
     void onDisconnected();
+    void scheduleReconnect();
     void onText(const QString &text);
     using RawMembers = std::vector<std::pair<std::string, std::string_view>>;
     void handle(const RawMembers &message);

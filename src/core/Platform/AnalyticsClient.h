@@ -25,6 +25,13 @@ public:
     // Queues the event with the super properties registered so far; the event's own
     // properties win over super properties of the same name.
     virtual void capture(const QString &event, const QVariantMap &properties = {}) { Q_UNUSED(event) Q_UNUSED(properties) }
+    // A screen came into view: the host's screen event "$screen" with "$screen_name" and the
+    // screen's own properties.
+    void screen(const QString &name, QVariantMap properties = {})
+    {
+        properties.insert(QStringLiteral("$screen_name"), name);
+        capture(QStringLiteral("$screen"), properties);
+    }
     // Adds to (or replaces by name) the properties every later event carries; they are kept
     // across starts.
     virtual void registerSuperProperties(const QVariantMap &properties) { Q_UNUSED(properties) }

@@ -198,10 +198,21 @@ std::pair<TextRange, int> CodeStorageDelegate::tokenise(TextRange range, const Q
         return {range, lines.count()};
 
     int depth = 0, curly = 0;
+    QString literal;
     if (const auto *previous = lineMap_.lookup(lines.lower - 1); previous && previous->info) {
         depth = previous->info->commentDepthEnd;
         curly = previous->info->curlyBracketDepthEnd;
+        literal = previous->info->literalCloseEnd;
     }
+    // One line from the state the line before left: comment depth and any open literal.
+    const auto scan = [&](const TextRange &line, std::optional<int> &commentStart) {
+        Tokeniser::State state{depth, literal};
+        std::vector<Token> own = tokeniser_->tokenise(QStringView(text).mid(line.location, line.length), state);
+        LineInfo info = scanLine(std::move(own), line.length, depth, curly, commentStart);
+        info.literalCloseStart = std::exchange(literal, state.literalClose);
+        info.literalCloseEnd = literal;
+        return info;
+    };
     std::optional<int> openCommentStart = depth >= 1 ? std::optional(0) : std::nullopt;
     // Line by line, each from the depth the scan reached: a comment opening after a line
     // comment's lead is a token of that line but opens nothing, which one run over the whole
@@ -210,10 +221,7 @@ std::pair<TextRange, int> CodeStorageDelegate::tokenise(TextRange range, const Q
         const auto *entry = lineMap_.lookup(i);
         if (!entry)
             continue;
-        const TextRange line = entry->range;
-        Tokeniser::State state{depth};
-        std::vector<Token> own = tokeniser_->tokenise(QStringView(text).mid(line.location, line.length), state);
-        lineMap_.setInfoOf(i, scanLine(std::move(own), line.length, depth, curly, openCommentStart));
+        lineMap_.setInfoOf(i, scan(entry->range, openCommentStart));
     }
 
     TextRange affected = span;
@@ -222,13 +230,11 @@ std::pair<TextRange, int> CodeStorageDelegate::tokenise(TextRange range, const Q
         const auto &entry = lineMap_.lines[size_t(u)];
         if (entry.range.location < 0 || entry.range.end() > text.size())
             continue;
-        if (entry.info && entry.info->commentDepthStart == depth)
+        if (entry.info && entry.info->commentDepthStart == depth && entry.info->literalCloseStart == literal)
             break;
-        Tokeniser::State lineState{depth};
-        std::vector<Token> own = tokeniser_->tokenise(QStringView(text).mid(entry.range.location, entry.range.length), lineState);
         std::optional<int> lineCommentStart = depth >= 1 ? std::optional(0) : std::nullopt;
         const TextRange line = entry.range;
-        lineMap_.setInfoOf(u, scanLine(std::move(own), line.length, depth, curly, lineCommentStart));
+        lineMap_.setInfoOf(u, scan(line, lineCommentStart));
         affected = affected.united(line);
         ++count;
     }

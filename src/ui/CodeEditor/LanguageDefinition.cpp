@@ -54,6 +54,12 @@ std::optional<Tokeniser> Tokeniser::make(const LanguageDefinition &definition)
         tokeniser.commentClose_ = definition.nestedComment->second;
     }
     tokeniser.nests_ = definition.nestedCommentsNest;
+    tokeniser.multilineQuote_ = definition.multilineQuote;
+    if (definition.dollarQuotedStrings) {
+        tokeniser.dollarTag_ = QRegularExpression(QStringLiteral("\\$(?:[\\p{L}_][\\p{L}\\p{N}_]*)?\\$"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+        tokeniser.dollarTag_.optimize();
+    }
     tokeniser.caseInsensitive_ = definition.caseInsensitiveReservedIdentifiers;
     for (const QString &word : definition.reservedIdentifiers)
         tokeniser.reservedIdentifiers_.append(tokeniser.caseInsensitive_ ? word.toLower() : word);
@@ -67,10 +73,55 @@ std::optional<Tokeniser> Tokeniser::make(const LanguageDefinition &definition)
     return tokeniser;
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+}
+
+} // namespace
+
+int Tokeniser::literalEnd(QStringView text, int from, const QString &close) const
+{
+    if (multilineQuote_ && close == QString(*multilineQuote_)) {
+        for (int j = from; j < int(text.size()); ++j) {
+            if (text[j] != *multilineQuote_)
+                continue;
+            if (j + 1 < int(text.size()) && text[j + 1] == *multilineQuote_) {
+                ++j; // doubled: the quote itself
+                continue;
+            }
+            return j + 1;
+        }
+        return -1;
+    }
+    const qsizetype found = text.indexOf(close, from);
+    return found < 0 ? -1 : int(found + close.size());
+}
+
 std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
 {
     std::vector<Token> tokens;
     const int n = int(text.size());
+    // The line's text may end with its terminator; a literal left open stops before it.
+    int contentEnd = n;
+    while (contentEnd > 0 && isLineBreak(text[contentEnd - 1]))
+        --contentEnd;
+    // A literal the line before left open: this line is inside it up to its close.
+    int i = 0;
+    if (!state.literalClose.isEmpty()) {
+        const int end = literalEnd(text, 0, state.literalClose);
+        if (end < 0) {
+            if (contentEnd > 0)
+                tokens.push_back({TokenKind::string, {0, contentEnd}});
+            return tokens;
+        }
+        if (end > 0)
+            tokens.push_back({TokenKind::string, {0, end}});
+        state.literalClose.clear();
+        i = end;
+    }
     // The patterns match UTF-16; a lone surrogate would fail every match, so it stands in as
     // U+FFFD (one unit, so that offsets hold).
     QString owned = text.toString();
@@ -83,7 +134,6 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
     auto startsWith = [&](int i, const QString &lead) {
         return !lead.isEmpty() && text.mid(i).startsWith(lead);
     };
-    int i = 0;
     while (i < n) {
         if (state.commentDepth > 0) {
             // Only the comment's own delimiters count here; jump to the nearer one.
@@ -138,6 +188,21 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
             ++i;
             continue;
         }
+        if (c == u'$' && dollarTag_.isValid() && !dollarTag_.pattern().isEmpty()) {
+            const auto tag = dollarTag_.match(owned, i, QRegularExpression::NormalMatch,
+                                              QRegularExpression::AnchorAtOffsetMatchOption);
+            if (tag.hasMatch()) {
+                const QString close = tag.captured();
+                const int end = literalEnd(text, i + int(close.size()), close);
+                tokens.push_back({TokenKind::string, {i, (end < 0 ? contentEnd : end) - i}});
+                if (end < 0) {
+                    state.literalClose = close;
+                    break;
+                }
+                i = end;
+                continue;
+            }
+        }
         // A string literal is taken where one starts (a quoted name pattern may reach further,
         // to the line's last quote); otherwise the longest match wins, on a tie the earlier
         // pattern (reserved operators last).
@@ -176,6 +241,13 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
                 bestKind = TokenKind::keyword;
         } else if (bestKind == TokenKind::operator_ && reservedOperators_.contains(text.mid(i, bestLength).toString())) {
             bestKind = TokenKind::symbol;
+        }
+        if (isString && multilineQuote_) {
+            // Open at the line's end: the literal goes on in the next line.
+            const QStringView literal = text.mid(i, bestLength);
+            const qsizetype quote = literal.indexOf(*multilineQuote_);
+            if (quote >= 0 && i + bestLength == contentEnd && literalEnd(text, i + int(quote) + 1, QString(*multilineQuote_)) < 0)
+                state.literalClose = QString(*multilineQuote_);
         }
         tokens.push_back({bestKind, {i, bestLength}});
         i += bestLength;

@@ -81,6 +81,10 @@ struct LanguageDefinition {
     std::optional<std::pair<QString, QString>> nestedComment;
     // Whether an opening inside a comment goes one level deeper, or is plain comment text.
     bool nestedCommentsNest = true;
+    // A quote whose string literals may go on past their line (doubled inside, it stands for
+    // itself), and whether $tag$ ... $tag$ quotes a body that may span lines.
+    std::optional<QChar> multilineQuote;
+    bool dollarQuotedStrings = false;
     std::optional<QString> identifierRegex;
     std::optional<QString> operatorRegex;
     QStringList reservedIdentifiers;
@@ -103,13 +107,16 @@ struct LanguageDefinition {
     static LanguageDefinition mongodb(std::shared_ptr<LanguageService> service = nullptr);
 };
 
-// Splits text into tokens by a language definition. The state is code, or a nested comment at
-// depth n (n >= 1), in which only comment openings and closings are reported.
+// Splits text into tokens by a language definition. The state is code, a nested comment at
+// depth n (n >= 1), in which only comment openings and closings are reported, or a string
+// literal left open at the end of a line, which the next line goes on with.
 class Tokeniser {
 public:
     struct State {
         int commentDepth = 0; // 0: code
-        friend bool operator==(State, State) = default;
+        // What closes the open literal: the quote, or the dollar tag; empty outside one.
+        QString literalClose;
+        friend bool operator==(const State &, const State &) = default;
     };
 
     // None when a pattern of the definition does not compile.
@@ -125,6 +132,10 @@ public:
     }
 
 private:
+    // Where the literal that `close` ends finishes in `text` from `from`: just past its close;
+    // -1 when it goes on past the text.
+    int literalEnd(QStringView text, int from, const QString &close) const;
+
     struct Pattern {
         QRegularExpression expression;
         TokenKind::Kind kind;
@@ -137,6 +148,8 @@ private:
     QStringList reservedOperators_;    // longest first
     bool caseInsensitive_ = false;
     bool nests_ = true;
+    std::optional<QChar> multilineQuote_;
+    QRegularExpression dollarTag_;
     bool square_ = false;
     bool curly_ = false;
 };

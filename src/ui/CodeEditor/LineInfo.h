@@ -32,6 +32,9 @@ struct LineInfo {
 
     int commentDepthStart = 0;
     int commentDepthEnd = 0;
+    // The close of a string literal open at the line's start and at its end; empty when none.
+    QString literalCloseStart;
+    QString literalCloseEnd;
     int roundBracketDiff = 0;
     int squareBracketDiff = 0;
     int curlyBracketDepthStart = 0;
@@ -44,6 +47,7 @@ struct LineInfo {
     bool sameTokenisation(const LineInfo &other) const
     {
         return commentDepthStart == other.commentDepthStart && commentDepthEnd == other.commentDepthEnd
+            && literalCloseStart == other.literalCloseStart && literalCloseEnd == other.literalCloseEnd
             && roundBracketDiff == other.roundBracketDiff && squareBracketDiff == other.squareBracketDiff
             && curlyBracketDepthStart == other.curlyBracketDepthStart
             && curlyBracketDepthEnd == other.curlyBracketDepthEnd && tokens == other.tokens

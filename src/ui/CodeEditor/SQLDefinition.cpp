@@ -6,8 +6,8 @@ namespace vorn {
 // PostgreSQL and MySQL, matched without regard to case; '...' strings with '' doubling;
 // "...", `...` and [...] quoted identifiers; "--" line comments and /* */ block comments, which
 // end at the first "*/" as in SQLite and MySQL (so a "/*" typed before a comment reaches only to
-// its end). Every literal ends at its line, so that only block comments carry state from one
-// line to the next.
+// its end). A '...' literal and a PostgreSQL $tag$ body may span lines: the line that leaves one
+// open hands it to the next, as a block comment is handed on.
 LanguageDefinition LanguageDefinition::sql(std::shared_ptr<LanguageService> service)
 {
     LanguageDefinition definition;
@@ -18,6 +18,8 @@ LanguageDefinition LanguageDefinition::sql(std::shared_ptr<LanguageService> serv
     definition.indentationSensitiveScoping = false;
     const QString notEnd = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
     definition.stringRegex = QStringLiteral("[eEnNbBxX]?'(?:[^'%1]|'')*'?").arg(notEnd);
+    definition.multilineQuote = QChar(u'\'');
+    definition.dollarQuotedStrings = true;
     definition.numberRegex = QStringLiteral(
         "0[xX][0-9a-fA-F]+|(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?(?![A-Za-z_])");
     definition.singleLineComment = QStringLiteral("--");

@@ -27,6 +27,7 @@
 #include "Views/Windows/AboutWindowController.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -138,6 +139,9 @@ void AppDelegate::applyApplicationAppearance(std::optional<bool> dark)
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    step("icon");
+    QApplication::setWindowIcon(applicationIcon());
+
     step("appearance");
     options_.applyAppearance(userPreferredAppearance());
 
@@ -170,7 +174,13 @@ void AppDelegate::applicationDidFinishLaunching()
 
     step("window shortcuts");
     windowShortcutMonitor_ = std::make_unique<KeyDownMonitor>(
-        [this](const QKeyEvent &event, QObject *) { return handleWindowShortcut(event); });
+        [this](const QKeyEvent &event, QObject *target) {
+            // A sheet or dialog keeps its keys: the window commands wait until it is gone.
+            const auto *widget = qobject_cast<QWidget *>(target);
+            if (widget && widget->window() && widget->window()->isModal())
+                return false;
+            return handleWindowShortcut(event);
+        });
 
     step("key window observer");
     keyWindowObserver_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
@@ -210,11 +220,31 @@ void AppDelegate::applicationWillTerminate()
     keyWindowObserver_ = {};
 }
 
+QIcon AppDelegate::applicationIcon()
+{
+    return QIcon(QStringLiteral(":/app/vorn.svg"));
+}
+
 bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
 {
     for (int n = 0; n < 9; ++n) {
         if (Keymap::matches(&event, KeyCommand(int(KeyCommand::selectWindow1) + n)))
             return WindowController::activateWindow(n);
+    }
+    if (Keymap::matches(&event, KeyCommand::nextWindow))
+        return WindowController::activateAdjacentWindow(1);
+    if (Keymap::matches(&event, KeyCommand::previousWindow))
+        return WindowController::activateAdjacentWindow(-1);
+    if (Keymap::matches(&event, KeyCommand::newConnection)) {
+        WindowController::showNewConnection();
+        return true;
+    }
+    if (Keymap::matches(&event, KeyCommand::toggleFullScreen)) {
+        auto *window = WindowTabGroup::keyWindow();
+        if (!window || !window->group())
+            return false;
+        window->group()->setWindowState(window->group()->windowState() ^ Qt::WindowFullScreen);
+        return true;
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QIcon;
 class QKeyEvent;
 class QMessageBox;
 
@@ -75,8 +76,12 @@ public:
     // Gives the application its own appearance (none: the desktop's) and the widgets the
     // palette of the appearance then in effect.
     static void applyApplicationAppearance(std::optional<bool> dark);
-    // Exactly Ctrl+Alt with 1 to 9 focuses that managed window; false passes the key on.
+    // The keys of every window: Ctrl+Alt with 1 to 9 focuses that managed window, the next and
+    // previous window keys walk the windows, New Connection presents the home window's sheet and
+    // the full-screen key toggles the key window's group; false passes the key on.
     bool handleWindowShortcut(const QKeyEvent &event);
+    // Vorn's own mark, drawn for it; launching makes it every window's icon.
+    static QIcon applicationIcon();
     void handleURLCallback(const QString &url);
     void bringAppToFront();
     TabGroupPage *lastUserActiveWindow() const { return lastUserActiveWindow_; }

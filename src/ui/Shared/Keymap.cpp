@@ -1,6 +1,7 @@
 #include "Shared/Keymap.h"
 
 #include <QKeyEvent>
+#include <QStringList>
 
 #include <array>
 #include <cstdlib>
@@ -30,6 +31,12 @@ const std::vector<KeyBinding> &table()
             bind(showSettings, application, Ctrl | Qt::Key_Comma, "Command-,"),
             bind(toggleSidebar, application, Ctrl | Qt::Key_BracketLeft, "Command-["),
             bind(toggleRowDetails, application, Ctrl | Qt::Key_BracketRight, "Command-]"),
+            // Windows in the order they were made, round from the last to the first.
+            bind(nextWindow, application, Ctrl | Qt::Key_QuoteLeft, "Command-`"),
+            bind(previousWindow, application, Ctrl | Qt::Key_AsciiTilde, "Command-Shift-`"),
+            bind(newConnection, application, Ctrl | Shift | Qt::Key_N, "Command-Shift-N"),
+            // The desktop's own full-screen key, in place of Control-Command-F.
+            bind(toggleFullScreen, application, QKeyCombination(Qt::Key_F11), "Control-Command-F"),
             bind(switchDatabase, connectionWindow, Ctrl | Qt::Key_K, "Command-K"),
             bind(closeWindowOrConnection, connectionWindow, Ctrl | Qt::Key_W, "Command-W"),
             bind(closeTab, documentTabs, Ctrl | Qt::Key_W, "Command-W"),
@@ -40,6 +47,11 @@ const std::vector<KeyBinding> &table()
             bind(nextTab, documentTabs, Ctrl | Alt | Qt::Key_Right, "Command-Option-Right"),
             bind(previousTabAlternate, documentTabs, Ctrl | Qt::Key_BraceLeft, "Command-Shift-["),
             bind(nextTabAlternate, documentTabs, Ctrl | Qt::Key_BraceRight, "Command-Shift-]"),
+            // This desktop's own tab keys, beside the designed ones.
+            bind(previousTabDesktop, documentTabs, Ctrl | Shift | Qt::Key_Tab, "Control-Shift-Tab"),
+            bind(nextTabDesktop, documentTabs, Ctrl | Qt::Key_Tab, "Control-Tab"),
+            bind(previousTabPage, documentTabs, Ctrl | Qt::Key_PageUp, "Control-Page Up"),
+            bind(nextTabPage, documentTabs, Ctrl | Qt::Key_PageDown, "Control-Page Down"),
             bind(emptyStateSwitchDatabase, emptyState, Ctrl | Qt::Key_K, "Command-K"),
             bind(emptyStateNewQueryTab, emptyState, Ctrl | Qt::Key_T, "Command-T"),
             bind(commit, tableTab, Ctrl | Qt::Key_S, "Command-S"),
@@ -49,7 +61,9 @@ const std::vector<KeyBinding> &table()
             bind(commandPalette, tableTab, Ctrl | Qt::Key_P, "Command-P"),
             bind(aiSearch, tableTab, Ctrl | Qt::Key_L, "Command-L"),
             bind(switchViewMode, tableTab, Ctrl | Qt::Key_E, "Command-E"),
-            bind(newField, tableTab, Ctrl | Shift | Qt::Key_N, "Command-Shift-N"),
+            // Command-Shift-N is New Connection in every window; a field is inserted as a row is,
+            // with Shift.
+            bind(newField, tableTab, Ctrl | Shift | Qt::Key_I, "Command-Shift-N"),
             bind(clearFilter, tableTab, Ctrl | Shift | Qt::Key_Backspace, "Command-Shift-Delete"),
             // A focused text input keeps these for moving by word.
             bind(previousPage, tableTab, Ctrl | Qt::Key_Left, "Command-Left"),
@@ -59,7 +73,8 @@ const std::vector<KeyBinding> &table()
             bind(gridUndo, dataGrid, Ctrl | Qt::Key_Z, "Command-Z"),
             bind(gridQuickLook, dataGrid, Ctrl | Qt::Key_Return, "Command-Return"),
             bind(findTables, sidebar, Ctrl | Shift | Qt::Key_F, "Shift-Command-F"),
-            bind(sidebarAdd, sidebar, Ctrl | Shift | Qt::Key_N, "Shift-Command-N"),
+            // Shift-Command-N is New Connection in every window.
+            bind(sidebarAdd, sidebar, Ctrl | Alt | Qt::Key_N, "Shift-Command-N"),
             bind(searchWorkspace, home, Ctrl | Qt::Key_F, "Command-F"),
             bind(runQuery, sqlEditor, Ctrl | Qt::Key_Return, "Command-Return"),
             bind(formatQuery, sqlEditor, Ctrl | Qt::Key_I, "Command-I"),
@@ -143,6 +158,15 @@ QKeyCombination combination(const QKeyEvent *event)
     // Shift+Tab arrives as Backtab.
     if (key == Qt::Key_Backtab)
         key = Qt::Key_Tab;
+    // Some layouts report the unshifted key with Shift held: Ctrl+Shift+` is Ctrl+~.
+    if (modifiers & Qt::ShiftModifier) {
+        if (key == Qt::Key_QuoteLeft)
+            key = Qt::Key_AsciiTilde;
+        else if (key == Qt::Key_BracketLeft)
+            key = Qt::Key_BraceLeft;
+        else if (key == Qt::Key_BracketRight)
+            key = Qt::Key_BraceRight;
+    }
     if (isShiftedSymbol(key))
         modifiers &= ~Qt::ShiftModifier;
     return QKeyCombination(modifiers, Qt::Key(key));
@@ -162,6 +186,32 @@ const KeyBinding *find(const QKeyEvent *event, KeyScope scope)
             return &row;
     }
     return nullptr;
+}
+
+QString displayText(QKeyCombination keys)
+{
+    Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
+    int key = keys.key();
+    if (key == Qt::Key_BraceLeft || key == Qt::Key_BraceRight || key == Qt::Key_AsciiTilde) {
+        key = key == Qt::Key_BraceLeft ? Qt::Key_BracketLeft : key == Qt::Key_BraceRight ? Qt::Key_BracketRight : Qt::Key_QuoteLeft;
+        modifiers |= Qt::ShiftModifier;
+    }
+    QStringList parts;
+    if (modifiers & Qt::ControlModifier)
+        parts << QStringLiteral("Ctrl");
+    if (modifiers & Qt::AltModifier)
+        parts << QStringLiteral("Alt");
+    if (modifiers & Qt::ShiftModifier)
+        parts << QStringLiteral("Shift");
+    if (modifiers & Qt::MetaModifier)
+        parts << QStringLiteral("Meta");
+    parts << QKeySequence(key).toString(QKeySequence::PortableText);
+    return parts.join(QLatin1Char('+'));
+}
+
+QString displayText(KeyCommand command)
+{
+    return displayText(sequence(command)[0]);
 }
 
 bool isTextEditingKey(const QKeyEvent *event)

@@ -34,12 +34,14 @@ enum class KeyCommand {
     goHome,
     selectWindow1, selectWindow2, selectWindow3, selectWindow4, selectWindow5,
     selectWindow6, selectWindow7, selectWindow8, selectWindow9,
+    nextWindow, previousWindow, newConnection, toggleFullScreen,
     switchDatabase,
     closeWindowOrConnection,
     closeTab,
     newQueryTab,
     previousTab, nextTab,
     previousTabAlternate, nextTabAlternate,
+    previousTabDesktop, nextTabDesktop, previousTabPage, nextTabPage,
     selectTab1, selectTab2, selectTab3, selectTab4, selectTab5,
     selectTab6, selectTab7, selectTab8, selectTab9,
     emptyStateSwitchDatabase, emptyStateNewQueryTab,
@@ -81,6 +83,11 @@ QKeyCombination combination(const QKeyEvent *event);
 bool matches(const QKeyEvent *event, KeyCommand command);
 // The binding of `scope` that the event presses, if any.
 const KeyBinding *find(const QKeyEvent *event, KeyScope scope);
+
+// The key as the keymap card and tooltips show it: "Ctrl+Alt+Shift+K"; a character typed with
+// Shift ({, } and ~) is shown as Shift with its key ([, ] and `).
+QString displayText(QKeyCombination keys);
+QString displayText(KeyCommand command);
 
 // True for the keys a focused text input uses for editing here (word moves, word deletion,
 // clipboard, undo, select all): inside a text input these win over window commands.

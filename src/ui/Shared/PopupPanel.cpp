@@ -3,7 +3,9 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -13,7 +15,11 @@ namespace {
 
 class PopupPanel final : public QWidget {
 public:
-    explicit PopupPanel(QWidget *owner) : QWidget(owner, Qt::Popup) { setAttribute(Qt::WA_DeleteOnClose); }
+    explicit PopupPanel(QWidget *owner) : QWidget(owner, Qt::Popup)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        Palette::repaintOnAppearanceChange(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -25,7 +31,49 @@ protected:
     }
 };
 
+// Places the panel under its anchor, now and after every move or resize of the anchor, its
+// parents or its window.
+class AnchorFollower final : public QObject {
+public:
+    AnchorFollower(QWidget *panel, QWidget *anchor, std::function<QRect()> anchorRect, int gap)
+        : QObject(panel), panel_(panel), anchor_(anchor), anchorRect_(std::move(anchorRect)), gap_(gap)
+    {
+        // The anchor and every widget up to its window: a layout pass or a window move both
+        // move the anchor on screen.
+        for (QWidget *widget = anchor; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+            widget->installEventFilter(this);
+        place();
+    }
+
+    void place()
+    {
+        if (!panel_ || !anchor_)
+            return;
+        const QRect rect = anchorRect_();
+        panel_->move(anchor_->mapToGlobal(QPoint(rect.left(), rect.bottom() + 1 + gap_)));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> panel_;
+    QPointer<QWidget> anchor_;
+    std::function<QRect()> anchorRect_;
+    int gap_;
+};
+
 } // namespace
+
+void anchorPopupPanelBelow(QWidget *panel, QWidget *anchor, std::function<QRect()> anchorRect, int gap)
+{
+    new AnchorFollower(panel, anchor, std::move(anchorRect), gap);
+}
 
 QWidget *makePopupPanel(QWidget *owner, QWidget *content, const QString &objectName)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -9,6 +12,11 @@ namespace vorn {
 // A transient pop-up over `owner`'s window holding `content`: the window background with a
 // hairline in the separator colour; it closes on a click outside and deletes itself when
 // closed. Sized to its content; the caller places and shows it.
+// It repaints when the appearance changes.
 QWidget *makePopupPanel(QWidget *owner, QWidget *content, const QString &objectName);
+
+// Keeps `panel` under `anchorRect` of `anchor` (left edges aligned, `gap` below): placed now and
+// again whenever the anchor, a parent of it or its window moves or resizes while the panel is open.
+void anchorPopupPanelBelow(QWidget *panel, QWidget *anchor, std::function<QRect()> anchorRect, int gap);
 
 } // namespace vorn

@@ -249,3 +249,24 @@ TEST_F(MobileConvexClientTest, TestFunctionRunSendsTheDeploymentPathAsWritten)
             lines.push_back(request["requestLine"]);
     EXPECT_EQ(lines, std::vector<std::string>{"POST //api/run_test_function HTTP/1.1"});
 }
+
+TEST_F(MobileConvexClientTest, AClientIdWithAControlCharacterIsNeverSentAndEveryAttemptFails)
+{
+    // Tab is a header's own whitespace: that identifier connects and is sent as written.
+    const QString tabbed = clientId + "\tv1";
+    MobileConvexClient client(ConvexDouble::url(), tabbed);
+    EXPECT_EQ(wait(client.query("test:echo", {{"n", "1"}})), R"({"n":1})");
+    EXPECT_EQ(ConvexDouble::hook("/_test/stats?client=" + QString::fromLatin1(QUrl::toPercentEncoding(tabbed)))["connects"], 1);
+
+    for (const char *control : {"\nX-Injected: 1", "\r", "\x01", "\x7f", "\x1b[0m"}) {
+        SCOPED_TRACE(control);
+        MobileConvexClient bad(ConvexDouble::url(), clientId + control);
+        wait(bad.set_admin_auth("k")); // builds the sync client, which tries to connect
+        QString error;
+        ASSERT_TRUE(test::pumpUntil([&] { return !(error = wait(bad.lastConnectionError())).isEmpty(); }));
+        EXPECT_EQ(error, "The client identifier holds a control character and cannot be sent as the \"Convex-Client\" header");
+        EXPECT_EQ(wait(bad.connectionAttempts()), 0); // no socket was opened
+    }
+    // The deployment never saw the identifier's first line as a client of its own.
+    EXPECT_EQ(stats()["connects"], 0);
+}

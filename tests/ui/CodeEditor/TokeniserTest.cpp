@@ -180,6 +180,63 @@ TEST(TokeniserTest, OpeningACommentAtTheTopRetokenisesUpToItsEnd)
     expectSameAsFresh(delegate, text, 1);
 }
 
+TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
+{
+    // Each line's tokens as (kind, text) of the whole text fed in one edit.
+    const auto lineTokens = [](const QString &text) {
+        CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
+        QString fed;
+        edit(delegate, fed, 0, 0, text);
+        std::vector<std::vector<std::pair<K, QString>>> lines;
+        for (const auto &line : delegate.lineMap().lines) {
+            std::vector<std::pair<K, QString>> own;
+            for (const Token &token : line.info->tokens)
+                own.push_back({token.kind.kind, text.mid(line.range.location + token.range.location, token.range.length)});
+            lines.push_back(own);
+        }
+        return lines;
+    };
+    using Lines = std::vector<std::vector<std::pair<K, QString>>>;
+    struct Case {
+        QString text;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"select 'one\ntwo -- no comment\nend' x",
+         {{{K::keyword, "select"}, {K::string, "'one"}}, {{K::string, "two -- no comment"}}, {{K::string, "end'"}, {K::identifier, "x"}}}},
+        // A doubled quote at a line's end stands for itself: the literal goes on.
+        {"'it''\ns' y", {{{K::string, "'it''"}}, {{K::string, "s'"}, {K::identifier, "y"}}}},
+        {"E'a\n''b'''\nc", {{{K::string, "E'a"}}, {{K::string, "''b'''"}}, {{K::identifier, "c"}}}},
+        {"as $$\nbegin 'x'; end\n$$ language", {{{K::keyword, "as"}, {K::string, "$$"}}, {{K::string, "begin 'x'; end"}}, {{K::string, "$$"}, {K::keyword, "language"}}}},
+        {"$body$ a $$ b\n$body$;", {{{K::string, "$body$ a $$ b"}}, {{K::string, "$body$"}, {K::symbol, ";"}}}},
+        {"$fn$ x $fn$ select", {{{K::string, "$fn$ x $fn$"}, {K::keyword, "select"}}}},
+        // A positional parameter opens nothing.
+        {"where a = $1\nand b", {{{K::keyword, "where"}, {K::identifier, "a"}, {K::operator_, "="}, {K::number, "1"}}, {{K::keyword, "and"}, {K::identifier, "b"}}}},
+        {"'closed' and\nb", {{{K::string, "'closed'"}, {K::keyword, "and"}}, {{K::identifier, "b"}}}},
+    };
+    for (const Case &c : cases) {
+        const Lines lines = lineTokens(c.text);
+        ASSERT_GE(lines.size(), c.lines.size()) << c.text.toStdString();
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(lines[i], c.lines[i]) << c.text.toStdString() << " line " << i;
+    }
+
+    // Opening and closing a literal by typing retokenises the lines after it, as a fresh pass would.
+    std::mt19937 random(2203);
+    const std::vector<QString> pieces = {"'", "''", "$$", "$a$", "\n", "x", " ", "--", "/*", "*/", "$", "a"};
+    CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
+    QString text;
+    edit(delegate, text, 0, 0, "do $f$\nbegin\n  raise 'a\nb';\nend\n$f$;\nselect 'x';\n");
+    for (int step = 0; step < 800; ++step) {
+        const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
+        const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
+        edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
+        expectSameAsFresh(delegate, text, step);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST(TokeniserTest, LocationServiceAndMessageStore)
 {
     CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);

@@ -7,6 +7,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
@@ -95,10 +97,13 @@ TEST(AppDelegateLaunch, RunsItsStepsInOrderAndOpensOneHomeWindow)
 {
     QTemporaryDir folder;
     const QStringList steps = launch(folder, {});
-    EXPECT_EQ(steps, (QStringList{"step appearance", "system", "step updater", "updater started", "step analytics",
+    EXPECT_EQ(steps, (QStringList{"step icon", "step appearance", "system", "step updater", "updater started", "step analytics",
                                   "client", "step crash reporting", "crash reporter", "step menu", "step window shortcuts",
                                   "step key window observer", "step appearance observer", "step menu bar controller",
                                   "status menu", "step account", "step first window", "step super properties", "super properties set"}));
+    // Every window carries Vorn's own icon.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(64, 64).isNull());
 }
 
 TEST(AppDelegateLaunch, ConsentsAndAppearanceReadOnlyRealValues)

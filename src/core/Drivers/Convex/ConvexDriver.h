@@ -55,7 +55,6 @@ public:
     // The token rebuilt from the held deploy key, project and deployments; absent without them.
     QCoro::Task<std::optional<QString>> buildUpdatedEmbeddedToken() override;
 
-    // Not built yet for Convex: they fail with "Convex driver not yet implemented".
     QCoro::Task<QList<CollectionHandle>> listCollections(std::optional<QString> schema) override;
     QCoro::Task<QueryResult> findDocuments(FindDocumentsRequest request) override;
     QCoro::Task<> createDocument(QString collection, std::optional<QString> databaseSchema, DatabaseValue::Object document) override;

@@ -17,6 +17,7 @@
 #include "Services/TableDataController.h"
 #include "Services/TabManager.h"
 #include "Services/WindowShell.h"
+#include "Views/Home/HomeView.h"
 #include "Shared/Keymap.h"
 #include "Shared/ToolbarItemIdentifier.h"
 #include "Utilities/NotificationNames.h"
@@ -333,6 +334,32 @@ bool WindowController::activateWindow(int index)
     window->makeKeyAndOrderFront();
     activateApplication(window);
     return true;
+}
+
+bool WindowController::activateAdjacentWindow(int step)
+{
+    QList<Window *> windows;
+    for (auto *window : WindowTabGroup::allWindows()) {
+        if (getController(window))
+            windows.push_back(window);
+    }
+    const auto count = windows.size();
+    if (count < 2)
+        return false;
+    const auto current = windows.indexOf(WindowTabGroup::keyWindow());
+    Window *window = windows[current < 0 ? 0 : ((current + step) % count + count) % count];
+    window->makeKeyAndOrderFront();
+    activateApplication(window);
+    return true;
+}
+
+void WindowController::showNewConnection()
+{
+    WindowController *home = showHome();
+    if (!home || !home->loadedWindow())
+        return;
+    if (auto *view = home->loadedWindow()->findChild<HomeView *>())
+        view->presentCreateSheet();
 }
 
 std::optional<TabType> WindowController::getCurrentActiveTabType()

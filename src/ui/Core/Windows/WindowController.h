@@ -61,6 +61,12 @@ public:
     static void unregister(Window *window);
     static QList<Window *> orderedManagedWindows();
     static bool activateWindow(int index);
+    // Brings forward the window made after (step 1) or before (step -1) the key window, round
+    // from the last to the first; false with fewer than two windows.
+    static bool activateAdjacentWindow(int step);
+    // Brings the home window forward (making one when there is none) and presents its
+    // connection sheet.
+    static void showNewConnection();
     static std::optional<TabType> getCurrentActiveTabType();
     // The windows as the connection service sees them.
     static WindowShell &shell();

@@ -210,8 +210,7 @@ void NotebookAgentController::showChatHistoryPopover()
         self->syncHeaderActions();
     };
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("AgentChatHistoryPopover"));
-    const QRect anchor = headerView_->dropdownButtonBounds();
-    panel->move(headerView_->mapToGlobal(QPoint(anchor.left(), anchor.bottom() + 4)));
+    anchorPopupPanelBelow(panel, headerView_, [header = QPointer(headerView_)] { return header ? header->dropdownButtonBounds() : QRect(); }, 3);
     panel->show();
     chatHistoryPopover_ = panel;
 }

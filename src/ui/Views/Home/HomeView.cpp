@@ -4,6 +4,7 @@
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
+#include "Platform/AnalyticsClient.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Platform/StoreError.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -118,6 +120,16 @@ ConnectionService *HomeView::connectionService() const
     if (dependencies_.sidebarViewModel && dependencies_.sidebarViewModel->connectionService())
         return dependencies_.sidebarViewModel->connectionService();
     return ConnectionService::shared();
+}
+
+void HomeView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each appearance of the screen, not a window coming back from the taskbar.
+    if (event->spontaneous())
+        return;
+    AnalyticsClient &client = dependencies_.analyticsClient ? *dependencies_.analyticsClient : AnalyticsClient::shared();
+    client.screen(QStringLiteral("HomeView"));
 }
 
 AnalyticsService &HomeView::analytics() const
@@ -313,6 +325,12 @@ void HomeView::createAndOpenNotebook()
 
 void HomeView::presentCreateSheet()
 {
+    // Asked again while it is up (New Connection's key), the sheet comes forward.
+    if (sheet_ && sheet_->isVisible()) {
+        sheet_->raise();
+        sheet_->activateWindow();
+        return;
+    }
     CreateConnectionForm::Dependencies formDependencies;
     formDependencies.modelContext = services_.modelContext;
     formDependencies.connectionService = connectionService();

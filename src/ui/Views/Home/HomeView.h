@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace vorn {
 
+class AnalyticsClient;
 class ConnectionService;
 class ModelContainer;
 class RecentsSection;
@@ -33,6 +34,8 @@ struct HomeViewDependencies {
     // The process-wide registry when not set.
     SidebarItemRegistry *sidebarItemRegistry = nullptr;
     std::shared_ptr<AnalyticsService> analytics;
+    // Takes the screen event each time the screen comes into view; the process's when not set.
+    AnalyticsClient *analyticsClient = nullptr;
     // The window registry's statics when not set.
     std::function<void(TabType, std::shared_ptr<ConnectionInstance>)> newTab;
     std::function<void(const QUuid &)> closeNotebookWindow;
@@ -71,6 +74,9 @@ public:
     QLabel *titleLabel() const { return title_; }
     QMessageBox *connectionAlert() const { return alert_; }
     QDialog *createSheet() const { return sheet_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void scheduleRefresh();

@@ -2,15 +2,13 @@
 
 #include "Shared/Keymap.h"
 
-#include <QStringList>
-
 namespace vorn::KeymapSettingsContent {
 
 namespace {
 
 QString shortcutOf(KeyCommand command)
 {
-    return displayText(Keymap::sequence(command)[0]);
+    return Keymap::displayText(command);
 }
 
 QString either(KeyCommand first, KeyCommand second)
@@ -19,27 +17,6 @@ QString either(KeyCommand first, KeyCommand second)
 }
 
 } // namespace
-
-QString displayText(QKeyCombination keys)
-{
-    Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
-    int key = keys.key();
-    if (key == Qt::Key_BraceLeft || key == Qt::Key_BraceRight) {
-        key = key == Qt::Key_BraceLeft ? Qt::Key_BracketLeft : Qt::Key_BracketRight;
-        modifiers |= Qt::ShiftModifier;
-    }
-    QStringList parts;
-    if (modifiers & Qt::ControlModifier)
-        parts << QStringLiteral("Ctrl");
-    if (modifiers & Qt::AltModifier)
-        parts << QStringLiteral("Alt");
-    if (modifiers & Qt::ShiftModifier)
-        parts << QStringLiteral("Shift");
-    if (modifiers & Qt::MetaModifier)
-        parts << QStringLiteral("Meta");
-    parts << QKeySequence(key).toString(QKeySequence::PortableText);
-    return parts.join(QLatin1Char('+'));
-}
 
 const std::vector<KeymapShortcutSection> &sections()
 {
@@ -54,7 +31,7 @@ const std::vector<KeymapShortcutSection> &sections()
             {QStringLiteral("Data Table"),
              {{QStringLiteral("Insert Row"), shortcutOf(newRecord)},
               // The grid deletes the selected rows on Backspace (and Delete), outside the keymap.
-              {QStringLiteral("Delete Row"), displayText(QKeyCombination(Qt::Key_Backspace))},
+              {QStringLiteral("Delete Row"), Keymap::displayText(QKeyCombination(Qt::Key_Backspace))},
               {QStringLiteral("Edit / Quick Look"), shortcutOf(gridQuickLook)},
               {QStringLiteral("Save Changes"), shortcutOf(commit)},
               {QStringLiteral("Copy"), shortcutOf(gridCopy)}}},
@@ -62,10 +39,10 @@ const std::vector<KeymapShortcutSection> &sections()
              {{QStringLiteral("Switch Connection"), shortcutOf(goHome)},
               {QStringLiteral("Switch Database"), shortcutOf(switchDatabase)},
               {QStringLiteral("Window 1-9"), windows},
-              {QStringLiteral("Next Window"), displayText(Qt::ControlModifier | Qt::Key_QuoteLeft)},
-              {QStringLiteral("Previous Window"), displayText(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_QuoteLeft)},
+              {QStringLiteral("Next Window"), shortcutOf(nextWindow)},
+              {QStringLiteral("Previous Window"), shortcutOf(previousWindow)},
               {QStringLiteral("Find Tables"), shortcutOf(findTables)},
-              {QStringLiteral("New Connection"), displayText(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_N)},
+              {QStringLiteral("New Connection"), shortcutOf(newConnection)},
               {QStringLiteral("Close Tab or Connection"), shortcutOf(closeWindowOrConnection)},
               {QStringLiteral("Previous Tab"), either(previousTabAlternate, previousTab)},
               {QStringLiteral("Next Tab"), either(nextTabAlternate, nextTab)},
@@ -74,8 +51,7 @@ const std::vector<KeymapShortcutSection> &sections()
             {QStringLiteral("View"),
              {{QStringLiteral("Toggle Sidebar"), shortcutOf(toggleSidebar)},
               {QStringLiteral("Toggle Row Details"), shortcutOf(toggleRowDetails)},
-              // The desktop's own full-screen key.
-              {QStringLiteral("Enter Full Screen"), displayText(QKeyCombination(Qt::Key_F11))}}},
+              {QStringLiteral("Enter Full Screen"), shortcutOf(toggleFullScreen)}}},
             {QStringLiteral("AI"), {{QStringLiteral("AI Command in Query Editor"), shortcutOf(openAICommandPrompt)}}},
         };
     }();

@@ -26,10 +26,6 @@ namespace KeymapSettingsContent {
 
 const std::vector<KeymapShortcutSection> &sections();
 
-// One key combination as the card shows it: "Ctrl+Alt+Shift+K"; a character typed with Shift
-// ({ and }) is shown as Shift with its key ([ and ]).
-QString displayText(QKeyCombination keys);
-
 } // namespace KeymapSettingsContent
 
 } // namespace vorn

@@ -174,7 +174,7 @@ ConnectionNameHeaderView::ConnectionNameHeaderView(std::shared_ptr<ConnectionIns
     searchButton_ = new SidebarChromeButton(this);
     searchButton_->setObjectName(QStringLiteral("searchButton"));
     searchButton_->setSymbolName(QStringLiteral("magnifyingglass"));
-    customHelp(searchButton_, QStringLiteral("Find Tables (\u21E7\u2318F)"));
+    customHelp(searchButton_, QStringLiteral("Find Tables (%1)").arg(Keymap::displayText(KeyCommand::findTables)));
     connect(searchButton_, &QAbstractButton::clicked, this, [this] { searchButtonTapped(); });
     plusButton_ = new SidebarChromeButton(this);
     plusButton_->setObjectName(QStringLiteral("plusButton"));

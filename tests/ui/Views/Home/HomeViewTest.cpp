@@ -14,6 +14,8 @@
 #include "Models/NotebookBlock.h"
 #include "Models/QueryHistoryEntry.h"
 #include "Models/StoreSchema.h"
+#include "Platform/HTTPAnalyticsClient.h"
+#include "Platform/HTTPSession.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Platform/NotificationCenter.h"
@@ -27,6 +29,8 @@
 #include "Services/SidebarItemRegistry.h"
 #include "Utilities/KeychainHelper.h"
 
+#include "support/LoopbackTLS.h"
+#include "support/PythonPeer.h"
 #include "support/RecordingWorkspaceAnalytics.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -35,6 +39,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -343,6 +350,50 @@ TEST_F(HomeViewTest, SearchFieldOpensOnCtrlFAndEscapeClearsThenCollapses)
     EXPECT_TRUE(list->isSearchVisible());
     QTest::keyClick(list->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(list->isSearchVisible());
+}
+
+TEST_F(HomeViewTest, EachAppearanceSendsTheHomeScreenEventThroughTheAnalyticsClient)
+{
+    // The analytics host's double on loopback over TLS.
+    QTemporaryDir peerFolder;
+    const QSslConfiguration ssl = test::makeLoopbackCertificates(QDir(peerFolder.path()));
+    QProcess peer;
+    const int port = test::startPythonPeer(peer, QStringLiteral("analytics_server.py"),
+                                           {peerFolder.filePath("server.crt"), peerFolder.filePath("server.key")});
+    ASSERT_GT(port, 0);
+    const auto stopPeer = qScopeGuard([&] {
+        peer.kill();
+        peer.waitForFinished();
+    });
+    const QString host = QStringLiteral("https://127.0.0.1:%1").arg(port);
+    HTTPAnalyticsClient client({.flushInterval = std::chrono::milliseconds(50), .sslConfiguration = ssl,
+                                .settingsGroup = QStringLiteral("homeScreenAnalytics")});
+    client.setup({.projectKey = QStringLiteral("project-home"), .host = host});
+    const auto screens = [&] {
+        HTTPRequest request;
+        request.request.setUrl(QUrl(host + QStringLiteral("/batches")));
+        request.request.setSslConfiguration(ssl);
+        request.method = "GET";
+        QJsonArray events;
+        for (const QJsonValue &batch : QJsonDocument::fromJson(test::wait(HTTPSession::shared().data(std::move(request))).body).array())
+            for (const QJsonValue &event : batch[QStringLiteral("body")][QStringLiteral("events")].toArray())
+                events.append(event);
+        return events;
+    };
+
+    auto home = std::make_unique<HomeView>(HomeViewDependencies{
+        .modelContainer = container.get(), .modelContext = context.get(), .connectionService = service.get(),
+        .sidebarItemRegistry = &registry, .analytics = analytics, .analyticsClient = &client});
+    home->show();
+    QJsonArray events;
+    ASSERT_TRUE(test::pumpUntil([&] { return (events = screens()).size() == 1; }));
+    EXPECT_EQ(events.at(0)[QStringLiteral("event")].toString(), "$screen");
+    EXPECT_EQ(events.at(0)[QStringLiteral("properties")][QStringLiteral("$screen_name")].toString(), "HomeView");
+    // Shown again after being hidden, it is a second appearance.
+    home->hide();
+    home->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return (events = screens()).size() == 2; }));
+    EXPECT_EQ(events.at(1)[QStringLiteral("properties")][QStringLiteral("$screen_name")].toString(), "HomeView");
 }
 
 TEST_F(HomeViewTest, EmptyStoreWelcomesAndShowsTheEmptyState)

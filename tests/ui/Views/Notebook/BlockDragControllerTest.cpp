@@ -82,9 +82,6 @@ TEST(BlockDragController, DivisionPreviewGivesEachColumnTwelvePointsAndItsShareO
     EXPECT_DOUBLE_EQ(shapes[0].rect.width(), 12 + 600 * 0.3);
     EXPECT_DOUBLE_EQ(shapes[1].rect.right(), 2 * (12 + 600 * 0.3));
     EXPECT_TRUE(BlockDragController::divisionPreviewShapes({}, QRectF(0, 0, 100, 10), 4, 0.75).empty());
-
-    BlockDragController::removeLayers(shapes);
-    EXPECT_TRUE(shapes.empty());
 }
 
 // A list of a given content height in a scroll view 500 points high.

@@ -30,7 +30,7 @@
 #include "Views/Notebook/Chart/BlockMenuPopoverController.h"
 #include "Views/Notebook/Chart/ChartBlockController.h"
 #include "Views/Notebook/Chart/HoverableMenuItem.h"
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>

@@ -1,5 +1,7 @@
 #include "ui/Core/ShellFixture.h"
 
+#include "core/Services/Bedrock/AWSDouble.h"
+
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
 #include "Shared/Palette.h"
@@ -131,6 +133,21 @@ TEST_F(NotebookWindowShellTest, TheWindowTitleFollowsARename)
     QTest::keyClick(title, Qt::Key_Return);
     EXPECT_EQ(window->dataController().title(), QStringLiteral("Sales review"));
     EXPECT_EQ(group->windowTitle(), QStringLiteral("Sales review"));
+}
+
+TEST_F(NotebookWindowShellTest, ShowingTheAgentPanelFetchesTheTemporaryCredentialsAhead)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+    test::AWSDouble aws;
+    test::BedrockSettings settings(aws);
+    WindowController::newTab(TabType::notebook(QUuid::createUuid()));
+    NotebookViewController *window = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    // Showing the panel, before any agent turn, runs the identity pool and token service steps once.
+    window->dataController().setIsRightSidebarVisible(true);
+    EXPECT_TRUE(test::pumpUntil([&] { return aws.requests("sts").size() == 1; }));
+    EXPECT_EQ(aws.requests("GetId").size(), 1u);
+    EXPECT_EQ(aws.requests("chat").size(), 0u);
 }
 
 } // namespace

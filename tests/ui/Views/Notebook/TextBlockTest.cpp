@@ -7,10 +7,12 @@
 #include "Views/Notebook/NotebookViewController.h"
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 
+#include "Shared/Palette.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -21,7 +23,7 @@ using namespace vorn;
 namespace {
 
 // The display format the highlighter gave the character at `position` of the editor.
-QTextCharFormat formatAt(QPlainTextEdit *editor, int position)
+QTextCharFormat formatAt(QTextEdit *editor, int position)
 {
     const QTextBlock block = editor->document()->findBlock(position);
     const int offset = position - block.position();
@@ -31,7 +33,7 @@ QTextCharFormat formatAt(QPlainTextEdit *editor, int position)
     return {};
 }
 
-bool isHidden(QPlainTextEdit *editor, int position)
+bool isHidden(QTextEdit *editor, int position)
 {
     return formatAt(editor, position).foreground().color().alpha() == 0;
 }
@@ -110,7 +112,7 @@ TEST_F(TextBlockTest, MarkersShowOnlyOnTheCaretLineAndCodeShowsAsTyped)
     item.show();
     TextBlockController controller(block, *data);
     item.configure(block, &controller);
-    QPlainTextEdit *editor = item.textView();
+    QTextEdit *editor = item.textView();
     EXPECT_EQ(item.activeLine(), -1);
     EXPECT_TRUE(item.placeholderField()->isHidden());
     EXPECT_TRUE(isHidden(editor, 0)) << "no line is active after binding";
@@ -152,7 +154,7 @@ TEST_F(TextBlockTest, ForeignLineEndsBreakLinesInTheEditor)
     item.show();
     TextBlockController controller(block, *data);
     item.configure(block, &controller);
-    QPlainTextEdit *editor = item.textView();
+    QTextEdit *editor = item.textView();
     EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("a\n# b\nc\n# d\n```\n\U0001F600 *e*"));
     EXPECT_TRUE(isHidden(editor, 2)) << "the heading after a CR";
     EXPECT_EQ(formatAt(editor, 4).font().pointSizeF(), 24);
@@ -160,4 +162,48 @@ TEST_F(TextBlockTest, ForeignLineEndsBreakLinesInTheEditor)
     // The unclosed fence leaves the next line ordinary markdown; the emoji counts two units.
     EXPECT_TRUE(formatAt(editor, 20).font().italic());
     EXPECT_EQ(block->textContent(), QStringLiteral("a\r# b\u0085c\u2028# d\r\n```\n\U0001F600 *e*")) << "loading changes nothing";
+}
+
+TEST_F(TextBlockTest, HeadingParagraphsTakeTheirSpacingAsTheyAreTypedAndUndone)
+{
+    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
+    block->setTextContent(QStringLiteral("# Title\nplain\n## Sub\u2028after\nx ## not\n```\n# fenced\n```"));
+    auto data = open();
+    NotebookTextItem item;
+    item.resize(600, 400);
+    item.show();
+    TextBlockController controller(block, *data);
+    item.configure(block, &controller);
+    QTextEdit *editor = item.textView();
+    // Line spacing 6 everywhere; paragraph spacing 8 after a paragraph that opens with a heading.
+    const auto spacing = [&](int paragraph) {
+        const QTextBlockFormat format = editor->document()->findBlockByNumber(paragraph).blockFormat();
+        EXPECT_EQ(format.lineHeightType(), QTextBlockFormat::LineDistanceHeight) << paragraph;
+        EXPECT_EQ(format.lineHeight(), 6) << paragraph;
+        return format.bottomMargin();
+    };
+    const std::vector<double> expected{8, 0, 8, 0, 0, 0, 0};
+    for (int i = 0; i < int(expected.size()); ++i)
+        EXPECT_EQ(spacing(i), expected[size_t(i)]) << editor->document()->findBlockByNumber(i).text().toStdString();
+    EXPECT_FALSE(editor->document()->isUndoAvailable()) << "loading leaves nothing to undo";
+    if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        const auto before = Palette::shared().applicationAppearance();
+        for (const bool dark : {false, true}) {
+            Palette::shared().setApplicationAppearance(dark);
+            item.grab().save(QDir(folder).filePath(dark ? "text-headings-dark.png" : "text-headings-light.png"));
+        }
+        Palette::shared().setApplicationAppearance(before);
+    }
+    // Typing "# " before "plain" makes it a heading; undo takes text and spacing back together.
+    QTextCursor cursor(editor->document()->findBlockByNumber(1));
+    editor->setTextCursor(cursor);
+    QTest::keyClicks(editor, QStringLiteral("# "));
+    EXPECT_EQ(editor->document()->findBlockByNumber(1).text(), QStringLiteral("# plain"));
+    EXPECT_EQ(spacing(1), 8);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->document()->findBlockByNumber(1).text(), QStringLiteral("plain"));
+    EXPECT_EQ(spacing(1), 0);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->document()->findBlockByNumber(1).text(), QStringLiteral("# plain"));
+    EXPECT_EQ(spacing(1), 8);
 }

@@ -61,12 +61,18 @@ TEST(KeymapSettingsContent, ShownKeysAreTheKeysThatWork)
         {Qt::Key_BracketLeft, Qt::ControlModifier, KeyCommand::toggleSidebar},
         {Qt::Key_BracketRight, Qt::ControlModifier, KeyCommand::toggleRowDetails},
         {Qt::Key_Comma, Qt::ControlModifier, KeyCommand::showSettings},
+        {Qt::Key_QuoteLeft, Qt::ControlModifier, KeyCommand::nextWindow},
+        {Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::previousWindow},
+        {Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::previousWindow},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::newConnection},
+        {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::findTables},
+        {Qt::Key_F11, Qt::NoModifier, KeyCommand::toggleFullScreen},
     };
     for (const Case &c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
         EXPECT_TRUE(Keymap::matches(&event, c.command)) << Keymap::binding(c.command).documentedKeys;
     }
-    EXPECT_EQ(KeymapSettingsContent::displayText(Qt::ControlModifier | Qt::Key_BraceRight), "Ctrl+Shift+]");
+    EXPECT_EQ(Keymap::displayText(Qt::ControlModifier | Qt::Key_BraceRight), "Ctrl+Shift+]");
 }
 
 TEST(KeymapSettingsView, ShowsEachSectionWithOneBadgePerRow)

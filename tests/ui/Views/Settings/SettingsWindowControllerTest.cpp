@@ -6,6 +6,7 @@
 #include "ui/Views/Settings/SettingsScreenshot.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSettings>
@@ -221,4 +222,39 @@ TEST_F(SettingsWindowTest, ChoosingDarkTurnsEveryWindowDarkAtOnce)
     QTest::mouseClick(controller.window()->findChild<AppearanceOptionView *>("Light"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(isDark(other));
+}
+
+TEST_F(SettingsWindowTest, TheAboutAndAccountPanesShowTheApplicationsOwnIcon)
+{
+    const QIcon before = QApplication::windowIcon();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setWindowIcon(before);
+        AppDelegate::applyApplicationAppearance(std::nullopt);
+    });
+    QApplication::setWindowIcon(AppDelegate::applicationIcon());
+    SettingsWindowController controller;
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    // The drawing's tile fills the middle of the picture; its corners are rounded off.
+    const auto expectTheMark = [](QLabel *icon, int side) {
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), QSize(side, side));
+        const QImage image = icon->pixmap().toImage();
+        ASSERT_FALSE(image.isNull());
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 4);
+        EXPECT_EQ(middle.alpha(), 255);
+        EXPECT_GT(middle.blue(), middle.red()) << "the indigo tile, not a stand-in";
+        EXPECT_LT(image.pixelColor(0, 0).alpha(), 40);
+    };
+    for (const bool dark : {false, true}) {
+        AppDelegate::applyApplicationAppearance(dark);
+        QCoreApplication::processEvents();
+        const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        select(controller, about);
+        expectTheMark(controller.window()->findChild<QLabel *>("appIcon"), 64);
+        settingsScreenshot(controller.window(), QStringLiteral("settings-about-icon-") + suffix);
+        select(controller, account);
+        expectTheMark(controller.window()->findChild<QLabel *>("appIcon"), 96);
+        settingsScreenshot(controller.window(), QStringLiteral("settings-account-icon-") + suffix);
+    }
 }

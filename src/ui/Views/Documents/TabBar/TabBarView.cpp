@@ -166,10 +166,14 @@ bool TabBarView::handleKey(const QKeyEvent &event, QObject *target)
     switch (binding->command) {
     case KeyCommand::previousTab:
     case KeyCommand::previousTabAlternate:
+    case KeyCommand::previousTabDesktop:
+    case KeyCommand::previousTabPage:
         prevTabAction();
         return true;
     case KeyCommand::nextTab:
     case KeyCommand::nextTabAlternate:
+    case KeyCommand::nextTabDesktop:
+    case KeyCommand::nextTabPage:
         nextTabAction();
         return true;
     case KeyCommand::closeTab:

@@ -2,7 +2,9 @@
 
 #include "Models/AgentChat.h"
 #include "Shared/HoverBackground.h"
+#include "Platform/NotificationCenter.h"
 #include "Shared/Palette.h"
+#include "Utilities/NotificationNames.h"
 #include "Shared/Symbol.h"
 
 #include <QContextMenuEvent>
@@ -122,6 +124,15 @@ AgentChatHistoryPopoverController::groupChatsByDate(const QList<std::shared_ptr<
     return groups;
 }
 
+void AgentChatHistoryPopoverController::applyLabelColors()
+{
+    for (const auto &[label, color] : labelColors_) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Palette::shared().color(color));
+        label->setPalette(palette);
+    }
+}
+
 AgentChatHistoryPopoverController::AgentChatHistoryPopoverController(QList<std::shared_ptr<AgentChat>> chats, std::optional<QUuid> currentChatId,
                                                                      QWidget *parent)
     : QWidget(parent)
@@ -136,9 +147,7 @@ AgentChatHistoryPopoverController::AgentChatHistoryPopoverController(QList<std::
     if (groups.isEmpty()) {
         auto *empty = new QLabel(tr("No chats yet"), content);
         empty->setAlignment(Qt::AlignCenter);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-        empty->setPalette(palette);
+        labelColors_.push_back({empty, NamedColor::secondaryLabel});
         empty->setContentsMargins(0, 20, 0, 20);
         stack->addWidget(empty);
     }
@@ -148,9 +157,7 @@ AgentChatHistoryPopoverController::AgentChatHistoryPopoverController(QList<std::
         font.setPixelSize(11);
         font.setWeight(QFont::DemiBold);
         header->setFont(font);
-        QPalette palette = header->palette();
-        palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-        header->setPalette(palette);
+        labelColors_.push_back({header, NamedColor::tertiaryLabel});
         header->setContentsMargins(8, 8, 8, 4);
         header->setFixedWidth(rowWidth);
         stack->addWidget(header);
@@ -168,6 +175,10 @@ AgentChatHistoryPopoverController::AgentChatHistoryPopoverController(QList<std::
             rows_.append(row);
         }
     }
+    // The texts follow an appearance change while the list is open.
+    applyLabelColors();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { applyLabelColors(); });
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,9 +5,15 @@
 #include <QUuid>
 #include <QWidget>
 
+#include "Shared/Palette.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+class QLabel;
 
 namespace vorn {
 
@@ -74,7 +80,11 @@ public:
     QList<ChatHistoryRowView *> rows() const { return rows_; }
 
 private:
+    void applyLabelColors();
+
     QList<ChatHistoryRowView *> rows_;
+    // The section headers and the empty text, each with the colour it takes.
+    std::vector<std::pair<QLabel *, NamedColor>> labelColors_;
 };
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #include "Views/Notebook/Content/NotebookInnerSplitController.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Services/Bedrock/BedrockService.h"
 #include "Shared/CustomSplitView/HoverDividerSplitView.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/WindowEnvironment.h"
@@ -79,7 +80,8 @@ void NotebookInnerSplitController::syncCollapseState()
     }
     if (!isAnimating_ && collapsed_)
         animateInspector(false);
-    // The agent's credentials are warmed up here once the AI service offers it.
+    // The agent's first request then finds the temporary credentials ready.
+    BedrockService::shared().warmUpCredentials();
 }
 
 void NotebookInnerSplitController::collapse()

@@ -165,9 +165,4 @@ void BlockDragController::applyDashedStyle(DashedShape &shape, QRectF rect, std:
     shape.stroke = Palette::withOpacity(color, strokeAlpha);
 }
 
-void BlockDragController::removeLayers(std::vector<DashedShape> &shapes)
-{
-    shapes.clear();
-}
-
 } // namespace vorn

@@ -67,8 +67,6 @@ public:
     static DashedShape makeDashedShape(QRectF rect, std::optional<double> fillAlpha, double strokeAlpha, QColor color);
     static void applyDashedStyle(DashedShape &shape, QRectF rect, std::optional<double> fillAlpha, double strokeAlpha,
                                  QColor color);
-    // Takes the shapes off the overlay they were shown on and empties the list.
-    static void removeLayers(std::vector<DashedShape> &shapes);
 
 private:
     void stopAutoScroll();

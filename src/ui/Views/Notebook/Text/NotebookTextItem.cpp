@@ -7,7 +7,10 @@
 #include "Views/Notebook/Text/TextBlockController.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -18,9 +21,41 @@ namespace vorn {
 namespace {
 
 // The editor with the text container's insets: 16 points beside the text, 12 above and below.
-class InsetTextEdit final : public QPlainTextEdit {
+// Pasted rich text arrives as plain text. Undo and redo go through `step`, which takes a
+// paragraph format and the edit that called for it as one step.
+class InsetTextEdit final : public QTextEdit {
 public:
-    explicit InsetTextEdit(QWidget *parent) : QPlainTextEdit(parent) { setViewportMargins(16, 12, 16, 12); }
+    InsetTextEdit(QWidget *parent, std::function<void(bool undo)> step) : QTextEdit(parent), step_(std::move(step))
+    {
+        setViewportMargins(16, 12, 16, 12);
+        setAcceptRichText(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+            step_(event->matches(QKeySequence::Undo));
+            event->accept();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+        for (QAction *action : menu->actions()) {
+            const bool undo = action->objectName() == u"edit-undo";
+            if (!undo && action->objectName() != u"edit-redo")
+                continue;
+            action->disconnect();
+            connect(action, &QAction::triggered, this, [this, undo] { step_(undo); });
+        }
+        menu->exec(event->globalPos());
+    }
+
+private:
+    std::function<void(bool)> step_;
 };
 
 } // namespace
@@ -50,6 +85,23 @@ void MarkdownHighlighter::restyleIfNeeded()
         if (line < int(lines_.size()) && !tracker_.isInsideCodeBlock(line))
             rangesByLine_[size_t(line)].push_back(&range);
     }
+}
+
+MarkdownHighlighter::Paragraph MarkdownHighlighter::paragraphAt(qsizetype position)
+{
+    restyleIfNeeded();
+    Paragraph paragraph;
+    const auto line = std::lower_bound(lines_.begin(), lines_.end(), position,
+                                       [](const MarkdownLine &line, qsizetype at) { return line.start < at; });
+    if (line == lines_.end() || line->start != position)
+        return paragraph;
+    for (const MarkdownStyledRange *range : rangesByLine_[size_t(line - lines_.begin())]) {
+        if (range->isMarker || !range->attributes.paragraphSpacing)
+            continue;
+        paragraph.lineSpacing = range->attributes.lineSpacing.value_or(paragraph.lineSpacing);
+        paragraph.paragraphSpacing = *range->attributes.paragraphSpacing;
+    }
+    return paragraph;
 }
 
 void MarkdownHighlighter::highlightBlock(const QString &text)
@@ -112,7 +164,7 @@ QString NotebookTextItem::editorText(const QString &markdown)
 
 NotebookTextItem::NotebookTextItem(QWidget *parent) : NotebookBaseItem(parent)
 {
-    textView_ = new InsetTextEdit(blockContainer());
+    textView_ = new InsetTextEdit(blockContainer(), [this](bool undo) { step(undo); });
     textView_->setObjectName(QStringLiteral("TextBlockEditor"));
     // Tab moves on to the next block, as everywhere in the notebook.
     textView_->setTabChangesFocus(true);
@@ -149,8 +201,8 @@ NotebookTextItem::NotebookTextItem(QWidget *parent) : NotebookBaseItem(parent)
                                                  applyColors();
                                                  applyPlaceholderColor();
                                              });
-    connect(textView_, &QPlainTextEdit::textChanged, this, &NotebookTextItem::textDidChange);
-    connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, &NotebookTextItem::selectionDidChange);
+    connect(textView_, &QTextEdit::textChanged, this, &NotebookTextItem::textDidChange);
+    connect(textView_, &QTextEdit::cursorPositionChanged, this, &NotebookTextItem::selectionDidChange);
     updatePlaceholder();
 }
 
@@ -167,6 +219,8 @@ void NotebookTextItem::setText(const QString &text)
     textView_->setPlainText(text);
     highlighter_->setActiveLine(-1);
     restyle();
+    // A loaded text starts a history of its own: its formats are nothing to undo.
+    textView_->document()->clearUndoRedoStacks();
     isUpdatingText_ = false;
 }
 
@@ -200,8 +254,65 @@ void NotebookTextItem::restyle()
 {
     const bool was = isRestyling_;
     isRestyling_ = true;
+    // A replaced text can come back to a revision number styled before: style it afresh.
+    highlighter_->invalidate();
+    applyParagraphFormats();
     highlighter_->rehighlight();
     isRestyling_ = was;
+}
+
+bool NotebookTextItem::paragraphFormatsMatch()
+{
+    const QTextDocument *document = textView_->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const auto paragraph = highlighter_->paragraphAt(block.position());
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() != QTextBlockFormat::LineDistanceHeight || format.lineHeight() != paragraph.lineSpacing
+            || format.bottomMargin() != paragraph.paragraphSpacing)
+            return false;
+    }
+    return true;
+}
+
+void NotebookTextItem::step(bool undo)
+{
+    // A format step stands apart from the typing it follows: the two go back and forth together.
+    isStepping_ = true;
+    do {
+        if (undo)
+            textView_->undo();
+        else
+            textView_->redo();
+    } while (!paragraphFormatsMatch()
+             && (undo ? textView_->document()->isUndoAvailable() : textView_->document()->isRedoAvailable()));
+    isStepping_ = false;
+}
+
+void NotebookTextItem::applyParagraphFormats()
+{
+    if (isStepping_)
+        return;
+    QTextDocument *document = textView_->document();
+    QTextCursor cursor(document);
+    bool editing = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const auto paragraph = highlighter_->paragraphAt(block.position());
+        QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight && format.lineHeight() == paragraph.lineSpacing
+            && format.bottomMargin() == paragraph.paragraphSpacing)
+            continue;
+        // Only the user's edit makes a difference here, so this joins the step it made.
+        format.setLineHeight(paragraph.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+        format.setBottomMargin(paragraph.paragraphSpacing);
+        if (!editing) {
+            cursor.joinPreviousEditBlock();
+            editing = true;
+        }
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing)
+        cursor.endEditBlock();
 }
 
 void NotebookTextItem::textDidChange()

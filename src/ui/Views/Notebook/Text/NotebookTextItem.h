@@ -7,7 +7,7 @@
 #include <QSyntaxHighlighter>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace vorn {
 
@@ -16,7 +16,8 @@ class TextBlockController;
 
 // Lays the markdown styler's ranges over a plain-text document as display formats, so that
 // the text and its undo history stay plain: markers are hidden except on the active line, and
-// lines inside a fenced block show as code, markdown and all.
+// lines inside a fenced block show as code, markdown and all. Paragraph styles are block
+// formats, which a highlighter cannot set: the item lays them from paragraphAt().
 class MarkdownHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -25,6 +26,17 @@ public:
     int activeLine() const { return activeLine_; }
     void setActiveLine(int line) { activeLine_ = line; }
     const MarkdownCodeBlockTracker &codeBlockTracker() const { return tracker_; }
+
+    // The paragraph style of the paragraph that starts at `position`: the text's line spacing,
+    // and a heading's paragraph spacing when the paragraph's first line is a heading.
+    struct Paragraph {
+        double lineSpacing = 6;
+        double paragraphSpacing = 0;
+        bool operator==(const Paragraph &) const = default;
+    };
+    Paragraph paragraphAt(qsizetype position);
+    // The next read styles the text again.
+    void invalidate() { styledRevision_ = -1; }
 
 protected:
     void highlightBlock(const QString &text) override;
@@ -55,7 +67,7 @@ public:
     void prepareForReuse();
     void focusEditor();
 
-    QPlainTextEdit *textView() const { return textView_; }
+    QTextEdit *textView() const { return textView_; }
     QLabel *placeholderField() const { return placeholderField_; }
     MarkdownHighlighter *highlighter() const { return highlighter_; }
     int activeLine() const { return highlighter_->activeLine(); }
@@ -76,13 +88,20 @@ private:
     int currentCursorLine() const;
     void setText(const QString &text);
     void restyle();
+    // Gives each paragraph its block format where it differs, as part of the edit that made the
+    // difference, so that undoing the edit undoes its format as well.
+    void applyParagraphFormats();
+    bool paragraphFormatsMatch();
+    // One undo (or redo) step of the editor, with the paragraph format step next to it.
+    void step(bool undo);
 
     QPointer<TextBlockController> hostedController_;
-    QPlainTextEdit *textView_;
+    QTextEdit *textView_;
     QLabel *placeholderField_;
     MarkdownHighlighter *highlighter_;
     bool isUpdatingText_ = false;
     bool isRestyling_ = false;
+    bool isStepping_ = false;
 };
 
 } // namespace vorn

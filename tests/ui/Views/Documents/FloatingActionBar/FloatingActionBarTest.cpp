@@ -148,7 +148,9 @@ TEST_F(FloatingActionBarTest, KeyDispatcherActsForItsTabWithExactModifiers)
         {"Ctrl+Alt+R is not Ctrl+R", Qt::Key_R, Qt::ControlModifier | Qt::AltModifier, [](auto &c, auto &) { return c.refreshes.size() == 1; }, false},
         {"Ctrl+S with nothing pending is swallowed", Qt::Key_S, Qt::ControlModifier, [](auto &c, auto &) { return c.commits == 0; }, true},
         {"Ctrl+I adds a row", Qt::Key_I, Qt::ControlModifier, [](auto &c, auto &) { return c.newRecords == 1; }, true},
-        {"Ctrl+Shift+N in content mode passes", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
+        {"Ctrl+Shift+I in content mode passes", Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier,
+         [](auto &c, auto &) { return c.newFields == 0 && c.newRecords == 1; }, false},
+        {"Ctrl+Shift+N is New Connection's, never the bar's", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
          [](auto &c, auto &) { return c.newFields == 0; }, false},
         {"Ctrl+Shift+Backspace with no filter passes", Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier,
          [](auto &c, auto &) { return c.loads.isEmpty(); }, false},
@@ -211,9 +213,12 @@ TEST_F(FloatingActionBarTest, CtrlSInSchemaModeCommitsOnlyTheSchemaEdits)
     EXPECT_EQ(hosted->calls.commits, 0);
     ASSERT_TRUE(pumpUntil([&] { return !tab.controller->isProcessingSchemaUpdates() && !schema().hasModifications(); }));
     EXPECT_TRUE(rows().hasModifications());
-    // Ctrl+Shift+N adds a column in schema mode.
-    QKeyEvent field(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    // Ctrl+Shift+I adds a column in schema mode; Ctrl+Shift+N stays New Connection's.
+    QKeyEvent field(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(bar().handleKeyDown(field, hosted->content));
+    EXPECT_EQ(hosted->calls.newFields, 1);
+    QKeyEvent connection(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(bar().handleKeyDown(connection, hosted->content));
     EXPECT_EQ(hosted->calls.newFields, 1);
 }
 

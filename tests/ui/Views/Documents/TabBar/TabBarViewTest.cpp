@@ -116,6 +116,12 @@ TEST_F(TabBarViewTest, KeysOfTheStripActOnTheConnectionsTabs)
         {Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier, 1, true},
         {Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier, 2, true},
         {Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier, 1, true},
+        // This desktop's tab keys walk the same way.
+        {Qt::Key_Tab, Qt::ControlModifier, 2, true},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, true},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2, true},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1, true},
+        {Qt::Key_PageUp, Qt::NoModifier, 1, false},
         {Qt::Key_3, Qt::ControlModifier, 2, true},
         {Qt::Key_9, Qt::ControlModifier, 2, true},                        // no ninth tab: consumed, nothing selected
         {Qt::Key_0, Qt::ControlModifier, 2, false},

@@ -10,6 +10,7 @@
 #include "Services/Bedrock/BedrockGLMService.h"
 #include "Services/Bedrock/CognitoCredentialManager.h"
 #include "Services/SilentAnalyticsService.h"
+#include "Shared/Palette.h"
 #include "Views/Notebook/Agent/AgentChatHistoryPopoverController.h"
 #include "Views/Notebook/Agent/AgentChatInputView.h"
 #include "Views/Notebook/Agent/AgentMessageListController.h"
@@ -27,6 +28,7 @@
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -455,4 +457,38 @@ TEST_F(NotebookAgentControllerTest, OnChinookAToolCallShowsLiveAndARatingSurvive
     ASSERT_EQ(list().rows().size(), 2);
     EXPECT_TRUE(list().rows()[1]->assistantActionBar()->thumbsDownButton()->isSelected());
     EXPECT_FALSE(list().rows()[1]->assistantActionBar()->thumbsUpButton()->isSelected());
+}
+
+TEST_F(NotebookAgentControllerTest, TheHistoryStaysUnderItsButtonAndFollowsTheAppearanceWhileOpen)
+{
+    storeChat(1);
+    makePanel();
+    const auto before = Palette::shared().applicationAppearance();
+    const auto restore = qScopeGuard([&] { Palette::shared().setApplicationAppearance(before); });
+    Palette::shared().setApplicationAppearance(false);
+    panel->showChatHistoryPopover();
+    QWidget *popover = panel->chatHistoryPopover();
+    ASSERT_TRUE(popover);
+    const auto underButton = [&] {
+        const QRect button = panel->headerView()->dropdownButtonBounds();
+        return panel->headerView()->mapToGlobal(QPoint(button.left(), button.bottom() + 4));
+    };
+    // The test platform's window frame may shift the two by a point or two.
+    const auto nearButton = [&] { return (popover->pos() - underButton()).manhattanLength() <= 4; };
+    EXPECT_TRUE(nearButton());
+    const QPoint opened = popover->pos();
+
+    // The section header takes the dark colour while the list is open.
+    auto *history = popover->findChild<AgentChatHistoryPopoverController *>();
+    ASSERT_TRUE(history);
+    QLabel *section = history->findChild<QLabel *>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->palette().color(QPalette::WindowText), Palette::color(NamedColor::tertiaryLabel, false));
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(section->palette().color(QPalette::WindowText), Palette::color(NamedColor::tertiaryLabel, true));
+
+    // The panel's window moves: the list goes with its button.
+    panel->window()->move(panel->window()->pos() + QPoint(40, 25));
+    ASSERT_TRUE(pumpUntil([&] { return (popover->pos() - opened - QPoint(40, 25)).manhattanLength() <= 4; }));
+    EXPECT_TRUE(nearButton());
 }

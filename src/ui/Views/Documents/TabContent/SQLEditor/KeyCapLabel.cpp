@@ -2,7 +2,7 @@
 
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
-#include "Views/Settings/KeymapSettingsContent.h"
+#include "Shared/Keymap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,7 +21,7 @@ KeyCapLabel::KeyCapLabel(QString text, QMarginsF padding, QWidget *parent)
 QString KeyCapLabel::text(KeyCommand command)
 {
     // As the keymap card names it ("Ctrl+Return"), never another desktop's signs.
-    return KeymapSettingsContent::displayText(Keymap::sequence(command)[0]);
+    return Keymap::displayText(Keymap::sequence(command)[0]);
 }
 
 QSize KeyCapLabel::sizeHint() const

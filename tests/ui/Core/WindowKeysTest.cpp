@@ -1,0 +1,112 @@
+#include "ShellFixture.h"
+
+#include "Views/Sidebar/SidebarViewModel.h"
+#include "Shared/Keymap.h"
+#include "Core/Windows/MainContentViewController.h"
+#include "Views/Home/HomeView.h"
+#include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
+#include "Views/Sidebar/ConnectionNameHeaderView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+namespace vorn {
+namespace {
+
+class WindowKeysTest : public test::ShellTest {
+protected:
+    // Presses the keys in the key window, as a person would.
+    static void press(int key, Qt::KeyboardModifiers modifiers)
+    {
+        TabGroupPage *window = WindowTabGroup::keyWindow();
+        ASSERT_NE(window, nullptr);
+        // The test platform activates no window by itself when a sheet closes.
+        if (QApplication::activeWindow() != window->group()) {
+            QApplication::setActiveWindow(window->group());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->group()));
+        }
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *target = focus && focus->window() == window->group() ? focus : window;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    static TabGroupPage *key() { return WindowTabGroup::keyWindow(); }
+};
+
+TEST_F(WindowKeysTest, NextAndPreviousWindowWalkTheWindowsInTheOrderTheyWereMadeAndGoRound)
+{
+    auto *homeWindow = home->loadedWindow();
+    // One window: the keys pass on.
+    const QKeyEvent next(QEvent::KeyPress, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    EXPECT_FALSE(delegate->handleWindowShortcut(next));
+
+    auto *first = WindowController::newWindow(TabType::notebook(QUuid::createUuid()))->loadedWindow();
+    auto *second = WindowController::newWindow(TabType::notebook(QUuid::createUuid()))->loadedWindow();
+    ASSERT_TRUE(test::pumpUntil([&] { return key() == second; }));
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        TabGroupPage *expected;
+    } steps[] = {
+        {Qt::Key_QuoteLeft, Qt::ControlModifier, homeWindow},
+        {Qt::Key_QuoteLeft, Qt::ControlModifier, first},
+        {Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, homeWindow},
+        {Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, second},
+        {Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier, first},
+    };
+    for (const auto &step : steps) {
+        press(step.key, step.modifiers);
+        EXPECT_TRUE(test::pumpUntil([&] { return key() == step.expected; }))
+            << QKeySequence(step.key | step.modifiers).toString().toStdString();
+    }
+}
+
+TEST_F(WindowKeysTest, NewConnectionPresentsTheHomeSheetFromEveryWindowAndFullScreenToggles)
+{
+    const auto instance = openChinook();
+    auto *connection = WindowController::newWindow(TabType::connection(instance->id()), instance);
+    auto *notebook = WindowController::newWindow(TabType::notebook(QUuid::createUuid()));
+    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+    ASSERT_NE(homeView, nullptr);
+
+    for (WindowController *from : {notebook, connection, home}) {
+        from->loadedWindow()->makeKeyAndOrderFront();
+        ASSERT_TRUE(test::pumpUntil([&] { return key() == from->loadedWindow(); }));
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(test::pumpUntil([&] { return homeView->createSheet() && homeView->createSheet()->isVisible(); }));
+        EXPECT_EQ(key(), home->loadedWindow());
+        // A second press while the sheet is up makes no second sheet.
+        QDialog *sheet = homeView->createSheet();
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(homeView->createSheet(), sheet);
+        sheet->close();
+        ASSERT_TRUE(test::pumpUntil([&] { return !sheet->isVisible(); }));
+    }
+
+    // In the connection window Ctrl+Shift+F finds tables and Ctrl+Alt+N opens the create-table
+    // popover: neither is New Connection.
+    connection->loadedWindow()->makeKeyAndOrderFront();
+    ASSERT_TRUE(test::pumpUntil([&] { return key() == connection->loadedWindow(); }));
+    auto *sidebar = connection->loadedWindow()->findChild<ConnectionDetailsSidebarViewController *>();
+    ASSERT_NE(sidebar, nullptr);
+    SidebarViewModel &viewModel = connection->contentViewController()->sidebarViewModel();
+    ASSERT_FALSE(viewModel.isSearchVisible());
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(test::pumpUntil([&] { return viewModel.isSearchVisible(); }));
+    press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return sidebar->nameHeaderView()->createTablePopover() && sidebar->nameHeaderView()->createTablePopover()->isVisible();
+    }));
+    EXPECT_EQ(key(), connection->loadedWindow());
+    sidebar->nameHeaderView()->createTablePopover()->close();
+
+    // F11 takes the key window's group to full screen and back.
+    WindowTabGroup *group = connection->loadedWindow()->group();
+    press(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_TRUE(test::pumpUntil([&] { return group->isFullScreen(); }));
+    press(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_TRUE(test::pumpUntil([&] { return !group->isFullScreen(); }));
+}
+
+} // namespace
+} // namespace vorn
