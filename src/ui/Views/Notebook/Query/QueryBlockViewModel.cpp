@@ -35,7 +35,7 @@ QString describe(std::exception_ptr error)
 bool startsWithWriteKeyword(const QString &query)
 {
     const QString upper = query.toUpper();
-    for (const char *keyword : {"INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "TRUNCATE", "CREATE"})
+    for (const char *keyword : {"INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "TRUNCATE", "CREATE", "COPY"})
         if (upper.startsWith(QLatin1String(keyword)))
             return true;
     return false;
@@ -173,6 +173,8 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
     const auto self = weak_from_this().lock();
     // Text typed just before the run is part of it.
     flushPendingEdits();
+    // The previous run's status goes as soon as a new run starts, whatever it ends in.
+    setExecutionTime(std::nullopt);
     const QString query = config_ ? config_->queryText.trimmed() : QString();
     if (query.isEmpty()) {
         setQueryError(enterQueryMessage);
@@ -201,13 +203,15 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
     if (failure) {
         setQueryError(describe(failure));
         setQueryResult(std::nullopt);
-    } else {
-        setQueryResult(results.isEmpty() ? std::nullopt : std::optional<QueryResult>(std::move(results.front())));
-        saveQueryCache();
-        if (dataController_)
-            dataController_->queryBlockDidUpdate(block_->id());
+        setIsExecutingQuery(false);
+        co_return;
     }
+    setQueryResult(results.isEmpty() ? std::nullopt : std::optional<QueryResult>(std::move(results.front())));
+    saveQueryCache();
+    if (dataController_)
+        dataController_->queryBlockDidUpdate(block_->id());
     setIsExecutingQuery(false);
+    // Only a run that succeeded has a time to show.
     setExecutionTime(double(clock.nsecsElapsed()) / 1e9);
 }
 

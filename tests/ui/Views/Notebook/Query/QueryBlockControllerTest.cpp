@@ -12,6 +12,7 @@
 #include "ui/Shared/KitTestSupport.h"
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,55 @@ TEST_F(QueryBlockControllerTest, RunRightAfterTypingRunsTheNewText)
     test::pumpUntil([&] { return viewModel->queryResult().has_value(); });
     EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("new"));
     EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 'new' AS v"));
+}
+
+// Every run ends in what happened: a write refused before the server or by it shows its text in
+// the block's summary line, never a success line, and a new run starts without the last one's.
+TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLine)
+{
+    configure(configFor(QStringLiteral("SELECT v FROM t ORDER BY id")));
+    auto block = makeController();
+    const auto run = [&](const QString &text) {
+        CodeView *code = block->editor()->codeView();
+        code->selectAll();
+        code->insertPlainText(text);
+        click(block->toolbar()->runButton());
+    };
+    static const QRegularExpression success(QStringLiteral("rows returned|Executed"));
+    struct Case {
+        QString text;
+        // Empty: the server's refusal, which names the read-only transaction.
+        QString refusal;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("DELETE FROM t"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("update t set v = 'x'"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("DROP TABLE t"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("COPY t TO STDOUT"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("SELECT pg_sleep(0.3); DELETE FROM t"), QString()},
+        {QStringLiteral("WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d"), QString()},
+    };
+    for (const Case &c : cases) {
+        run(QStringLiteral("SELECT v FROM t ORDER BY id"));
+        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned")); }))
+            << block->toolbar()->executionSummary().toStdString();
+        run(c.text);
+        if (c.refusal.isEmpty()) {
+            ASSERT_TRUE(test::pumpUntil([&] { return viewModel->isExecutingQuery(); })) << c.text.toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(success.match(block->toolbar()->executionSummary()).hasMatch())
+                << c.text.toStdString() << ": the last run's line stays while this one runs";
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); })) << c.text.toStdString();
+        test::pumpUntil([&] { return !block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows")); });
+        const QString summary = block->toolbar()->executionSummary();
+        EXPECT_FALSE(success.match(summary).hasMatch()) << c.text.toStdString() << ": " << summary.toStdString();
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(summary.contains(QStringLiteral("read-only transaction"))) << c.text.toStdString() << ": " << summary.toStdString();
+        else
+            EXPECT_EQ(summary, c.refusal) << c.text.toStdString();
+    }
+    EXPECT_EQ(readBack(QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
 }
 
 TEST_F(QueryBlockControllerTest, EditsAreStoredOnceAfterAPauseAndNotLostWhenTheBlockCloses)
