@@ -71,6 +71,8 @@ public:
     // The session's state as it stands.
     QCoro::Task<std::optional<QString>> connectedUri() const;
     QCoro::Task<DatabaseType> databaseType() const;
+    // Whether it is pointed at a connection; on the GUI thread only.
+    bool isConnected() const { return target_.has_value(); }
 
     // How many documents one Convex page read asks for while aggregating.
     static constexpr qint64 convexPageSize = 100;

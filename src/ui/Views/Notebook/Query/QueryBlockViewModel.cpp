@@ -185,6 +185,13 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
         setQueryError(readOnlyMessage);
         co_return;
     }
+    // A block that showed its stored result (a published dashboard, then Edit) has never
+    // connected: its first run connects, and runs once connected.
+    if (!config_->connectionKeychainId.isEmpty() && databaseTypeFromRawValue(config_->databaseType) &&
+        !session_->isConnected() && resolveConnectionUri(*config_)) {
+        co_await reconnectAndLoad(*config_);
+        co_return;
+    }
     const quint64 generation = ++runGeneration_;
     setIsExecutingQuery(true);
     setQueryError(std::nullopt);

@@ -185,6 +185,22 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
     EXPECT_EQ(readBack(QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
 }
 
+// Ctrl+Return in the editor, as the Run button says, runs the text just typed and types nothing.
+TEST_F(QueryBlockControllerTest, CtrlReturnInTheEditorRunsTheBlock)
+{
+    configure(configFor(QStringLiteral("SELECT 'old' AS v")));
+    auto block = makeController();
+    CodeView *code = block->editor()->codeView();
+    code->setFocus();
+    code->selectAll();
+    code->insertPlainText(QStringLiteral("SELECT 'typed' AS v"));
+    const auto before = viewModel->executionTime();
+    QTest::keyClick(code, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->executionTime() != before && viewModel->executionTime(); }));
+    EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("typed"));
+    EXPECT_EQ(code->toPlainText(), QStringLiteral("SELECT 'typed' AS v"));
+}
+
 TEST_F(QueryBlockControllerTest, EditsAreStoredOnceAfterAPauseAndNotLostWhenTheBlockCloses)
 {
     auto block = makeController();
