@@ -189,10 +189,17 @@ TEST_F(NotebookSessionsPostgreSQLTest, ANotebookOpenedAndLeftTenTimesGivesBackIt
         })) << opening;
         NotebookDataController &data = window->dataController();
         ASSERT_EQ(data.blocks().size(), 12u);
-        ASSERT_TRUE(test::pumpUntil([&] { return everyBlockLoaded(data); }, std::chrono::seconds(30))) << opening;
-        const int open = sessions();
-        EXPECT_GT(open, sessionsBefore) << opening;
-        EXPECT_LE(open, sessionsBefore + BlockSessionPool::defaultCapacity) << opening << ": twelve blocks share the sessions";
+        // A read-only run closes its server session as it ends: the most seen while loading counts.
+        int most = 0;
+        ASSERT_TRUE(test::pumpUntil(
+            [&] {
+                most = std::max(most, sessions());
+                return everyBlockLoaded(data);
+            },
+            std::chrono::seconds(30)))
+            << opening;
+        EXPECT_GT(most, sessionsBefore) << opening;
+        EXPECT_LE(most, sessionsBefore + BlockSessionPool::defaultCapacity) << opening << ": twelve blocks share the sessions";
         if (goHome) {
             QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
             ASSERT_TRUE(test::pumpUntil([&] { return !window->isVisible(); })) << opening;
