@@ -13,6 +13,7 @@
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,19 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
             EXPECT_EQ(summary, c.refusal) << c.text.toStdString();
     }
     EXPECT_EQ(readBack(QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
+
+    // With VORN_SCREENSHOT_DIR set, the block with the server's refusal in light and dark.
+    const QString shots = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        block->grab().save(QDir(shots).filePath(dark ? "query-refusal-dark.png" : "query-refusal-light.png"));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 // Ctrl+Return in the editor, as the Run button says, runs the text just typed and types nothing.
