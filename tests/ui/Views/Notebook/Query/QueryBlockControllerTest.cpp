@@ -163,25 +163,30 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
         {QStringLiteral("SELECT pg_sleep(0.3); DELETE FROM t"), QString()},
         {QStringLiteral("WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d"), QString()},
     };
+    // What the summary says as each run starts.
+    QStringList atStart;
+    QObject::connect(viewModel.get(), &QueryBlockViewModel::isExecutingQueryChanged, block.get(), [&] {
+        if (viewModel->isExecutingQuery())
+            atStart << block->toolbar()->executionSummary();
+    });
     for (const Case &c : cases) {
         run(QStringLiteral("SELECT v FROM t ORDER BY id"));
         ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned")); }))
             << block->toolbar()->executionSummary().toStdString();
+        atStart.clear();
         run(c.text);
-        if (c.refusal.isEmpty()) {
-            ASSERT_TRUE(test::pumpUntil([&] { return viewModel->isExecutingQuery(); })) << c.text.toStdString();
-            QCoreApplication::processEvents();
-            EXPECT_FALSE(success.match(block->toolbar()->executionSummary()).hasMatch())
-                << c.text.toStdString() << ": the last run's line stays while this one runs";
-        }
         ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); })) << c.text.toStdString();
         test::pumpUntil([&] { return !block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows")); });
         const QString summary = block->toolbar()->executionSummary();
         EXPECT_FALSE(success.match(summary).hasMatch()) << c.text.toStdString() << ": " << summary.toStdString();
-        if (c.refusal.isEmpty())
+        if (c.refusal.isEmpty()) {
             EXPECT_TRUE(summary.contains(QStringLiteral("read-only transaction"))) << c.text.toStdString() << ": " << summary.toStdString();
-        else
+            ASSERT_EQ(atStart.size(), 1) << c.text.toStdString();
+            EXPECT_FALSE(success.match(atStart.front()).hasMatch()) << c.text.toStdString() << ": the last run's line stays while this one runs";
+        } else {
             EXPECT_EQ(summary, c.refusal) << c.text.toStdString();
+            EXPECT_TRUE(atStart.isEmpty()) << c.text.toStdString() << ": refused before anything runs";
+        }
     }
     EXPECT_EQ(readBack(QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
 
