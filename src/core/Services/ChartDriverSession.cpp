@@ -2,7 +2,7 @@
 
 #include "Drivers/Convex/ConvexAggregator.h"
 #include "Drivers/Convex/ConvexFilterPayload.h"
-#include "Protocols/DatabaseDriverFactory.h"
+#include "Concurrency/MainActor.h"
 
 namespace vorn {
 
@@ -43,128 +43,144 @@ std::optional<double> metricValue(const std::optional<DatabaseValue> &value)
     return value->doubleValue();
 }
 
-ChartDriverSession::ChartDriverSession(DriverMaker makeDriver) : makeDriver_(std::move(makeDriver))
+ChartDriverSession::ChartDriverSession(DriverMaker makeDriver)
+    : pool_(std::make_shared<BlockSessionPool>(std::move(makeDriver), 1))
 {
-    if (!makeDriver_)
-        makeDriver_ = [](DatabaseType type) { return DatabaseDriverFactory::createDriver(type); };
 }
+
+ChartDriverSession::ChartDriverSession(std::shared_ptr<BlockSessionPool> pool) : pool_(std::move(pool)) {}
 
 ChartDriverSession::~ChartDriverSession()
 {
-    // Calls not yet started are dropped; the driver closes its connections as it goes.
-    actor_.stop();
-    driver_.reset();
+    if (!target_)
+        return;
+    if (MainActor::isCurrent())
+        pool_->release(*target_);
+    else
+        MainActor::executor().post([pool = pool_, target = *target_] { pool->release(target); });
 }
 
-DatabaseDriver &ChartDriverSession::requireDriver() const
+void ChartDriverSession::setTarget(std::optional<Target> target)
 {
-    if (!driver_)
+    if (target)
+        pool_->retain(*target);
+    if (target_)
+        pool_->release(*target_);
+    target_ = std::move(target);
+}
+
+QCoro::Task<BlockSessionPool::Lease> ChartDriverSession::lease() const
+{
+    if (!target_)
         throw ChartBlockError(ChartBlockError::Kind::notConnected);
-    return *driver_;
+    const Target target = *target_;
+    co_return co_await pool_->acquire(target);
 }
 
 QCoro::Task<> ChartDriverSession::connect(DatabaseType databaseType, QString uri)
 {
-    co_await actor_.run([this, databaseType, uri = std::move(uri)]() -> QCoro::Task<> {
-        if (connectedUri_ == uri)
+    co_await MainActor::run([this, databaseType, uri = std::move(uri)]() -> QCoro::Task<> {
+        if (target_ && target_->uri == uri)
             co_return;
-        if (const auto old = driver_) {
-            co_await old->disconnect();
-            driver_.reset();
-            connectedUri_.reset();
-            databaseType_ = DatabaseType::sqlite;
+        const Target next{databaseType, uri, std::nullopt};
+        // Named while it is checked, so that the driver the check opens stays for what follows.
+        pool_->retain(next);
+        std::exception_ptr failure;
+        if (!pool_->reaches(databaseType, uri)) {
+            try {
+                co_await pool_->acquire(next);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
-        std::shared_ptr<DatabaseDriver> driver = makeDriver_(databaseType);
-        co_await driver->connect(uri);
-        driver_ = std::move(driver);
-        connectedUri_ = uri;
-        databaseType_ = databaseType;
+        setTarget(failure ? std::nullopt : std::optional<Target>(next));
+        pool_->release(next);
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 
 QCoro::Task<> ChartDriverSession::disconnect()
 {
-    co_await actor_.run([this]() -> QCoro::Task<> {
-        const auto driver = std::move(driver_);
-        driver_.reset();
-        connectedUri_.reset();
-        databaseType_ = DatabaseType::sqlite;
-        if (driver) {
-            try {
-                co_await driver->disconnect();
-            } catch (...) {
-                // Disconnecting never fails: the driver is forgotten either way.
-            }
-        }
-    });
+    co_await MainActor::run([this] { setTarget(std::nullopt); });
 }
 
 QCoro::Task<QList<DatabaseHandle>> ChartDriverSession::listDatabases()
 {
-    co_return co_await actor_.run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
-        requireDriver();
-        const auto driver = driver_;
-        co_return co_await driver->listDatabases();
+    co_return co_await MainActor::run([this]() -> QCoro::Task<QList<DatabaseHandle>> {
+        const auto lent = co_await lease();
+        co_return co_await lent.sharedDriver()->listDatabases();
     });
 }
 
 QCoro::Task<> ChartDriverSession::switchDatabase(QString name)
 {
-    co_await actor_.run([this, name = std::move(name)]() -> QCoro::Task<> {
-        requireDriver();
-        const auto driver = driver_;
-        co_await driver->switchDatabase(name);
+    co_await MainActor::run([this, name = std::move(name)]() -> QCoro::Task<> {
+        if (!target_)
+            throw ChartBlockError(ChartBlockError::Kind::notConnected);
+        Target next = *target_;
+        next.database = name;
+        // The check borrows a driver while the current target is still named, so that the
+        // connection's idle driver is switched over rather than a new one opened.
+        pool_->retain(next);
+        std::exception_ptr failure;
+        try {
+            co_await pool_->acquire(next);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            setTarget(next);
+        pool_->release(next);
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 
 QCoro::Task<QList<CollectionHandle>> ChartDriverSession::listCollections(std::optional<QString> schema)
 {
-    co_return co_await actor_.run([this, schema = std::move(schema)]() -> QCoro::Task<QList<CollectionHandle>> {
-        requireDriver();
-        const auto driver = driver_;
-        co_return co_await driver->listCollections(schema);
+    co_return co_await MainActor::run([this, schema = std::move(schema)]() -> QCoro::Task<QList<CollectionHandle>> {
+        const auto lent = co_await lease();
+        co_return co_await lent.sharedDriver()->listCollections(schema);
     });
 }
 
 QCoro::Task<QList<InformationSchema>> ChartDriverSession::getInformationSchema()
 {
-    co_return co_await actor_.run([this]() -> QCoro::Task<QList<InformationSchema>> {
-        requireDriver();
-        const auto driver = driver_;
-        co_return co_await driver->getInformationSchema();
+    co_return co_await MainActor::run([this]() -> QCoro::Task<QList<InformationSchema>> {
+        const auto lent = co_await lease();
+        co_return co_await lent.sharedDriver()->getInformationSchema();
     });
 }
 
 QCoro::Task<std::optional<DatabaseSchemaResult>> ChartDriverSession::getSchema(QString tableName, std::optional<QString> schema)
 {
-    co_return co_await actor_.run(
+    co_return co_await MainActor::run(
         [this, tableName = std::move(tableName), schema = std::move(schema)]() -> QCoro::Task<std::optional<DatabaseSchemaResult>> {
-            requireDriver();
-            const auto driver = driver_;
-            co_return co_await driver->getSchema(tableName, schema);
+            const auto lent = co_await lease();
+            co_return co_await lent.sharedDriver()->getSchema(tableName, schema);
         });
 }
 
 QCoro::Task<QList<QueryResult>> ChartDriverSession::executeRawQuery(QString query, std::optional<QString> schema)
 {
-    co_return co_await actor_.run([this, query = std::move(query), schema = std::move(schema)]() -> QCoro::Task<QList<QueryResult>> {
-        requireDriver();
-        const auto driver = driver_;
-        co_return co_await driver->executeReadOnlyQuery(query, schema);
+    co_return co_await MainActor::run([this, query = std::move(query), schema = std::move(schema)]() -> QCoro::Task<QList<QueryResult>> {
+        const auto lent = co_await lease();
+        co_return co_await lent.sharedDriver()->executeReadOnlyQuery(query, schema);
     });
 }
 
-QCoro::Task<QueryResult> ChartDriverSession::firstResult(QString statement, std::optional<QString> schema)
+QCoro::Task<QueryResult> ChartDriverSession::firstResult(std::shared_ptr<DatabaseDriver> driver, QString statement,
+                                                         std::optional<QString> schema)
 {
-    const auto driver = driver_;
     const QList<QueryResult> results = co_await driver->executeRawQuery(std::move(statement), std::move(schema));
     co_return results.isEmpty() ? QueryResult() : results.front();
 }
 
-QCoro::Task<QueryResult> ChartDriverSession::readAllConvexDocuments(QString tableName, std::optional<QString> schema,
+QCoro::Task<QueryResult> ChartDriverSession::readAllConvexDocuments(std::shared_ptr<DatabaseDriver> driver, QString tableName,
+                                                                    std::optional<QString> schema,
                                                                     QList<ChartFilterCondition> filters)
 {
-    const auto driver = driver_;
     const DatabaseValue::Object filter = convexFilterDocument(filters);
     // Page after page through the driver's cursors until a page comes back short.
     QueryResult all;
@@ -196,19 +212,20 @@ QCoro::Task<QueryResult> ChartDriverSession::readAllConvexDocuments(QString tabl
 QCoro::Task<QueryResult> ChartDriverSession::fetchTableData(QString tableName, std::optional<QString> schema, qint64 limit,
                                                             QList<ChartFilterCondition> filters)
 {
-    co_return co_await actor_.run([this, tableName = std::move(tableName), schema = std::move(schema), limit,
-                                   filters = completeFilters(filters)]() -> QCoro::Task<QueryResult> {
-        requireDriver();
-        const auto driver = driver_;
-        if (databaseType_ == DatabaseType::convex)
+    co_return co_await MainActor::run([this, tableName = std::move(tableName), schema = std::move(schema), limit,
+                                       filters = completeFilters(filters)]() -> QCoro::Task<QueryResult> {
+        const auto lent = co_await lease();
+        const auto driver = lent.sharedDriver();
+        const DatabaseType engine = target_ ? target_->databaseType : DatabaseType::sqlite;
+        if (engine == DatabaseType::convex)
             co_return co_await driver->findDocuments({.collection = tableName, .databaseSchema = convexSchema(schema),
                                                       .filter = convexFilterDocument(filters), .skip = 0, .limit = limit});
         if (filters.isEmpty())
             co_return co_await driver->findDocuments({.collection = tableName, .databaseSchema = schema, .skip = 0, .limit = limit});
-        if (databaseType_ == DatabaseType::mongodb)
+        if (engine == DatabaseType::mongodb)
             throw ChartBlockError(ChartBlockError::Kind::mongoDBQueryUnsupported);
-        const auto builder = ChartSQLBuilder::forEngine(databaseType_);
-        co_return co_await firstResult(builder->tableDataStatement(tableName, schema, limit, filters), schema);
+        const auto builder = ChartSQLBuilder::forEngine(engine);
+        co_return co_await firstResult(driver, builder->tableDataStatement(tableName, schema, limit, filters), schema);
     });
 }
 
@@ -216,21 +233,24 @@ QCoro::Task<QueryResult> ChartDriverSession::fetchAggregatedData(QString tableNa
                                                                  QList<QString> dimensions, QList<ChartMeasure> measures,
                                                                  qint64 limit, QList<ChartFilterCondition> filters)
 {
-    co_return co_await actor_.run([this, tableName = std::move(tableName), schema = std::move(schema),
-                                   dimensions = std::move(dimensions), measures = std::move(measures), limit,
-                                   filters = completeFilters(filters)]() -> QCoro::Task<QueryResult> {
-        requireDriver();
-        if (databaseType_ == DatabaseType::convex) {
-            const QueryResult documents = co_await readAllConvexDocuments(tableName, schema, filters);
+    co_return co_await MainActor::run([this, tableName = std::move(tableName), schema = std::move(schema),
+                                       dimensions = std::move(dimensions), measures = std::move(measures), limit,
+                                       filters = completeFilters(filters)]() -> QCoro::Task<QueryResult> {
+        const auto lent = co_await lease();
+        const auto driver = lent.sharedDriver();
+        const DatabaseType engine = target_ ? target_->databaseType : DatabaseType::sqlite;
+        if (engine == DatabaseType::convex) {
+            const QueryResult documents = co_await readAllConvexDocuments(driver, tableName, schema, filters);
             QList<ConvexAggregator::Measure> pairs;
             for (const ChartMeasure &measure : measures)
                 pairs.append({measure.column, measure.aggregation});
             co_return ConvexAggregator::aggregate(documents, dimensions, pairs);
         }
-        if (databaseType_ == DatabaseType::mongodb)
+        if (engine == DatabaseType::mongodb)
             throw ChartBlockError(ChartBlockError::Kind::mongoDBQueryUnsupported);
-        const auto builder = ChartSQLBuilder::forEngine(databaseType_);
-        co_return co_await firstResult(builder->aggregatedStatement(tableName, schema, dimensions, measures, limit, filters), schema);
+        const auto builder = ChartSQLBuilder::forEngine(engine);
+        co_return co_await firstResult(driver, builder->aggregatedStatement(tableName, schema, dimensions, measures, limit, filters),
+                                       schema);
     });
 }
 
@@ -238,18 +258,20 @@ QCoro::Task<std::optional<double>> ChartDriverSession::fetchSingleValue(QString 
                                                                         QString column, AggregationFunction aggregation,
                                                                         QList<ChartFilterCondition> filters)
 {
-    co_return co_await actor_.run([this, tableName = std::move(tableName), schema = std::move(schema), column = std::move(column),
-                                   aggregation, filters = completeFilters(filters)]() -> QCoro::Task<std::optional<double>> {
-        requireDriver();
-        if (databaseType_ == DatabaseType::convex) {
-            const QueryResult documents = co_await readAllConvexDocuments(tableName, schema, filters);
+    co_return co_await MainActor::run([this, tableName = std::move(tableName), schema = std::move(schema), column = std::move(column),
+                                       aggregation, filters = completeFilters(filters)]() -> QCoro::Task<std::optional<double>> {
+        const auto lent = co_await lease();
+        const auto driver = lent.sharedDriver();
+        const DatabaseType engine = target_ ? target_->databaseType : DatabaseType::sqlite;
+        if (engine == DatabaseType::convex) {
+            const QueryResult documents = co_await readAllConvexDocuments(driver, tableName, schema, filters);
             co_return ConvexAggregator::singleValue(documents, column, aggregation);
         }
-        if (databaseType_ == DatabaseType::mongodb)
+        if (engine == DatabaseType::mongodb)
             throw ChartBlockError(ChartBlockError::Kind::mongoDBQueryUnsupported);
-        const auto builder = ChartSQLBuilder::forEngine(databaseType_);
+        const auto builder = ChartSQLBuilder::forEngine(engine);
         const QueryResult result =
-            co_await firstResult(builder->singleValueStatement(tableName, schema, {column, aggregation}, filters), schema);
+            co_await firstResult(driver, builder->singleValueStatement(tableName, schema, {column, aggregation}, filters), schema);
         if (result.rawRows.isEmpty())
             co_return std::nullopt;
         co_return metricValue(result.rawValue(0, QStringLiteral("metric_value")));
@@ -258,12 +280,12 @@ QCoro::Task<std::optional<double>> ChartDriverSession::fetchSingleValue(QString 
 
 QCoro::Task<std::optional<QString>> ChartDriverSession::connectedUri() const
 {
-    co_return co_await actor_.run([this] { return connectedUri_; });
+    co_return co_await MainActor::run([this] { return target_ ? std::optional<QString>(target_->uri) : std::nullopt; });
 }
 
 QCoro::Task<DatabaseType> ChartDriverSession::databaseType() const
 {
-    co_return co_await actor_.run([this] { return databaseType_; });
+    co_return co_await MainActor::run([this] { return target_ ? target_->databaseType : DatabaseType::sqlite; });
 }
 
 } // namespace vorn

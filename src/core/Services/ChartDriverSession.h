@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Concurrency/Actor.h"
 #include "Models/AggregationFunction.h"
 #include "Models/ChartFilterCondition.h"
 #include "Models/DatabaseType.h"
 #include "Protocols/DatabaseDriver.h"
+#include "Services/BlockSessionPool.h"
 #include "Services/ChartBlockError.h"
 #include "Services/ChartSQLBuilder.h"
 
@@ -19,27 +19,31 @@
 
 namespace vorn {
 
-// A notebook block's own database session: one driver, apart from every window's connection,
-// connected by URI, with the reads of the chart and single-value blocks built for its engine.
-// An actor: its state lives on its own thread; every member may be called from any thread and
-// resumes on the caller's. Calls interleave at their awaits. It must outlive the calls into it.
-// Every member but disconnect() throws ChartBlockError::notConnected without a driver, and
-// passes driver errors on unchanged.
+// A notebook block's database session: the connection and database it is pointed at, apart
+// from every window's connection, with the reads of the chart and single-value blocks built for
+// its engine. Each call borrows a driver for that target from the session pool for as long as it
+// runs: a pool of the notebook's, shared by its blocks, or one of the session's own with one
+// driver. Its state lives on the GUI thread (the main actor); every member may be called from
+// any thread and resumes on the caller's. Calls interleave at their awaits. It must outlive the
+// calls into it. Every member but disconnect() throws ChartBlockError::notConnected without a
+// target, and passes driver errors on unchanged.
 class ChartDriverSession {
 public:
-    using DriverMaker = std::function<std::unique_ptr<DatabaseDriver>(DatabaseType)>;
+    using DriverMaker = BlockSessionPool::DriverMaker;
 
-    // Drivers come from DatabaseDriverFactory unless a maker is given.
+    // A pool of its own with one driver, made by DatabaseDriverFactory unless a maker is given.
     explicit ChartDriverSession(DriverMaker makeDriver = {});
-    // Closes the driver it still holds.
+    // Borrows from a shared pool.
+    explicit ChartDriverSession(std::shared_ptr<BlockSessionPool> pool);
+    // Names its target no longer: the pool closes what nobody else names.
     ~ChartDriverSession();
     ChartDriverSession(const ChartDriverSession &) = delete;
     ChartDriverSession &operator=(const ChartDriverSession &) = delete;
 
-    // Nothing when already connected with that URI (whatever the engine); otherwise drops the
-    // old driver and connects a new one, kept only once it has connected.
+    // Nothing when already pointed at that URI (whatever the engine); otherwise points at it,
+    // once a driver for it has connected (or one of the pool's already is).
     QCoro::Task<> connect(DatabaseType databaseType, QString uri);
-    // Never fails; back to no driver, no URI and sqlite.
+    // Never fails; back to no target, no URI and sqlite.
     QCoro::Task<> disconnect();
 
     QCoro::Task<QList<DatabaseHandle>> listDatabases();
@@ -67,23 +71,25 @@ public:
     // The session's state as it stands.
     QCoro::Task<std::optional<QString>> connectedUri() const;
     QCoro::Task<DatabaseType> databaseType() const;
+    // Whether it is pointed at a connection; on the GUI thread only.
+    bool isConnected() const { return target_.has_value(); }
 
     // How many documents one Convex page read asks for while aggregating.
     static constexpr qint64 convexPageSize = 100;
 
 private:
-    // On the actor.
-    DatabaseDriver &requireDriver() const;
-    QCoro::Task<QueryResult> readAllConvexDocuments(QString tableName, std::optional<QString> schema,
-                                                    QList<ChartFilterCondition> filters);
-    QCoro::Task<QueryResult> firstResult(QString statement, std::optional<QString> schema);
+    using Target = BlockSessionPool::Target;
+    // On the main actor.
+    QCoro::Task<BlockSessionPool::Lease> lease() const;
+    // Points at `target`, or at nothing: the pool learns who names what.
+    void setTarget(std::optional<Target> target);
+    static QCoro::Task<QueryResult> readAllConvexDocuments(std::shared_ptr<DatabaseDriver> driver, QString tableName,
+                                                           std::optional<QString> schema, QList<ChartFilterCondition> filters);
+    static QCoro::Task<QueryResult> firstResult(std::shared_ptr<DatabaseDriver> driver, QString statement,
+                                                std::optional<QString> schema);
 
-    DriverMaker makeDriver_;
-    // Shared so that a call that awaits the driver keeps it alive across a disconnect.
-    std::shared_ptr<DatabaseDriver> driver_;
-    std::optional<QString> connectedUri_;
-    DatabaseType databaseType_ = DatabaseType::sqlite;
-    Actor actor_{QStringLiteral("chart-session")};
+    std::shared_ptr<BlockSessionPool> pool_;
+    std::optional<Target> target_;
 };
 
 // The "metric_value" cell as a number: integers, doubles, and texts that are wholly a decimal or

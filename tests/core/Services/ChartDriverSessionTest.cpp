@@ -1,6 +1,8 @@
 #include "Services/ChartDriverSession.h"
 
+#include "Concurrency/TaskHandle.h"
 #include "Protocols/DatabaseDriverFactory.h"
+#include "Services/BlockSessionPool.h"
 #include "Services/ErrorDescription.h"
 
 #include "core/Drivers/Convex/ConvexDriverFixture.h"
@@ -259,6 +261,57 @@ TEST_F(ChartSessionPostgreSQLTest, ReleasingTheSessionClosesItsConnections)
         wait(own.fetchSingleValue(QStringLiteral("orders"), schema, QStringLiteral("*"), AggregationFunction::count, {}));
         EXPECT_GT(sessions(), 0);
     }
+    EXPECT_TRUE(pumpUntil([&] { return sessions() == 0; }));
+}
+
+// Sessions of one pool share its few drivers: many at once never open more than the pool's
+// capacity, a dormant pool holds none between calls, and the last session to go closes them.
+TEST_F(ChartSessionPostgreSQLTest, SessionsOfOnePoolShareAFewDriversAndTheLastToGoClosesThem)
+{
+    const auto sessions = [] {
+        return adminValue(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(role)).toInt();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return sessions() == 0; }));
+    int made = 0;
+    auto pool = std::make_shared<BlockSessionPool>(
+        [&](DatabaseType type) {
+            ++made;
+            return DatabaseDriverFactory::createDriver(type);
+        },
+        2);
+    std::vector<std::unique_ptr<ChartDriverSession>> blocks;
+    for (int i = 0; i < 6; ++i) {
+        blocks.push_back(std::make_unique<ChartDriverSession>(pool));
+        wait(blocks.back()->connect(DatabaseType::postgres, roleUri()));
+    }
+    // Six slow reads at once: two run, the others wait their turn.
+    const QString slow = QStringLiteral("SELECT pg_sleep(0.2) IS NULL AS slept FROM %1.orders LIMIT 1").arg(schema);
+    std::vector<TaskHandle> reads;
+    for (const auto &block : blocks)
+        reads.push_back(detach([session = block.get(), slow]() -> QCoro::Task<> { co_await session->executeRawQuery(slow, std::nullopt); }));
+    int most = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            most = std::max(most, pool->openCount());
+            return std::all_of(reads.begin(), reads.end(), [](const TaskHandle &read) { return read.isFinished(); });
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(most, 2);
+    EXPECT_EQ(made, 2);
+    EXPECT_LE(sessions(), 2);
+
+    pool->setDormant(true);
+    EXPECT_TRUE(pumpUntil([&] { return sessions() == 0; })) << "a dormant pool keeps no idle driver";
+    EXPECT_EQ(wait(blocks.front()->fetchSingleValue(QStringLiteral("orders"), schema, QStringLiteral("*"), AggregationFunction::count, {})),
+              1000);
+    EXPECT_EQ(pool->openCount(), 0) << "and closes one as it comes back";
+    pool->setDormant(false);
+
+    wait(blocks.front()->fetchSingleValue(QStringLiteral("orders"), schema, QStringLiteral("*"), AggregationFunction::count, {}));
+    blocks.erase(blocks.begin(), blocks.begin() + 5);
+    EXPECT_EQ(pool->openCount(), 1) << "one session still names the connection";
+    blocks.clear();
+    EXPECT_EQ(pool->openCount(), 0);
     EXPECT_TRUE(pumpUntil([&] { return sessions() == 0; }));
 }
 

@@ -36,9 +36,16 @@ AgentDriverSession::~AgentDriverSession()
 {
     // No operation runs once the actor has stopped; the last driver closes its connection on the
     // destroying thread's loop and is released when that has ended.
-    actor_.stop();
+    if (actor_)
+        actor_->stop();
     if (std::shared_ptr<DatabaseDriver> driver = std::move(driver_))
         detach([driver]() -> QCoro::Task<> { co_await driver->disconnect(); });
+}
+
+Actor &AgentDriverSession::actor() const
+{
+    std::call_once(actorStarted_, [this] { actor_ = std::make_unique<Actor>(QStringLiteral("agent-session")); });
+    return *actor_;
 }
 
 QCoro::Task<> AgentDriverSession::connect(const Target &target)
@@ -72,7 +79,7 @@ QCoro::Task<> AgentDriverSession::connect(const Target &target)
 template <typename R, typename Operation>
 QCoro::Task<R> AgentDriverSession::perform(Target target, Operation operation)
 {
-    co_return co_await actor_.run([this, target = std::move(target), operation = std::move(operation)]() -> QCoro::Task<R> {
+    co_return co_await actor().run([this, target = std::move(target), operation = std::move(operation)]() -> QCoro::Task<R> {
         struct Step {
             static QCoro::Task<R> run(AgentDriverSession *session, SharedFuture<void> previous, Target target, Operation operation)
             {
@@ -132,7 +139,7 @@ QCoro::Task<QList<QueryResult>> AgentDriverSession::executeReadOnlyQuery(Target 
 
 QCoro::Task<std::optional<AgentDriverSession::Connected>> AgentDriverSession::connected() const
 {
-    co_return co_await actor_.run([this]() -> std::optional<Connected> {
+    co_return co_await actor().run([this]() -> std::optional<Connected> {
         if (!connectedKeychainId_)
             return std::nullopt;
         return Connected{*connectedKeychainId_, connectedDatabaseName_.value_or(QString())};

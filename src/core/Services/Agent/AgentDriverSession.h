@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vorn {
@@ -79,7 +80,11 @@ private:
     std::optional<QString> connectedDatabaseName_;
     // The last operation started: the next one begins after it has ended.
     SharedFuture<void> tail_;
-    Actor actor_{QStringLiteral("agent-session")};
+    // Started by the first operation: a notebook whose agent never reads a database keeps no
+    // thread for it.
+    Actor &actor() const;
+    mutable std::once_flag actorStarted_;
+    mutable std::unique_ptr<Actor> actor_;
 };
 
 } // namespace vorn

@@ -1,6 +1,8 @@
 #include "Views/Notebook/NotebookBlockViewModelFactory.h"
 
 #include "Models/NotebookBlock.h"
+#include "Services/ChartDriverSession.h"
+#include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
@@ -68,23 +70,29 @@ public:
     }
 };
 
-// The blocks' own view models.
+// The blocks' own view models, on sessions of the notebook's pool.
 class StandardFactory final : public NotebookBlockViewModelFactory {
 public:
     std::shared_ptr<ChartBlockViewModelInterface> makeChartViewModel(std::shared_ptr<NotebookBlock> block,
                                                                      NotebookDataController &controller) override
     {
-        return std::make_shared<ChartBlockViewModel>(std::move(block), &controller);
+        return std::make_shared<ChartBlockViewModel>(std::move(block), &controller, sessionOf(controller));
     }
     std::shared_ptr<SingleValueBlockViewModelInterface> makeSingleValueViewModel(std::shared_ptr<NotebookBlock> block,
                                                                                  NotebookDataController &controller) override
     {
-        return std::make_shared<SingleValueBlockViewModel>(std::move(block), &controller);
+        return std::make_shared<SingleValueBlockViewModel>(std::move(block), &controller, sessionOf(controller));
     }
     std::shared_ptr<QueryBlockViewModelInterface> makeQueryViewModel(std::shared_ptr<NotebookBlock> block,
                                                                      NotebookDataController &controller) override
     {
-        return std::make_shared<QueryBlockViewModel>(std::move(block), &controller);
+        return std::make_shared<QueryBlockViewModel>(std::move(block), &controller, sessionOf(controller));
+    }
+
+private:
+    static std::shared_ptr<ChartDriverSession> sessionOf(NotebookDataController &controller)
+    {
+        return std::make_shared<ChartDriverSession>(controller.sessionPool());
     }
 };
 

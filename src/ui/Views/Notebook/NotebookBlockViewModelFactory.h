@@ -13,7 +13,8 @@ class NotebookDataController;
 
 // Makes the view model of one block for the notebook controller, which keeps it by block id.
 // A view model reads the block's configuration, holds the controller weakly (a QPointer) and
-// opens a driver session of its own; making one starts no loading.
+// has a driver session of its own, which borrows from the controller's session pool; making one
+// starts no loading.
 class NotebookBlockViewModelFactory {
 public:
     virtual ~NotebookBlockViewModelFactory() = default;

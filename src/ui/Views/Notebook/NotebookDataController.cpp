@@ -7,6 +7,7 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Services/AnalyticsService.h"
+#include "Services/BlockSessionPool.h"
 
 #include <QPointer>
 
@@ -53,7 +54,8 @@ NotebookDataController::NotebookDataController(QUuid notebookId, ModelContainer 
       notebookId_(std::move(notebookId)),
       modelContainer_(modelContainer),
       viewModelFactory_(dependencies.viewModels ? std::move(dependencies.viewModels) : NotebookBlockViewModelFactory::placeholder()),
-      analytics_(dependencies.analytics ? std::move(dependencies.analytics) : AnalyticsService::shared())
+      analytics_(dependencies.analytics ? std::move(dependencies.analytics) : AnalyticsService::shared()),
+      sessionPool_(std::make_shared<BlockSessionPool>())
 {
     context_ = dependencies.modelContext;
     if (!context_) {
@@ -63,11 +65,14 @@ NotebookDataController::NotebookDataController(QUuid notebookId, ModelContainer 
 }
 
 // The view models go first: their sessions close while the context they may save into lives.
+// Work still in flight may keep a view model a little longer; the pool closes every driver now,
+// and what is lent as it comes back.
 NotebookDataController::~NotebookDataController()
 {
     chartViewModels_.clear();
     singleValueViewModels_.clear();
     queryViewModels_.clear();
+    sessionPool_->close();
 }
 
 // ---- Loading

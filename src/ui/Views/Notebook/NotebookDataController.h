@@ -22,6 +22,7 @@
 namespace vorn {
 
 class AnalyticsService;
+class BlockSessionPool;
 class Connection;
 class ModelContainer;
 class ModelContext;
@@ -143,6 +144,9 @@ public:
 
     // ---- Block view models, reruns, publishing
 
+    // The database sessions the blocks of this window share; closed with the controller.
+    const std::shared_ptr<BlockSessionPool> &sessionPool() const { return sessionPool_; }
+
     // One view model per block id, made on first request and kept until the block is deleted.
     std::shared_ptr<ChartBlockViewModelInterface> chartViewModel(const std::shared_ptr<NotebookBlock> &block);
     std::shared_ptr<SingleValueBlockViewModelInterface> singleValueViewModel(const std::shared_ptr<NotebookBlock> &block);
@@ -224,6 +228,7 @@ private:
     ModelContext *context_ = nullptr;
     std::shared_ptr<NotebookBlockViewModelFactory> viewModelFactory_;
     std::shared_ptr<AnalyticsService> analytics_;
+    std::shared_ptr<BlockSessionPool> sessionPool_;
 
     std::shared_ptr<Notebook> notebook_;
     std::vector<std::shared_ptr<Connection>> connections_;

@@ -2,6 +2,7 @@
 
 #include "Core/KeyDownMonitor.h"
 #include "Core/Windows/TabGroupPage.h"
+#include "Services/BlockSessionPool.h"
 #include "Shared/CustomSplitView/SidebarSplitViewController.h"
 #include "Shared/Keymap.h"
 #include "Shared/WindowEnvironment.h"
@@ -57,6 +58,7 @@ void NotebookViewController::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    dataController_->sessionPool()->setDormant(false);
     dataController_->refreshConnections();
     installWindowActivationObserver();
     if (!keyMonitor_) {
@@ -74,6 +76,9 @@ void NotebookViewController::hideEvent(QHideEvent *event)
     delete keyMonitor_;
     keyMonitor_ = nullptr;
     removeWindowActivationObserver();
+    // Left for another tab: a notebook off screen holds no database session; its blocks open
+    // what they need again when they next run.
+    dataController_->sessionPool()->setDormant(true);
 }
 
 void NotebookViewController::installWindowActivationObserver()

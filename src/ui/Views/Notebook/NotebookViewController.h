@@ -22,7 +22,7 @@ class SidebarSplitViewController;
 // at start) beside the notebook content. While shown it re-reads the saved connections
 // whenever its window becomes active, and takes two keys of its own window: Ctrl+W closes the
 // window, Ctrl+E shows or hides the agent panel (not while the published dashboard or its
-// preview is shown).
+// preview is shown). Hidden (another tab in front), its blocks' database sessions are closed.
 class NotebookViewController final : public QWidget {
     Q_OBJECT
 public:

@@ -231,8 +231,10 @@ NotebookBlocksController::~NotebookBlocksController()
     for (NotebookBaseItem *item : items_)
         delete item;
     items_.clear();
-    for (auto &[id, controller] : blockControllers_)
+    for (auto &[id, controller] : blockControllers_) {
+        controller->cleanupSession();
         delete controller;
+    }
     blockControllers_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include "Views/Notebook/Blocks/BlockActionBar.h"
 #include "Views/Notebook/Blocks/NotebookBlockController.h"
 #include "Views/Notebook/Chart/BlockResizeHandle.h"
+#include "Views/Notebook/Chart/ChartPreviewView.h"
 #include "Views/Notebook/Dashboard/DashboardGridLayout.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
@@ -193,36 +194,30 @@ void DashboardBaseItem::layoutContent()
         content->setGeometry(blockContainer_->rect().adjusted(1, 1, -1, -1));
 }
 
-DashboardHostedItem::DashboardHostedItem(NotebookBlockKind kind, QWidget *parent) : DashboardBaseItem(parent), kind_(kind) {}
-
-DashboardHostedItem::~DashboardHostedItem()
+double DashboardChartItem::minimumContentHeight() const
 {
-    // The controller outlives its item: give its view back.
-    if (hostedView_ && hostedView_->parentWidget() == blockContainer()) {
-        hostedView_->hide();
-        hostedView_->setParent(nullptr);
-    }
+    return DashboardGridLayout::minimumContentHeight(NotebookBlockKind::chart);
 }
 
-double DashboardHostedItem::minimumContentHeight() const
+QWidget *DashboardChartItem::contentView() const
 {
-    return DashboardGridLayout::minimumContentHeight(kind_);
+    return preview_.data();
 }
 
-void DashboardHostedItem::configure(const std::shared_ptr<NotebookBlock> &block, NotebookBlockController *controller, bool isPublished)
+ChartPreviewView *DashboardChartItem::preview() const
+{
+    return preview_.data();
+}
+
+void DashboardChartItem::configure(const std::shared_ptr<NotebookBlock> &block, std::shared_ptr<ChartBlockViewModel> viewModel,
+                                   bool isPublished)
 {
     configureBase(block, isPublished);
-    if (controller_ != controller) {
-        if (hostedView_ && hostedView_->parentWidget() == blockContainer()) {
-            hostedView_->hide();
-            hostedView_->setParent(nullptr);
-        }
-        controller_ = controller;
-        hostedView_ = controller ? controller->view() : nullptr;
-        if (hostedView_) {
-            hostedView_->setParent(blockContainer());
-            hostedView_->show();
-        }
+    if (!preview_ || viewModel_ != viewModel) {
+        delete preview_.data();
+        viewModel_ = viewModel;
+        preview_ = viewModel ? new ChartPreviewView(std::move(viewModel), blockContainer()) : new ChartPreviewView(blockContainer());
+        preview_->show();
     }
     layoutContent();
 }

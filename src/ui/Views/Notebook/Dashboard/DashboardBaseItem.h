@@ -21,6 +21,8 @@ namespace vorn {
 class BlockActionBar;
 class BlockResizeHandle;
 class BlockWidthResizeHandle;
+class ChartBlockViewModel;
+class ChartPreviewView;
 class DashboardDragHandle;
 class NotebookBlock;
 class QueryBlockViewModel;
@@ -93,31 +95,23 @@ private:
     bool isResizing_ = false;
 };
 
-// A chart, query or single-value item: its content is a block controller's view (the chart,
-// the read-only result grid, the number card), the controller being the grid's for the block.
-class DashboardHostedItem : public DashboardBaseItem {
-    Q_OBJECT
-public:
-    DashboardHostedItem(NotebookBlockKind kind, QWidget *parent = nullptr);
-    ~DashboardHostedItem() override;
-    double minimumContentHeight() const override;
-    void configure(const std::shared_ptr<NotebookBlock> &block, NotebookBlockController *controller, bool isPublished);
-    NotebookBlockController *hostedController() const { return controller_; }
-
-protected:
-    QWidget *contentView() const override { return hostedView_; }
-
-private:
-    NotebookBlockKind kind_;
-    QPointer<NotebookBlockController> controller_;
-    QPointer<QWidget> hostedView_;
-};
-
-class DashboardChartItem final : public DashboardHostedItem {
+// The chart of a chart block's view model and nothing else: the preview draws the chart, its
+// loading state, its error and its empty state; nothing in the item edits the block.
+class DashboardChartItem final : public DashboardBaseItem {
     Q_OBJECT
 public:
     static constexpr const char *identifier = "DashboardChartItem";
-    explicit DashboardChartItem(QWidget *parent = nullptr) : DashboardHostedItem(NotebookBlockKind::chart, parent) {}
+    explicit DashboardChartItem(QWidget *parent = nullptr) : DashboardBaseItem(parent) {}
+    double minimumContentHeight() const override;
+    void configure(const std::shared_ptr<NotebookBlock> &block, std::shared_ptr<ChartBlockViewModel> viewModel, bool isPublished);
+    ChartPreviewView *preview() const;
+
+protected:
+    QWidget *contentView() const override;
+
+private:
+    QPointer<ChartPreviewView> preview_;
+    std::shared_ptr<ChartBlockViewModel> viewModel_;
 };
 
 // The read-only result grid of a query block's view model, or a line in its place: the

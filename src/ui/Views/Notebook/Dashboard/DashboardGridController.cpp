@@ -7,6 +7,7 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
@@ -174,12 +175,11 @@ void DashboardGridController::reload()
             query->configure(block, viewModel, published);
             if (viewModel)
                 viewModel->loadDataIfNeeded();
-        } else if (auto *hosted = qobject_cast<DashboardHostedItem *>(item)) {
-            NotebookBlockController *controller = blockController(block);
-            hosted->configure(block, controller, published);
-            // After configuring: a host makes its view model's controller with its view.
-            if (controller)
-                controller->loadDataIfNeeded();
+        } else if (auto *chart = qobject_cast<DashboardChartItem *>(item)) {
+            const auto viewModel = std::dynamic_pointer_cast<ChartBlockViewModel>(dataController_.chartViewModel(block));
+            chart->configure(block, viewModel, published);
+            if (viewModel)
+                viewModel->loadDataIfNeeded();
         }
         wireItemCallbacks(item, block);
         kept.emplace(block->id(), item);

@@ -7,6 +7,7 @@
 #include "Models/Connection.h"
 #include "Models/DatabaseType.h"
 #include "Models/NotebookBlock.h"
+#include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
@@ -19,6 +20,7 @@
 #include "Views/Notebook/Query/QueryToolbarView.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,13 +155,13 @@ void QueryBlockController::setupBlockContent()
                                            CodeEditorTypes::IndentationConfiguration::standard(), this);
     editor_->setDelegate(this);
     editor_->setText(queryText_);
+    editor_->codeView()->installEventFilter(this);
 
     toolbar_ = new QueryToolbarView(
         viewModel_.get(),
         [self = QPointer<QueryBlockController>(this)] {
-            if (!self)
-                return;
-            detach([viewModel = self->viewModel_]() -> QCoro::Task<> { co_await viewModel->executeQuery(); });
+            if (self)
+                self->runTapped();
         },
         isResultsCollapsed_,
         [self = QPointer<QueryBlockController>(this)] {
@@ -273,9 +275,8 @@ void QueryBlockController::updateToolbarCollapsedState()
     auto *replacement = new QueryToolbarView(
         viewModel_.get(),
         [self = QPointer<QueryBlockController>(this)] {
-            if (!self)
-                return;
-            detach([viewModel = self->viewModel_]() -> QCoro::Task<> { co_await viewModel->executeQuery(); });
+            if (self)
+                self->runTapped();
         },
         isResultsCollapsed_,
         [self = QPointer<QueryBlockController>(this)] {
@@ -338,6 +339,25 @@ void QueryBlockController::scheduleRefresh()
         updateResultsVisibility();
         updateConnectionButton();
     });
+}
+
+void QueryBlockController::runTapped()
+{
+    detach([viewModel = viewModel_]() -> QCoro::Task<> { co_await viewModel->executeQuery(); });
+}
+
+bool QueryBlockController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Return, which the Run button shows, runs the block instead of typing a line break.
+    if (editor_ && watched == editor_->codeView() &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        Keymap::matches(static_cast<QKeyEvent *>(event), KeyCommand::runQuery)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress && !viewModel_->isExecutingQuery())
+            runTapped();
+        return event->type() == QEvent::KeyPress;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QueryBlockController::codeEditorDidChangeText(CodeEditorViewController *, const QString &text)

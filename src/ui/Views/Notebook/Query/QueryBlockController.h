@@ -79,8 +79,13 @@ public:
 
     static const QString convexTemplate;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void codeEditorDidChangeText(CodeEditorViewController *, const QString &text) override;
+    // What the Run button and Ctrl+Return in the editor do.
+    void runTapped();
     void setupBlockContent();
     void applyCollapsedState();
     void updateToolbarCollapsedState();

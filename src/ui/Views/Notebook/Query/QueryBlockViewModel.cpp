@@ -35,7 +35,7 @@ QString describe(std::exception_ptr error)
 bool startsWithWriteKeyword(const QString &query)
 {
     const QString upper = query.toUpper();
-    for (const char *keyword : {"INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "TRUNCATE", "CREATE"})
+    for (const char *keyword : {"INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "TRUNCATE", "CREATE", "COPY"})
         if (upper.startsWith(QLatin1String(keyword)))
             return true;
     return false;
@@ -173,6 +173,8 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
     const auto self = weak_from_this().lock();
     // Text typed just before the run is part of it.
     flushPendingEdits();
+    // The previous run's status goes as soon as a new run starts, whatever it ends in.
+    setExecutionTime(std::nullopt);
     const QString query = config_ ? config_->queryText.trimmed() : QString();
     if (query.isEmpty()) {
         setQueryError(enterQueryMessage);
@@ -181,6 +183,13 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
     // A first, friendly refusal; what reaches the driver runs read-only by the engine's means.
     if (config_->databaseType != QLatin1String("convex") && startsWithWriteKeyword(query)) {
         setQueryError(readOnlyMessage);
+        co_return;
+    }
+    // A block that showed its stored result (a published dashboard, then Edit) has never
+    // connected: its first run connects, and runs once connected.
+    if (!config_->connectionKeychainId.isEmpty() && databaseTypeFromRawValue(config_->databaseType) &&
+        !session_->isConnected() && resolveConnectionUri(*config_)) {
+        co_await reconnectAndLoad(*config_);
         co_return;
     }
     const quint64 generation = ++runGeneration_;
@@ -201,13 +210,15 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
     if (failure) {
         setQueryError(describe(failure));
         setQueryResult(std::nullopt);
-    } else {
-        setQueryResult(results.isEmpty() ? std::nullopt : std::optional<QueryResult>(std::move(results.front())));
-        saveQueryCache();
-        if (dataController_)
-            dataController_->queryBlockDidUpdate(block_->id());
+        setIsExecutingQuery(false);
+        co_return;
     }
+    setQueryResult(results.isEmpty() ? std::nullopt : std::optional<QueryResult>(std::move(results.front())));
+    saveQueryCache();
+    if (dataController_)
+        dataController_->queryBlockDidUpdate(block_->id());
     setIsExecutingQuery(false);
+    // Only a run that succeeded has a time to show.
     setExecutionTime(double(clock.nsecsElapsed()) / 1e9);
 }
 

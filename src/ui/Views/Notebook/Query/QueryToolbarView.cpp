@@ -129,7 +129,8 @@ QueryToolbarView::QueryToolbarView(QueryBlockViewModel *viewModel, std::function
     if (viewModel_) {
         for (auto signal : {&QueryBlockViewModel::isConnectingChanged, &QueryBlockViewModel::connectionErrorChanged,
                             &QueryBlockViewModel::executionTimeChanged, &QueryBlockViewModel::queryResultChanged,
-                            &QueryBlockViewModel::isExecutingQueryChanged, &QueryBlockViewModel::configChanged})
+                            &QueryBlockViewModel::isExecutingQueryChanged, &QueryBlockViewModel::queryErrorChanged,
+                            &QueryBlockViewModel::configChanged})
             connect(viewModel_, signal, this, &QueryToolbarView::scheduleRefresh);
     }
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
@@ -160,9 +161,19 @@ QString QueryToolbarView::executionSummary() const
 {
     if (!viewModel_)
         return {};
+    if (const auto error = runError())
+        return *error;
     const auto &result = viewModel_->queryResult();
     return executionSummary(viewModel_->isConnecting(), viewModel_->connectionError(), viewModel_->executionTime(),
                             result ? std::optional<qsizetype>(result->rows.size()) : std::nullopt, QLocale());
+}
+
+std::optional<QString> QueryToolbarView::runError() const
+{
+    // A run that was refused or failed ends in what happened, never in a success line.
+    if (!viewModel_ || viewModel_->isConnecting() || viewModel_->connectionError() || viewModel_->isExecutingQuery())
+        return std::nullopt;
+    return viewModel_->queryError();
 }
 
 bool QueryToolbarView::isRunEnabled() const
@@ -213,7 +224,8 @@ void QueryToolbarView::applyToggleColours()
 {
     const QColor colour = Palette::shared().color(isCollapseHovered_ ? NamedColor::label : NamedColor::secondaryLabel);
     QPalette palette = summary_->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    const QColor text = runError() ? Palette::shared().color(NamedColor::systemRed) : colour;
+    palette.setColor(QPalette::WindowText, text);
     summary_->setPalette(palette);
     // The chevron points right while collapsed and down while expanded.
     QPixmap pixmap = Symbol("chevron.right").pixmap(QSize(9, 9), colour, devicePixelRatioF());

@@ -27,7 +27,8 @@ public:
 
     bool isCollapsed() const { return isCollapsed_; }
     bool isCollapseHovered() const { return isCollapseHovered_; }
-    // The summary as now shown, and the Run button's state.
+    // The summary as now shown (the error of a refused or failed run ahead of the rules below),
+    // and the Run button's state.
     QString executionSummary() const;
     bool isRunEnabled() const;
     QWidget *collapseToggle() const { return toggle_; }
@@ -45,6 +46,7 @@ protected:
 private:
     void scheduleRefresh();
     void refresh();
+    std::optional<QString> runError() const;
     void applyToggleColours();
 
     QPointer<QueryBlockViewModel> viewModel_;

@@ -10,6 +10,7 @@
 #include "Services/BookmarkManager.h"
 #include "Services/SilentAnalyticsService.h"
 #include "Shared/Palette.h"
+#include "Views/Notebook/Chart/ChartConfigController.h"
 #include "Views/Notebook/Chart/ChartPreviewView.h"
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 #include "Views/Notebook/NotebookDataController.h"
@@ -19,11 +20,13 @@
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -169,6 +172,97 @@ TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
         window.grab().save(QDir(shots).filePath(dark ? "dashboard-dark.png" : "dashboard-light.png"));
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+// A chart on the published dashboard is its chart alone: no configuration panel, and clicks,
+// drags, typing and the wheel anywhere over the item leave the stored block as it was.
+TEST(DashboardChinookTest, APublishedChartItemShowsOnlyItsChartAndNothingChangesTheBlock)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
+    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    ModelContainer container(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    ModelContext writer(container);
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("Chinook sales"), QString(), NotebookStatus::exploratory);
+    notebook->setIsPublished(true);
+    writer.insert(notebook);
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
+                                                   QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    writer.insert(connection);
+    ChartBlockConfig chart;
+    chart.connectionKeychainId = connection->keychainId();
+    chart.connectionName = connection->name();
+    chart.databaseType = rawValue(DatabaseType::sqlite);
+    chart.tableName = QStringLiteral("Invoice");
+    chart.setXAxisColumn(QStringLiteral("BillingCountry"));
+    chart.setYAxisColumn(QStringLiteral("Total"));
+    chart.setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("Total"));
+    auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::chart, 0);
+    block->setTitle(QStringLiteral("Revenue by country"));
+    block->setBlockHeight(360);
+    block->saveChartConfig(chart);
+    writer.insert(block);
+    writer.save();
+    const auto stored = [&] {
+        ModelContext reader(container);
+        const auto found = reader.fetch<NotebookBlock>();
+        const auto &b = *found.front();
+        return QStringList{b.configJSON(), b.title(), QString::number(b.blockHeight()), QString::number(b.blockWidthFraction()),
+                           QString::number(b.dashboardSortOrder()), QString::number(b.dashboardInline()),
+                           QString::number(b.isHiddenInDashboard())};
+    };
+    const QStringList before = stored();
+
+    NotebookDataController data(notebook->id(), container,
+                                NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                                                   .analytics = std::make_shared<SilentAnalyticsService>()});
+    data.load();
+    ASSERT_TRUE(data.isViewingPublished());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new DashboardGridController(data, nullptr, &window);
+    layout->addWidget(grid);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return grid->itemForBlock(block->id()) != nullptr; }));
+    auto *item = qobject_cast<DashboardChartItem *>(grid->itemForBlock(block->id()));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->preview());
+    ASSERT_TRUE(pumpUntil([&] { return item->preview()->shown() == ChartPreviewView::Shown::chart; }));
+    EXPECT_EQ(item->findChild<ChartConfigController *>(), nullptr);
+    EXPECT_TRUE(item->findChildren<QLineEdit *>().isEmpty());
+
+    for (int y = 4; y < item->height(); y += 24) {
+        for (int x = 4; x < item->width(); x += 48) {
+            QWidget *target = item->childAt(x, y);
+            if (!target)
+                target = item;
+            const QPoint at = target->mapFrom(item, QPoint(x, y));
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+            if (QWidget *focused = QApplication::focusWidget()) {
+                QTest::keyClicks(focused, QStringLiteral("x"));
+                QTest::keyClick(focused, Qt::Key_Backspace);
+                QTest::keyClick(focused, Qt::Key_Down);
+                QTest::keyClick(focused, Qt::Key_Return);
+            }
+            QTest::mousePress(target, Qt::LeftButton, {}, at);
+            QTest::mouseMove(target, at + QPoint(40, 30));
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(40, 30));
+            // Whatever opened closes again.
+            for (QWidget *popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(stored(), before);
+    ASSERT_TRUE(data.chartViewModel(block)->config());
+    EXPECT_EQ(*data.chartViewModel(block)->config(), chart);
 }
 
 } // namespace

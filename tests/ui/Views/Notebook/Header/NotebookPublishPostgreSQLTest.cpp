@@ -9,6 +9,10 @@
 #include "Shared/WindowEnvironment.h"
 #include "Views/Notebook/Content/NotebookContentController.h"
 #include "Views/Notebook/Content/NotebookMainPaneController.h"
+#include "Views/Notebook/Blocks/BlockActionBar.h"
+#include "Views/Notebook/Blocks/NotebookBaseItem.h"
+#include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Models/CachedQueryData.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/Header/RefreshStatusButton.h"
 #include "Views/Notebook/NotebookDataController.h"
@@ -190,6 +194,39 @@ TEST_F(NotebookPublishPostgreSQLTest, PublishingRerunsOnTheServerAndTheReopenedD
     ASSERT_TRUE(cached->queryResult().has_value()) << "the stored result shows";
     EXPECT_EQ(cached->queryResult()->rows.size(), 5);
     EXPECT_EQ(sessions(), sessionsBefore);
+}
+
+// A published notebook opened again and turned back with Edit: the block's own Run button runs
+// it on the server (its view model had only shown the stored result and never connected).
+TEST_F(NotebookPublishPostgreSQLTest, AfterEditOnAReopenedPublishedNotebookABlocksRunButtonRunsIt)
+{
+    {
+        auto container = openStore();
+        ModelContext writer(*container);
+        auto stored = writer.fetch<Notebook>();
+        ASSERT_EQ(stored.size(), 1u);
+        stored.front()->setIsPublished(true);
+        auto blocks = writer.fetch<NotebookBlock>();
+        ASSERT_EQ(blocks.size(), 1u);
+        QueryResult cached;
+        cached.columns.append({.name = QStringLiteral("name"), .dataType = QStringLiteral("text")});
+        blocks.front()->saveCachedResult(CachedQueryData::from(cached));
+        writer.save();
+    }
+    auto window = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->page.get()));
+    NotebookDataController &data = window->data();
+    ASSERT_TRUE(data.isViewingPublished());
+    window->toolbar().editTapped();
+    NotebookBlocksController *list = window->controller->contentController()->mainPaneController()->blocksController();
+    ASSERT_TRUE(test::pumpUntil([&] { return list->isVisible() && list->itemCount() == 1; }));
+    const auto model = data.queryViewModel(data.blocks().front());
+    const int runsBefore = runsLogged();
+    BlockActionButton *run = list->item(0)->actionBar()->runButton();
+    QTest::mouseClick(run, Qt::LeftButton, {}, run->rect().center());
+    ASSERT_TRUE(test::pumpUntil([&] { return runsLogged() > runsBefore; }, std::chrono::seconds(30))) << "the run reached the server";
+    ASSERT_TRUE(test::pumpUntil([&] { return model->queryResult() && model->queryResult()->rows.size() == 5; }, std::chrono::seconds(30)));
+    EXPECT_EQ(model->queryError(), std::nullopt);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "ui/Shared/KitTestSupport.h"
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +135,89 @@ TEST_F(QueryBlockControllerTest, RunRightAfterTypingRunsTheNewText)
     test::pumpUntil([&] { return viewModel->queryResult().has_value(); });
     EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("new"));
     EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 'new' AS v"));
+}
+
+// Every run ends in what happened: a write refused before the server or by it shows its text in
+// the block's summary line, never a success line, and a new run starts without the last one's.
+TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLine)
+{
+    configure(configFor(QStringLiteral("SELECT v FROM t ORDER BY id")));
+    auto block = makeController();
+    const auto run = [&](const QString &text) {
+        CodeView *code = block->editor()->codeView();
+        code->selectAll();
+        code->insertPlainText(text);
+        click(block->toolbar()->runButton());
+    };
+    static const QRegularExpression success(QStringLiteral("rows returned|Executed"));
+    struct Case {
+        QString text;
+        // Empty: the server's refusal, which names the read-only transaction.
+        QString refusal;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("DELETE FROM t"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("update t set v = 'x'"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("DROP TABLE t"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("COPY t TO STDOUT"), QueryBlockViewModel::readOnlyMessage},
+        {QStringLiteral("SELECT pg_sleep(0.3); DELETE FROM t"), QString()},
+        {QStringLiteral("WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d"), QString()},
+    };
+    // What the summary says as each run starts.
+    QStringList atStart;
+    QObject::connect(viewModel.get(), &QueryBlockViewModel::isExecutingQueryChanged, block.get(), [&] {
+        if (viewModel->isExecutingQuery())
+            atStart << block->toolbar()->executionSummary();
+    });
+    for (const Case &c : cases) {
+        run(QStringLiteral("SELECT v FROM t ORDER BY id"));
+        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned")); }))
+            << block->toolbar()->executionSummary().toStdString();
+        atStart.clear();
+        run(c.text);
+        ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); })) << c.text.toStdString();
+        test::pumpUntil([&] { return !block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows")); });
+        const QString summary = block->toolbar()->executionSummary();
+        EXPECT_FALSE(success.match(summary).hasMatch()) << c.text.toStdString() << ": " << summary.toStdString();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(summary.contains(QStringLiteral("read-only transaction"))) << c.text.toStdString() << ": " << summary.toStdString();
+            ASSERT_EQ(atStart.size(), 1) << c.text.toStdString();
+            EXPECT_FALSE(success.match(atStart.front()).hasMatch()) << c.text.toStdString() << ": the last run's line stays while this one runs";
+        } else {
+            EXPECT_EQ(summary, c.refusal) << c.text.toStdString();
+            EXPECT_TRUE(atStart.isEmpty()) << c.text.toStdString() << ": refused before anything runs";
+        }
+    }
+    EXPECT_EQ(readBack(QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
+
+    // With VORN_SCREENSHOT_DIR set, the block with the server's refusal in light and dark.
+    const QString shots = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        block->grab().save(QDir(shots).filePath(dark ? "query-refusal-dark.png" : "query-refusal-light.png"));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
+// Ctrl+Return in the editor, as the Run button says, runs the text just typed and types nothing.
+TEST_F(QueryBlockControllerTest, CtrlReturnInTheEditorRunsTheBlock)
+{
+    configure(configFor(QStringLiteral("SELECT 'old' AS v")));
+    auto block = makeController();
+    CodeView *code = block->editor()->codeView();
+    code->setFocus();
+    code->selectAll();
+    code->insertPlainText(QStringLiteral("SELECT 'typed' AS v"));
+    const auto before = viewModel->executionTime();
+    QTest::keyClick(code, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->executionTime() != before && viewModel->executionTime(); }));
+    EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("typed"));
+    EXPECT_EQ(code->toPlainText(), QStringLiteral("SELECT 'typed' AS v"));
 }
 
 TEST_F(QueryBlockControllerTest, EditsAreStoredOnceAfterAPauseAndNotLostWhenTheBlockCloses)

@@ -173,10 +173,13 @@ TEST_F(QueryBlockViewModelPostgreSQLTest, ChoosingASourceKeepsTheQueryAndOutputN
     test::wait(viewModel->executeQuery());
     EXPECT_EQ(firstCell(QStringLiteral("two")), QStringLiteral("2"));
 
-    // After clean-up the session has no driver until the next reconnect.
+    // After clean-up the session is pointed at nothing: the next run connects it again.
     test::wait(viewModel->cleanup());
+    EXPECT_FALSE(test::wait(viewModel->session().connectedUri()));
+    viewModel->setQueryText(QStringLiteral("SELECT 3 AS two"));
     test::wait(viewModel->executeQuery());
-    EXPECT_EQ(viewModel->queryError(), std::optional<QString>(QStringLiteral("Not connected to database")));
+    EXPECT_EQ(viewModel->queryError(), std::nullopt);
+    EXPECT_EQ(firstCell(QStringLiteral("two")), QStringLiteral("3"));
 }
 
 } // namespace
