@@ -1,14 +1,28 @@
 // A 50 KB agent reply (prose, lists, a table, code) streamed in 500 deltas through the markdown
-// content view, each delta an update with the whole text so far, next to one render of the
-// final text into a fresh view, in the same run.
+// content view, each delta an update with the whole text so far followed by one event-loop turn
+// (layout and paint of the shown window), next to one render of the final text into a fresh
+// shown view, interleaved. The view sits in a shown, scrolled window as in the agent panel.
+// Also: one render's own time, the slowest delta of a stream (how long input waits), and the
+// inline renderer over 1 MB of emphasis markers.
+#include "BenchSupport.h"
 #include "WidgetBenchSupport.h"
 #include "Views/Agent/Markdown/MarkdownContentView.h"
+#include "Views/Agent/Markdown/MarkdownInlineRenderer.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
 using namespace vorn;
+using namespace vorn::bench;
 
 namespace {
 
@@ -27,35 +41,132 @@ QString reply()
     return text;
 }
 
-void BM_StreamIn500Deltas(benchmark::State &state)
-{
-    const QString text = reply();
-    for (auto _ : state) {
-        MarkdownContentView view;
-        view.resize(600, 400);
-        for (int i = 1; i <= 500; ++i)
-            view.update(text.left(text.size() * i / 500));
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(view.blockViews().size());
-    }
-    state.SetBytesProcessed(state.iterations() * text.size());
-}
-BENCHMARK(BM_StreamIn500Deltas)->Unit(benchmark::kMillisecond);
+// A shown window holding the view the way the agent's message list does: a scroll area over a
+// document whose stack ends in a stretch, following the bottom as the text grows.
+struct ShownView {
+    QScrollArea window;
+    MarkdownContentView *view = nullptr;
 
-void BM_RenderFinalTextOnce(benchmark::State &state)
+    ShownView()
+    {
+        auto *document = new QWidget;
+        auto *stack = new QVBoxLayout(document);
+        stack->setContentsMargins(12, 12, 12, 112);
+        view = new MarkdownContentView(document);
+        stack->addWidget(view);
+        stack->addStretch(1);
+        window.setWidgetResizable(true);
+        window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        window.setWidget(document);
+        QObject::connect(window.verticalScrollBar(), &QScrollBar::rangeChanged, &window,
+                         [this](int, int maximum) { window.verticalScrollBar()->setValue(maximum); });
+        window.resize(640, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            std::fprintf(stderr, "the window was not exposed\n");
+        QApplication::processEvents();
+    }
+};
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double slowestDelta = 0;
+std::vector<double> renders;
+
+void stream(const QString &text)
+{
+    ShownView shown;
+    for (int i = 1; i <= 500; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        shown.view->update(text.left(text.size() * i / 500));
+        QApplication::processEvents();
+        slowestDelta = std::max(slowestDelta, seconds(start));
+    }
+    benchmark::DoNotOptimize(shown.view->blockViews().size());
+}
+
+void renderOnce(const QString &text)
+{
+    ShownView shown;
+    const auto start = std::chrono::steady_clock::now();
+    shown.view->update(text);
+    QApplication::processEvents();
+    renders.push_back(seconds(start));
+    benchmark::DoNotOptimize(shown.view->blockViews().size());
+}
+
+void BM_StreamIn500DeltasAgainstOneRender(benchmark::State &state)
 {
     const QString text = reply();
-    for (auto _ : state) {
-        MarkdownContentView view;
-        view.resize(600, 400);
-        view.update(text);
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(view.blockViews().size());
-    }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    interleave(state, "50 KB shown: 500 deltas / one render", 1.5, 3, [&] { stream(text); }, [&] { renderOnce(text); });
+    state.counters["slowest_delta_ms"] = slowestDelta * 1e3;
+    state.counters["one_render_ms"] = median(renders) * 1e3;
 }
-BENCHMARK(BM_RenderFinalTextOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIn500DeltasAgainstOneRender)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// 1 MB (UTF-16 units) of inline text per run.
+QString megabyteOf(const QString &unit)
+{
+    QString text;
+    text.reserve(512 * 1024 + unit.size());
+    while (text.size() < 512 * 1024)
+        text += unit;
+    return text;
+}
+
+std::vector<double> inlineSeconds;
+
+void BM_InlineRender1MB(benchmark::State &state, QString unit)
+{
+    const QString text = megabyteOf(unit);
+    const QFont font = QApplication::font();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        AttributedText rendered = MarkdownInlineRenderer::render(text, font, Qt::black);
+        inlineSeconds.push_back(seconds(start));
+        benchmark::DoNotOptimize(rendered.formats.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+BENCHMARK_CAPTURE(BM_InlineRender1MB, tildes, QStringLiteral("~"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_InlineRender1MB, asterisks, QStringLiteral("*"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_InlineRender1MB, mixedEmphasis,
+                  QStringLiteral("some **bold** and *it* ~~gone~~ ***both*** `code` [a](https://x.y) ** * ~ "))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void printGoals()
+{
+    if (!renders.empty()) {
+    std::printf("%-58s %-9s %9.3f ms %12s %7s %6s  %s\n", "one render of 50 KB, shown", "time", median(renders) * 1e3,
+                "", "", "300 ms", median(renders) <= 0.3 ? "met" : "NOT met");
+    std::printf("%-58s %-9s %9.3f ms %12s %7s %6s  %s\n", "slowest delta of a 500-delta stream (input waits)", "time",
+                slowestDelta * 1e3, "", "", "50 ms", slowestDelta <= 0.05 ? "met" : "NOT met");
+    }
+    if (inlineSeconds.empty())
+        return;
+    double slowestInline = 0;
+    for (double s : inlineSeconds)
+        slowestInline = std::max(slowestInline, s);
+    std::printf("%-58s %-9s %9.3f ms %12s %7s %6s  %s\n", "inline render of 1 MB, slowest input", "time",
+                slowestInline * 1e3, "", "", "200 ms", slowestInline <= 0.2 ? "met" : "NOT met");
+    std::fflush(stdout);
+}
 
 } // namespace
 
-VORN_WIDGET_BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printComparisons();
+    printGoals();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -146,7 +146,9 @@ struct RawDatabase {
                      "wasSuccessful INTEGER, errorMessage TEXT, wasSanitized INTEGER);"
                      "CREATE TABLE c (pk INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, databaseType TEXT, color TEXT, "
                      "environment TEXT, url TEXT, defaultDatabase TEXT, createdAt INTEGER, lastOpenedAt INTEGER, updatedAt INTEGER, "
-                     "hostname TEXT, port TEXT, username TEXT, sslMode TEXT, keychainId TEXT);",
+                     "hostname TEXT, port TEXT, username TEXT, sslMode TEXT, keychainId TEXT);"
+                     // The index the store keeps for the history's listing and its pruning.
+                     "CREATE INDEX h_connectionKeychainId_executedAt ON h (connectionKeychainId, executedAt);",
                      nullptr, nullptr, nullptr);
     }
     ~RawDatabase() { sqlite3_close(db); }
@@ -392,11 +394,11 @@ void BM_HistoryRecordAgainstOneInsert(benchmark::State &state)
     state.counters["gui_us_median"] = gui.median();
     state.counters["insert_us_min"] = inserts.min();
     state.counters["insert_us_median"] = inserts.median();
-    std::printf("history record with %d stored: %.1f us CPU per entry (min), %.1f (median), goal <= 200; "
+    std::printf("history record with %d stored: %.1f us CPU per entry (min), %.1f (median), goal <= 200 (%s); "
                 "GUI thread %.1f us (median, the hand-over); one SQLite insert %.1f us (min), %.1f (median); "
                 "record / insert %.1fx (median)\n",
-                stored, record.min(), record.median(), gui.median(), inserts.min(), inserts.median(),
-                record.median() / inserts.median());
+                stored, record.min(), record.median(), record.median() <= 200 ? "met" : "NOT met", gui.median(),
+                inserts.min(), inserts.median(), record.median() / inserts.median());
 }
 BENCHMARK(BM_HistoryRecordAgainstOneInsert)->Arg(100)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

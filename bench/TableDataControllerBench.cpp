@@ -69,31 +69,28 @@ private:
     QString path_;
 };
 
-// A page of 300 rows through the tab's controller: service, driver, cache and row identities.
-void BM_ControllerPage(benchmark::State &state)
+// A page of 300 rows through the tab's controller (service, driver, cache and row identities)
+// against the same page straight from the driver box it calls, the two interleaved.
+void BM_ControllerPageAgainstDriverPage(benchmark::State &state)
 {
     auto &workspace = Workspace::shared();
-    for (auto _ : state) {
-        drive(workspace.controller->loadDocuments({.forceFetch = true, .page = state.range(0)}));
-        benchmark::DoNotOptimize(workspace.controller->cachedDocuments()->rawRows.size());
-    }
-}
-BENCHMARK(BM_ControllerPage)->Arg(1)->Arg(1'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// The same page straight from the driver, as the baseline of the controller's overhead.
-void BM_DriverPage(benchmark::State &state)
-{
-    auto &workspace = Workspace::shared();
+    const qint64 page = state.range(0);
     const auto box = workspace.instance->databaseService()->currentDriverBox();
-    for (auto _ : state) {
-        const auto page = drive(box->findDocuments({.collection = QStringLiteral("big"),
+    const auto throughController = [&] {
+        drive(workspace.controller->loadDocuments({.forceFetch = true, .page = page}));
+        benchmark::DoNotOptimize(workspace.controller->cachedDocuments()->rawRows.size());
+    };
+    const auto fromDriver = [&] {
+        const auto rows = drive(box->findDocuments({.collection = QStringLiteral("big"),
                                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QString())}},
-                                                    .skip = (state.range(0) - 1) * TableDataController::pageSize,
+                                                    .skip = (page - 1) * TableDataController::pageSize,
                                                     .limit = TableDataController::pageSize}));
-        benchmark::DoNotOptimize(page.rawRows.size());
-    }
+        benchmark::DoNotOptimize(rows.rawRows.size());
+    };
+    bench::interleave(state, "page " + std::to_string(page) + " of 300 rows: controller / driver box", 1.2, 200,
+                      throughController, fromDriver);
 }
-BENCHMARK(BM_DriverPage)->Arg(1)->Arg(1'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ControllerPageAgainstDriverPage)->Arg(1)->Arg(1'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1,000 edited cells of page 1 (300 rows) written by one commit, which ends by reloading page 1.
 void BM_CommitThousandCells(benchmark::State &state)
@@ -128,6 +125,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    bench::printComparisons();
     benchmark::Shutdown();
     Workspace::close();
     return 0;

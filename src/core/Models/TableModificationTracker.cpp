@@ -23,15 +23,52 @@ QString textOf(const QVariant &value)
 void TableModificationTracker::setRowIdentities(QList<RowIdentity> identities)
 {
     identities_ = std::move(identities);
+    identityOf_ = nullptr;
     positions_.clear();
+    positionsMade_ = false;
+    Q_EMIT rowModificationsChanged();
+}
+
+void TableModificationTracker::setRowIdentities(qsizetype count, std::function<RowIdentity(qsizetype)> identityOf)
+{
+    identities_.clear();
+    identityOf_ = std::move(identityOf);
+    identityCount_ = count;
+    positions_.clear();
+    positionsMade_ = false;
+    Q_EMIT rowModificationsChanged();
+}
+
+void TableModificationTracker::makeIdentities() const
+{
+    if (!identityOf_)
+        return;
+    identities_.reserve(identityCount_);
+    for (qsizetype i = 0; i < identityCount_; ++i)
+        identities_.append(identityOf_(i));
+    identityOf_ = nullptr;
+}
+
+void TableModificationTracker::makePositions() const
+{
+    if (positionsMade_)
+        return;
+    makeIdentities();
     positions_.reserve(identities_.size());
     for (qsizetype i = 0; i < identities_.size(); ++i)
         positions_.insert(identities_.at(i), i);
-    Q_EMIT rowModificationsChanged();
+    positionsMade_ = true;
+}
+
+const QList<RowIdentity> &TableModificationTracker::rowIdentities() const
+{
+    makeIdentities();
+    return identities_;
 }
 
 RowIdentity TableModificationTracker::identityAt(qint64 rowIndex) const
 {
+    makeIdentities();
     if (rowIndex >= 0 && rowIndex < identities_.size())
         return identities_.at(rowIndex);
     return RowIdentity::ofPosition(rowIndex);
@@ -41,6 +78,7 @@ qint64 TableModificationTracker::positionOf(const RowIdentity &identity) const
 {
     if (identity.kind == RowIdentity::Kind::position)
         return identity.number;
+    makePositions();
     return positions_.value(identity, -1);
 }
 
@@ -81,6 +119,8 @@ qsizetype TableModificationTracker::pendingDeletionCount() const
 
 std::optional<RowModification> TableModificationTracker::getRowModification(qint64 rowIndex) const
 {
+    if (rowModifications_.isEmpty())
+        return std::nullopt;
     const auto found = rowModifications_.constFind(identityAt(rowIndex));
     if (found == rowModifications_.constEnd())
         return std::nullopt;
@@ -90,6 +130,8 @@ std::optional<RowModification> TableModificationTracker::getRowModification(qint
 std::optional<CellModification> TableModificationTracker::getCellModification(qint64 rowIndex,
                                                                              const QString &columnName) const
 {
+    if (rowModifications_.isEmpty())
+        return std::nullopt;
     const auto found = rowModifications_.constFind(identityAt(rowIndex));
     if (found == rowModifications_.constEnd())
         return std::nullopt;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -36,7 +37,11 @@ public:
 
     // The identity of each position of the page shown, in order.
     void setRowIdentities(QList<RowIdentity> identities);
-    const QList<RowIdentity> &rowIdentities() const { return identities_; }
+    // The identities of `count` positions, each made by `identityOf` only once one is asked for:
+    // a page that nobody edits never builds them. `identityOf` must give what it would have
+    // given now (it works on a copy of the page).
+    void setRowIdentities(qsizetype count, std::function<RowIdentity(qsizetype)> identityOf);
+    const QList<RowIdentity> &rowIdentities() const;
     RowIdentity identityAt(qint64 rowIndex) const;
     // -1 when the row is not on the page.
     qint64 positionOf(const RowIdentity &identity) const;
@@ -90,8 +95,15 @@ private:
     QHash<RowIdentity, RowModification> rowModifications_;
     QList<ModificationHistoryEntry> modificationHistory_;
     QList<RowHistoryEntry> rowHistory_;
-    QList<RowIdentity> identities_;
-    QHash<RowIdentity, qint64> positions_;
+    // Makes the identities given lazily, and the positions of the identities.
+    void makeIdentities() const;
+    void makePositions() const;
+
+    mutable QList<RowIdentity> identities_;
+    mutable std::function<RowIdentity(qsizetype)> identityOf_;  // set while identities_ are not made
+    mutable qsizetype identityCount_ = 0;
+    mutable QHash<RowIdentity, qint64> positions_;
+    mutable bool positionsMade_ = true;
 };
 
 } // namespace vorn

@@ -38,7 +38,12 @@ struct QueryHistoryService::Writer {
 
     void record(const Record &record, const std::optional<QString> &keyMaterial, const QDateTime &executedAt,
                 int retentionDays, int maxEntries);
-    void enforceRetentionLimits(bool inserted, const QDateTime &now, int retentionDays, int maxEntries);
+    // The retention run for a new entry, decided before the entry is added so that its queries
+    // read stored rows alone: removes what goes and gives whether the entry itself stays.
+    bool enforceRetentionLimits(const QueryHistoryEntry &entry, const QDateTime &now, int retentionDays, int maxEntries);
+    // The count the run leaves, once its changes are saved.
+    std::optional<qint64> pendingCount;
+    qint64 pendingVersion = 0;
 };
 
 void QueryHistoryService::Writer::record(const Record &record, const std::optional<QString> &keyMaterial,
@@ -72,61 +77,82 @@ void QueryHistoryService::Writer::record(const Record &record, const std::option
         .wasSanitized = sanitized.wasSanitized,
     });
     entry->setExecutedAt(executedAt);
-    bool inserted = false;
     try {
         if (!context) {
             context = std::make_unique<ModelContext>(container);
             context->setAutosaveEnabled(false);
         }
-        context->insert(entry);
-        context->save();
-        inserted = true;
     } catch (const std::exception &error) {
         qCWarning(lcHistory) << "Failed to save query history entry:" << error.what();
+        return;
     }
-    // Whether or not the save succeeded.
-    if (context)
-        enforceRetentionLimits(inserted, executedAt, retentionDays, maxEntries);
+    // The entry and what its retention run takes out are written in one transaction.
+    const bool stays = enforceRetentionLimits(*entry, executedAt, retentionDays, maxEntries);
+    try {
+        if (stays)
+            context->insert(entry);
+        context->save();
+        knownCount = std::exchange(pendingCount, std::nullopt);
+        knownVersion = pendingVersion;
+    } catch (const std::exception &error) {
+        pendingCount.reset();
+        qCWarning(lcHistory) << "Failed to save query history entry:" << error.what();
+    }
 }
 
-void QueryHistoryService::Writer::enforceRetentionLimits(bool inserted, const QDateTime &now, int retentionDays,
-                                                         int maxEntries)
+bool QueryHistoryService::Writer::enforceRetentionLimits(const QueryHistoryEntry &entry, const QDateTime &now,
+                                                         int retentionDays, int maxEntries)
 {
     const std::optional<qint64> known = std::exchange(knownCount, std::nullopt);
+    pendingCount.reset();
+    bool stays = true;
     try {
-        // Counted again unless this context alone wrote since the last run and its insert went in.
+        // The stored count, counted again unless this context alone wrote since the last run.
         const qint64 version = context->storeVersion();
-        std::optional<qint64> count = inserted && known && version == knownVersion ? std::optional(*known + 1) : std::nullopt;
+        std::optional<qint64> count = known && version == knownVersion ? known : std::nullopt;
         // Calendar days where the user lives: a change to or from summer time moves nothing.
         QDateTime cutOff = now.toLocalTime().addDays(-retentionDays);
         if (!cutOff.isValid())
             cutOff = now;
-        for (const auto &entry : context->fetch<QueryHistoryEntry>(
+        for (const auto &stored : context->fetch<QueryHistoryEntry>(
                  {.predicate = Predicate::equal(keyField, connectionKeychainId) && Predicate::lessThan(executedAtField, cutOff)})) {
-            context->remove(*entry);
+            context->remove(*stored);
             if (count)
                 --*count;
         }
+        stays = !(entry.executedAt() < cutOff);
 
         const FetchDescriptor mine{.predicate = Predicate::equal(keyField, connectionKeychainId)};
         if (!count)
             count = context->fetchCount<QueryHistoryEntry>(mine);
+        if (stays)
+            ++*count;
         if (*count > maxEntries) {
             // Beyond the newest maxEntries: the oldest, in the reverse of the listing's order.
+            const qint64 excess = *count - maxEntries;
             FetchDescriptor oldest = mine;
             oldest.sortBy = {SortDescriptor::forward(executedAtField)};
-            oldest.limit = *count - maxEntries;
-            for (const auto &entry : context->fetch<QueryHistoryEntry>(oldest)) {
-                context->remove(*entry);
+            oldest.limit = excess;
+            auto going = context->fetch<QueryHistoryEntry>(oldest);
+            // The entry sorts after every stored one of its time or earlier: it is among the
+            // oldest when fewer than `excess` stored ones are.
+            if (stays && (qint64(going.size()) < excess || going.back()->executedAt() > entry.executedAt())) {
+                stays = false;
+                --*count;
+                if (qint64(going.size()) == excess)
+                    going.pop_back();
+            }
+            for (const auto &stored : going) {
+                context->remove(*stored);
                 --*count;
             }
         }
-        context->save();
-        knownCount = count;
-        knownVersion = version;
+        pendingCount = count;
+        pendingVersion = version;
     } catch (const std::exception &error) {
         qCWarning(lcHistory) << "Failed to enforce retention limits:" << error.what();
     }
+    return stays;
 }
 
 QueryHistoryService::QueryHistoryService(ModelContext &modelContext, QString connectionKeychainId, Clock clock,

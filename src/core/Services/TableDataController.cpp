@@ -238,6 +238,17 @@ void TableDataController::storeServerPage(QueryResult page)
 
 void TableDataController::refreshRowIdentities()
 {
+    if (cachedDocuments_ && serverRowCount_ >= cachedDocuments_->rawRows.size()) {
+        // Every row is the server's: its identity depends on the page and the key alone, so it
+        // is made from this page and key when first asked for, and a page nobody edits costs none.
+        std::optional<TableKey> key;
+        if (tableKeyTable_ == tab_->name())
+            key = tableKey_;
+        modificationTracker_->setRowIdentities(
+            cachedDocuments_->rawRows.size(),
+            [page = *cachedDocuments_, key = std::move(key)](qsizetype row) { return identityOfRow(page, row, key); });
+        return;
+    }
     QList<RowIdentity> identities;
     if (cachedDocuments_) {
         const QueryResult &page = *cachedDocuments_;

@@ -212,6 +212,31 @@ TEST_F(QueryHistoryServiceTest, TheCountLimitHoldsWithOtherWritersOfTheSameConne
     EXPECT_EQ(queries({}), (std::vector<QString>{"SELECT 9", "SELECT 8", "SELECT 6"}));
 }
 
+// At the limit, the oldest entries go whether stored or just recorded: a record from a clock
+// set back is older than all and is the one dropped; one at the time of the oldest stays.
+TEST_F(QueryHistoryServiceTest, AtTheLimitARecordOlderThanEveryStoredEntryIsTheOneDropped)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    service_->setMaxEntriesPerConnection(2);
+    const QDateTime start = now_;
+    for (int i = 1; i <= 2; ++i) {
+        now_ = start.addSecs(i);
+        record(QStringLiteral("SELECT %1").arg(i));
+    }
+    now_ = start;
+    record(QStringLiteral("SELECT 0"));
+    EXPECT_EQ(queries({}), (std::vector<QString>{"SELECT 2", "SELECT 1"}));
+    now_ = start.addSecs(1);
+    record(QStringLiteral("SELECT 1b"));
+    EXPECT_EQ(count(keychainId_), 2);
+    EXPECT_EQ(queries({}).front(), QStringLiteral("SELECT 2"));
+    now_ = start.addSecs(3);
+    record(QStringLiteral("SELECT 3"));
+    EXPECT_EQ(queries({}).front(), QStringLiteral("SELECT 3"));
+    EXPECT_EQ(count(keychainId_), 2);
+    EXPECT_FALSE(context_->hasChanges());
+}
+
 TEST_F(QueryHistoryServiceTest, RecordsMadeJustBeforeTheServiceGoesAreWritten)
 {
     VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");

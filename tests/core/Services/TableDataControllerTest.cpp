@@ -333,6 +333,25 @@ TEST_F(TableDataControllerTest, EditsFollowTheirRowAcrossAResortAndEditedDeleted
     EXPECT_EQ(query("SELECT id, name FROM items ORDER BY id"), (QStringList{"1|first", "2|nut", "3|gear"}));
 }
 
+// Row identities are made only when first needed: an edit after pages nobody edited still
+// addresses the row the latest page shows at that position.
+TEST_F(TableDataControllerTest, AnEditAfterUneditedReloadsAddressesTheRowShown)
+{
+    open(QStringLiteral("items"));
+    load();
+    controller->setSortColumn(QStringLiteral("id"));
+    controller->setSortAscending(false);
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = controller->currentActiveFilter()}, true);
+    settle();
+    ASSERT_EQ(rowOf("id", 4), 0);
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(0, "name", "last", "cog", "TEXT");
+    tracker.markAsDeleted(rowOf("id", 2));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_EQ(query("SELECT id, name FROM items ORDER BY id"), (QStringList{"1|bolt", "3|gear", "4|last"}));
+}
+
 TEST_F(TableDataControllerTest, NewRowsPastedRowsAndDiscard)
 {
     open(QStringLiteral("items"));

@@ -248,27 +248,17 @@ std::optional<QString> parseOrderedListItem(const QString &line)
     return line.mid(marker + 2);
 }
 
-QList<MarkdownBlock> mergeToolCallsIntoThinking(QList<MarkdownBlock> blocks)
-{
-    QList<MarkdownBlock> merged;
-    merged.reserve(blocks.size());
-    for (MarkdownBlock &block : blocks) {
-        if (block.kind == MarkdownBlock::Kind::toolCallGroup && !merged.isEmpty()
-            && merged.last().kind == MarkdownBlock::Kind::thinkingBlock) {
-            merged.last().toolCalls.append(block.toolCalls);
-            continue;
-        }
-        merged.append(std::move(block));
-    }
-    return merged;
-}
-
 class Parser {
 public:
-    QList<MarkdownBlock> run(const QString &text)
+    QList<MarkdownBlock> run(QStringView text, ResumePoint *resume)
     {
-        for (QStringView raw : QStringView(text).split(u'\n'))
+        qsizetype start = 0;
+        for (QStringView raw : text.split(u'\n')) {
+            if (resume && isIdle())
+                *resume = {start, out_.size()};
             line(raw);
+            start += raw.size() + 1;
+        }
         switch (state_) {
         case State::normal:
             flushAll();
@@ -280,11 +270,21 @@ public:
             out_.append(MarkdownBlock::thinkingBlock(collected_.join(u'\n'), duration_));
             break;
         }
-        return mergeToolCallsIntoThinking(std::move(out_));
+        return std::move(out_);
     }
 
 private:
     enum class State { normal, code, thinking };
+
+    // Nothing open, and the last block takes nothing more: a tool call may still join a
+    // tool-call group or a thinking block before it.
+    bool isIdle() const
+    {
+        if (state_ != State::normal || !paragraph_.isEmpty() || !items_.isEmpty() || tableOpen_)
+            return false;
+        return out_.isEmpty()
+            || (out_.last().kind != MarkdownBlock::Kind::toolCallGroup && out_.last().kind != MarkdownBlock::Kind::thinkingBlock);
+    }
 
     void line(QStringView raw)
     {
@@ -324,7 +324,9 @@ private:
         }
         if (auto call = parseToolCallTag(line)) {
             flushAll();
-            if (!out_.isEmpty() && out_.last().kind == MarkdownBlock::Kind::toolCallGroup)
+            // Calls right after a thinking block are that block's calls.
+            if (!out_.isEmpty()
+                && (out_.last().kind == MarkdownBlock::Kind::toolCallGroup || out_.last().kind == MarkdownBlock::Kind::thinkingBlock))
                 out_.last().toolCalls.append(std::move(*call));
             else
                 out_.append(MarkdownBlock::toolCallGroup({std::move(*call)}));
@@ -456,7 +458,14 @@ private:
 
 QList<MarkdownBlock> parse(const QString &text)
 {
-    return Parser().run(text);
+    return Parser().run(text, nullptr);
+}
+
+QList<MarkdownBlock> parse(QStringView text, ResumePoint *resume)
+{
+    if (resume)
+        *resume = {};
+    return Parser().run(text, resume);
 }
 
 } // namespace MarkdownBlockParser

@@ -68,7 +68,18 @@ struct MarkdownBlock {
 // Splits the whole text of a reply into blocks. Line based, never fails: a fence or thinking
 // section still open at the end of the text is closed there, so a streaming reply parses too.
 namespace MarkdownBlockParser {
+// Where parsing may start again once the text has grown: the start of a line at which every
+// block before it was complete and nothing was open. Parsing a longer text that begins with the
+// parsed one from `offset` on, after its first `blockCount` blocks, gives the blocks of a parse
+// from the start.
+struct ResumePoint {
+    qsizetype offset = 0;
+    qsizetype blockCount = 0;
+};
+
 QList<MarkdownBlock> parse(const QString &text);
+// Also gives the last resume point of the text, if `resume` is set.
+QList<MarkdownBlock> parse(QStringView text, ResumePoint *resume);
 } // namespace MarkdownBlockParser
 
 } // namespace vorn

@@ -78,6 +78,48 @@ private:
 
 } // namespace
 
+const HeightCachingVBoxLayout::Heights &HeightCachingVBoxLayout::heightsAt(int width) const
+{
+    for (const Heights &heights : known_) {
+        if (heights.width == width)
+            return heights;
+    }
+    if (known_.size() == 3)
+        known_.remove(0);
+    // The box layout's minimum asks this layout's height first: it finds it known.
+    known_.append({width, QVBoxLayout::heightForWidth(width), -1});
+    const int minimum = QVBoxLayout::minimumHeightForWidth(width);
+    known_.last().minimum = minimum;
+    return known_.last();
+}
+
+int HeightCachingVBoxLayout::heightForWidth(int width) const
+{
+    return heightsAt(width).height;
+}
+
+int HeightCachingVBoxLayout::minimumHeightForWidth(int width) const
+{
+    return heightsAt(width).minimum;
+}
+
+void HeightCachingVBoxLayout::invalidate()
+{
+    known_.clear();
+    QVBoxLayout::invalidate();
+}
+
+void showAddedViews(QLayout *layout, const QList<QWidget *> &views)
+{
+    if (views.isEmpty())
+        return;
+    layout->setEnabled(false);
+    for (QWidget *view : views)
+        view->show();
+    layout->setEnabled(true);
+    layout->invalidate();
+}
+
 // MARK: - Text block
 
 MarkdownTextBlockView::HeadingFont MarkdownTextBlockView::headingStyle(int level)
@@ -158,12 +200,17 @@ CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidg
 
 void CodeBlockView::update(const QString &code, const QString &language)
 {
-    currentCode_ = code;
     languageLabel_->setText(language.isEmpty() ? QStringLiteral("code") : language);
     QTextCharFormat format;
     format.setFont(smallMonospacedFont());
     format.setForeground(named(NamedColor::label));
-    codeTextField_->setPlainContent(code, format);
+    // Streamed code only grows: the new text is added at the end, so only its lines are laid out.
+    if (format == codeFormat_ && code.startsWith(currentCode_))
+        codeTextField_->appendPlainContent(QStringView(code).mid(currentCode_.size()), format);
+    else
+        codeTextField_->setPlainContent(code, format);
+    currentCode_ = code;
+    codeFormat_ = format;
     updateGeometry();
 }
 
@@ -270,7 +317,7 @@ MarkdownListView::MarkdownListView(const QList<ListItem> &items, bool ordered, Q
 {
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(4);
-    buildItems(items);
+    buildItems(items, 0);
 }
 
 QString MarkdownListView::markerText(const ListItem &item, bool ordered, int position)
@@ -282,10 +329,13 @@ QString MarkdownListView::markerText(const ListItem &item, bool ordered, int pos
     return QStringLiteral("•");
 }
 
-void MarkdownListView::buildItems(const QList<ListItem> &items)
+void MarkdownListView::buildItems(const QList<ListItem> &items, qsizetype from)
 {
-    int position = 1;
-    for (const ListItem &item : items) {
+    items_ = items;
+    renderedDark_ = Palette::shared().isDarkMode();
+    QList<QWidget *> added;
+    int position = int(from) + 1;
+    for (const ListItem &item : items.mid(from)) {
         auto *row = new QWidget(this);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -303,18 +353,27 @@ void MarkdownListView::buildItems(const QList<ListItem> &items)
         layout->addWidget(text, 1);
         stack_->addWidget(row);
         rows_.append(row);
+        added.append(row);
     }
+    showAddedViews(stack_, added);
 }
 
 void MarkdownListView::update(const QList<ListItem> &items, bool ordered)
 {
-    isOrdered_ = ordered;
-    for (QWidget *row : std::as_const(rows_)) {
+    // A row whose item, numbering and appearance stay shows the same: a streamed list keeps
+    // its rows and makes only the ones that changed at its end.
+    qsizetype kept = 0;
+    if (ordered == isOrdered_ && renderedDark_ == Palette::shared().isDarkMode()) {
+        while (kept < rows_.size() && kept < items.size() && items_.at(kept) == items.at(kept))
+            ++kept;
+    }
+    while (rows_.size() > kept) {
+        QWidget *row = rows_.takeLast();
         stack_->removeWidget(row);
         delete row;
     }
-    rows_.clear();
-    buildItems(items);
+    isOrdered_ = ordered;
+    buildItems(items, kept);
     updateGeometry();
 }
 
@@ -345,14 +404,34 @@ MarkdownTableView::MarkdownTableView(const QStringList &headers, const QList<QSt
     auto *stack = new QVBoxLayout(containerView_);
     stack->setContentsMargins(1, 1, 1, 1);
     stack->setSpacing(0);
-    buildTable(headers, rows);
+    buildTable(headers, rows, 0);
     Palette::repaintOnAppearanceChange(this);
 }
 
-void MarkdownTableView::buildTable(const QStringList &headers, const QList<QStringList> &rows)
+void MarkdownTableView::buildTable(const QStringList &headers, const QList<QStringList> &rows, qsizetype from)
 {
     auto *stack = static_cast<QVBoxLayout *>(containerView_->layout());
-    stack->addWidget(makeRow(headers, true));
+    QList<QWidget *> added;
+    if (from == 0) {
+        headers_ = headers;
+        renderedDark_ = Palette::shared().isDarkMode();
+        added.append(makeRow(headers, true));
+        stack->addWidget(added.last());
+        addSeparator(stack, added);
+    }
+    rows_ = rows;
+    for (const QStringList &row : rows.mid(from)) {
+        QStringList cells = row.mid(0, headers.size());
+        while (cells.size() < headers.size())
+            cells.append(QString());
+        added.append(makeRow(cells, false));
+        stack->addWidget(added.last());
+    }
+    showAddedViews(stack, added);
+}
+
+void MarkdownTableView::addSeparator(QVBoxLayout *stack, QList<QWidget *> &added)
+{
     auto *separator = new QWidget(containerView_);
     separator->setFixedHeight(1);
     separator->setAutoFillBackground(true);
@@ -360,12 +439,7 @@ void MarkdownTableView::buildTable(const QStringList &headers, const QList<QStri
     palette.setColor(QPalette::Window, named(NamedColor::separator));
     separator->setPalette(palette);
     stack->addWidget(separator);
-    for (const QStringList &row : rows) {
-        QStringList cells = row.mid(0, headers.size());
-        while (cells.size() < headers.size())
-            cells.append(QString());
-        stack->addWidget(makeRow(cells, false));
-    }
+    added.append(separator);
 }
 
 QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
@@ -395,13 +469,25 @@ QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
 
 void MarkdownTableView::update(const QStringList &headers, const QList<QStringList> &rows)
 {
+    // With the same header and appearance the leading rows that stay are kept: a streamed
+    // table only grows at its end.
+    qsizetype kept = 0;
+    if (headers == headers_ && renderedDark_ == Palette::shared().isDarkMode()) {
+        while (kept < rows_.size() && kept < rows.size() && rows_.at(kept) == rows.at(kept))
+            ++kept;
+    } else {
+        kept = -1;
+    }
+    // The header row and the separator come first, then one item per row.
     auto *stack = containerView_->layout();
-    while (QLayoutItem *item = stack->takeAt(0)) {
+    const int keepItems = kept < 0 ? 0 : int(kept) + 2;
+    while (stack->count() > keepItems) {
+        QLayoutItem *item = stack->takeAt(stack->count() - 1);
         delete item->widget();
         delete item;
     }
-    cells_.clear();
-    buildTable(headers, rows);
+    cells_.resize(kept < 0 ? 0 : kept + 1);
+    buildTable(headers, rows, kept < 0 ? 0 : kept);
     updateGeometry();
 }
 

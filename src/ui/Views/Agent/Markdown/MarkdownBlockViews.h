@@ -5,13 +5,41 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QVBoxLayout>
+#include <QVarLengthArray>
+#include <QTextCharFormat>
 #include <QWidget>
 
 class QLabel;
+class QLayout;
 class QToolButton;
-class QVBoxLayout;
 
 namespace vorn {
+
+// A vertical box layout that keeps its heights at the last few widths until it is invalidated.
+// A scroll area asks for the height of its document at two widths (with and without its scroll
+// bar), and a box layout remembers one: every block of a reply was measured again per ask.
+class HeightCachingVBoxLayout final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
+    void invalidate() override;
+
+private:
+    struct Heights {
+        int width;
+        int height;
+        int minimum;
+    };
+    const Heights &heightsAt(int width) const;
+    mutable QVarLengthArray<Heights, 3> known_;
+};
+
+// Shows views just added to a layout together, with the layout held meanwhile. A child shown on
+// its own makes every ancestor lay out at once; in a long reply that made each new block or
+// row cost a layout of all the others.
+void showAddedViews(QLayout *layout, const QList<QWidget *> &views);
 
 class MarkdownTextField;
 
@@ -69,6 +97,7 @@ private:
     MarkdownTextField *codeTextField_;
     QString currentCode_;
     QColor copyTint_;
+    QTextCharFormat codeFormat_;  // the format currentCode_ is shown in
 };
 
 // A quote with an accent bar; the text italic, in the secondary label colour.
@@ -111,11 +140,14 @@ public:
     static QString markerText(const ListItem &item, bool ordered, int position);
 
 private:
-    void buildItems(const QList<ListItem> &items);
+    // Makes the rows of items from `from` on; the rows before it are kept.
+    void buildItems(const QList<ListItem> &items, qsizetype from);
 
     QVBoxLayout *stack_;
     bool isOrdered_;
     QList<QWidget *> rows_;
+    QList<ListItem> items_;     // what the rows show
+    bool renderedDark_ = false; // the appearance their colours are of
 };
 
 // A bordered table: a bold header row, a separator, then the rows, columns equally wide.
@@ -134,11 +166,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void buildTable(const QStringList &headers, const QList<QStringList> &rows);
+    // Makes the rows from `from` on, and the header row and separator when `from` is 0.
+    void buildTable(const QStringList &headers, const QList<QStringList> &rows, qsizetype from);
+    void addSeparator(QVBoxLayout *stack, QList<QWidget *> &added);
     QWidget *makeRow(const QStringList &cells, bool bold);
 
     QWidget *containerView_;
     QList<QList<QLabel *>> cells_;
+    QStringList headers_;       // what the rows show
+    QList<QStringList> rows_;
+    bool renderedDark_ = false; // the appearance their colours are of
 };
 
 } // namespace vorn

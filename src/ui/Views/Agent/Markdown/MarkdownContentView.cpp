@@ -9,11 +9,13 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorn {
 
 using Kind = MarkdownBlock::Kind;
 
-MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), stack_(new QVBoxLayout(this))
+MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), stack_(new HeightCachingVBoxLayout(this))
 {
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(8);
@@ -28,7 +30,22 @@ MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), sta
 
 void MarkdownContentView::update(const QString &content)
 {
-    QList<MarkdownBlock> blocks = MarkdownBlockParser::parse(content);
+    // A reply that grew is parsed again only from where its last open block began; the blocks
+    // before it are final.
+    QList<MarkdownBlock> blocks;
+    MarkdownBlockParser::ResumePoint resume;
+    qsizetype common = 0;
+    if (!content_.isEmpty() && content.startsWith(content_) && resume_.blockCount <= currentBlocks_.size()) {
+        blocks = currentBlocks_.first(resume_.blockCount);
+        blocks += MarkdownBlockParser::parse(QStringView(content).mid(resume_.offset), &resume);
+        resume.offset += resume_.offset;
+        resume.blockCount += resume_.blockCount;
+        common = resume_.blockCount;
+    } else {
+        blocks = MarkdownBlockParser::parse(content, &resume);
+    }
+    content_ = content;
+    resume_ = resume;
     if (blocks.isEmpty()) {
         removeAllBlockViews();
         currentBlocks_.clear();
@@ -36,24 +53,19 @@ void MarkdownContentView::update(const QString &content)
         return;
     }
 
-    qsizetype common = 0;
     while (common < currentBlocks_.size() && common < blocks.size() && currentBlocks_[common] == blocks[common])
         ++common;
 
     if (blocks.size() == common + 1 && currentBlocks_.size() == blocks.size() && blockViews_.size() > common
         && sameBlockType(currentBlocks_[common], blocks[common])) {
         updateBlockView(blockViews_[common], blocks[common]);
-    } else if (common == currentBlocks_.size() && blocks.size() > common) {
-        for (qsizetype i = common; i < blocks.size(); ++i)
-            addBlockView(makeBlockView(blocks[i]));
     } else {
-        while (blockViews_.size() > common) {
-            QWidget *view = blockViews_.takeLast();
-            stack_->removeWidget(view);
-            delete view;
-        }
+        while (blockViews_.size() > common)
+            removeLastBlockView();
+        const qsizetype runsBefore = runs_.size();
         for (qsizetype i = common; i < blocks.size(); ++i)
-            addBlockView(makeBlockView(blocks[i]));
+            addBlockView(blocks[i]);
+        showAddedViews(common, runsBefore);
     }
     currentBlocks_ = std::move(blocks);
     updateGeometry();
@@ -104,17 +116,50 @@ QString MarkdownContentView::plainText() const
 
 void MarkdownContentView::removeAllBlockViews()
 {
-    for (QWidget *view : std::as_const(blockViews_)) {
-        stack_->removeWidget(view);
-        delete view;
+    for (QWidget *run : std::as_const(runs_)) {
+        stack_->removeWidget(run);
+        delete run;
     }
+    runs_.clear();
     blockViews_.clear();
 }
 
-void MarkdownContentView::addBlockView(QWidget *view)
+void MarkdownContentView::removeLastBlockView()
 {
-    stack_->addWidget(view);
+    QWidget *view = blockViews_.takeLast();
+    QWidget *run = runs_.last();
+    run->layout()->removeWidget(view);
+    delete view;
+    if (run->layout()->isEmpty()) {
+        stack_->removeWidget(run);
+        delete run;
+        runs_.removeLast();
+    }
+}
+
+void MarkdownContentView::addBlockView(const MarkdownBlock &block)
+{
+    if (runs_.isEmpty() || runs_.last()->layout()->count() == blocksPerRun) {
+        // A plain, unpainted widget: the run adds nothing to what is shown but its blocks.
+        auto *run = new QWidget(this);
+        auto *layout = new HeightCachingVBoxLayout(run);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(stack_->spacing());
+        stack_->addWidget(run);
+        runs_.append(run);
+    }
+    QWidget *view = makeBlockView(block, runs_.last());
+    runs_.last()->layout()->addWidget(view);
     blockViews_.append(view);
+}
+
+void MarkdownContentView::showAddedViews(qsizetype firstView, qsizetype firstNewRun)
+{
+    // Views added to a run that was already there; new runs show their views with themselves.
+    const qsizetype inOldRuns = std::min(blockViews_.size(), firstNewRun * blocksPerRun);
+    if (firstView < inOldRuns)
+        vorn::showAddedViews(runs_.at(firstNewRun - 1)->layout(), blockViews_.mid(firstView, inOldRuns - firstView));
+    vorn::showAddedViews(stack_, runs_.mid(firstNewRun));
 }
 
 bool MarkdownContentView::sameBlockType(const MarkdownBlock &a, const MarkdownBlock &b)
@@ -138,36 +183,36 @@ void addPersistedCalls(ThinkingBlockView *view, const QList<ToolCallInfo> &calls
 
 } // namespace
 
-QWidget *MarkdownContentView::makeBlockView(const MarkdownBlock &block)
+QWidget *MarkdownContentView::makeBlockView(const MarkdownBlock &block, QWidget *parent)
 {
     switch (block.kind) {
     case Kind::paragraph:
     case Kind::heading:
-        return new MarkdownTextBlockView(block.text, textStyle(block), this);
+        return new MarkdownTextBlockView(block.text, textStyle(block), parent);
     case Kind::codeBlock:
-        return new CodeBlockView(block.text, block.language, this);
+        return new CodeBlockView(block.text, block.language, parent);
     case Kind::unorderedList:
-        return new MarkdownListView(block.items, false, this);
+        return new MarkdownListView(block.items, false, parent);
     case Kind::orderedList:
-        return new MarkdownListView(block.items, true, this);
+        return new MarkdownListView(block.items, true, parent);
     case Kind::blockquote:
-        return new BlockquoteView(block.text, this);
+        return new BlockquoteView(block.text, parent);
     case Kind::table:
-        return new MarkdownTableView(block.headers, block.rows, this);
+        return new MarkdownTableView(block.headers, block.rows, parent);
     case Kind::thinkingBlock: {
-        auto *view = new ThinkingBlockView(block.text, block.duration.value_or(0), this);
+        auto *view = new ThinkingBlockView(block.text, block.duration.value_or(0), parent);
         addPersistedCalls(view, block.toolCalls);
         return view;
     }
     case Kind::toolCallGroup: {
-        auto *view = new ThinkingBlockView(QString(), 0, this);
+        auto *view = new ThinkingBlockView(QString(), 0, parent);
         addPersistedCalls(view, block.toolCalls);
         return view;
     }
     case Kind::horizontalRule:
         break;
     }
-    return new HorizontalRuleView(this);
+    return new HorizontalRuleView(parent);
 }
 
 void MarkdownContentView::updateBlockView(QWidget *view, const MarkdownBlock &block)

@@ -29,15 +29,25 @@ public:
     using QWidget::update;
 
 private:
+    // Block views sit in runs of this many, each run a plain widget stacked as the blocks are:
+    // a change to one block lays out its run and the runs, not every block of a long reply.
+    static constexpr qsizetype blocksPerRun = 16;
+
     void removeAllBlockViews();
-    void addBlockView(QWidget *view);
+    void removeLastBlockView();
+    void addBlockView(const MarkdownBlock &block);
+    // Shows the views from `firstView` on and the runs from `firstNewRun` on, just added.
+    void showAddedViews(qsizetype firstView, qsizetype firstNewRun);
     static bool sameBlockType(const MarkdownBlock &a, const MarkdownBlock &b);
-    QWidget *makeBlockView(const MarkdownBlock &block);
+    QWidget *makeBlockView(const MarkdownBlock &block, QWidget *parent);
     void updateBlockView(QWidget *view, const MarkdownBlock &block);
 
     QVBoxLayout *stack_ = nullptr;
     QList<MarkdownBlock> currentBlocks_;
     QList<QWidget *> blockViews_;
+    QList<QWidget *> runs_;
+    QString content_;                               // the text currentBlocks_ were parsed from
+    MarkdownBlockParser::ResumePoint resume_;       // where a longer text is parsed again from
 };
 
 } // namespace vorn

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 namespace vorn {
 
@@ -55,12 +57,23 @@ const QRegularExpression &pattern(int index)
     return patterns[index];
 }
 
-bool overlaps(qsizetype start, qsizetype length, const QList<InlineMatch> &matches)
-{
-    return std::any_of(matches.begin(), matches.end(), [&](const InlineMatch &m) {
-        return std::min(start + length, m.start + m.length) - std::max(start, m.start) > 0;
-    });
-}
+// The spans taken so far, disjoint, by start: whether a span overlaps one is a lookup, so a
+// line of thousands of markers settles in n log n rather than comparing every pair.
+class TakenSpans {
+public:
+    bool overlaps(qsizetype start, qsizetype length) const
+    {
+        // Only the last span starting before this one ends can reach into it.
+        auto it = ends_.lower_bound(start + length);
+        if (it == ends_.begin())
+            return false;
+        return std::prev(it)->second > start;
+    }
+    void take(qsizetype start, qsizetype length) { ends_.emplace(start, start + length); }
+
+private:
+    std::map<qsizetype, qsizetype> ends_;
+};
 
 AttributedText single(const QString &text, const QTextCharFormat &format)
 {
@@ -101,6 +114,11 @@ AttributedText render(const QString &text, const QFont &font, const QColor &colo
     base.setForeground(color);
 
     QList<InlineMatch> matches;
+    TakenSpans taken;
+    const auto accept = [&](const QRegularExpressionMatch &match, AttributedText replacement) {
+        taken.take(match.capturedStart(0), match.capturedLength(0));
+        matches.append({match.capturedStart(0), match.capturedLength(0), std::move(replacement)});
+    };
 
     for (auto it = pattern(0).globalMatch(text); it.hasNext();) {
         const auto match = it.next();
@@ -112,15 +130,15 @@ AttributedText render(const QString &text, const QFont &font, const QColor &colo
             link.setAnchor(true);
             link.setAnchorHref(url.toString());
         }
-        matches.append({match.capturedStart(0), match.capturedLength(0), single(match.captured(1), link)});
+        accept(match, single(match.captured(1), link));
     }
 
     const auto collect = [&](int index, const QTextCharFormat &format) {
         for (auto it = pattern(index).globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            if (overlaps(match.capturedStart(0), match.capturedLength(0), matches))
+            if (taken.overlaps(match.capturedStart(0), match.capturedLength(0)))
                 continue;
-            matches.append({match.capturedStart(0), match.capturedLength(0), single(match.captured(1), format)});
+            accept(match, single(match.captured(1), format));
         }
     };
     QTextCharFormat boldItalic = base;
@@ -142,13 +160,13 @@ AttributedText render(const QString &text, const QFont &font, const QColor &colo
     codeFont.setWeight(QFont::Normal);
     for (auto it = pattern(5).globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        if (overlaps(match.capturedStart(0), match.capturedLength(0), matches))
+        if (taken.overlaps(match.capturedStart(0), match.capturedLength(0)))
             continue;
         QTextCharFormat chip = InlineCodeAttachmentCell::format(match.captured(1), codeFont, font);
         chip.merge(base);
         chip.setObjectType(InlineCodeAttachmentCell::objectType);
         chip.setVerticalAlignment(QTextCharFormat::AlignBaseline);
-        matches.append({match.capturedStart(0), match.capturedLength(0), single(QString(QChar::ObjectReplacementCharacter), chip)});
+        accept(match, single(QString(QChar::ObjectReplacementCharacter), chip));
     }
 
     std::sort(matches.begin(), matches.end(), [](const InlineMatch &a, const InlineMatch &b) { return a.start < b.start; });

@@ -29,6 +29,8 @@ void configureForMarkdownDisplay(QTextBrowser *field)
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->document()->setDocumentMargin(0);
+    // Shown text is never edited: no undo steps to keep.
+    field->document()->setUndoRedoEnabled(false);
     field->setContentsMargins(0, 0, 0, 0);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -43,6 +45,8 @@ MarkdownTextField::MarkdownTextField(QWidget *parent) : QTextBrowser(parent)
         if (MarkdownInlineRenderer::isOpenableLink(url))
             QDesktopServices::openUrl(url);
     });
+    // Any change to the text or its formats can change its height.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { forgetHeights(); });
 }
 
 void MarkdownTextField::setAttributedText(const AttributedText &text)
@@ -50,6 +54,8 @@ void MarkdownTextField::setAttributedText(const AttributedText &text)
     QTextDocument *doc = document();
     doc->clear();
     QTextCursor cursor(doc);
+    // One edit: the document is laid out once for the whole text, not once per run.
+    cursor.beginEditBlock();
     QTextBlockFormat block;
     if (text.lineSpacing > 0)
         block.setLineHeight(text.lineSpacing, QTextBlockFormat::LineDistanceHeight);
@@ -58,6 +64,7 @@ void MarkdownTextField::setAttributedText(const AttributedText &text)
     AttributedText copy = text;
     copy.string.replace(u'\n', QChar::LineSeparator);
     copy.insert(cursor);
+    cursor.endEditBlock();
     contentChanged();
 }
 
@@ -70,14 +77,42 @@ void MarkdownTextField::setPlainContent(const QString &text, const QTextCharForm
     contentChanged();
 }
 
+void MarkdownTextField::appendPlainContent(QStringView text, const QTextCharFormat &format)
+{
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text.toString(), format);
+    contentChanged();
+}
+
 int MarkdownTextField::heightForWidth(int width) const
 {
+    // Layouts ask for the same widths over and over; each answer costs a layout of the text.
+    for (const QSize &known : heights_) {
+        if (known.width() == width)
+            return known.height();
+    }
     QTextDocument *doc = document();
     const qreal previous = doc->textWidth();
-    doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
-    doc->setTextWidth(previous);
+    int height = 0;
+    if (previous == width) {
+        height = int(std::ceil(doc->size().height()));
+    } else {
+        doc->setTextWidth(width);
+        height = int(std::ceil(doc->size().height()));
+        doc->setTextWidth(previous);
+    }
+    if (heights_.size() == 2)
+        heights_.remove(0);
+    heights_.append({width, height});
     return height;
+}
+
+void MarkdownTextField::forgetHeights()
+{
+    heights_.clear();
 }
 
 QSize MarkdownTextField::sizeHint() const
@@ -91,6 +126,13 @@ QSize MarkdownTextField::minimumSizeHint() const
     return {0, 0};
 }
 
+void MarkdownTextField::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetHeights();
+    QTextBrowser::changeEvent(event);
+}
+
 void MarkdownTextField::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
@@ -101,6 +143,7 @@ void MarkdownTextField::resizeEvent(QResizeEvent *event)
 
 void MarkdownTextField::contentChanged()
 {
+    forgetHeights();
     updateGeometry();
 }
 

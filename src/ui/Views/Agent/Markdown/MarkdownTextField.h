@@ -3,6 +3,7 @@
 #include "Views/Agent/Markdown/MarkdownInlineRenderer.h"
 
 #include <QTextBrowser>
+#include <QVarLengthArray>
 
 namespace vorn {
 
@@ -17,6 +18,8 @@ public:
     void setAttributedText(const AttributedText &text);
     // Plain text, shown in one format (code and table cells).
     void setPlainContent(const QString &text, const QTextCharFormat &format);
+    // Adds plain text at the end, in one format.
+    void appendPlainContent(QStringView text, const QTextCharFormat &format);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -24,10 +27,14 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void contentChanged();
+    void forgetHeights();
+
+    mutable QVarLengthArray<QSize, 2> heights_;  // height at each of the last widths asked
 };
 
 // Sets up a text browser the way every markdown text field is set up.

@@ -45,6 +45,21 @@ TEST_P(MarkdownBlockParserCases, ParsesIntoBlocks)
     EXPECT_EQ(MarkdownBlockParser::parse(GetParam().text), GetParam().expected);
 }
 
+// Cut anywhere, the text parsed again from the prefix's resume point gives the whole parse.
+TEST_P(MarkdownBlockParserCases, ResumesFromAnyCut)
+{
+    const QString &text = GetParam().text;
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        MarkdownBlockParser::ResumePoint resume;
+        const auto prefix = MarkdownBlockParser::parse(QStringView(text).first(cut), &resume);
+        ASSERT_LE(resume.offset, cut);
+        ASSERT_LE(resume.blockCount, prefix.size());
+        auto resumed = prefix.first(resume.blockCount);
+        resumed += MarkdownBlockParser::parse(QStringView(text).mid(resume.offset), nullptr);
+        EXPECT_EQ(resumed, GetParam().expected) << "cut at " << cut;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, MarkdownBlockParserCases,
     testing::Values(

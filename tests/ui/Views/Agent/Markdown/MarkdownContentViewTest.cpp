@@ -7,8 +7,16 @@
 
 #include "Shared/Palette.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +169,106 @@ TEST(MarkdownContentView, RendersItsTextAgainWhenTheAppearanceChanges)
     EXPECT_EQ(colour(0), Palette::color(NamedColor::label, true));
     EXPECT_EQ(colour(1), Palette::color(NamedColor::label, true));
     Palette::shared().setApplicationAppearance(previous);
+}
+
+// Everything a reader sees of a widget tree: each widget's class, geometry and visibility, the
+// text of labels, and every run of text with its whole format, in order.
+using Shown = std::vector<std::pair<QString, QTextFormat>>;
+
+void describe(const QWidget *widget, Shown &out)
+{
+    const QRect g(widget->mapTo(widget->window(), QPoint()), widget->size());
+    out.emplace_back(QStringLiteral("%1 %2,%3 %4x%5 %6")
+                         .arg(QString::fromLatin1(widget->metaObject()->className()))
+                         .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                         .arg(widget->isVisibleTo(widget->window())),
+                     QTextFormat());
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        out.emplace_back(QStringLiteral("label ") + label->text(), QTextFormat());
+    if (const auto *field = qobject_cast<const QTextEdit *>(widget)) {
+        for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
+            out.emplace_back(QStringLiteral("block"), block.blockFormat());
+            out.emplace_back(QStringLiteral("block characters"), block.charFormat());
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                out.emplace_back(it.fragment().text(), it.fragment().charFormat());
+        }
+    }
+    for (const QObject *child : widget->children()) {
+        if (const auto *w = qobject_cast<const QWidget *>(child); w && !w->isWindow())
+            describe(w, out);
+    }
+}
+
+// A content view in a shown window, laid out after every change as on screen.
+struct ShownContent {
+    QWidget window;
+    MarkdownContentView *view = new MarkdownContentView;
+
+    ShownContent()
+    {
+        auto *stack = new QVBoxLayout(&window);
+        stack->addWidget(view);
+        stack->addStretch(1);
+        window.resize(420, 900);
+        window.show();
+    }
+    void show(const QString &text)
+    {
+        view->update(text);
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    Shown described() const
+    {
+        Shown out;
+        describe(&window, out);
+        return out;
+    }
+};
+
+struct StreamCase {
+    const char *name;
+    const char *text;
+};
+
+// A reply streamed a few characters at a time shows exactly what the finished reply shows when
+// rendered at once: the same blocks, the same formatted text, the same sizes. Every cut falls
+// somewhere awkward (inside a fence, a list item, a table row, an emphasis marker, a tag).
+TEST(MarkdownContentView, AStreamedReplyShowsWhatTheFinishedReplyShows)
+{
+    const StreamCase cases[] = {
+        {"fence", "Intro **bold**\n\n```sql\nSELECT 1\n  FROM t\n```\nafter the fence with `code`"},
+        {"list", "1. First *step*\n   - detail\n2. Second\n\n- a\n- [x] done\n- [ ] open\nmore of open"},
+        {"table", "| status | count |\n|---|---|\n| paid | 10 |\n| open | 3 | extra |\n\nText after"},
+        {"emphasis", "Some ***strong*** and **bold** and *it* ~~gone~~ [a link](https://example.com) `x` **unclosed"},
+        {"thinking", "<thinking duration=\"2\">\nwhy\n</thinking>\n<tool_call name=\"q\">Ran</tool_call>\n\n"
+                     "<tool_call name=\"r\">Again</tool_call>\n# Heading\n> quote *it*\n---\nend"},
+        {"long paragraph", "A paragraph that runs on and on so that it wraps over several lines at this width, "
+                           "with **bold words** and `chips` in it, and keeps going a while longer.\nA second line."},
+    };
+    for (const StreamCase &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        ShownContent once;
+        once.show(text);
+        const Shown expected = once.described();
+        for (const int step : {1, 3, 7}) {
+            ShownContent streamed;
+            for (qsizetype end = 0; end < text.size(); end += step)
+                streamed.show(text.first(end));
+            streamed.show(text);
+            const Shown actual = streamed.described();
+            EXPECT_EQ(streamed.view->currentBlocks(), once.view->currentBlocks()) << c.name << " step " << step;
+            ASSERT_EQ(actual.size(), expected.size()) << c.name << " step " << step;
+            for (size_t i = 0; i < actual.size(); ++i) {
+                EXPECT_EQ(actual[i].first, expected[i].first) << c.name << " step " << step << " at " << i;
+                EXPECT_TRUE(actual[i].second == expected[i].second) << c.name << " step " << step << " format of " << actual[i].first.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -89,6 +89,26 @@ TEST(MarkdownInlineRenderer, AppliesPatternsInPrecedenceOrder)
         EXPECT_EQ(describe(render(QString::fromUtf8(input))), QString::fromUtf8(expected)) << input;
 }
 
+// Runs of markers, which take the most matches to settle: each pattern still takes only what
+// no earlier one took.
+TEST(MarkdownInlineRenderer, SettlesRunsOfMarkers)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"~~~~~~~~~~~~", "[s:~][s:~]~~"},
+        {"~~~~~~~~~~~~~", "[s:~][s:~]~~~"},
+        {"*************", "[I:*]******"},
+        {"**************", "[I:*][I:*]"},
+        {"**** *** ** * ***", "[I:* ] [b: * ]*"},
+        {"~~a~~~~b~~ ~~~ ~~", "[s:a][s:b] [s:~ ]"},
+        {"***a** b* ~~c~~~ `d`~~ **e***", "[I:a** b* ~~c~~~ `d`~~ **e]"},
+        {"*a* *b* **c** ***d*** ~~e~~ `f` [g](https://h.example) *i **j** k*",
+         "[i:a] [i:b] [b:c] [I:d] [s:e] [c:f] [l:g] *i [b:j] k*"},
+        {"[a](https://b.example)**[c](https://d.example)**`e`~~f~~", "[l:a]**[l:c]**[c:e][s:f]"},
+    };
+    for (const auto &[input, expected] : cases)
+        EXPECT_EQ(describe(render(QString::fromUtf8(input))), QString::fromUtf8(expected)) << input;
+}
+
 TEST(MarkdownInlineRenderer, GivesLinksATargetOnlyForWebAndMailURLs)
 {
     const std::pair<const char *, const char *> cases[] = {
