@@ -18,6 +18,7 @@
 #include "Drivers/Convex/ConvexToken.h"
 
 #include "core/DeployLink/ConvexDouble.h"
+#include "core/Drivers/SQLite/SQLiteTestFiles.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
@@ -107,6 +108,25 @@ TEST(SingleValueQuerySource, AggregationOverMixedCells)
     // A text column is counted, not shown as 0.
     EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(texts, v, A::count), 1);
     EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(texts, v, A::sum), 0);
+}
+
+// The nulls a driver returns, not only missing cells: chinook's customers, ten with a company.
+TEST(SingleValueQuerySource, CountsLeaveOutTheDriversNulls)
+{
+    using A = AggregationFunction;
+    test::SQLiteTestFiles files;
+    SQLiteDriver driver;
+    wait(driver.connect(test::SQLiteTestFiles::bookmark(files.chinookCopy())));
+    const QList<QueryResult> results = wait(driver.executeReadOnlyQuery(
+        QStringLiteral("SELECT Company AS v, SupportRepId - 3 AS n FROM Customer UNION ALL SELECT NULL, NULL"), std::nullopt));
+    ASSERT_EQ(results.size(), 1);
+    const QueryResult &customers = results.first();
+    ASSERT_EQ(std::max(customers.rows.size(), customers.rawRows.size()), 60);
+    EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(customers, QStringLiteral("v"), A::count),
+              test::SQLiteTestFiles::cli(files.path(QStringLiteral("Chinook.sqlite")), QStringLiteral("SELECT COUNT(Company) FROM Customer")).toDouble());
+    EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(customers, QStringLiteral("v"), A::countDistinct), 10);
+    EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(customers, QStringLiteral("n"), A::count), 59);
+    wait(driver.disconnect());
 }
 
 namespace {
