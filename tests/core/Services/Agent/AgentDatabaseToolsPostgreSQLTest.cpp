@@ -186,9 +186,9 @@ TEST_F(AgentDatabaseToolsPostgreSQLTest, TheLastDriverIsDisconnectedWhenTheEngin
     log->take();
     engine.reset();
     QStringList events;
-    pumpUntil([&] {
+    EXPECT_TRUE(pumpUntil([&] {
         events << log->take();
         return !events.isEmpty();
-    });
+    }));
     EXPECT_EQ(events, QStringList{"disconnected 1"});
 }

@@ -200,11 +200,11 @@ TEST_F(SingleValueBlockViewModelTest, ChoicesLeadToTheTablesSumAndItsCache)
     ASSERT_TRUE(pumpUntil([&] { return model->singleValueResult() == chinookValue("SELECT COUNT(DISTINCT BillingCountry) FROM Invoice"); }));
     model->setColumn(QStringLiteral("nowhere"));
     EXPECT_EQ(model->config()->aggregation, AggregationFunction::countDistinct);
-    pumpUntil([&] { return !model->isLoadingSingleValue(); });
+    EXPECT_TRUE(pumpUntil([&] { return !model->isLoadingSingleValue(); }));
 
     // A failed fetch keeps the number and shows the message; the next success clears it.
     model->setColumn(QStringLiteral("BillingCountry"));
-    pumpUntil([&] { return !model->isLoadingSingleValue(); });
+    EXPECT_TRUE(pumpUntil([&] { return !model->isLoadingSingleValue(); }));
     wait(model->cleanup());
     wait(model->fetchSingleValue());
     EXPECT_EQ(model->singleValueError(), QStringLiteral("Not connected to database"));
