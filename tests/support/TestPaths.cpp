@@ -17,4 +17,9 @@ QString crashChildPath()
     return QStringLiteral(VORN_CRASH_CHILD);
 }
 
+QString quitChildPath()
+{
+    return QStringLiteral(VORN_QUIT_CHILD);
+}
+
 } // namespace vorn::test

@@ -12,5 +12,7 @@ QString sourcePath(const QString &relative = {});
 QString binaryPath(const QString &relative = {});
 // The program the crash-reporter tests let crash (only vorn_core_tests has it).
 QString crashChildPath();
+// The program that quits with a connect in flight (only vorn_core_tests has it).
+QString quitChildPath();
 
 } // namespace vorn::test

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <unordered_set>
 
 namespace vorn {
 
@@ -34,11 +36,59 @@ public:
             endedPromise_.set_value();
         });
         std::tie(executor, qthread) = ready.get();
+        enlist(this);
     }
 
-    ~Thread() { stop({}); }
+    ~Thread()
+    {
+        stop({});
+        discharge(this);
+        // An end-of-application stop that took this thread before it was discharged still
+        // holds the lock: wait for it before the members go.
+        const std::lock_guard settled(stopMutex_);
+    }
 
     void stop(std::function<void()> last)
+    {
+        // The owner and the application's end may stop the same actor from two threads.
+        const std::lock_guard stopping(stopMutex_);
+        stopLocked(std::move(last));
+    }
+
+    Executor executor;
+    QThread *qthread = nullptr;
+
+    // Ends every actor still running, once the application object goes: a detached task that
+    // never finished keeps its owner, and the owner's actor, alive, and a thread still in a
+    // connect's handshake while exit() tears OpenSSL and the client libraries down crashes the
+    // process. Work in flight is dropped; nothing is left to hand its result to.
+    static void stopAll()
+    {
+        for (;;) {
+            Thread *next = nullptr;
+            {
+                const std::lock_guard guard(liveMutex());
+                for (Thread *thread : live())
+                    if (!thread->stoppedAtEnd_) {
+                        next = thread;
+                        thread->stoppedAtEnd_ = true;
+                        break;
+                    }
+                if (!next)
+                    return;
+                // Kept alive by its entry until this stop has returned: the owner's destructor
+                // waits on stopMutex_ once discharged. One its owner is stopping already is
+                // left to that stop.
+                if (!next->stopMutex_.try_lock())
+                    continue;
+            }
+            next->stopLocked({});
+            next->stopMutex_.unlock();
+        }
+    }
+
+private:
+    void stopLocked(std::function<void()> last)
     {
         if (!thread_.joinable())
             return;
@@ -55,11 +105,33 @@ public:
         thread_.join();
     }
 
-    Executor executor;
-    QThread *qthread = nullptr;
+    // Never destroyed: an actor of a static object may end after every static of this file.
+    static std::mutex &liveMutex()
+    {
+        static auto *mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::unordered_set<Thread *> &live()
+    {
+        static auto *threads = new std::unordered_set<Thread *>;
+        return *threads;
+    }
+    static void enlist(Thread *thread)
+    {
+        static std::once_flag routine;
+        std::call_once(routine, [] { qAddPostRoutine(&Thread::stopAll); });
+        const std::lock_guard guard(liveMutex());
+        live().insert(thread);
+    }
+    static void discharge(Thread *thread)
+    {
+        const std::lock_guard guard(liveMutex());
+        live().erase(thread);
+    }
 
-private:
     std::thread thread_;
+    std::mutex stopMutex_;
+    bool stoppedAtEnd_ = false; // guarded by liveMutex()
     std::promise<void> endedPromise_;
     std::future<void> ended_;
     std::function<void()> last_;

@@ -1,6 +1,10 @@
 #include "Concurrency/Concurrency.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -126,4 +130,22 @@ TEST(Actor, MainActorRunsOnTheGuiThread)
     EXPECT_EQ(threads.first, qApp->thread());
     EXPECT_EQ(threads.second, actor.thread());
     EXPECT_TRUE(MainActor::isCurrent());
+}
+
+// Quitting while a connect waits on a server that has not answered: the actor threads end with
+// the application object, before exit() takes the client libraries down under them.
+TEST(Actor, QuittingDuringAConnectEndsEveryActorThreadWithTheApplication)
+{
+    QTcpServer slowServer;
+    ASSERT_TRUE(slowServer.listen(QHostAddress::LocalHost));
+    QProcess child;
+    child.start(test::quitChildPath(), {QString::number(slowServer.serverPort())});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(test::pumpUntil([&] { return slowServer.hasPendingConnections(); }, 20s));
+    child.write("quit\n");
+    ASSERT_TRUE(test::pumpUntil([&] { return child.state() == QProcess::NotRunning; }, 20s))
+        << "the child did not end once its application had gone";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.readAllStandardOutput().trimmed(), "1") << "threads left after the application object";
 }

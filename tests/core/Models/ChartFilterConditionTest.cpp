@@ -30,6 +30,10 @@ const char16_t *const injections[] = {
     u"1 OR 1=1; DROP TABLE chart_filter_rows; -- now()",
     u"now() OR 1=1",
     u"now() -- comment",
+    // Comments made only of the expression's own words would swallow the filters and LIMIT after.
+    u"now() --",
+    u"now() -- 1 day",
+    u"current_date --interval",
     u"now()); DROP TABLE chart_filter_rows; --",
     u"interval '1 day'' OR ''1''=''1'",
     u"current_date UNION SELECT 1",

@@ -250,9 +250,9 @@ TEST(InstanceChannel, GarbageAndOversizedMessagesAreDroppedWithoutAWord)
         ASSERT_TRUE(test::pumpUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
         socket.write(message);
         socket.flush();
-        test::pumpUntil([&] { return socket.bytesToWrite() == 0; });
+        EXPECT_TRUE(test::pumpUntil([&] { return socket.bytesToWrite() == 0; }));
         socket.disconnectFromServer();
-        test::pumpUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; });
+        EXPECT_TRUE(test::pumpUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
     }
     test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(received.empty());

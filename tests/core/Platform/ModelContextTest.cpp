@@ -504,8 +504,11 @@ TEST(ModelContainerTest, TheStoreAndItsJournalAreTheUsersAlone)
 TEST(ModelContainerTest, TheStoreFileComesFromTheEnvironmentForTests)
 {
     const QByteArray saved = qgetenv("VORN_STORE_PATH");
-    qputenv("VORN_STORE_PATH", "/tmp/vorn-test-elsewhere.store");
-    EXPECT_EQ(ModelContainer::defaultStorePath(), QStringLiteral("/tmp/vorn-test-elsewhere.store"));
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.store"));
+    qputenv("VORN_STORE_PATH", QFile::encodeName(elsewhere));
+    EXPECT_EQ(ModelContainer::defaultStorePath(), elsewhere);
     qunsetenv("VORN_STORE_PATH");
     EXPECT_TRUE(ModelContainer::defaultStorePath().endsWith(QStringLiteral("/default.store")));
     if (!saved.isEmpty())

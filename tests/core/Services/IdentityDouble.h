@@ -74,7 +74,7 @@ public:
         QNetworkRequest request(authorizeURL);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = manager.get(request);
-        pumpUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20));
+        EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20)));
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         EXPECT_EQ(status, 302) << reply->readAll().toStdString();
@@ -95,7 +95,7 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         QNetworkReply *reply =
             manager.sendCustomRequest(request, method, method == "GET" ? QByteArray() : QByteArray::fromStdString(body.dump()));
-        pumpUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20));
+        EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20)));
         const QByteArray answer = reply->readAll();
         reply->deleteLater();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << answer.toStdString();

@@ -495,7 +495,7 @@ TEST_F(TableDataControllerTest, UniqueColumnNamesSkipLoadedAndPendingNames)
     load();
     exec("ALTER TABLE items ADD COLUMN new_column TEXT; ALTER TABLE items ADD COLUMN New_Column_1 TEXT;");
     test::wait(controller->loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = true}));
-    test::pumpUntil([&] { return controller->cachedSchema()->columns.size() == 5; });
+    EXPECT_TRUE(test::pumpUntil([&] { return controller->cachedSchema()->columns.size() == 5; }));
     EXPECT_EQ(controller->generateUniqueColumnName(), QStringLiteral("new_column_1"));
     DatabaseSchemaInfo pending;
     pending.columnName = QStringLiteral("new_column_1");

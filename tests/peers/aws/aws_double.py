@@ -12,7 +12,8 @@ Control:
   POST /_control/<scenario>/script   {"role": "GetId"|"GetOpenIdToken"|"sts"|"chat",
                                       "replies": [reply, ...]} queues scripted replies
   POST /_control/<scenario>/revoke   {"accessKeyId": ...} refuses those credentials (403)
-  GET  /_control/<scenario>/log      every request received, in order
+  GET  /_control/<scenario>/log      every request received, in order; a chat request's entry
+                                      has "answered": true once its reply has gone out whole
   POST /_control/sign                botocore's Authorization for a given request
 
 A reply: {"status": 200, "body": text | "bodyBase64": b64, "contentType": ...,
@@ -138,6 +139,7 @@ class Handler(BaseHTTPRequestHandler):
         entry.update(extra)
         with lock:
             state["log"].append(entry)
+        return entry
 
     # --- routes ---
 
@@ -229,12 +231,15 @@ class Handler(BaseHTTPRequestHandler):
 
     def chat(self, state, body):
         verdict = self.verify(state, body)
-        self.record(state, "chat", body, signature=verdict)
+        entry = self.record(state, "chat", body, signature=verdict)
         if verdict != "valid":
             return self.send_json(403, {"message": verdict})
         scripted = self.scripted(state, "chat")
         if scripted:
-            return self.reply(scripted)
+            self.reply(scripted)
+            with lock:
+                entry["answered"] = True
+            return
         self.send_json(200, {"choices": [{"message": {"role": "assistant", "content": "SELECT 1;"}}]})
 
     def verify(self, state, body):

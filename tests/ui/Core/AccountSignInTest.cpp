@@ -45,7 +45,7 @@ QString secretTool(const QString &key)
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("Vorn"),
                                                QStringLiteral("account"), key});
-    test::pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    EXPECT_TRUE(test::pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 

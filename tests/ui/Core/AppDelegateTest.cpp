@@ -76,7 +76,7 @@ QStringList launch(const QTemporaryDir &folder, const QVariantMap &stored)
         delegate.applicationDidFinishLaunching();
         // The super properties come on a later turn.
         EXPECT_FALSE(steps.contains("super properties set"));
-        test::pumpUntil([&] { return steps.contains("super properties set"); });
+        EXPECT_TRUE(test::pumpUntil([&] { return steps.contains("super properties set"); }));
         const auto windows = WindowTabGroup::frontToBackWindows();
         EXPECT_EQ(windows.size(), 1);
         if (!windows.isEmpty()) {

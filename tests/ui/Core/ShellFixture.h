@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
-        pumpUntil([] { return WindowTabGroup::frontToBackWindows().isEmpty(); }, std::chrono::seconds(2));
+        EXPECT_TRUE(pumpUntil([] { return WindowTabGroup::frontToBackWindows().isEmpty(); }, std::chrono::seconds(2)));
         clearFrames();
     }
     static void clearFrames()

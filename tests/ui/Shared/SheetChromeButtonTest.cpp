@@ -28,7 +28,10 @@ struct Sheet {
     void press(QKeyCombination keys, int expected)
     {
         QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
-        test::pumpUntil([&] { return runs >= expected && expected > 0; }, std::chrono::milliseconds(expected > 0 ? 3000 : 300));
+        if (expected > 0)
+            EXPECT_TRUE(test::pumpUntil([&] { return runs >= expected; }, std::chrono::seconds(3)));
+        else // past the press's own delay, which is far shorter
+            test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "support/ErrorOf.h"
+#include "support/ServerReachableFolder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ protected:
 
 TEST_F(MySQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
 {
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
     const QStringList texts = {
         QStringLiteral("  delete from t"),
         QStringLiteral("/* x */ DELETE FROM t"),
@@ -65,9 +68,12 @@ TEST_F(MySQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         QStringLiteral("REPAIR TABLE t"),
         QStringLiteral("LOCK TABLES t WRITE"),
         QStringLiteral("CALL wipe()"),
-        QStringLiteral("SELECT * FROM t INTO OUTFILE '/tmp/vorn_ro_out'"),
+        QStringLiteral("SELECT * FROM t INTO OUTFILE '%1'").arg(folder.file(QStringLiteral("out"))),
         QStringLiteral("SELECT v INTO @x FROM t LIMIT 1"),
-        QStringLiteral("VACUUM INTO '/tmp/x'"),
+        QStringLiteral("VACUUM INTO '%1'").arg(folder.file(QStringLiteral("vacuum"))),
+        // Only refused by name: each returns rows, and a read-only transaction does not stop it.
+        QStringLiteral("CACHE INDEX t IN DEFAULT"),
+        QStringLiteral("LOAD INDEX INTO CACHE t"),
         QStringLiteral("/*!50000 DELETE FROM t */"),
     };
     for (const QString &text : texts) {
@@ -75,6 +81,7 @@ TEST_F(MySQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << text.toStdString();
     }
     EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
+    EXPECT_TRUE(folder.isEmpty());
     EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = DATABASE()")),
               QStringLiteral("2"));
 }

@@ -2,6 +2,7 @@
 
 #include "PostgreSQLTestServer.h"
 #include "support/ErrorOf.h"
+#include "support/ServerReachableFolder.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -57,7 +58,9 @@ protected:
 
 TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
 {
-    QFile::remove(QStringLiteral("/tmp/vorn_readonly_copy"));
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.file(QStringLiteral("copy"));
     const QStringList texts = {
         QStringLiteral("  delete from t"),
         QStringLiteral("/* x */ DELETE FROM t"),
@@ -79,10 +82,10 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         QStringLiteral("ALTER TABLE t ADD COLUMN w int"),
         QStringLiteral("SELECT nextval('s')"),
         QStringLiteral("VACUUM t"),
-        QStringLiteral("VACUUM INTO '/tmp/x'"),
+        QStringLiteral("VACUUM INTO '%1'").arg(folder.file(QStringLiteral("vacuum"))),
         QStringLiteral("PREPARE TRANSACTION 'x'"),
-        QStringLiteral("/* c */ COPY (SELECT 1) TO PROGRAM 'touch /tmp/vorn_readonly_copy'"),
-        QStringLiteral("COPY t TO '/tmp/vorn_readonly_copy'"),
+        QStringLiteral("/* c */ COPY (SELECT 1) TO PROGRAM 'touch %1'").arg(copy),
+        QStringLiteral("COPY t TO '%1'").arg(copy),
     };
     for (const QString &text : texts) {
         const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
@@ -93,8 +96,8 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
               QStringLiteral("2"));
     EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'u'")), QStringLiteral("0"));
     EXPECT_EQ(readBack(QStringLiteral("SELECT last_value || ',' || is_called FROM s")), QStringLiteral("1,false"));
-    // The server runs on this computer.
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorn_readonly_copy")));
+    // The server runs on this computer and may write in the folder.
+    EXPECT_TRUE(folder.isEmpty());
 }
 
 TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)

@@ -106,12 +106,13 @@ void ensureDatabase(const QString &database, Fill fill, const QString &createOpt
     exec(admin.get(), QStringLiteral("SELECT pg_advisory_unlock(7301)"));
 }
 
-// The chinook sample database as its own database "vorn_chinook", loaded once per server from
-// the repository's sample data.
-inline QString chinookDatabase()
+// The chinook sample database as its own database ("vorn_chinook" unless named), loaded once
+// per server from the repository's sample data. Tests that list or count what it holds use one
+// of their own, which no other test changes.
+inline QString chinookDatabase(const QString &name = QStringLiteral("vorn_chinook"))
 {
     const QString path = test::chinookFile(QStringLiteral("Chinook_PostgreSql.sql"));
-    ensureDatabase(QStringLiteral("vorn_chinook"), [&](PGconn *connection) {
+    ensureDatabase(name, [&](PGconn *connection) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("chinook data missing at " + path.toStdString());
@@ -122,7 +123,7 @@ inline QString chinookDatabase()
             throw std::runtime_error("unexpected chinook script layout");
         exec(connection, script.mid(start + int(sizeof("\\c chinook;")) - 1));
     });
-    return QStringLiteral("vorn_chinook");
+    return name;
 }
 
 // The statements `role` ran so far per the server's log, one entry each, in log order.

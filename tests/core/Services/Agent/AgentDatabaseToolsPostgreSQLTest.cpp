@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_HOST");
-        database = pg::chinookDatabase();
+        // Its tables and schemas are listed and compared: a database no other test changes.
+        database = pg::chinookDatabase(QStringLiteral("vorn_chinook_agent_tools"));
         engine = std::make_unique<NotebookAgentEngine>(NotebookAgentEngine::Options{.driverFactory = RecordingDriver::factory(log)});
         chinook = savedConnection(DatabaseType::postgres, pg::uri(database), QStringLiteral("Chinook"), database);
     }
@@ -185,9 +186,9 @@ TEST_F(AgentDatabaseToolsPostgreSQLTest, TheLastDriverIsDisconnectedWhenTheEngin
     log->take();
     engine.reset();
     QStringList events;
-    pumpUntil([&] {
+    EXPECT_TRUE(pumpUntil([&] {
         events << log->take();
         return !events.isEmpty();
-    });
+    }));
     EXPECT_EQ(events, QStringList{"disconnected 1"});
 }

@@ -81,7 +81,7 @@ private:
         QNetworkRequest request(QUrl(base() + path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         QNetworkReply *reply = manager.sendCustomRequest(request, method, method == "GET" ? QByteArray() : QByteArray::fromStdString(body.dump()));
-        pumpUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20));
+        EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20)));
         const QByteArray answer = reply->readAll();
         reply->deleteLater();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << answer.toStdString();

@@ -100,10 +100,13 @@ TEST(TableContentViewControllerPostgreSQLTest, SortingOnPageThreeLoadsPageOneWit
     EXPECT_EQ(cellText(host, 0, QStringLiteral("genre_id")), QStringLiteral("1"));
 
     // Clearing the filter keeps the order; clearing the sort (descending, then none) drops it.
+    // The sorted read under the filter matched "ORDER BY" and "OFFSET 0" too: the unfiltered one
+    // reads the table itself.
+    const QStringList unfilteredSorted{"\"public\".\"track\" ORDER BY \"name\" ASC", "OFFSET 0"};
     host->filterBarView()->clearFilters();
-    ASSERT_TRUE(pumpUntil([&] { return role.pageQueries({"track", "ORDER BY \"name\" ASC", "OFFSET 0"}) == 1; }))
+    ASSERT_TRUE(pumpUntil([&] { return role.pageQueries(unfilteredSorted) >= 1 && HostedTabs::loaded(host); }))
         << role.statements().join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    EXPECT_EQ(role.pageQueries(unfilteredSorted), 1) << role.statements().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(data->currentActiveFilter().has_value());
     host->coordinator()->sortTableData(QStringLiteral("name"));
     host->coordinator()->sortTableData(QStringLiteral("name"));

@@ -75,7 +75,7 @@ TEST_F(WindowRegistryTest, SwitchToTabFocusesOpensOrIgnoresByTabType)
 
     // With no home window, switching home opens a separate one.
     home->loadedWindow()->performClose();
-    test::pumpUntil([&] { return WindowController::windowControllers().size() == 2u; });
+    EXPECT_TRUE(test::pumpUntil([&] { return WindowController::windowControllers().size() == 2u; }));
     WindowController::switchToTab(TabType::home());
     auto *newHome = WindowController::getController(WindowTabGroup::keyWindow());
     ASSERT_NE(newHome, nullptr);
@@ -91,7 +91,7 @@ TEST_F(WindowRegistryTest, ClosingATabRaisesTheFirstOtherTabOfItsGroup)
     ASSERT_EQ(group->windows().size(), 3);
     ASSERT_EQ(group->windows().last(), third->loadedWindow());
     third->loadedWindow()->performClose();
-    test::pumpUntil([&] { return group->currentWindow() == home->loadedWindow() && home->loadedWindow()->isKeyWindow(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return group->currentWindow() == home->loadedWindow() && home->loadedWindow()->isKeyWindow(); }));
     EXPECT_EQ(group->currentWindow(), home->loadedWindow());
     EXPECT_EQ(group->windows().size(), 2);
     EXPECT_EQ(WindowController::windowControllers().size(), 2u);

@@ -151,7 +151,7 @@ TEST(DatabaseSelectionViewTest, ConvexAloneIsACloudProviderAndSupabaseIsNotListe
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     QTest::keyClick(&window, Qt::Key_Escape);
-    test::pumpUntil([&] { return closed > 0; }, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(test::pumpUntil([&] { return closed > 0; }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(chosen);
 }

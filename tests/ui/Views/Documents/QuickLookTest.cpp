@@ -36,7 +36,7 @@ struct Recorder {
 
 QuickLookPopover *shownPopover()
 {
-    pumpUntil([] { return QuickLookPopoverController::shared().popover() && QuickLookPopoverController::shared().popover()->isVisible(); });
+    EXPECT_TRUE(pumpUntil([] { return QuickLookPopoverController::shared().popover() && QuickLookPopoverController::shared().popover()->isVisible(); }));
     return QuickLookPopoverController::shared().popover();
 }
 
@@ -236,7 +236,7 @@ TEST_F(QuickLookGridTest, CtrlReturnOpensOnePopoverUnderTheCellAndSavesAnEdit)
     // A second Quick Look closes the first before it opens.
     grid->click(1, name);
     grid->key(Qt::Key_Return, Qt::ControlModifier);
-    pumpUntil([&] { return !first || !first->isVisible(); });
+    EXPECT_TRUE(pumpUntil([&] { return !first || !first->isVisible(); }));
     EXPECT_TRUE(!first || !first->isVisible());
     QuickLookPopover *second = shownPopover();
     ASSERT_TRUE(second);

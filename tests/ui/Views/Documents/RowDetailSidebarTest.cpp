@@ -63,7 +63,7 @@ struct SidebarWindow {
         const int c = column.isEmpty() ? 0 : this->column(column);
         QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, {},
                           grid->tableView()->visualRect(grid->index(row, c)).center());
-        pumpUntil([&] { return tab->selectedRowIndex() == row && tab->selectedRowData() && !sidebar->fieldRows().isEmpty(); });
+        EXPECT_TRUE(pumpUntil([&] { return tab->selectedRowIndex() == row && tab->selectedRowData() && !sidebar->fieldRows().isEmpty(); }));
         ShownGrid::settle();
     }
     RowDetailFieldRowView *field(const QString &name) const

@@ -118,7 +118,7 @@ TEST_F(NavigationRailTest, DisconnectClosesTheWindowAndLeavesEveryRail)
     EXPECT_EQ(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
 
     menu->actions()[0]->trigger();
-    pumpUntil([&] { return WindowController::windowControllers().size() == 1u; });
+    EXPECT_TRUE(pumpUntil([&] { return WindowController::windowControllers().size() == 1u; }));
     settle();
     EXPECT_EQ(WindowController::windowControllers().size(), 1u);
     EXPECT_TRUE(railOf(home)->itemButtons().isEmpty());

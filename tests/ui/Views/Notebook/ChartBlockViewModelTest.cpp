@@ -359,7 +359,7 @@ TEST_F(ChartBlockViewModelTest, EditsSaveAndFetchOnlyWhenTheyChangeSomething)
     EXPECT_EQ(model->config()->aggregation(QStringLiteral("yAxis"), QStringLiteral("Total")), AggregationFunction::count); // no columns read yet
 
     // The chart type changes without a fetch and keeps the slots.
-    pumpUntil([&] { return !model->isLoadingChart(); });
+    EXPECT_TRUE(pumpUntil([&] { return !model->isLoadingChart(); }));
     loading.clear();
     model->setChartType(ChartType::pivotTable);
     QCoreApplication::processEvents();

@@ -1,4 +1,3 @@
-#include "support/TestPaths.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
 
 #include "Models/Connection.h"
@@ -300,8 +299,12 @@ TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)
 }
 
 // Text, a query on a copy of chinook and a chart of its result, in light and dark.
-TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocksOnChinook)
+// A gallery, not a check: the three kinds of block on chinook in both appearances, to be looked at.
+TEST_F(NotebookBlocksControllerTest, GalleryOfTextQueryAndChartBlocksOnChinook)
 {
+    const QString shots = qEnvironmentVariable("VORN_SCREENSHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "a gallery: set VORN_SCREENSHOTS to a folder to save the shots";
     const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
     ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
     QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
@@ -346,7 +349,7 @@ TEST_F(NotebookBlocksControllerTest, ScreenshotsOfTextQueryAndChartBlocksOnChino
         host->queryController()->toggleResultsCollapse();
         blocks->invalidateLayoutAndHeight();
         QTest::qWait(400);
-        const QString path = vorn::test::binaryPath(dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
+        const QString path = shots + (dark ? "/notebook-blocks-dark.png" : "/notebook-blocks-light.png");
         EXPECT_TRUE(blocks->grab().save(path));
         blocks.reset();
         QTest::qWait(50);

@@ -97,7 +97,6 @@ TEST_F(TextBlockTest, ClosingTheWindowRightAfterTypingKeepsTheText)
     auto *item = qobject_cast<NotebookTextItem *>(blocks->item(0));
     ASSERT_TRUE(item);
     QTest::keyClicks(item->textView(), QStringLiteral("# Kept"));
-    QTest::qWait(200);
     window.reset();
     EXPECT_EQ(storedText(stored->id()), QStringLiteral("# Kept"));
 }

@@ -51,12 +51,12 @@ TEST(SidebarCollectionLoadCoordinatorTest, OnlyTheNewestLoadEndsTheLoadingState)
 
     // The superseded load still runs to its end, sees its cancellation and changes nothing.
     first.release();
-    pumpUntil([&] { return first.finished; });
+    EXPECT_TRUE(pumpUntil([&] { return first.finished; }));
     EXPECT_TRUE(first.sawCancellation);
     EXPECT_TRUE(loader.isLoading());
 
     second.release();
-    pumpUntil([&] { return second.finished; });
+    EXPECT_TRUE(pumpUntil([&] { return second.finished; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(second.sawCancellation);
     EXPECT_FALSE(loader.isLoading());
@@ -84,11 +84,11 @@ TEST(SidebarCollectionLoadCoordinatorTest, CancelEndsLoadingAtOnceAndTheCancelle
     Gate next;
     loader.start(waitingOn(next));
     gate.release();
-    pumpUntil([&] { return gate.finished; });
+    EXPECT_TRUE(pumpUntil([&] { return gate.finished; }));
     EXPECT_TRUE(gate.sawCancellation);
     EXPECT_TRUE(loader.isLoading());
     next.release();
-    pumpUntil([&] { return next.finished; });
+    EXPECT_TRUE(pumpUntil([&] { return next.finished; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(loader.isLoading());
 }

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -286,9 +285,10 @@ void AgentMessageListController::scrollToBottom()
     suppressScrollTracking_ = true;
     QScrollBar *bar = scrollArea_->verticalScrollBar();
     bar->setValue(bar->maximum());
-    // The range follows the layout later; rangeChanged keeps the bottom then. Release the
-    // tracking after this turn so the list's own scrolling never reads as the user's.
-    QTimer::singleShot(0, this, [this] { suppressScrollTracking_ = false; });
+    // The range follows the layout later: rangeChanged keeps the bottom then, under its own
+    // suppression, and a clamp to a smaller range lands on the bottom. Released at once, so a
+    // scroll of the user's right after a delta is never taken for the list's own.
+    suppressScrollTracking_ = false;
 }
 
 } // namespace vorn

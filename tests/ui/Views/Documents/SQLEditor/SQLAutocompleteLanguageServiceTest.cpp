@@ -158,7 +158,8 @@ protected:
     void SetUp() override
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
-        database = pg::chinookDatabase();
+        // It adds tables and schemas: a database of its own, so no other test lists them.
+        database = pg::chinookDatabase(QStringLiteral("vorn_chinook_autocomplete"));
         admin = pg::connect(database);
         pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_sales CASCADE; CREATE SCHEMA ed_sales;"
                                           " CREATE TABLE ed_sales.ed_orders(id int, placed date);"));

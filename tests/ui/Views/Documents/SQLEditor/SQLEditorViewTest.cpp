@@ -358,7 +358,7 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     const auto token = NotificationCenter::shared().addObserver(NotificationNames::switchDatabaseShortcut, nullptr, view.get(),
                                                                 [&](const NotificationCenter::Notification &n) { posted = n.object; });
     QTest::keyClick(view->editor(), Qt::Key_K, Qt::ControlModifier);
-    test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2));
+    EXPECT_TRUE(test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2)));
     NotificationCenter::shared().remove(token);
     EXPECT_EQ(posted, windowOf(view.get()));
 }

@@ -339,7 +339,10 @@ TEST_F(AgentChatControllerTest, ASummaryThatArrivesAfterAnotherChatOpenedIsDropp
     ASSERT_TRUE(pumpUntil([&] { return chatRequests().size() == 1; }));
     agent->selectChat(fresh);
     EXPECT_FALSE(agent->isStreaming());
-    pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    // The summary's reply has reached this process; a few turns more and it would be taken.
+    ASSERT_TRUE(pumpUntil([&] { return chatRequests()[0].value("answered", false); }));
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(agent->conversationSummary(), std::nullopt);
     EXPECT_EQ(agent->summarizedMessageCount(), 0);
     EXPECT_EQ(chatRequests().size(), 1u);

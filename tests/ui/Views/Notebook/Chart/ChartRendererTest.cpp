@@ -1,4 +1,3 @@
-#include "support/TestPaths.h"
 #include "Shared/Palette.h"
 #include "Views/Notebook/Chart/ChartFrame.h"
 #include "Views/Notebook/Chart/ChartPreviewView.h"
@@ -118,12 +117,13 @@ TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
 }
 
-// Previews of the main types in both appearances, saved under build/chart-screenshots to be
-// looked at; each must show more than its background.
-TEST(ChartRendererTest, ScreenshotsOfColumnBarLineAndPieBlocks)
+// A gallery, not a check: previews of the main types in both appearances, saved to be looked at.
+TEST(ChartRendererTest, GalleryOfColumnBarLineAndPieBlocks)
 {
+    const QString folder = qEnvironmentVariable("VORN_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "a gallery: set VORN_SCREENSHOTS to a folder to save the shots";
     test::AppearanceScope appearance(false);
-    const QString folder = vorn::test::binaryPath(QStringLiteral("/chart-screenshots"));
     QDir().mkpath(folder);
     QList<ChartDataPoint> countries{point("USA", 523.06), point("Canada", 303.96), point("France", 195.1), point("Brazil", 190.1),
                                     point("Germany", 156.48), point("United Kingdom", 112.86), point("Czech Republic", 90.24),

@@ -128,6 +128,9 @@ TEST(DashboardWidthResizeTest, NeighboursGiveWayDownToTheMinimum)
         {"a lone block", {1}, -100, 800, {0.875}},
         {"never wider than the row", {1}, 500, 800, {1}},
         {"others that cannot give way: the block keeps the minimum", {0.5, 0.2, 0.2, 0.2, 0.2, 0.2}, 10, 960, {m, 0.2, 0.2, 0.2, 0.2, 0.2}},
+        // Past 1,000 points 200 points is less than a fifth: the fifth holds.
+        {"a wide row keeps a fifth", {0.5, 0.5}, -1800, 2000, {0.2, 0.5}},
+        {"a wide row's neighbours keep a fifth", {0.5, 0.5}, 1800, 2000, {0.8, 0.2}},
     };
     for (const Case &c : cases) {
         const auto actual = DashboardDrop::resizedFractions(c.fractions, 0, c.delta, c.width);

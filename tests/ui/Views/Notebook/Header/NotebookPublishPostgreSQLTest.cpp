@@ -176,8 +176,7 @@ TEST_F(NotebookPublishPostgreSQLTest, PublishingRerunsOnTheServerAndTheReopenedD
 
     toolbar.confirmPublishTapped();
     ASSERT_TRUE(test::pumpUntil([&] { return !data.isRefreshing(); }, std::chrono::seconds(30)));
-    test::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(toolbar.visibleFace(), Face::published);
+    EXPECT_TRUE(test::pumpUntil([&] { return toolbar.visibleFace() == Face::published; }));
     EXPECT_TRUE(data.isViewingPublished());
     EXPECT_EQ(toolbar.refreshStatusButton()->text(), QStringLiteral("Just now"));
 
@@ -186,7 +185,10 @@ TEST_F(NotebookPublishPostgreSQLTest, PublishingRerunsOnTheServerAndTheReopenedD
     const int sessionsBefore = sessions();
     auto reopened = std::make_unique<Window>(notebookId, openStore());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened->page.get()));
-    test::pumpUntil([] { return false; }, std::chrono::seconds(1));
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return reopened->toolbar().visibleFace() == Face::published && !reopened->data().blocks().empty()
+               && reopened->data().queryViewModel(reopened->data().blocks().front())->queryResult().has_value();
+    }));
     EXPECT_EQ(reopened->toolbar().visibleFace(), Face::published);
     EXPECT_EQ(reopened->data().viewMode(), NotebookViewMode::dashboard);
     EXPECT_TRUE(reopened->data().isViewingPublished());

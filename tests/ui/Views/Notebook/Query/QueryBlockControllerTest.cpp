@@ -63,13 +63,13 @@ TEST_F(QueryBlockControllerTest, AThousandRowRunReadsItsSummaryAndFillsTheGridOn
     EXPECT_FALSE(block->resultsContainerView()->isVisible());
     viewModel->loadDataIfNeeded();
     static const QRegularExpression summary(QStringLiteral("^1,000 rows returned in \\d+ms$"));
-    test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); }));
     EXPECT_TRUE(summary.match(block->toolbar()->executionSummary()).hasMatch())
         << block->toolbar()->executionSummary().toStdString();
 
     click(block->toolbar()->collapseToggle());
     ASSERT_FALSE(block->isResultsCollapsed());
-    test::pumpUntil([&] { return block->resultsContainerView()->isVisible(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return block->resultsContainerView()->isVisible(); }));
     EXPECT_TRUE(block->resultsContainerView()->isVisible());
     EXPECT_FALSE(block->emptyState()->isVisible());
     EXPECT_EQ(block->resultsCoordinator()->rowCount(), 1000);
@@ -79,7 +79,7 @@ TEST_F(QueryBlockControllerTest, AThousandRowRunReadsItsSummaryAndFillsTheGridOn
     // An error replaces the grid until the next result.
     viewModel->setQueryText(QStringLiteral("SELECT * FROM no_such_table"));
     test::wait(viewModel->executeQuery());
-    test::pumpUntil([&] { return block->errorState()->isVisible(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return block->errorState()->isVisible(); }));
     EXPECT_FALSE(block->resultsContainerView()->isVisible());
     EXPECT_TRUE(block->errorState()->message().contains(QStringLiteral("no_such_table")));
 }
@@ -108,16 +108,16 @@ TEST_F(QueryBlockControllerTest, ANewBlockIsPointedAtItsConnectionTypedAndRun)
     ASSERT_EQ(rows.size(), 1);
     QTest::mousePress(rows.front(), Qt::LeftButton, {}, rows.front()->rect().center());
     const auto viewModel = block->viewModel();
-    test::pumpUntil([&] { return viewModel->config().has_value() && !viewModel->isConnecting(); });
-    test::pumpUntil([&] { return block->connectionButton()->labelText() == QStringLiteral("Local"); });
+    EXPECT_TRUE(test::pumpUntil([&] { return viewModel->config().has_value() && !viewModel->isConnecting(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return block->connectionButton()->labelText() == QStringLiteral("Local"); }));
     EXPECT_TRUE(block->connectionButton()->isIconVisible());
     EXPECT_EQ(viewModel->config()->queryText, QStringLiteral("select generate_series(1,1000) n"));
     EXPECT_EQ(viewModel->config()->outputName, QStringLiteral("series"));
-    test::pumpUntil([&] { return block->toolbar()->isRunEnabled(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return block->toolbar()->isRunEnabled(); }));
 
     click(block->toolbar()->runButton());
     static const QRegularExpression summary(QStringLiteral("^1,000 rows returned in \\d+ms$"));
-    test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return summary.match(block->toolbar()->executionSummary()).hasMatch(); }));
     EXPECT_TRUE(summary.match(block->toolbar()->executionSummary()).hasMatch())
         << block->toolbar()->executionSummary().toStdString();
     EXPECT_EQ(controller->availableQueryDataSources().size(), 1);
@@ -132,7 +132,7 @@ TEST_F(QueryBlockControllerTest, RunRightAfterTypingRunsTheNewText)
     ASSERT_TRUE(block->hasPendingSave());
     click(block->toolbar()->runButton());
     settle();
-    test::pumpUntil([&] { return viewModel->queryResult().has_value(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return viewModel->queryResult().has_value(); }));
     EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("new"));
     EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 'new' AS v"));
 }
@@ -228,7 +228,7 @@ TEST_F(QueryBlockControllerTest, EditsAreStoredOnceAfterAPauseAndNotLostWhenTheB
     for (const QString &text : {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 12"), QStringLiteral("SELECT 123")})
         type(*block, text);
     EXPECT_EQ(saves, 0);
-    test::pumpUntil([&] { return !block->hasPendingSave(); }, std::chrono::seconds(2));
+    EXPECT_TRUE(test::pumpUntil([&] { return !block->hasPendingSave(); }, std::chrono::seconds(2)));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(storedBlock()->queryBlockConfig()->queryText, QStringLiteral("SELECT 123"));
 

@@ -109,16 +109,16 @@ protected:
         controller->updateBlock(*queryBlock);
         const auto before = viewModel->executionTime();
         viewModel->reloadConfig();
-        pumpUntil([&] {
+        EXPECT_TRUE(pumpUntil([&] {
             return !viewModel->isExecutingQuery() &&
                    (viewModel->executionTime() != before || viewModel->connectionError() || viewModel->queryError());
-        });
+        }));
         settle();
     }
     // Until the view model has no run or connection in flight.
     void settle()
     {
-        pumpUntil([&] { return !viewModel->isExecutingQuery() && !viewModel->isConnecting(); });
+        EXPECT_TRUE(pumpUntil([&] { return !viewModel->isExecutingQuery() && !viewModel->isConnecting(); }));
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
     }

@@ -24,7 +24,7 @@ TEST_F(QueryBlockViewModelPostgreSQLTest, TheFirstLoadRunsShowsEveryRowCachesFiv
     QSignalSpy executing(viewModel.get(), &QueryBlockViewModel::isExecutingQueryChanged);
     viewModel->loadDataIfNeeded();
     EXPECT_TRUE(viewModel->hasStartedLoading());
-    test::pumpUntil([&] { return viewModel->executionTime().has_value(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return viewModel->executionTime().has_value(); }));
     // A second call on the same instance does nothing.
     viewModel->loadDataIfNeeded();
     settle();
@@ -145,7 +145,7 @@ TEST_F(QueryBlockViewModelPostgreSQLTest, OnlyTheNewestOfOverlappingRunsDecidesT
     configure(configFor(QStringLiteral("SELECT 'first' AS v")));
     viewModel->setQueryText(QStringLiteral("SELECT 'old' AS v FROM pg_sleep(0.6)"));
     auto older = detach([vm = viewModel]() -> QCoro::Task<> { co_await vm->executeQuery(); });
-    test::pumpUntil([&] { return viewModel->isExecutingQuery(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return viewModel->isExecutingQuery(); }));
     viewModel->setQueryText(QStringLiteral("SELECT 'new' AS v"));
     test::wait(viewModel->executeQuery());
     EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("new"));

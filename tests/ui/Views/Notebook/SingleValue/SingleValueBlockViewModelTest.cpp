@@ -18,6 +18,7 @@
 #include "Drivers/Convex/ConvexToken.h"
 
 #include "core/DeployLink/ConvexDouble.h"
+#include "core/Drivers/SQLite/SQLiteTestFiles.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/PerTestSettings.h"
 #include "core/Models/QStringPrinter.h"
@@ -109,6 +110,25 @@ TEST(SingleValueQuerySource, AggregationOverMixedCells)
     EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(texts, v, A::sum), 0);
 }
 
+// The nulls a driver returns, not only missing cells: chinook's customers, ten with a company.
+TEST(SingleValueQuerySource, CountsLeaveOutTheDriversNulls)
+{
+    using A = AggregationFunction;
+    test::SQLiteTestFiles files;
+    SQLiteDriver driver;
+    wait(driver.connect(test::SQLiteTestFiles::bookmark(files.chinookCopy())));
+    const QList<QueryResult> results = wait(driver.executeReadOnlyQuery(
+        QStringLiteral("SELECT Company AS v, SupportRepId - 3 AS n FROM Customer UNION ALL SELECT NULL, NULL"), std::nullopt));
+    ASSERT_EQ(results.size(), 1);
+    const QueryResult &customers = results.first();
+    ASSERT_EQ(std::max(customers.rows.size(), customers.rawRows.size()), 60);
+    EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(customers, QStringLiteral("v"), A::count),
+              test::SQLiteTestFiles::cli(files.path(QStringLiteral("Chinook.sqlite")), QStringLiteral("SELECT COUNT(Company) FROM Customer")).toDouble());
+    EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(customers, QStringLiteral("v"), A::countDistinct), 10);
+    EXPECT_EQ(SingleValueBlockViewModel::aggregateColumn(customers, QStringLiteral("n"), A::count), 59);
+    wait(driver.disconnect());
+}
+
 namespace {
 
 class SingleValueBlockViewModelTest : public ChinookNotebookFixture {
@@ -180,11 +200,11 @@ TEST_F(SingleValueBlockViewModelTest, ChoicesLeadToTheTablesSumAndItsCache)
     ASSERT_TRUE(pumpUntil([&] { return model->singleValueResult() == chinookValue("SELECT COUNT(DISTINCT BillingCountry) FROM Invoice"); }));
     model->setColumn(QStringLiteral("nowhere"));
     EXPECT_EQ(model->config()->aggregation, AggregationFunction::countDistinct);
-    pumpUntil([&] { return !model->isLoadingSingleValue(); });
+    EXPECT_TRUE(pumpUntil([&] { return !model->isLoadingSingleValue(); }));
 
     // A failed fetch keeps the number and shows the message; the next success clears it.
     model->setColumn(QStringLiteral("BillingCountry"));
-    pumpUntil([&] { return !model->isLoadingSingleValue(); });
+    EXPECT_TRUE(pumpUntil([&] { return !model->isLoadingSingleValue(); }));
     wait(model->cleanup());
     wait(model->fetchSingleValue());
     EXPECT_EQ(model->singleValueError(), QStringLiteral("Not connected to database"));

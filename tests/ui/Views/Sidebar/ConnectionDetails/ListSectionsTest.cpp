@@ -32,13 +32,13 @@ QString quoted(QString name)
 QMessageBox *dialogNamed(const QString &name)
 {
     QMessageBox *found = nullptr;
-    pumpUntil([&] {
+    EXPECT_TRUE(pumpUntil([&] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             for (auto *box : widget->findChildren<QMessageBox *>(name))
                 if (box->isVisible())
                     found = box;
         return found != nullptr;
-    });
+    })) << "no dialog " << name.toStdString();
     return found;
 }
 
