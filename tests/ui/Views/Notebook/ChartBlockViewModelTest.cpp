@@ -348,6 +348,9 @@ TEST_F(ChartBlockViewModelTest, EditsSaveAndFetchOnlyWhenTheyChangeSomething)
     QSignalSpy stamped(model->block().get(), &NotebookBlock::updatedAtChanged);
     model->updateFilter(ChartFilterCondition{.field = QStringLiteral("BillingCountry"), .value = QStringLiteral("USA")});
     EXPECT_EQ(stamped.count(), 0);
+    // A stamp in the millisecond of the last one would change nothing to see.
+    const QDateTime lastStamp = model->block()->updatedAt();
+    ASSERT_TRUE(pumpUntil([&] { return QDateTime::currentDateTimeUtc() > lastStamp; }));
     model->removeFilter(QUuid::createUuid());
     EXPECT_GT(stamped.count(), 0);
     ASSERT_TRUE(pumpUntil([&] { return loading.count() >= 2; })); // started and ended
