@@ -26,6 +26,7 @@
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Chart/StyledDropdown.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
 
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 #include "core/Drivers/MySQL/MySQLTestServer.h"
@@ -786,6 +787,72 @@ TEST_F(ChartConfigControllerTest, MongoDBsNotImplementedMessageIsShownWhole)
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     const QFontMetrics metrics(label->font());
     EXPECT_GE(label->height(), metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, message).height());
+}
+
+// A chart on a MariaDB query block's output: COUNT(*) (longlong) stays a number, so the panel
+// offers it as a measure summed by default and the bars are the server's counts.
+TEST_F(ChartConfigControllerTest, MariaDBQueryOutputsCountStaysANumberInTheChart)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    my::ensureChinook();
+    const QStringList expected =
+        my::run(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(BillingCountry, '|', n) ORDER BY BillingCountry SEPARATOR ',') "
+                               "FROM (SELECT BillingCountry, COUNT(*) n FROM Invoice GROUP BY BillingCountry) t"),
+                QStringLiteral("Chinook"))
+            .split(u',');
+    addConnection(DatabaseType::mysql, my::uri(QStringLiteral("Chinook")));
+    auto query = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                 .databaseType = QStringLiteral("mysql"), .databaseName = QStringLiteral("Chinook"),
+                                 .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT BillingCountry, COUNT(*) AS invoices FROM Invoice GROUP BY BillingCountry"),
+                                 .outputName = QStringLiteral("counts"), .rowLimit = 500});
+    writer->insert(query);
+    const auto viewModel = addChart(std::nullopt);
+    auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(controller->queryViewModel(controller->blocks().front()));
+    ASSERT_TRUE(queryModel);
+    queryModel->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return queryModel->queryResult() && !queryModel->isExecutingQuery(); }))
+        << queryModel->connectionError().value_or(queryModel->queryError().value_or(QString())).toStdString();
+
+    ChartBlockController block(controller->blocks().back(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    ChartConfigController *panel = block.configController();
+    viewModel->connectToQuerySource(query->id(), QStringLiteral("counts"));
+    ASSERT_TRUE(viewModel->schemaResult());
+    const DatabaseSchemaInfo *invoices = viewModel->schemaResult()->column(QStringLiteral("invoices"));
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_TRUE(isNumericDataType(invoices->dataType)) << invoices->dataType.toStdString();
+    EXPECT_EQ(viewModel->measureColumns().size(), 1);
+
+    const auto slotDropdown = [&](const char *slot, const QString &label) -> StyledDropdown * {
+        QWidget *row = panel->axisFieldsStack()->findChild<QWidget *>(QLatin1String("slot:") + QLatin1String(slot));
+        if (!row)
+            return nullptr;
+        for (auto *dropdown : row->findChildren<StyledDropdown *>())
+            if (dropdown->labelText() == label)
+                return dropdown;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        StyledDropdown *x = slotDropdown("xAxis", QStringLiteral("Select column"));
+        return panel->connectionPickerView() == nullptr && x && x->items().contains(QStringLiteral("BillingCountry"));
+    }));
+    pick(slotDropdown("xAxis", QStringLiteral("Select column")), QStringLiteral("BillingCountry"));
+    pick(slotDropdown("yAxis", QStringLiteral("Add column")), QStringLiteral("invoices"));
+    EXPECT_EQ(viewModel->resolvedAggregation(QStringLiteral("yAxis"), QStringLiteral("invoices")), AggregationFunction::sum);
+    QStringList drawn;
+    ASSERT_TRUE(pumpUntil([&] {
+        BarChartView *bars = block.preview()->content() ? block.preview()->content()->findChild<BarChartView *>() : nullptr;
+        if (!bars || viewModel->isLoadingChart())
+            return false;
+        drawn.clear();
+        for (const ChartDataPoint &point : bars->data())
+            drawn << point.x + u'|' + QString::number(point.y);
+        return drawn == expected;
+    })) << drawn.join(u',').toStdString();
+    test::wait(queryModel->cleanup());
 }
 
 } // namespace
