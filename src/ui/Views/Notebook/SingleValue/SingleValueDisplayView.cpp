@@ -87,7 +87,12 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     updateContent();
 }
 
-SingleValueDisplayView::~SingleValueDisplayView() = default;
+SingleValueDisplayView::~SingleValueDisplayView()
+{
+    // The field's focus-out while the window goes would store the label through this view's
+    // members after they are gone; every keystroke is stored already.
+    labelField_->disconnect(this);
+}
 
 void SingleValueDisplayView::applyColors()
 {
