@@ -855,5 +855,24 @@ TEST_F(ChartConfigControllerTest, MariaDBQueryOutputsCountStaysANumberInTheChart
     test::wait(queryModel->cleanup());
 }
 
+// Deleting a chart block while its source picker's popover is open takes the popover with it;
+// nothing is written into the picker while it is being destroyed (AddressSanitizer sees that).
+TEST_F(ChartConfigControllerTest, DeletingABlockWithItsSourcePopoverOpenTakesThePopoverWithIt)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    const auto viewModel = addChart(std::nullopt);
+    auto *block = new ChartBlockController(controller->blocks().front(), viewModel, controller.get());
+    block->resize(1000, 420);
+    block->show();
+    ConnectionPickerDropdown *picker = block->configController()->pickerDropdown();
+    QTest::mouseClick(picker, Qt::LeftButton);
+    const QPointer<QWidget> popover = picker->popover();
+    ASSERT_FALSE(popover.isNull());
+    ASSERT_TRUE(popover->isVisible());
+    delete block;
+    EXPECT_TRUE(popover.isNull());
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 } // namespace vorn
