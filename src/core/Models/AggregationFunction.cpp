@@ -112,7 +112,12 @@ bool containsAny(QStringView dataType, std::initializer_list<const char16_t *> n
 
 bool isNumericDataType(QStringView dataType)
 {
-    return containsAny(dataType, {u"int", u"float", u"double", u"decimal", u"numeric", u"real", u"number", u"serial", u"money"});
+    // MySQL names a result's integer fields by their protocol types ("tiny" to "longlong"),
+    // matched whole: "long" is also the start of "longtext".
+    static const QStringList mysqlIntegers{QStringLiteral("tiny"), QStringLiteral("short"), QStringLiteral("long"),
+                                           QStringLiteral("longlong")};
+    return containsAny(dataType, {u"int", u"float", u"double", u"decimal", u"numeric", u"real", u"number", u"serial", u"money"}) ||
+           mysqlIntegers.contains(dataType.toString(), Qt::CaseInsensitive);
 }
 
 bool isDateDataType(QStringView dataType)

@@ -222,6 +222,25 @@ void ModelContext::save()
 {
     if (!hasChanges())
         return;
+    try {
+        writeChanges();
+    } catch (const StoreError &error) {
+        setSaveFailure(error.description());
+        throw;
+    }
+    setSaveFailure(std::nullopt);
+}
+
+void ModelContext::setSaveFailure(std::optional<QString> failure)
+{
+    if (saveFailure_ == failure)
+        return;
+    saveFailure_ = std::move(failure);
+    Q_EMIT saveFailureChanged();
+}
+
+void ModelContext::writeChanges()
+{
     std::vector<qint64> insertedRows;
     insertedRows.reserve(inserted_.size());
     database_->execute(QStringLiteral("BEGIN IMMEDIATE"));

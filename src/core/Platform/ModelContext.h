@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // and everything stays pending.
     void save();
     bool hasChanges() const;
+    // Why the last save failed (the store's description); none once a save succeeds. Autosaves
+    // count too, so a window can tell that its changes are not being written.
+    const std::optional<QString> &saveFailure() const { return saveFailure_; }
 
     bool autosaveEnabled() const { return autosaveEnabled_; }
     void setAutosaveEnabled(bool enabled) { autosaveEnabled_ = enabled; }
@@ -68,8 +72,14 @@ public:
     std::vector<std::shared_ptr<PersistentModel>> fetchModels(const ModelSchema &schema, const FetchDescriptor &descriptor);
     qint64 countModels(const ModelSchema &schema, const FetchDescriptor &descriptor);
 
+Q_SIGNALS:
+    void saveFailureChanged();
+
 private:
     friend class PersistentModel;
+
+    void writeChanges();
+    void setSaveFailure(std::optional<QString> failure);
 
     void markChanged(PersistentModel &model);
     void scheduleAutosave();
@@ -85,6 +95,7 @@ private:
     bool autosaveEnabled_ = true;
     bool autosaveScheduled_ = false;
     int registrationsSincePrune_ = 0;
+    std::optional<QString> saveFailure_;
 };
 
 } // namespace vorn

@@ -75,6 +75,7 @@ void CodeEditorViewController::loadView()
     box->setContentsMargins(8, 8, 8, 8);
     box->setSpacing(0);
     scrollView_ = scrollView;
+    scrollViewObject_ = scrollView;
 
     QPointer<CodeEditorViewController> self(this);
     auto *codeView = new CodeView(
@@ -92,6 +93,7 @@ void CodeEditorViewController::loadView()
     codeView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     box->addWidget(codeView);
     codeView_ = codeView;
+    codeViewObject_ = codeView;
     applyReadOnly();
 
     Info info = currentInfo_;
@@ -363,12 +365,14 @@ void CodeEditorViewController::reportScroll()
 
 bool CodeEditorViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == scrollView_.data()) {
+    // Compared as objects: a view being destroyed is no longer of its own type, so it is never
+    // cast to it here.
+    if (watched == scrollViewObject_) {
         if (event->type() == QEvent::Show)
             viewDidAppear();
         else if (event->type() == QEvent::Hide)
             viewWillDisappear();
-    } else if (watched == codeView_.data() && event->type() == QEvent::Resize && observingScroll_) {
+    } else if (watched == codeViewObject_ && event->type() == QEvent::Resize && observingScroll_) {
         reportScroll();
     }
     return QObject::eventFilter(watched, event);

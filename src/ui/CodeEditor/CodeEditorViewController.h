@@ -150,6 +150,9 @@ private:
     CodeEditorTypes::IndentationConfiguration initialIndentation_;
     QPointer<CodeView> codeView_;
     QPointer<QWidget> scrollView_;
+    // The same two, as the event filter compares them.
+    QPointer<QObject> codeViewObject_;
+    QPointer<QObject> scrollViewObject_;
     bool observingScroll_ = false;
     bool scrollReportPending_ = false;
     ValueStream<std::vector<CodeEditorTypes::ExtraAction>>::Subscription extraActionsSubscription_;

@@ -20,7 +20,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != alert_)
+        // The alert is this filter's parent: compared as an object, since a dying alert is no
+        // longer a message box and is never cast to one here.
+        if (watched != parent())
             return false;
         if (event->type() == QEvent::Show) {
             owner_ = alert_->parentWidget() ? alert_->parentWidget()->window() : QApplication::activeWindow();
@@ -32,7 +34,7 @@ protected:
                 if (auto *button = alert->defaultButton())
                     button->setFocus(Qt::ActiveWindowFocusReason);
             });
-        } else if (event->type() == QEvent::Hide && owner_ && owner_ != alert_) {
+        } else if (event->type() == QEvent::Hide && owner_ && owner_.data() != parent()) {
             QTimer::singleShot(0, owner_, [owner = owner_] {
                 if (owner && owner->isVisible() && !QApplication::activeModalWidget())
                     owner->activateWindow();

@@ -224,7 +224,11 @@ TEST(ChartBlockConfigTest, AggregationsFollowTheColumnType)
         bool date;
     };
     for (const Case &c : {Case{u"bigint", true, false}, Case{u"INTEGER", true, false}, Case{u"interval", true, false},
-                          Case{u"point", true, false}, Case{u"timestamptz", false, true}, Case{u"varchar", false, false}}) {
+                          Case{u"point", true, false}, Case{u"timestamptz", false, true}, Case{u"varchar", false, false},
+                          // MySQL's result field types, and its catalogue's text types
+                          Case{u"longlong", true, false}, Case{u"long", true, false}, Case{u"tiny", true, false},
+                          Case{u"short", true, false}, Case{u"newdecimal", true, false}, Case{u"longtext", false, false},
+                          Case{u"long_blob", false, false}, Case{u"datetime2", false, true}}) {
         EXPECT_EQ(isNumericDataType(c.type), c.numeric) << QString::fromUtf16(c.type).toStdString();
         EXPECT_EQ(isDateDataType(c.type), c.date) << QString::fromUtf16(c.type).toStdString();
     }

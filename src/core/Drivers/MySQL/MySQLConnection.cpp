@@ -228,15 +228,17 @@ QCoro::Task<MYSQL_STMT *> MySQLConnection::prepare(const QByteArray &sql)
     co_return statement;
 }
 
-QCoro::Task<std::optional<QStringList>> MySQLConnection::resultColumns(QByteArray sql)
+QCoro::Task<std::optional<QList<MySQLResultBuilder::ResultColumn>>> MySQLConnection::resultColumns(QByteArray sql)
 {
     MYSQL_STMT *statement = co_await prepare(sql);
-    std::optional<QStringList> names;
+    std::optional<QList<MySQLResultBuilder::ResultColumn>> names;
     if (MYSQL_RES *metadata = mysql_stmt_result_metadata(statement)) {
         names.emplace();
         const MYSQL_FIELD *fields = mysql_fetch_fields(metadata);
         for (unsigned i = 0; i < mysql_num_fields(metadata); ++i)
-            names->append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
+            names->append({QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)),
+                           QByteArray(fields[i].org_table, qsizetype(fields[i].org_table_length)),
+                           QByteArray(fields[i].org_name, qsizetype(fields[i].org_name_length))});
         mysql_free_result(metadata);
     }
     co_await closeStatement(statement);

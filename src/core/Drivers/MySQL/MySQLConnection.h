@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseValue.h"
 #include "Drivers/MySQL/MySQLConnectionSettings.h"
+#include "Drivers/MySQL/MySQLResultBuilder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -78,7 +79,7 @@ public:
     QCoro::Task<MySQLTable> execute(QByteArray sql, QList<DatabaseValue> binds);
     // Prepares only: the names of the columns of the statement's result set, none when it
     // returns none. Sends nothing to run.
-    QCoro::Task<std::optional<QStringList>> resultColumns(QByteArray sql);
+    QCoro::Task<std::optional<QList<MySQLResultBuilder::ResultColumn>>> resultColumns(QByteArray sql);
     QCoro::Task<> close();
 
     // Not ended by the server or the network: the idle socket shows no end and no lost-link

@@ -492,10 +492,14 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
         throw DatabaseError::operationFailed(pageMustRead);
     // Preparing tells whether the text returns rows without running it: a statement that does
     // not is refused, as DDL would commit even inside a read-only transaction.
-    const std::optional<QStringList> resultColumns = co_await connection->resultColumns(body.toUtf8());
+    const std::optional<QList<MySQLResultBuilder::ResultColumn>> resultColumns = co_await connection->resultColumns(body.toUtf8());
     if (!resultColumns)
         throw DatabaseError::operationFailed(pageMustRead);
-    QString paged = MySQLFilterBuilder::boundedRawPage(body, *resultColumns, skip, limit, sortBy, ascending);
+    QStringList names;
+    names.reserve(resultColumns->size());
+    for (const MySQLResultBuilder::ResultColumn &column : *resultColumns)
+        names.append(column.name);
+    QString paged = MySQLFilterBuilder::boundedRawPage(body, names, skip, limit, sortBy, ascending);
     // MariaDB drops the ORDER BY of a derived table that it merges into the outer SELECT; kept
     // apart, the page keeps the text's order.
     static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
@@ -534,7 +538,7 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     co_await undo();
     qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
     const QList<QueryColumnInfo> columns = co_await pageColumns(table);
-    co_return MySQLResultBuilder::buildPage(result.get(), columns, co_await tableKey(table), table);
+    co_return MySQLResultBuilder::buildPage(result.get(), columns, co_await tableKey(table), table, *resultColumns);
 }
 
 QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request)

@@ -56,7 +56,8 @@ QueryResult Statement::finish()
     return QueryResult::fromStore(std::move(columns_), std::move(store_));
 }
 
-QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table)
+QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table,
+                      const QList<ResultColumn> &origins)
 {
     if (!result) {
         QueryResult empty;
@@ -88,12 +89,18 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
     std::vector<int> keySources;
     if (key.kind == TableKey::Kind::primaryKey || key.kind == TableKey::Kind::uniqueKey) {
         const QByteArray tableName = table.toUtf8();
+        const bool given = origins.size() == qsizetype(count);
+        const auto originTable = [&](unsigned i) {
+            return given ? QByteArrayView(origins[i].originTable) : QByteArrayView(fields[i].org_table, fields[i].org_table_length);
+        };
+        const auto originColumn = [&](unsigned i) {
+            return given ? QByteArrayView(origins[i].originColumn) : QByteArrayView(fields[i].org_name, fields[i].org_name_length);
+        };
         for (const QString &column : key.columns) {
             const QByteArray name = column.toUtf8();
             int found = -1;
             for (unsigned i = 0; i < count && found < 0; ++i)
-                if (QByteArrayView(fields[i].org_table, fields[i].org_table_length) == tableName
-                    && QByteArrayView(fields[i].org_name, fields[i].org_name_length) == name)
+                if (originTable(i) == tableName && originColumn(i) == name)
                     found = int(i);
             if (found < 0) {
                 keySources.clear();

@@ -33,10 +33,20 @@ private:
     std::vector<qsizetype> positions_;
     std::shared_ptr<QueryResultStore> store_;
 };
+// A result column with the table column it comes straight from (both empty when computed).
+struct ResultColumn {
+    QString name;
+    QByteArray originTable;
+    QByteArray originColumn;
+};
+
 // A table page: exactly the table's `columns`, each filled from the first result column of its
 // name (a column the result lacks has no value), and the rows' exact keys when the result holds
-// every column of `key` straight from `table`.
-QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table);
+// every column of `key` straight from `table`. `origins`, when given, are the origins of the
+// result's columns in order: a page read through a derived table names the derived table as
+// every column's origin, so the statement inside tells them instead.
+QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table,
+                      const QList<ResultColumn> &origins = {});
 
 // The primary key of `table` from the flags of a result that holds all of its columns; none when
 // no column of it is flagged.

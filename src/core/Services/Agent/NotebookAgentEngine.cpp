@@ -294,7 +294,7 @@ QCoro::Task<AgentRoundResult> NotebookAgentEngine::performRound(QList<BedrockGLM
         if (const auto *text = block.text())
             result.text += text->text;
         else if (const auto *toolUse = block.toolUse())
-            result.toolCalls << AgentToolCall{toolUse->id, toolUse->name, toolUse->input};
+            result.toolCalls << AgentToolCall{toolUse->id, toolUse->name, toolUse->input, toolUse->inputError};
     }
     result.responseContent = std::move(answer.content);
     result.assistantMessage = std::move(answer.assistantMessage);
@@ -303,6 +303,8 @@ QCoro::Task<AgentRoundResult> NotebookAgentEngine::performRound(QList<BedrockGLM
 
 QCoro::Task<QString> NotebookAgentEngine::executeToolCall(AgentToolCall call, AgentConnections connections, AgentBlocks blocks)
 {
+    if (call.inputError)
+        co_return QStringLiteral("Error: The arguments could not be read: ") + *call.inputError;
     const QString &name = call.name;
     if (name == u"list_tables")
         co_return co_await executeListTables(call.input, connections);

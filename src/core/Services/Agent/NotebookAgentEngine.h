@@ -32,6 +32,8 @@ struct AgentToolCall {
     QString id;
     QString name;
     QVariantMap input;
+    // Set when the arguments were refused: the call answers with it and runs no tool.
+    std::optional<QString> inputError;
 };
 
 // The outcome of one model round.

@@ -159,14 +159,17 @@ QList<ResponseContentBlock> BedrockGLMService::buildResponseContent(const Bedroc
     if (message.toolCalls) {
         for (const BedrockGLMToolCall &call : *message.toolCalls) {
             QVariantMap input;
+            std::optional<QString> inputError;
             try {
                 const JSONValue arguments = JSONValue::parse(call.arguments.toUtf8());
                 if (arguments.objectValue())
                     input = arguments.toSendable().toMap();
+            } catch (const JSONDepthError &error) {
+                inputError = QString::fromStdString(error.what());
             } catch (const DecodingError &) {
                 // Unreadable arguments give an empty input; the call keeps its text.
             }
-            blocks.append({ResponseContentBlock::ToolUse{call.id, call.name, std::move(input)}});
+            blocks.append({ResponseContentBlock::ToolUse{call.id, call.name, std::move(input), std::move(inputError)}});
         }
     }
     return blocks;

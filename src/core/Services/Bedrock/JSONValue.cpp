@@ -28,6 +28,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 public:
     std::optional<JSONValue> root;
     std::optional<std::string> failure;
+    bool tooDeep = false;
 
     bool null() override { return add(JSONValue()); }
     bool boolean(bool value) override { return add(JSONValue(value)); }
@@ -47,6 +48,8 @@ public:
     }
     bool start_object(std::size_t) override
     {
+        if (tooDeepToOpen())
+            return false;
         stack_.push_back({JSONValue::Object(), {}, true, {}});
         return true;
     }
@@ -58,6 +61,8 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
+        if (tooDeepToOpen())
+            return false;
         stack_.push_back({{}, JSONValue::Array(), false, {}});
         return true;
     }
@@ -69,6 +74,15 @@ public:
     }
 
 private:
+    bool tooDeepToOpen()
+    {
+        if (stack_.size() < JSONValue::maximumDepth)
+            return false;
+        failure = "The JSON nests deeper than " + std::to_string(JSONValue::maximumDepth) + " levels.";
+        tooDeep = true;
+        return true;
+    }
+
     struct Open {
         JSONValue::Object object;
         JSONValue::Array array;
@@ -117,6 +131,8 @@ JSONValue JSONValue::parse(QByteArrayView json)
     Builder builder;
     const char *begin = json.data();
     const bool parsed = nlohmann::json::sax_parse(begin, begin + json.size(), &builder);
+    if (builder.tooDeep)
+        throw JSONDepthError(DecodingError::Kind::dataCorrupted, *builder.failure);
     if (!parsed || !builder.root)
         throw DecodingError(DecodingError::Kind::dataCorrupted,
                             builder.failure.value_or("The given data was not valid JSON."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Database/DecodingError.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
@@ -13,6 +15,12 @@
 #include <vector>
 
 namespace vorn {
+
+// A JSON text that nests deeper than JSONValue::maximumDepth.
+class JSONDepthError : public DecodingError {
+public:
+    using DecodingError::DecodingError;
+};
 
 // The JSON value of tool schemas and tool-call arguments. Immutable; copies share nested
 // arrays and objects. int and double stay apart: 1 never equals 1.0. Objects are unordered maps
@@ -46,7 +54,10 @@ public:
 
     // Reads one JSON text: null, then boolean, then a number that is a whole signed 64-bit
     // integer without loss (also 2.0 and 1e2), then any other number as double, string, array,
-    // object. Throws DecodingError (dataCorrupted) when the text is not JSON.
+    // object. Throws DecodingError (dataCorrupted) when the text is not JSON, and JSONDepthError
+    // when it nests arrays and objects deeper than maximumDepth: the text comes from outside,
+    // and every reader and writer of a value walks it recursively.
+    static constexpr std::size_t maximumDepth = 256;
     static JSONValue parse(QByteArrayView json);
 
     // The value as one JSON value of an enclosing writer.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
 #include <variant>
 
 namespace vorn {
@@ -26,6 +27,9 @@ struct ResponseContentBlock {
         // The arguments object converted with JSONValue::toSendable(); empty when the
         // arguments are no JSON object.
         QVariantMap input;
+        // Why the arguments were refused (nested too deep to read safely): the call fails with
+        // it and runs no tool.
+        std::optional<QString> inputError;
         friend bool operator==(const ToolUse &, const ToolUse &) = default;
     };
 

@@ -62,6 +62,7 @@ NotebookDataController::NotebookDataController(QUuid notebookId, ModelContainer 
         ownContext_ = std::make_unique<ModelContext>(modelContainer_);
         context_ = ownContext_.get();
     }
+    connect(context_, &ModelContext::saveFailureChanged, this, &NotebookDataController::saveFailureChanged);
 }
 
 // The view models go first: their sessions close while the context they may save into lives.
@@ -138,6 +139,8 @@ void NotebookDataController::invalidateDashboardBlocks()
     assignAndNotify(this, cachedDashboardBlocks_, std::move(visible), &NotebookDataController::cachedDashboardBlocksChanged);
 }
 
+const std::optional<QString> &NotebookDataController::saveFailure() const { return context_->saveFailure(); }
+
 void NotebookDataController::saveContext()
 {
     save();
@@ -148,7 +151,7 @@ void NotebookDataController::save()
     try {
         context_->save();
     } catch (...) {
-        // A failed save keeps the changes pending; nothing is reported.
+        // A failed save keeps the changes pending; the context's saveFailure tells the window.
     }
 }
 

@@ -116,6 +116,9 @@ public:
     void setIsAgentStreaming(bool value);
     // A run of all blocks is in progress.
     bool isRefreshing() const { return isRefreshing_; }
+    // Why the store is not taking this window's changes (they stay pending and are written by
+    // the next save that succeeds); none while saves succeed.
+    const std::optional<QString> &saveFailure() const;
 
     // ---- Block editing. Nothing is created without a notebook; operations that cannot apply
     // do nothing and save nothing.
@@ -197,6 +200,7 @@ Q_SIGNALS:
     void chartViewModelsChanged();
     void singleValueViewModelsChanged();
     void queryViewModelsChanged();
+    void saveFailureChanged();
 
 private:
     template <typename ViewModel>

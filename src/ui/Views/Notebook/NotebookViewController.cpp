@@ -10,8 +10,17 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Sidebar/NotebookDataBrowserController.h"
 
+#include "Platform/NotificationCenter.h"
+#include "Shared/Palette.h"
+#include "Shared/Symbol.h"
+#include "Shared/TextStyles.h"
+#include "Utilities/NotificationNames.h"
+
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,6 +51,63 @@ NotebookViewController::~NotebookViewController()
     delete splitViewController_;
 }
 
+namespace {
+
+// A strip across the top of the window telling that the store refuses its changes, and why.
+class SaveFailureBanner final : public QWidget {
+public:
+    explicit SaveFailureBanner(QWidget *parent) : QWidget(parent), message_(new QLabel(this))
+    {
+        setObjectName(QStringLiteral("saveFailureBanner"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(12 + 14 + 8, 7, 12, 7);
+        message_->setObjectName(QStringLiteral("saveFailureMessage"));
+        message_->setTextFormat(Qt::PlainText);
+        message_->setWordWrap(true);
+        message_->setFont(TextStyles::systemFont(12));
+        layout->addWidget(message_);
+        recolour();
+        NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                                 [this](const NotificationCenter::Notification &) { recolour(); });
+    }
+    void setReason(const QString &reason)
+    {
+        message_->setText(QStringLiteral("Changes are not being saved: ") + reason);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor orange = Palette::shared().color(NamedColor::systemOrange);
+        painter.fillRect(rect(), Palette::withOpacity(orange, 0.14));
+        Symbol("exclamationmark.triangle").draw(painter, QRectF(12, (height() - 14) / 2.0, 14, 14), orange);
+    }
+
+private:
+    void recolour()
+    {
+        QPalette palette = message_->palette();
+        palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::label));
+        message_->setPalette(palette);
+        update();
+    }
+
+    QLabel *message_;
+};
+
+} // namespace
+
+void NotebookViewController::updateSaveFailureBanner()
+{
+    const std::optional<QString> &failure = dataController_->saveFailure();
+    if (failure)
+        static_cast<SaveFailureBanner *>(saveFailureBanner_)->setReason(*failure);
+    saveFailureBanner_->setVisible(failure.has_value());
+}
+
 void NotebookViewController::setupContent()
 {
     contentController_ = new NotebookContentController(*dataController_);
@@ -50,7 +116,14 @@ void NotebookViewController::setupContent()
         {.minWidth = 240, .autosaveName = QStringLiteral("NotebookSidebarSplit"), .startsCollapsed = true}, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Shown while the store refuses the window's changes: the edits stay in memory, and the
+    // user knows they are not on disk.
+    saveFailureBanner_ = new SaveFailureBanner(this);
+    layout->addWidget(saveFailureBanner_);
     layout->addWidget(splitViewController_);
+    connect(dataController_.get(), &NotebookDataController::saveFailureChanged, this, &NotebookViewController::updateSaveFailureBanner);
+    updateSaveFailureBanner();
 }
 
 void NotebookViewController::showEvent(QShowEvent *event)

@@ -36,6 +36,8 @@ public:
     NotebookContentController *contentController() const { return contentController_; }
     bool hasKeyMonitor() const { return keyMonitor_ != nullptr; }
     bool hasWindowActivationObserver() const { return !observedWindow_.isNull(); }
+    // The strip that says the store refuses this window's changes; hidden while saves succeed.
+    QWidget *saveFailureBanner() const { return saveFailureBanner_; }
 
     // True when the key was this controller's and is consumed.
     bool handleKey(const QKeyEvent &event, QObject *target);
@@ -50,11 +52,13 @@ private:
     void installWindowActivationObserver();
     void removeWindowActivationObserver();
     void closeWindow();
+    void updateSaveFailureBanner();
 
     std::unique_ptr<NotebookDataController> dataController_;
     SidebarSplitViewController *splitViewController_ = nullptr;
     NotebookContentController *contentController_ = nullptr;
     KeyDownMonitor *keyMonitor_ = nullptr;
+    QWidget *saveFailureBanner_ = nullptr;
     QPointer<QWidget> observedWindow_;
 };
 

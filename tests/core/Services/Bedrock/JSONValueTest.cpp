@@ -53,6 +53,44 @@ TEST(JSONValueTest, UnreadableTextFailsWhole)
     }
 }
 
+// Outside text is read to a bounded depth: deeper nesting fails as its own error, before any
+// recursive walk of the value could exhaust the stack.
+TEST(JSONValueTest, NestingDeeperThanTheLimitFails)
+{
+    const auto nested = [](std::size_t depth, const char *open, const char *close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const std::size_t limit = JSONValue::maximumDepth;
+    struct Case {
+        std::string json;
+        bool readable;
+    };
+    const Case cases[] = {
+        {nested(limit, "[", "]"), true},
+        {nested(limit, "{\"a\":", "}"), true},
+        {nested(limit + 1, "[", "]"), false},
+        {nested(limit + 1, "{\"a\":", "}"), false},
+        {"{\"x\": " + nested(25000, "[", "]") + "}", false},
+        {nested(25000, "[", ""), false}, // never closed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 40) + "... " + std::to_string(c.json.size()));
+        if (c.readable) {
+            const JSONValue value = JSONValue::parse(c.json);
+            EXPECT_FALSE(value.toSendable().isNull());
+            EXPECT_FALSE(value.toJSON().is_null());
+            continue;
+        }
+        EXPECT_THROW(JSONValue::parse(c.json), JSONDepthError);
+    }
+}
+
 TEST(JSONValueTest, EqualityAndHashIgnoreMemberOrderButKeepIntAndDoubleApart)
 {
     const JSONValue a = JSONValue::parse(R"({"x": 1, "y": [true, null], "z": {"k": "v"}})");

@@ -84,6 +84,35 @@ TEST(ChartBlockViewModelPure, ReduceChartDataSpreadsTheCategoryBudgetOverTheSeri
     EXPECT_TRUE(ChartBlockViewModel::reduceChartData({}, 160).isEmpty());
 }
 
+// An aggregate cell that is there but empty gives no point: the plain column beside it is not
+// the aggregate. Where the result has no aggregate column, the plain one serves.
+TEST(ChartBlockViewModelPure, AnEmptyAggregateCellGivesNoPoint)
+{
+    const ChartMeasure sum{QStringLiteral("amount"), AggregationFunction::sum};
+    const auto result = [&](bool withAggregate) {
+        CachedQueryData data;
+        data.columns = {{QStringLiteral("region"), QStringLiteral("text"), std::nullopt, 0},
+                        {QStringLiteral("amount"), QStringLiteral("int4"), std::nullopt, 1}};
+        if (withAggregate)
+            data.columns.append({sum.alias(), QStringLiteral("int8"), std::nullopt, 2});
+        data.rows.push_back({{QStringLiteral("region"), QStringLiteral("north")}, {QStringLiteral("amount"), QStringLiteral("5")}});
+        if (withAggregate)
+            data.rows.back().insert(sum.alias(), QStringLiteral("15"));
+        data.rows.push_back({{QStringLiteral("region"), QStringLiteral("south")}, {QStringLiteral("amount"), QStringLiteral("7")}});
+        return data.toQueryResult();
+    };
+    const auto drawn = [](const QList<ChartDataPoint> &points) {
+        QStringList texts;
+        for (const ChartDataPoint &point : points)
+            texts << point.x + u'|' + QString::number(point.y);
+        return texts;
+    };
+    EXPECT_EQ(drawn(ChartBlockViewModel::aggregatedPoints(result(true), QStringLiteral("region"), {sum})),
+              QStringList{QStringLiteral("north|15")});
+    EXPECT_EQ(drawn(ChartBlockViewModel::aggregatedPoints(result(false), QStringLiteral("region"), {sum})),
+              (QStringList{QStringLiteral("north|5"), QStringLiteral("south|7")}));
+}
+
 TEST(ChartBlockViewModelPure, ReadyToDrawNeedsTheSlotsOfItsChartType)
 {
     const auto config = [](ChartType type, bool x, bool y) {

@@ -41,6 +41,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <QLabel>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -343,8 +346,80 @@ TEST_F(NotebookWindowTest, ChartBlocksGetTheirOwnViewModel)
 } // namespace
 } // namespace vorn
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace vorn {
 namespace {
+
+// Sets or clears the file system's immutable flag: a file nobody, root included, may write.
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A store whose files stop taking writes: the edit stays in the window, the window says once
+// that changes are not being saved and why, and once the store takes writes again the next
+// save writes the edit and the notice goes.
+TEST_F(NotebookWindowTest, AStoreThatRefusesWritesIsToldInTheWindowAndTheEditsWaitInMemory)
+{
+    Window window(notebookId, *container);
+    window.show();
+    QWidget *banner = window.controller->saveFailureBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isHidden());
+
+    const QString store = folder.filePath("store.sqlite");
+    const QStringList files{store, store + QStringLiteral("-wal")};
+    ASSERT_TRUE(QFile::exists(files[1]));
+    struct Writable {
+        QStringList files;
+        ~Writable()
+        {
+            for (const QString &file : files)
+                setImmutable(file, false);
+        }
+    } writableAtEnd{files};
+    for (const QString &file : files)
+        if (!setImmutable(file, true))
+            GTEST_SKIP() << "this file system or user cannot make a file unwritable";
+
+    QSignalSpy told(&window.data(), &NotebookDataController::saveFailureChanged);
+    window.data().setTitle(QStringLiteral("Revenue"));
+    ASSERT_TRUE(window.data().saveFailure());
+    EXPECT_EQ(told.count(), 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return banner->isVisible(); }));
+    const auto *message = banner->findChild<QLabel *>(QStringLiteral("saveFailureMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Changes are not being saved: ") + *window.data().saveFailure());
+    EXPECT_EQ(window.data().title(), QStringLiteral("Revenue"));
+
+    // Another failing save tells nothing new.
+    window.data().setTitle(QStringLiteral("Revenue 2"));
+    EXPECT_EQ(told.count(), 1);
+
+    for (const QString &file : files)
+        ASSERT_TRUE(setImmutable(file, false));
+    window.data().saveContext();
+    EXPECT_FALSE(window.data().saveFailure());
+    ASSERT_TRUE(test::pumpUntil([&] { return banner->isHidden(); }));
+    ModelContext reader(*container);
+    const auto notebooks = reader.fetch<Notebook>({.predicate = Predicate::equal(QStringLiteral("id"), notebookId)});
+    ASSERT_EQ(notebooks.size(), 1u);
+    EXPECT_EQ(notebooks.front()->title(), QStringLiteral("Revenue 2"));
+}
 
 // The block (or header) a widget of the notebook belongs to.
 QWidget *blockOf(QWidget *widget)

@@ -106,13 +106,7 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
     applyTitleColors();
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [applyTitleColors](const NotificationCenter::Notification &) { applyTitleColors(); });
-    connect(titleLabel_, &QLineEdit::editingFinished, this, [this] {
-        if (!titleLabel_->isModified())
-            return;
-        titleLabel_->setModified(false);
-        if (onTitleChanged)
-            onTitleChanged(titleLabel_->text());
-    });
+    connect(titleLabel_, &QLineEdit::editingFinished, this, &NotebookBaseItem::storeEditedTitle);
 
     actionBar_ = new BlockActionBar([this] { if (onRun) onRun(); }, [this] { if (onToggleDashboardVisibility) onToggleDashboardVisibility(); },
                                     [this](QWidget *anchor) { if (onConfigTapped) onConfigTapped(anchor); },
@@ -129,7 +123,22 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
     Palette::repaintOnAppearanceChange(this);
 }
 
-NotebookBaseItem::~NotebookBaseItem() = default;
+NotebookBaseItem::~NotebookBaseItem()
+{
+    // A title still being typed is stored now, while the item is whole: the field's focus-out
+    // as the item goes would run on a half-destroyed item.
+    titleLabel_->disconnect(this);
+    storeEditedTitle();
+}
+
+void NotebookBaseItem::storeEditedTitle()
+{
+    if (!titleLabel_->isModified())
+        return;
+    titleLabel_->setModified(false);
+    if (onTitleChanged)
+        onTitleChanged(titleLabel_->text());
+}
 
 QColor NotebookBaseItem::borderColorForAppearance()
 {

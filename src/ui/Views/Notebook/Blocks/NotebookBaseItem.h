@@ -68,6 +68,7 @@ protected:
     virtual void layoutContent() {}
 
 private:
+    void storeEditedTitle();
     void updateActionBarVisibility();
     void layoutChrome();
 

@@ -223,9 +223,12 @@ NotebookBlocksController::~NotebookBlocksController()
     if (clickAwayMonitor_)
         qApp->removeEventFilter(this);
     dragController_->cleanup();
-    if (blockMenu_) {
-        blockMenu_->disconnect(this);
-        delete blockMenu_.data();
+    // Every block menu, the open one and closed ones still waiting for their deletion, is let
+    // go of here while this controller is whole: deleted later as a child, its destroyed
+    // handler would write into a half-destroyed controller.
+    for (QWidget *panel : findChildren<QWidget *>(QStringLiteral("BlockMenu"), Qt::FindDirectChildrenOnly)) {
+        panel->disconnect(this);
+        delete panel;
     }
     // Items point to the controllers; the controllers flush what waits to be saved.
     for (NotebookBaseItem *item : items_)

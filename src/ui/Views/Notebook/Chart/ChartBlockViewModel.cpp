@@ -216,6 +216,36 @@ QList<ChartDataPoint> ChartBlockViewModel::chartPoints(const QueryResult &result
     return points;
 }
 
+QList<ChartDataPoint> ChartBlockViewModel::aggregatedPoints(const QueryResult &rows, const QString &xColumn,
+                                                            const QList<ChartMeasure> &measures)
+{
+    // Which column each measure reads, decided once from the result's columns: a row whose
+    // aggregate cell is empty has no value, not the plain column's. A result that lists neither
+    // column is read cell by cell.
+    QStringList sources;
+    sources.reserve(measures.size());
+    for (const ChartMeasure &measure : measures)
+        sources.append(rows.column(measure.alias()) ? measure.alias() : rows.column(measure.column) ? measure.column : QString());
+    QList<ChartDataPoint> points;
+    const bool several = measures.size() > 1;
+    for (qsizetype row = 0; row < rowCount(rows); ++row) {
+        const auto x = cell(rows, row, xColumn);
+        if (!x)
+            continue;
+        const QString category = x->description();
+        for (qsizetype m = 0; m < measures.size(); ++m) {
+            std::optional<DatabaseValue> value = cell(rows, row, sources[m].isEmpty() ? measures[m].alias() : sources[m]);
+            if (!value && sources[m].isEmpty())
+                value = cell(rows, row, measures[m].column);
+            const std::optional<double> number = value ? value->doubleValue() : std::nullopt;
+            if (!number)
+                continue;
+            points.append(ChartDataPoint{.x = category, .y = *number, .series = several ? measures[m].column : QString()});
+        }
+    }
+    return points;
+}
+
 QList<ChartDataPoint> ChartBlockViewModel::reduceChartData(const QList<ChartDataPoint> &points, int maxPoints)
 {
     if (points.isEmpty() || maxPoints <= 1)
@@ -327,24 +357,7 @@ QCoro::Task<> ChartBlockViewModel::fetchChartData()
             if (aggregated) {
                 const QueryResult rows = co_await session_->fetchAggregatedData(config.tableName, config.schemaName, dimensions,
                                                                                 measures, limit, filters);
-                QList<ChartDataPoint> points;
-                const bool several = measures.size() > 1;
-                for (qsizetype row = 0; row < rowCount(rows); ++row) {
-                    const auto x = cell(rows, row, *xColumn);
-                    if (!x)
-                        continue;
-                    const QString category = x->description();
-                    for (const ChartMeasure &measure : measures) {
-                        std::optional<DatabaseValue> value = cell(rows, row, measure.alias());
-                        if (!value)
-                            value = cell(rows, row, measure.column);
-                        const std::optional<double> number = value ? value->doubleValue() : std::nullopt;
-                        if (!number)
-                            continue;
-                        points.append(ChartDataPoint{.x = category, .y = *number, .series = several ? measure.column : QString()});
-                    }
-                }
-                applyChartPoints(points);
+                applyChartPoints(aggregatedPoints(rows, *xColumn, measures));
             } else {
                 const QueryResult rows = co_await session_->fetchTableData(config.tableName, config.schemaName, limit, filters);
                 applyChartPoints(chartPoints(rows, config, *xColumn));

@@ -75,6 +75,9 @@ public:
     // Keeps at most maxPoints categories (shared between the series), spread evenly from the
     // first to the last; every series of a kept category stays.
     static QList<ChartDataPoint> reduceChartData(const QList<ChartDataPoint> &points, int maxPoints);
+    // The points of an aggregated read: each measure's value is its aggregate's cell, or the
+    // plain column's where the result has no aggregate column; an empty cell gives no point.
+    static QList<ChartDataPoint> aggregatedPoints(const QueryResult &rows, const QString &xColumn, const QList<ChartMeasure> &measures);
 
     // ---- Loading and running
     // Once per view model: the cached points on the published dashboard, otherwise the live load.

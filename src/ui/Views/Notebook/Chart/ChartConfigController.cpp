@@ -170,6 +170,8 @@ ChartConfigController::~ChartConfigController() = default;
 
 ConnectionPickerDropdown *ChartConfigController::pickerDropdown() const { return pickerDropdownRef_; }
 
+QLabel *ChartConfigController::pickerErrorLabel() const { return connectionPickerView_ ? pickerErrorLabel_.data() : nullptr; }
+
 // ---- Observation
 
 void ChartConfigController::startObservations()
@@ -195,7 +197,9 @@ void ChartConfigController::startObservations()
         ->track(model, &ChartBlockViewModel::chartDataChanged)
         .track(model, &ChartBlockViewModel::isLoadingChartChanged)
         .track(model, &ChartBlockViewModel::chartErrorChanged);
-    (new ObservationLoop(this, [this] { updateConnectionState(); }))->track(model, &ChartBlockViewModel::isConnectingChanged);
+    (new ObservationLoop(this, [this] { updateConnectionState(); }))
+        ->track(model, &ChartBlockViewModel::isConnectingChanged)
+        .track(model, &ChartBlockViewModel::connectionErrorChanged);
     (new ObservationLoop(this, [this] { rebuildTableDropdown(); }))
         ->track(model, &ChartBlockViewModel::availableCollectionsChanged)
         .track(model, &ChartBlockViewModel::configChanged);
@@ -554,6 +558,14 @@ void ChartConfigController::setupConnectionPicker()
         connectionPickerView_);
     pickerDropdownRef_->setFixedWidth(260);
     stack->addWidget(pickerDropdownRef_, 0, Qt::AlignHCenter);
+    // A source that failed to connect says why under the picker.
+    pickerErrorLabel_ = caption(QString(), connectionPickerView_);
+    pickerErrorLabel_->setObjectName(QStringLiteral("pickerError"));
+    pickerErrorLabel_->setAlignment(Qt::AlignHCenter);
+    pickerErrorLabel_->setWordWrap(true);
+    pickerErrorLabel_->setTextFormat(Qt::PlainText);
+    pickerErrorLabel_->hide();
+    stack->addWidget(pickerErrorLabel_);
     outer->addLayout(stack);
     // The stack's centre sits 20 above the middle.
     outer->addSpacing(40);
@@ -602,6 +614,11 @@ void ChartConfigController::updateConnectionState()
                                               querySource ? std::nullopt : engineIcon(config->databaseType));
     } else if (pickerDropdownRef_) {
         pickerDropdownRef_->setConnecting(connecting);
+    }
+    if (pickerErrorLabel_ && connectionPickerView_) {
+        const std::optional<QString> &error = viewModel_->connectionError();
+        pickerErrorLabel_->setText(error.value_or(QString()));
+        pickerErrorLabel_->setVisible(error && !connecting);
     }
     tableDropdown_->setVisible(!querySource);
     tableLabel_->setVisible(!querySource);

@@ -74,6 +74,7 @@ public:
     QWidget *chartHostingContainer() const { return chartHostingContainer_; }
     QLabel *snapshotImageView() const { return snapshotImageView_; }
     QWidget *connectionPickerView() const { return connectionPickerView_; }
+    QLabel *pickerErrorLabel() const;
     ConnectionPickerDropdown *pickerDropdown() const;
     SourceDropdownButton *connectionDropdown() const { return connectionDropdown_; }
     SourceDropdownButton *headerConnectionDropdown() const { return headerConnectionDropdown_; }
@@ -181,6 +182,7 @@ private:
     QHBoxLayout *filterLayout_ = nullptr;
     QPointer<QWidget> filterPopover_;
     QWidget *connectionPickerView_ = nullptr;
+    QPointer<QLabel> pickerErrorLabel_;
     // The picker goes with its fade; its dropdown is referenced only while it lives.
     QPointer<ConnectionPickerDropdown> pickerDropdownRef_;
     int filterLeading_ = 0;

@@ -186,10 +186,8 @@ void ConnectionPickerDropdown::openPopover()
                 self->onSelectQuerySource_(std::move(source));
         });
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("connectionPickerPopover"));
-    connect(panel, &QObject::destroyed, this, [self, panel] {
-        if (self && self->popover_ == panel)
-            self->popover_ = nullptr;
-    });
+    // popover_ is a guarded pointer: it lets go of the panel by itself, with no handler that
+    // could run while this widget is being destroyed.
     // Above the dropdown where the screen has room, else below it.
     QPoint position = mapToGlobal(QPoint(0, -panel->height()));
     if (const QScreen *screen = this->screen(); screen && position.y() < screen->availableGeometry().top())

@@ -72,7 +72,9 @@ QWidget *centredStack(QWidget *top, QWidget *bottom, int margin, QWidget *parent
     top->setParent(stack);
     bottom->setParent(stack);
     layout->addWidget(top, 0, Qt::AlignHCenter);
-    layout->addWidget(bottom, 0, Qt::AlignHCenter);
+    // The caption spans the width (it centres its own lines), so that it wraps only as the
+    // width needs and takes the height of its lines.
+    layout->addWidget(bottom);
     layout->addStretch();
     return stack;
 }
@@ -97,6 +99,7 @@ ChartPreviewView::ChartPreviewView(std::shared_ptr<ChartBlockViewModel> viewMode
     auto *loop = new ObservationLoop(this, [this] { followViewModel(); });
     loop->track(viewModel_.get(), &ChartBlockViewModel::isLoadingChartChanged)
         .track(viewModel_.get(), &ChartBlockViewModel::chartErrorChanged)
+        .track(viewModel_.get(), &ChartBlockViewModel::connectionErrorChanged)
         .track(viewModel_.get(), &ChartBlockViewModel::chartDataChanged)
         .track(viewModel_.get(), &ChartBlockViewModel::configChanged);
     followViewModel();
@@ -107,7 +110,8 @@ ChartPreviewView::~ChartPreviewView() = default;
 void ChartPreviewView::followViewModel()
 {
     rebuild({.isLoadingChart = viewModel_->isLoadingChart(),
-             .chartError = viewModel_->chartError(),
+             // A failed source choice is the block's to tell, as a failed read is.
+             .chartError = viewModel_->chartError() ? viewModel_->chartError() : viewModel_->connectionError(),
              .chartData = viewModel_->chartData(),
              .config = viewModel_->config()});
 }

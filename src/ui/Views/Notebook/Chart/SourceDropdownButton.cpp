@@ -347,10 +347,8 @@ void SourceDropdownButton::openPopover()
                 self->onSelectQuerySource_(std::move(source));
         });
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("sourceConnectionsPopover"));
-    connect(panel, &QObject::destroyed, this, [self, panel] {
-        if (self && self->popover_ == panel)
-            self->popover_ = nullptr;
-    });
+    // popover_ is a guarded pointer: it lets go of the panel by itself, with no handler that
+    // could run while this widget is being destroyed.
     // Above the button where the screen has room, else below it.
     const QPoint top = mapToGlobal(QPoint(0, 0));
     QPoint position(top.x(), top.y() - panel->height());

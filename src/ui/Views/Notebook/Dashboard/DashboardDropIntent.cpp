@@ -99,8 +99,10 @@ std::optional<DashboardDropIntent> computeDropIntent(const DashboardGridLayout &
     return std::nullopt;
 }
 
-void applyDrop(NotebookDataController &dataController, const DashboardGridLayout &layout, int sourceIndex,
-               const DashboardDropIntent &intent, double pointerX)
+namespace {
+
+void applyDropChanges(NotebookDataController &dataController, const DashboardGridLayout &layout, int sourceIndex,
+                      const DashboardDropIntent &intent, double pointerX)
 {
     const auto blocks = dataController.cachedDashboardBlocks();
     const auto &rows = layout.cachedRows();
@@ -142,6 +144,17 @@ void applyDrop(NotebookDataController &dataController, const DashboardGridLayout
     const auto &updated = dataController.cachedDashboardBlocks();
     for (int i = row.startIndex; i <= row.endIndex && i < int(updated.size()); ++i)
         updated[size_t(i)]->setDashboardInline(i != row.startIndex);
+}
+
+} // namespace
+
+void applyDrop(NotebookDataController &dataController, const DashboardGridLayout &layout, int sourceIndex,
+               const DashboardDropIntent &intent, double pointerX)
+{
+    applyDropChanges(dataController, layout, sourceIndex, intent, pointerX);
+    // moveDashboardBlock saves only when the order changes; the flags and widths set around it
+    // are saved here too, before the drop ends.
+    dataController.saveContext();
 }
 
 double minimumFraction(double width)

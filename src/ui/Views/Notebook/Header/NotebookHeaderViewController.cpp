@@ -316,6 +316,19 @@ void NotebookTitleField::focusOutEvent(QFocusEvent *event)
     Q_EMIT editingEnded();
 }
 
+NotebookHeaderViewController::~NotebookHeaderViewController()
+{
+    titleField_->disconnect(this);
+    if (titleField_->text() != dataController_.title())
+        storeTitle();
+}
+
+void NotebookHeaderViewController::storeTitle()
+{
+    if (!titleField_->isReadOnly())
+        dataController_.setTitle(titleField_->text());
+}
+
 NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataController &dataController, QWidget *parent)
     : QWidget(parent), dataController_(dataController), statusButton_(new StatusDropdownButton(dataController, this)),
       titleField_(new NotebookTitleField(this)), descriptionField_(nullptr)
@@ -337,10 +350,7 @@ NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataControlle
             self->dataController_.setDescriptionText(text);
     }, this);
     descriptionField_->setFixedWidth(550);
-    connect(titleField_, &NotebookTitleField::editingEnded, this, [this] {
-        if (!titleField_->isReadOnly())
-            dataController_.setTitle(titleField_->text());
-    });
+    connect(titleField_, &NotebookTitleField::editingEnded, this, &NotebookHeaderViewController::storeTitle);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 4, 24, 20);

@@ -111,12 +111,16 @@ class NotebookHeaderViewController final : public QWidget {
     Q_OBJECT
 public:
     explicit NotebookHeaderViewController(NotebookDataController &dataController, QWidget *parent = nullptr);
+    // Stores a title still being typed, while the header is whole: the field's focus-out as
+    // the window goes would come too late.
+    ~NotebookHeaderViewController() override;
 
     StatusDropdownButton *statusButton() const { return statusButton_; }
     NotebookTitleField *titleField() const { return titleField_; }
     DescriptionTextView *descriptionField() const { return descriptionField_; }
 
 private:
+    void storeTitle();
     void applyPublishedState();
 
     NotebookDataController &dataController_;

@@ -60,12 +60,13 @@ public:
         return schemaResult_ && schemaResult_->column(filter.field) != nullptr;
     }
 
-    // Engines whose databases are offered as environments, and engines that list schemas.
+    // Engines whose databases are offered as environments, and engines that list schemas. MySQL
+    // lists the connected database's tables, as its query block and sidebar do: it has no
+    // schema catalogue of its own.
     static bool isEnvironmentCapable(DatabaseType type) { return type == DatabaseType::convex; }
     static bool isSchemaCapable(DatabaseType type)
     {
-        return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex ||
-               type == DatabaseType::mysql;
+        return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex;
     }
 
 protected:

@@ -39,11 +39,21 @@ QString formatted(const char16_t *skeleton, const QByteArray &locale, Format for
     if (U_FAILURE(status))
         return {};
     format(formatter.get(), result.get(), &status);
-    UChar buffer[128];
-    const int32_t length = unumf_resultToString(result.get(), buffer, 128, &status);
-    if (U_FAILURE(status) || length > 128)
+    if (U_FAILURE(status))
         return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
+    // Most texts fit the first try; a longer one (a number of a hundred digits) is read again
+    // into a string of its length.
+    QString text(128, Qt::Uninitialized);
+    int32_t length = unumf_resultToString(result.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        text.resize(length);
+        length = unumf_resultToString(result.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), &status);
+    }
+    if (U_FAILURE(status) || length > text.size())
+        return {};
+    text.truncate(length);
+    return text;
 }
 
 } // namespace

@@ -34,8 +34,10 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     // The stack sits 4 below the centre and keeps 16 from every edge.
     auto *outer = new QGridLayout(this);
     outer->setContentsMargins(16, 16 + 8, 16, 16);
+    // The stack spans the width, so that a message wraps only where the card is narrow and
+    // takes the height of its lines.
     auto *holder = new QWidget(this);
-    outer->addWidget(holder, 0, 0, Qt::AlignCenter);
+    outer->addWidget(holder, 0, 0, Qt::AlignVCenter);
     stack_ = new QVBoxLayout(holder);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(8);
@@ -63,9 +65,10 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     labelField_->setReadOnly(!isLabelEditable_);
     if (!isLabelEditable_)
         labelField_->setFocusPolicy(Qt::NoFocus);
-    for (QWidget *item : {static_cast<QWidget *>(spinner_), static_cast<QWidget *>(errorLabel_), static_cast<QWidget *>(valueLabel_),
-                          static_cast<QWidget *>(labelField_)})
-        stack_->addWidget(item, 0, Qt::AlignHCenter);
+    stack_->addWidget(spinner_, 0, Qt::AlignHCenter);
+    stack_->addWidget(errorLabel_);
+    stack_->addWidget(valueLabel_, 0, Qt::AlignHCenter);
+    stack_->addWidget(labelField_, 0, Qt::AlignHCenter);
 
     // Every keystroke is stored; the field is never rewritten under the caret (see the sync).
     connect(labelField_, &QLineEdit::textEdited, this, [this](const QString &text) { viewModel_->setLabel(text); });
@@ -76,7 +79,7 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
 
     auto *model = viewModel_.get();
     for (auto signal : {&SingleValueBlockViewModel::isLoadingSingleValueChanged, &SingleValueBlockViewModel::singleValueErrorChanged,
-                        &SingleValueBlockViewModel::singleValueResultChanged, &SingleValueBlockViewModel::configChanged})
+                        &SingleValueBlockViewModel::connectionErrorChanged, &SingleValueBlockViewModel::singleValueResultChanged, &SingleValueBlockViewModel::configChanged})
         connect(model, signal, this, &SingleValueDisplayView::scheduleUpdate);
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [this](const NotificationCenter::Notification &) { applyColors(); });
@@ -84,7 +87,12 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     updateContent();
 }
 
-SingleValueDisplayView::~SingleValueDisplayView() = default;
+SingleValueDisplayView::~SingleValueDisplayView()
+{
+    // The field's focus-out while the window goes would store the label through this view's
+    // members after they are gone; every keystroke is stored already.
+    labelField_->disconnect(this);
+}
 
 void SingleValueDisplayView::applyColors()
 {
@@ -124,7 +132,10 @@ void SingleValueDisplayView::updateContent()
         return;
     }
     spinner_->hide();
-    if (const std::optional<QString> &error = viewModel_->singleValueError()) {
+    // A failed source choice is the block's to tell, as a failed read is.
+    const std::optional<QString> &error =
+        viewModel_->singleValueError() ? viewModel_->singleValueError() : viewModel_->connectionError();
+    if (error) {
         errorLabel_->setText(*error);
         errorLabel_->show();
         valueLabel_->hide();

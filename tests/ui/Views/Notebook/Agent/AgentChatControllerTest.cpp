@@ -11,6 +11,7 @@
 #include "Services/Agent/AgentReplyMarkup.h"
 #include "Services/Bedrock/BedrockGLMService.h"
 #include "Services/Bedrock/CognitoCredentialManager.h"
+#include "Services/Bedrock/JSONValue.h"
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
@@ -493,4 +494,29 @@ TEST_F(AgentChatControllerTest, ChatsOpenEmptyTitleFromTheFirstMessageAndRetryRe
     agent->deleteChat(first);
     EXPECT_EQ(agent->chats().size(), 1);
     EXPECT_TRUE(storedContents(first->id()).isEmpty());
+}
+
+// A tool call whose arguments nest 25,000 levels fails alone: the model receives the reason as
+// the call's result, and the turn goes on to its answer.
+TEST_F(AgentChatControllerTest, ToolArgumentsNestedTooDeepFailTheCallWithAnErrorTheModelReceives)
+{
+    const std::string deep = "{\"connection_keychain_id\": " + std::string(25000, '[') + std::string(25000, ']') + "}";
+    const Json call = {{"tool_calls", Json::array({Json{{"index", 0}, {"id", "call_deep"}, {"type", "function"},
+                                                        {"function", {{"name", "list_tables"}, {"arguments", deep}}}}})}};
+    aws.script("chat", Json::array({round({call}), round({{{"content", "That did not work."}}})}));
+    agent->load();
+    agent->send(QStringLiteral("List the tables"));
+    ASSERT_TRUE(finishTurn());
+    EXPECT_EQ(agent->error(), std::nullopt);
+    ASSERT_EQ(agent->messages().size(), 2);
+    EXPECT_TRUE(agent->messages().last()->content().endsWith(QStringLiteral("That did not work.")));
+
+    const Json requests = chatRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    const Json second = body(requests[1]);
+    const Json &last = second["messages"].back();
+    EXPECT_EQ(last["role"], "tool");
+    EXPECT_EQ(last["tool_call_id"], "call_deep");
+    EXPECT_EQ(last["content"], "Error: The arguments could not be read: The JSON nests deeper than " +
+                                   std::to_string(JSONValue::maximumDepth) + " levels.");
 }

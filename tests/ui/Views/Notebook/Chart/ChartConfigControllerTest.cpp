@@ -26,7 +26,10 @@
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Chart/StyledDropdown.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
 
+#include "core/Drivers/MongoDB/MongoDBTestSupport.h"
+#include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
@@ -45,6 +48,7 @@
 #include <gtest/gtest.h>
 
 namespace pg = vorn::test::postgres;
+namespace my = vorn::test::mysql;
 
 namespace vorn {
 namespace {
@@ -664,6 +668,210 @@ TEST_F(ChartConfigControllerTest, PostgreSQLChartBuiltInThePanelShowsTheFiltered
         const QString path = vorn::test::binaryPath(dark ? "/chart-panel-dark.png" : "/chart-panel-light.png");
         ASSERT_TRUE(block.grab().save(path));
     }
+}
+
+// The chart built in the panel on MariaDB's chinook: the picker lists the connected database's
+// tables (MySQL has no schema list), and X BillingCountry, Y Total draw the server's own sums.
+TEST_F(ChartConfigControllerTest, MariaDBChartBuiltInThePanelListsTheDatabasesTablesAndDrawsTheSums)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    my::ensureChinook();
+    const QStringList expected =
+        my::run(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(BillingCountry, '|', s) ORDER BY BillingCountry SEPARATOR ',') "
+                               "FROM (SELECT BillingCountry, SUM(Total) s FROM Invoice GROUP BY BillingCountry) t"),
+                QStringLiteral("Chinook"))
+            .split(u',');
+    ASSERT_GT(expected.size(), 5);
+
+    addConnection(DatabaseType::mysql, my::uri(QStringLiteral("Chinook")));
+    const auto viewModel = addChart(std::nullopt);
+    ChartBlockController block(controller->blocks().front(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    ChartConfigController *panel = block.configController();
+    QTest::mouseClick(panel->pickerDropdown(), Qt::LeftButton);
+    QTest::mouseClick(panel->pickerDropdown()->popover()->findChild<ConnectionMenuItem *>(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return panel->connectionPickerView() == nullptr && panel->tableDropdown()->isControlEnabled(); }))
+        << viewModel->connectionError().value_or(QString()).toStdString();
+    EXPECT_FALSE(viewModel->connectionError());
+    EXPECT_TRUE(panel->schemaDropdown()->isHidden());
+    EXPECT_TRUE(panel->tableDropdown()->items().contains(QStringLiteral("Invoice")));
+    pick(panel->tableDropdown(), QStringLiteral("Invoice"));
+
+    const auto slotDropdown = [&](const char *slot, const QString &label) -> StyledDropdown * {
+        QWidget *row = panel->axisFieldsStack()->findChild<QWidget *>(QLatin1String("slot:") + QLatin1String(slot));
+        if (!row)
+            return nullptr;
+        for (auto *dropdown : row->findChildren<StyledDropdown *>())
+            if (dropdown->labelText() == label)
+                return dropdown;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        StyledDropdown *x = slotDropdown("xAxis", QStringLiteral("Select column"));
+        return viewModel->schemaResult() && x && x->items().contains(QStringLiteral("BillingCountry"));
+    }));
+    pick(slotDropdown("xAxis", QStringLiteral("Select column")), QStringLiteral("BillingCountry"));
+    pick(slotDropdown("yAxis", QStringLiteral("Add column")), QStringLiteral("Total"));
+    EXPECT_EQ(viewModel->resolvedAggregation(QStringLiteral("yAxis"), QStringLiteral("Total")), AggregationFunction::sum);
+
+    QStringList drawn;
+    ASSERT_TRUE(pumpUntil([&] {
+        BarChartView *bars = block.preview()->content() ? block.preview()->content()->findChild<BarChartView *>() : nullptr;
+        if (!bars || viewModel->isLoadingChart())
+            return false;
+        drawn.clear();
+        for (const ChartDataPoint &point : bars->data())
+            drawn << point.x + u'|' + QString::number(point.y, 'f', 2);
+        return drawn == expected;
+    })) << drawn.join(u',').toStdString() << " | " << viewModel->chartError().value_or(QString()).toStdString();
+}
+
+// A source that fails to connect says why in the block: under the picker, and in the preview
+// once the block has a configuration.
+TEST_F(ChartConfigControllerTest, AFailedSourceConnectionIsShownInTheBlock)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    const QString refused = QStringLiteral("mysql://%1:wrong@%2:%3/Chinook")
+                                .arg(my::env("VORN_TEST_MYSQL_USER"), my::env("VORN_TEST_MYSQL_HOST"), my::env("VORN_TEST_MYSQL_PORT"));
+    addConnection(DatabaseType::mysql, refused);
+    const auto viewModel = addChart(std::nullopt);
+    ChartBlockController block(controller->blocks().front(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    ChartConfigController *panel = block.configController();
+    ASSERT_NE(panel->pickerErrorLabel(), nullptr);
+    EXPECT_TRUE(panel->pickerErrorLabel()->isHidden());
+    QTest::mouseClick(panel->pickerDropdown(), Qt::LeftButton);
+    QTest::mouseClick(panel->pickerDropdown()->popover()->findChild<ConnectionMenuItem *>(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return viewModel->connectionError() && !viewModel->isConnecting(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([&] { return panel->pickerErrorLabel()->isVisible(); }));
+    EXPECT_EQ(panel->pickerErrorLabel()->text(), *viewModel->connectionError());
+    EXPECT_FALSE(panel->pickerErrorLabel()->text().isEmpty());
+
+    ChartPreviewView preview(viewModel);
+    EXPECT_EQ(preview.shown(), ChartPreviewView::Shown::error);
+    const auto *label = preview.findChild<QLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), *viewModel->connectionError());
+}
+
+// MongoDB's "not yet implemented" schema read is shown whole in a block of the usual size: the
+// wrapped caption is as tall as its lines.
+TEST_F(ChartConfigControllerTest, MongoDBsNotImplementedMessageIsShownWhole)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
+    const QString database = test::uniqueDatabase("chart");
+    test::seedChinook(database);
+    addConnection(DatabaseType::mongodb, test::mongoURI(database));
+    const auto viewModel = addChart(std::nullopt);
+    ChartBlockController block(controller->blocks().front(), viewModel, controller.get());
+    block.resize(1000, 300);
+    block.show();
+    ChartConfigController *panel = block.configController();
+    QTest::mouseClick(panel->pickerDropdown(), Qt::LeftButton);
+    QTest::mouseClick(panel->pickerDropdown()->popover()->findChild<ConnectionMenuItem *>(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return block.preview()->shown() == ChartPreviewView::Shown::error && block.preview()->isVisible(); }))
+        << viewModel->connectionError().value_or(QString()).toStdString();
+    const QString message = QStringLiteral("MongoDB schema introspection not yet implemented");
+    EXPECT_EQ(viewModel->chartError(), message);
+    // Narrow enough to wrap the message over lines.
+    panel->splitView()->setSizes({panel->width() - 160, 160});
+    QLabel *label = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        label = block.preview()->content() ? block.preview()->content()->findChild<QLabel *>() : nullptr;
+        return label && label->isVisible() && label->text() == message;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(label->width(), block.preview()->width());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    const QFontMetrics metrics(label->font());
+    EXPECT_GE(label->height(), metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, message).height());
+}
+
+// A chart on a MariaDB query block's output: COUNT(*) (longlong) stays a number, so the panel
+// offers it as a measure summed by default and the bars are the server's counts.
+TEST_F(ChartConfigControllerTest, MariaDBQueryOutputsCountStaysANumberInTheChart)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    my::ensureChinook();
+    const QStringList expected =
+        my::run(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(BillingCountry, '|', n) ORDER BY BillingCountry SEPARATOR ',') "
+                               "FROM (SELECT BillingCountry, COUNT(*) n FROM Invoice GROUP BY BillingCountry) t"),
+                QStringLiteral("Chinook"))
+            .split(u',');
+    addConnection(DatabaseType::mysql, my::uri(QStringLiteral("Chinook")));
+    auto query = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                 .databaseType = QStringLiteral("mysql"), .databaseName = QStringLiteral("Chinook"),
+                                 .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT BillingCountry, COUNT(*) AS invoices FROM Invoice GROUP BY BillingCountry"),
+                                 .outputName = QStringLiteral("counts"), .rowLimit = 500});
+    writer->insert(query);
+    const auto viewModel = addChart(std::nullopt);
+    auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(controller->queryViewModel(controller->blocks().front()));
+    ASSERT_TRUE(queryModel);
+    queryModel->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return queryModel->queryResult() && !queryModel->isExecutingQuery(); }))
+        << queryModel->connectionError().value_or(queryModel->queryError().value_or(QString())).toStdString();
+
+    ChartBlockController block(controller->blocks().back(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    ChartConfigController *panel = block.configController();
+    viewModel->connectToQuerySource(query->id(), QStringLiteral("counts"));
+    ASSERT_TRUE(viewModel->schemaResult());
+    const DatabaseSchemaInfo *invoices = viewModel->schemaResult()->column(QStringLiteral("invoices"));
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_TRUE(isNumericDataType(invoices->dataType)) << invoices->dataType.toStdString();
+    EXPECT_EQ(viewModel->measureColumns().size(), 1);
+
+    const auto slotDropdown = [&](const char *slot, const QString &label) -> StyledDropdown * {
+        QWidget *row = panel->axisFieldsStack()->findChild<QWidget *>(QLatin1String("slot:") + QLatin1String(slot));
+        if (!row)
+            return nullptr;
+        for (auto *dropdown : row->findChildren<StyledDropdown *>())
+            if (dropdown->labelText() == label)
+                return dropdown;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        StyledDropdown *x = slotDropdown("xAxis", QStringLiteral("Select column"));
+        return panel->connectionPickerView() == nullptr && x && x->items().contains(QStringLiteral("BillingCountry"));
+    }));
+    pick(slotDropdown("xAxis", QStringLiteral("Select column")), QStringLiteral("BillingCountry"));
+    pick(slotDropdown("yAxis", QStringLiteral("Add column")), QStringLiteral("invoices"));
+    EXPECT_EQ(viewModel->resolvedAggregation(QStringLiteral("yAxis"), QStringLiteral("invoices")), AggregationFunction::sum);
+    QStringList drawn;
+    ASSERT_TRUE(pumpUntil([&] {
+        BarChartView *bars = block.preview()->content() ? block.preview()->content()->findChild<BarChartView *>() : nullptr;
+        if (!bars || viewModel->isLoadingChart())
+            return false;
+        drawn.clear();
+        for (const ChartDataPoint &point : bars->data())
+            drawn << point.x + u'|' + QString::number(point.y);
+        return drawn == expected;
+    })) << drawn.join(u',').toStdString();
+    test::wait(queryModel->cleanup());
+}
+
+// Deleting a chart block while its source picker's popover is open takes the popover with it;
+// nothing is written into the picker while it is being destroyed (AddressSanitizer sees that).
+TEST_F(ChartConfigControllerTest, DeletingABlockWithItsSourcePopoverOpenTakesThePopoverWithIt)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    const auto viewModel = addChart(std::nullopt);
+    auto *block = new ChartBlockController(controller->blocks().front(), viewModel, controller.get());
+    block->resize(1000, 420);
+    block->show();
+    ConnectionPickerDropdown *picker = block->configController()->pickerDropdown();
+    QTest::mouseClick(picker, Qt::LeftButton);
+    const QPointer<QWidget> popover = picker->popover();
+    ASSERT_FALSE(popover.isNull());
+    ASSERT_TRUE(popover->isVisible());
+    delete block;
+    EXPECT_TRUE(popover.isNull());
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -73,6 +73,10 @@ TEST_F(DashboardDropTest, DropsChangeOrderRowsAndFractions)
         layout.prepare(controller->cachedDashboardBlocks(), 1000, false);
         DashboardDrop::applyDrop(*controller, layout, c.source, c.intent, c.pointerX);
         EXPECT_EQ(dashboardRows(*controller), c.expected) << c.name;
+        // Saved when the drop ends, flags and widths too: a store opened on the file at once,
+        // with no event-loop turn between, reads the same rows.
+        const auto store = openContainer();
+        EXPECT_EQ(dashboardRows(*open(store.get())), c.expected) << c.name << " (stored)";
     }
 }
 

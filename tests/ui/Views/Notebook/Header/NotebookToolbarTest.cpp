@@ -15,6 +15,7 @@
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -451,3 +452,30 @@ TEST_F(NotebookToolbarTest, ScreenshotsOfToolbarHeaderAndPrompt)
 }
 
 } // namespace
+
+// A title still being typed when the header goes is stored by the header itself, while it is
+// whole, and the field's late focus-out stores nothing more.
+TEST_F(NotebookToolbarTest, AHeaderTornDownWhileItsTitleIsTypedStoresTheTitleOnce)
+{
+    auto data = openRecorded();
+    QWidget window;
+    auto *header = new NotebookHeaderViewController(*data, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(header);
+    window.resize(800, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    header->titleField()->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return header->titleField()->hasFocus(); }));
+    header->titleField()->setText(QStringLiteral("Quarterly"));
+    QSignalSpy titles(data.get(), &NotebookDataController::titleChanged);
+    delete header;
+    EXPECT_EQ(titles.count(), 1);
+    EXPECT_EQ(data->title(), QStringLiteral("Quarterly"));
+    data->saveContext();
+    EXPECT_EQ(storedRows(), QStringList()) << "the store still opens";
+    ModelContext reader(*container);
+    EXPECT_EQ(reader.fetch<Notebook>().front()->title(), QStringLiteral("Quarterly"));
+}

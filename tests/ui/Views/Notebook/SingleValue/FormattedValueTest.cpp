@@ -26,6 +26,29 @@ TEST(AbbreviatedString, EachRuleAndItsRoundingInEnglish)
     EXPECT_EQ(abbreviatedString(std::numeric_limits<double>::quiet_NaN(), "en_US"), QStringLiteral("NaN"));
 }
 
+// Numbers of a hundred digits and more come out whole, never clipped to their suffix or empty.
+TEST(AbbreviatedString, HugeNumbersInFull)
+{
+    // "1" and `zeros` zeros, grouped in threes.
+    const auto grouped = [](int zeros) {
+        QString digits = QStringLiteral("1") + QString(zeros, u'0');
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, u',');
+        return digits;
+    };
+    const struct {
+        double value;
+        QString text;
+    } cases[] = {
+        {1e101, grouped(95) + QStringLiteral(".0M")},
+        {1e200, grouped(194) + QStringLiteral(".0M")},
+        {-1e96, u'-' + grouped(96)},
+        {-1e300, u'-' + grouped(300)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(abbreviatedString(c.value, "en_US"), c.text) << c.value;
+}
+
 TEST(AbbreviatedString, SeparatorsFollowTheLocale)
 {
     EXPECT_EQ(abbreviatedString(1'234.5, "de_DE"), QStringLiteral("1,2K"));

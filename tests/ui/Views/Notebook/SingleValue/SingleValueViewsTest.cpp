@@ -225,3 +225,65 @@ TEST_F(SingleValueViewsTest, LoadingHidesAnEarlierError)
     EXPECT_FALSE(view.spinner()->isVisible());
     EXPECT_TRUE(view.errorLabel()->isVisible());
 }
+
+#include "Models/Connection.h"
+#include "core/Drivers/MongoDB/MongoDBTestSupport.h"
+#include "core/Drivers/MySQL/MySQLTestServer.h"
+
+// A failed source choice and MongoDB's "not yet implemented" schema read both show in the card,
+// the wrapped message as tall as its lines in a card of the usual size.
+TEST_F(SingleValueViewsTest, SourceErrorsShowWholeInTheCard)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
+    const QString database = uniqueDatabase("card");
+    seedChinook(database);
+    auto connection = std::make_shared<Connection>(DatabaseType::mongodb, mongoURI(database), QStringLiteral("Music"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    writer->insert(connection);
+    SingleValueBlockConfig config;
+    config.connectionKeychainId = connection->keychainId();
+    config.connectionName = connection->name();
+    config.databaseType = rawValue(DatabaseType::mongodb);
+    config.databaseName = database;
+    config.tableName = QStringLiteral("Album");
+    storeBlock(NotebookBlockKind::singleValue, QStringLiteral("Albums"), false, 140, QString::fromStdString(config.toJson().dump()));
+    NotebookDataController data(notebook->id(), *container,
+                                NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                                                   .analytics = std::make_shared<SilentAnalyticsService>()});
+    data.load();
+    SingleValueBlockController card(data.blocks().at(2), data);
+    QWidget *content = card.view();
+    content->resize(240, 140);
+    content->show();
+    card.loadDataIfNeeded();
+    const QString message = QStringLiteral("MongoDB schema introspection not yet implemented");
+    SingleValueDisplayView *display = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        display = card.configController()->singleValueDisplayView();
+        return display && display->errorLabel()->isVisible() && display->errorLabel()->text() == message;
+    })) << (display ? display->errorLabel()->text().toStdString() : "no display");
+    QCoreApplication::processEvents();
+    // Wide and low, narrow and tall: the message wraps only as the width needs and fits whole.
+    QLabel *label = display->errorLabel();
+    for (const QSize size : {QSize(240, 140), QSize(400, 60), QSize(150, 100)}) {
+        content->resize(size);
+        QCoreApplication::processEvents();
+        const QRect inCard(label->mapTo(content, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(content->rect().contains(inCard)) << size.width() << "x" << size.height();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << size.width() << "x" << size.height();
+    }
+
+    // A source the server refuses: the card says why.
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    const QString refused = QStringLiteral("mysql://%1:wrong@%2:%3/Chinook")
+                                .arg(mysql::env("VORN_TEST_MYSQL_USER"), mysql::env("VORN_TEST_MYSQL_HOST"), mysql::env("VORN_TEST_MYSQL_PORT"));
+    auto bad = std::make_shared<Connection>(DatabaseType::mysql, refused, QStringLiteral("Shop"), ConnectionColor::blue,
+                                            ConnectionEnvironment::local, std::nullopt);
+    SingleValueDisplayView view(model, std::nullopt, true);
+    view.resize(300, 140);
+    view.show();
+    wait(model->connectToSource(bad));
+    ASSERT_TRUE(model->connectionError());
+    ASSERT_TRUE(pumpUntil([&] { return view.errorLabel()->isVisible(); }));
+    EXPECT_EQ(view.errorLabel()->text(), *model->connectionError());
+}

@@ -1,0 +1,119 @@
+#include "ui/Core/ViewControllers/TableContentTestSupport.h"
+
+#include "Core/ViewControllers/FloatingBarContainer.h"
+#include "Views/Documents/FloatingActionBar/AISearchView.h"
+#include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
+
+#include "core/Drivers/MySQL/MySQLTestServer.h"
+#include "core/Services/Bedrock/AWSDouble.h"
+#include "ui/Views/Documents/GridTestSupport.h"
+
+#include "Models/ConnectionInstance.h"
+#include "Services/Bedrock/BedrockConfig.h"
+
+#include <QLineEdit>
+#include <QSettings>
+
+using namespace vorn;
+using namespace vorn::test;
+namespace my = vorn::test::mysql;
+
+namespace {
+
+// A Track table of the test's own on MariaDB, opened in a table tab of a shown window.
+class TableContentViewControllerMariaDBTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+        database = QStringLiteral("vorn_tcv_%1").arg(QCoreApplication::applicationPid());
+        my::recreate(database, QStringLiteral("CREATE TABLE Track (TrackId INT PRIMARY KEY, Name VARCHAR(200) NOT NULL, GenreId INT);"
+                                              "INSERT INTO Track VALUES (1, 'One', 1), (2, 'Two', 1), (3, 'Three', 2), (4, 'Four', 1);"));
+        tabs = std::make_unique<HostedTabs>(connectedInstance(DatabaseType::mysql, my::uri(database), center));
+    }
+    void TearDown() override
+    {
+        tabs.reset();
+        if (!database.isEmpty())
+            my::run(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
+    }
+
+    QString cellText(TableContentViewController *host, int row, const QString &column) const
+    {
+        return host->coordinator()->cellState(row, host->coordinator()->columnIndex(column)).text;
+    }
+    // Renames the page's first row and commits through the bar, as the user would; returns the
+    // alerts shown.
+    QStringList renameFirstRowAndCommit(TableContentViewController *host, const QString &name)
+    {
+        const auto &data = host->dataController();
+        data->modificationTracker().updateCell(0, QStringLiteral("Name"), name, cellText(host, 0, QStringLiteral("Name")),
+                                               QStringLiteral("varchar"));
+        wait(host->floatingBarHostingView()->bar()->inputs().onCommitModifications());
+        settle(50);
+        return tabs->closeAlerts();
+    }
+
+    QString database;
+    NotificationCenter center;
+    std::unique_ptr<HostedTabs> tabs;
+};
+
+} // namespace
+
+// A filtered page is a bounded read of the filter's SELECT: its rows keep their primary key, so
+// an edit on it commits to that row.
+TEST_F(TableContentViewControllerMariaDBTest, AnEditUnderAFilterCommits)
+{
+    auto *host = tabs->open(QStringLiteral("Track"), QStringLiteral("GenreId"), QStringLiteral("2"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    const auto &data = host->dataController();
+    host->filterBarView()->applyCurrentFilter();
+    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter().has_value() && HostedTabs::loaded(host); }));
+    ASSERT_EQ(data->viewState().result().rows.size(), 1);
+    ASSERT_EQ(cellText(host, 0, QStringLiteral("TrackId")), QStringLiteral("3"));
+    ASSERT_TRUE(pumpUntil([&] { return host->floatingBarHostingView() != nullptr; }));
+
+    EXPECT_TRUE(renameFirstRowAndCommit(host, QStringLiteral("Drei")).isEmpty());
+    EXPECT_FALSE(data->modificationTracker().hasModifications());
+    EXPECT_EQ(my::run(QStringLiteral("SELECT GROUP_CONCAT(Name ORDER BY TrackId) FROM Track"), database),
+              QStringLiteral("One,Two,Drei,Four"));
+}
+
+// The same on the page the model's query gave: the row of Track it names is the one written.
+TEST_F(TableContentViewControllerMariaDBTest, AnEditOnAnAISearchPageCommits)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+    IsolatedSettings settings;
+    AWSDouble aws;
+    {
+        QSettings config;
+        config.beginGroup(QLatin1String(BedrockConfig::settingsGroup));
+        config.setValue(QStringLiteral("cognitoEndpoint"), aws.cognitoURL().toString());
+        config.setValue(QStringLiteral("stsEndpoint"), aws.stsURL().toString());
+        config.setValue(QStringLiteral("bedrockRuntimeChatCompletionsURL"), aws.chatURL().toString());
+    }
+    const std::string query = "SELECT * FROM Track WHERE TrackId = 2";
+    aws.script("chat", Json::array({AWSDouble::json(
+                           {{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", query}}}}})}})}));
+    auto *host = tabs->open(QStringLiteral("Track"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    const auto &data = host->dataController();
+    ASSERT_TRUE(pumpUntil([&] { return host->floatingBarHostingView() != nullptr; }));
+    FloatingActionBar *bar = host->floatingBarHostingView()->bar();
+    bar->openAISearch();
+    ASSERT_NE(bar->aiSearchView(), nullptr);
+    bar->aiSearchView()->questionField()->setText(QStringLiteral("track 2"));
+    QTest::keyClick(bar->aiSearchView()->questionField(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() == QString::fromStdString(query) && HostedTabs::loaded(host); },
+                          std::chrono::seconds(10)));
+    ASSERT_EQ(data->viewState().result().rows.size(), 1);
+    ASSERT_EQ(cellText(host, 0, QStringLiteral("TrackId")), QStringLiteral("2"));
+
+    EXPECT_TRUE(renameFirstRowAndCommit(host, QStringLiteral("Zwei")).isEmpty());
+    EXPECT_FALSE(data->modificationTracker().hasModifications());
+    EXPECT_EQ(my::run(QStringLiteral("SELECT GROUP_CONCAT(Name ORDER BY TrackId) FROM Track"), database),
+              QStringLiteral("One,Zwei,Three,Four"));
+}
