@@ -21,7 +21,15 @@ TabGroupPage::TabGroupPage(QWidget *parent)
     qApp->installEventFilter(this);
 }
 
-TabGroupPage::~TabGroupPage() = default;
+TabGroupPage::~TabGroupPage()
+{
+    // The page's content goes while the page is whole: what it says on its way (a title typed
+    // and stored as the header goes, which retitles this page) lands on a page, not on one
+    // whose members are already gone.
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        delete child;
+}
 
 TabGroupPage *TabGroupPage::of(const QWidget *widget)
 {
