@@ -48,6 +48,13 @@ bool prefersReducedMotion()
 
 void overrideReducedMotion(std::optional<bool> reduced) { reducedMotionOverride() = reduced; }
 
+QEasingCurve cubicBezier(double x1, double y1, double x2, double y2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
 QPropertyAnimation *animationOf(const QObject *target, const QByteArray &property)
 {
     return target ? target->findChild<QPropertyAnimation *>(animationName(property), Qt::FindDirectChildrenOnly) : nullptr;

@@ -18,6 +18,9 @@ bool prefersReducedMotion();
 // For tests and the app setting: nullopt reads the desktop again.
 void overrideReducedMotion(std::optional<bool> reduced);
 
+// The timing curve of the cubic Bézier with control points (x1, y1) and (x2, y2) from (0, 0) to (1, 1).
+QEasingCurve cubicBezier(double x1, double y1, double x2, double y2);
+
 // Animates `property` of `target` to `end` over `ms` milliseconds. One animation per target and
 // property, kept as a child of the target named "motion:<property>", so a new call retargets a
 // running one. With reduced motion, or `ms` 0, the property takes its end value at once and
