@@ -2,6 +2,7 @@
 
 #include "Shared/ButtonStyles.h"
 #include "Shared/GlassBackgroundStyle.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
@@ -87,7 +88,8 @@ void HoverActionButtons::update(bool isVisible, bool showCopyFeedback, std::opti
     const bool marked = pendingAction == DocumentAction::delete_;
     const Symbol trash = marked ? Symbol("trash.slash") : Symbol("trash");
     add(trash.name(), new ActionButton(trash, callbacks_.onDelete, marked ? red : gray));
-    setVisible(isVisible);
+    // The strip fades in and out over 0.2 s; faded out it is hidden and takes no clicks.
+    Motion::fadeTo(this, isVisible ? 1 : 0, fadeMs);
     adjustSize();
     QWidget::update();
 }

@@ -32,6 +32,7 @@ public:
 
     // Rebuilds the strip for the card's state.
     void update(bool isVisible, bool showCopyFeedback, std::optional<DocumentAction> pendingAction);
+    static constexpr int fadeMs = 200;
 
     // The strip from leading to trailing: symbol names and texts ("pencil.line", "Save", "|", ...).
     QStringList items() const;
