@@ -15,6 +15,7 @@ namespace vorn {
 // animation; a press scales about the centre and dims with the style's press animation.
 class StyledButton : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(double symbolOpacity READ symbolOpacity WRITE setSymbolOpacity)
 public:
     explicit StyledButton(ButtonStyle style, QWidget *parent = nullptr);
     StyledButton(const QString &text, ButtonStyle style, QWidget *parent = nullptr);

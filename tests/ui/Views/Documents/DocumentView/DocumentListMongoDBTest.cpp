@@ -450,10 +450,17 @@ db.kinds.insert_one({"b": True, "_id": 7, "A": "upper", "a": {"x": 1, "y": [1, 2
     }
 
     // Copy puts the document's JSON on the clipboard and confirms for a moment.
+    test::ReducedMotion motion(false);
     row->copyDocumentJSON();
     EXPECT_EQ(QApplication::clipboard()->text(), row->getDocumentJSON());
     EXPECT_TRUE(row->showCopyFeedback());
     EXPECT_EQ(row->actionButtons()->items().at(1), u"checkmark");
+    {
+        // The new symbol comes in with a short fade in place of the old one.
+        QPropertyAnimation *swap = test::runningAnimation(row->actionButtons()->button(QStringLiteral("checkmark")), "symbolOpacity");
+        ASSERT_NE(swap, nullptr);
+        EXPECT_EQ(swap->duration(), HoverActionButtons::symbolSwapMs);
+    }
     EXPECT_TRUE(pumpUntil([&] { return !row->showCopyFeedback(); }, std::chrono::seconds(3)));
 
     // The strip per pending action.
