@@ -220,6 +220,24 @@ QSize StyledButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void StyledButton::setSymbolOpacity(double opacity)
+{
+    symbolOpacity_ = opacity;
+    update();
+}
+
+QRectF StyledButton::symbolRect() const
+{
+    const QRectF content = QRectF(rect()).marginsRemoved(style_.padding);
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    const double side = symbol_ ? (font.pixelSize() > 0 ? font.pixelSize() : metrics.ascent()) : 0;
+    const double total = textWidth + side + (symbol_ && textWidth > 0 ? stackSpacing : 0);
+    const double x = style_.leadingLabel ? content.left() : content.center().x() - total / 2;
+    return {x, content.center().y() - side / 2, side, side};
+}
+
 void StyledButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -240,12 +258,13 @@ void StyledButton::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(font);
     const QColor labelColor = currentLabelColor();
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    const double side = symbol_ ? (font.pixelSize() > 0 ? font.pixelSize() : metrics.ascent()) : 0;
-    const double total = textWidth + side + (symbol_ && textWidth > 0 ? stackSpacing : 0);
-    double x = style_.leadingLabel ? content.left() : content.center().x() - total / 2;
+    const QRectF symbolArea = symbolRect();
+    double x = symbolArea.left();
     if (symbol_) {
-        symbol_->draw(painter, QRectF(x, content.center().y() - side / 2, side, side), labelColor);
-        x += side + (textWidth > 0 ? stackSpacing : 0);
+        painter.setOpacity(currentOpacity() * symbolOpacity_);
+        symbol_->draw(painter, symbolArea, labelColor);
+        painter.setOpacity(currentOpacity());
+        x += symbolArea.width() + (textWidth > 0 ? stackSpacing : 0);
     }
     if (!text().isEmpty()) {
         painter.setFont(font);

@@ -15,6 +15,7 @@ namespace vorn {
 // animation; a press scales about the centre and dims with the style's press animation.
 class StyledButton : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(double symbolOpacity READ symbolOpacity WRITE setSymbolOpacity)
 public:
     explicit StyledButton(ButtonStyle style, QWidget *parent = nullptr);
     StyledButton(const QString &text, ButtonStyle style, QWidget *parent = nullptr);
@@ -30,6 +31,11 @@ public:
     // effect, which breaks painting when an ancestor has one too.
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
+    // The symbol alone drawn at this opacity (a sidebar row's muted icon).
+    double symbolOpacity() const { return symbolOpacity_; }
+    void setSymbolOpacity(double opacity);
+    // Where the symbol sits at rest; a view standing in for it (a spinner) goes there.
+    QRectF symbolRect() const;
 
     bool isHovering() const { return isHovering_; }
     // 0 at rest, 1 fully hovered or pressed; in between while animating.
@@ -64,6 +70,7 @@ private:
     std::optional<QColor> labelColor_;
     bool isHovering_ = false;
     double opacity_ = 1;
+    double symbolOpacity_ = 1;
     double hoverProgress_ = 0;
     double pressProgress_ = 0;
     QVariantAnimation hoverAnimation_;

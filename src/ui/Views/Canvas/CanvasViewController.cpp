@@ -1,6 +1,7 @@
 #include "Views/Canvas/CanvasViewController.h"
 
 #include "Views/Canvas/CanvasZoomOverlayView.h"
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 
 #include "Concurrency/TaskHandle.h"
 #include "Models/Connection.h"
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProgressBar>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,12 +83,10 @@ void CanvasViewController::loadView()
     zoomOverlay_->onZoomIn = zoomAction(&CanvasView::zoomIn);
     zoomOverlay_->onResetZoom = zoomAction(&CanvasView::resetZoom);
     loadingOverlay_->setParent(root);
-    // An indeterminate bar stands in for the spinner; the overlay has no fill, so the diagram
-    // stays visible beneath it while it takes every click.
-    auto *spinner = new QProgressBar(loadingOverlay_);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(80);
+    // The overlay has no fill, so the diagram stays visible beneath the spinner while the
+    // overlay takes every click.
+    auto *spinner = new ProgressSpinner(32, loadingOverlay_);
+    spinner->setFixedSize(32, 32);
     auto *layout = new QVBoxLayout(loadingOverlay_);
     layout->addWidget(spinner, 0, Qt::AlignCenter);
     loadingOverlay_->hide();

@@ -20,6 +20,10 @@
 
 #include "Concurrency/Sleep.h"
 
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+
+#include <QProgressBar>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -199,6 +203,8 @@ TEST_F(CanvasViewControllerTest, AFailedGenerationKeepsThePreviousDiagram)
     EXPECT_EQ(controller->canvasView()->document().nodes.size(), 3);
     EXPECT_TRUE(controller->loadingOverlay()->isHidden());
     EXPECT_FALSE(controller->isGenerating());
+    EXPECT_TRUE(controller->loadingOverlay()->findChild<ProgressSpinner *>()) << "a spinner, not a progress bar";
+    EXPECT_FALSE(controller->loadingOverlay()->findChild<QProgressBar *>());
 }
 
 TEST(ThemedPillViewTest, TheBorderFollowsTheAppearance)

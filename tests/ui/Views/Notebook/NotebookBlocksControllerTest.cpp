@@ -22,6 +22,7 @@
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 
 #include "support/TestSupport.h"
+#include "ui/Shared/MotionProbe.h"
 
 #include <QApplication>
 #include <QFile>
@@ -503,4 +504,88 @@ TEST_F(NotebookBlocksControllerTest, TheChromeFadesWithThePointerAndAForcedBarSt
     QTest::mouseClick(card->actionBar()->dashboardButton(), Qt::LeftButton, {}, QPoint(13, 10));
     EXPECT_EQ(card->actionBar()->dashboardTooltip(), QStringLiteral("Show in Dashboard"));
     EXPECT_TRUE(data->blocks()[1]->isHiddenInDashboard());
+}
+
+TEST_F(NotebookBlocksControllerTest, DragsAndGapsMoveTheBlocksOverAFifthOfASecondUnlessMotionIsReduced)
+{
+    storeBlock(K::query, "Q", false, 200);
+    storeBlock(K::text, "T", false, 80);
+    storeBlock(K::text, "U", false, 80);
+    show(1000, 1200);
+    const auto global = [&](QPointF p) { return list->collectionView()->mapToGlobal(p); };
+    const auto frameOf = [&](int i) { return list->gridLayout().layoutAttributesForItem(i)->toRect(); };
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        const auto expectMove = [&](int i, const char *what) {
+            QPropertyAnimation *move = test::runningAnimation(list->item(i), "geometry");
+            if (reduced) {
+                EXPECT_EQ(move, nullptr) << what << ": reduced motion moves at once";
+                EXPECT_EQ(list->item(i)->geometry(), frameOf(i)) << what;
+                return;
+            }
+            ASSERT_NE(move, nullptr) << what;
+            EXPECT_EQ(move->duration(), 200) << what;
+            EXPECT_EQ(move->endValue().toRect(), frameOf(i)) << what;
+            EXPECT_NE(list->item(i)->geometry(), frameOf(i)) << what << ": on its way";
+        };
+        const auto settled = [&] {
+            return test::pumpUntil([&] {
+                for (int i = 0; i < list->itemCount(); ++i)
+                    if (list->item(i)->geometry() != frameOf(i))
+                        return false;
+                return true;
+            });
+        };
+
+        // The source fades to 0.15 over 0.15 s.
+        const QString title = list->item(2)->titleLabel()->text();
+        list->beginDrag(2, global({100, 10}));
+        QWidget *source = list->item(2);
+        if (reduced) {
+            EXPECT_EQ(test::runningFade(source), nullptr);
+        } else {
+            ASSERT_NE(test::runningFade(source), nullptr);
+            EXPECT_EQ(test::runningFade(source)->duration(), 150);
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return !test::runningFade(source); }));
+        EXPECT_DOUBLE_EQ(Motion::opacityOf(source), NotebookBlocksController::dragSourceOpacity);
+
+        // Above the first row: the gap opens there and every row slides down.
+        list->updateDrag(global({100, 5}));
+        ASSERT_EQ(list->currentDropIntent(), NotebookDropIntent::insertRow(0));
+        expectMove(0, "gap opening");
+        ASSERT_TRUE(settled());
+
+        // The drop: the items move to their new places; the source is opaque again at once.
+        list->endDrag(global({100, 5}));
+        EXPECT_EQ(Motion::opacityOf(source), 1);
+        EXPECT_EQ(list->item(0)->titleLabel()->text(), title);
+        expectMove(1, "after the drop");
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(list->collectionView()->height(), int(std::ceil(list->gridLayout().collectionViewContentSize().height())))
+            << "the list follows once the moves end";
+
+        // An insertion gap above the first row opens and closes with the same move.
+        BlockInsertionIndicatorView *indicator = list->insertionIndicators()[1];
+        list->expandInsertionGap(0, 0);
+        expectMove(0, "insertion gap");
+        ASSERT_TRUE(settled());
+        list->collapseInsertionGap(true);
+        expectMove(2, "closing gap");
+        ASSERT_TRUE(settled());
+
+        // The indicator's lines and pill fade in over 0.15 s and out over 0.1 s.
+        indicator->setHovered(true);
+        if (reduced) {
+            EXPECT_EQ(indicator->revealProgress(), 1);
+        } else {
+            ASSERT_NE(test::runningAnimation(indicator, "revealProgress"), nullptr);
+            EXPECT_EQ(test::runningAnimation(indicator, "revealProgress")->duration(), 150);
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return indicator->revealProgress() == 1; }));
+        indicator->setHovered(false);
+        if (!reduced)
+            EXPECT_EQ(test::runningAnimation(indicator, "revealProgress")->duration(), 100);
+        ASSERT_TRUE(test::pumpUntil([&] { return indicator->revealProgress() == 0; }));
+    }
 }

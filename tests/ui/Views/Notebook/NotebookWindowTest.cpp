@@ -501,3 +501,17 @@ TEST_F(NotebookWindowTest, AnUntitledBlocksTitleIsAPlaceholder)
 
 } // namespace
 } // namespace vorn
+
+TEST(NotebookMainPaneShadowTest, TheCardCastsAOnePointBlurOfBlackAtATenthAllRound)
+{
+    // A 100 × 60 card: its image reaches 2 points beyond each side.
+    const QImage shadow = vorn::NotebookMainPaneController::shadowImage(QSizeF(100, 60), 16, 1);
+    ASSERT_EQ(shadow.size(), QSize(104, 64));
+    const auto alpha = [&](int x, int y) { return qAlpha(shadow.pixel(x, y)); };
+    EXPECT_NEAR(alpha(52, 32), 0.1 * 255, 2) << "under the card: black at 10 %";
+    EXPECT_GT(alpha(1, 32), 0) << "one point outside the edge: the blur";
+    EXPECT_LT(alpha(1, 32), alpha(52, 32));
+    EXPECT_EQ(alpha(0, 0), 0) << "nothing beyond the blur, nor outside the rounded corner";
+    EXPECT_EQ(alpha(1, 32), alpha(102, 32)) << "no offset";
+    EXPECT_EQ(alpha(52, 1), alpha(52, 62));
+}

@@ -7,6 +7,7 @@
 #include "Views/Documents/FloatingActionBar/DefinitionModeActionBar.h"
 #include "Views/Documents/FloatingActionBar/Pagination.h"
 #include "Views/Documents/FloatingActionBar/SchemaModeActionBar.h"
+#include "Views/Documents/FloatingActionBar/SpringCurve.h"
 #include "Views/Documents/FloatingActionBar/TwoPhaseLoader.h"
 #include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
 
@@ -21,6 +22,7 @@
 #include "Shared/CustomTooltip.h"
 #include "Shared/GlassBackgroundStyle.h"
 #include "Shared/Keymap.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/TapOutsideTracker.h"
@@ -456,7 +458,7 @@ void FloatingActionBar::rebuildAbove()
     }
     if (pill_) {
         const int padding = action_ == ActionBar::main ? 10 : 16;
-        pill_->setFixedWidth(std::max(0, int(containerWidth_) - 2 * padding));
+        pill_->setShapeWidth(std::max(0, int(containerWidth_) - 2 * padding));
         pill_->refresh();
     }
     const bool wantsQueryEditor = showQueryEditor_ && !showCreateDocumentSheet_;
@@ -751,11 +753,29 @@ bool QueryEditorPill::showsGlow() const
     return !bar_->filter().isEmpty() || bar_->processingStage() != ProcessingStage::idle;
 }
 
+void QueryEditorPill::setShapeWidth(int width)
+{
+    // The widget is wider than the pill by the room its hover enlargement needs on each side.
+    hoverRoom_ = int(std::ceil(width * (hoveredScale - 1) / 2));
+    setFixedWidth(width + 2 * hoverRoom_);
+}
+
+QRectF QueryEditorPill::shapeRect() const
+{
+    return QRectF(rect()).adjusted(hoverRoom_, 0, -hoverRoom_, 0);
+}
+
+void QueryEditorPill::setHoverScale(double scale)
+{
+    hoverScale_ = scale;
+    update();
+}
+
 void QueryEditorPill::refresh()
 {
     clear_->setVisible(!bar_->filter().isEmpty());
     const QSize hint = clear_->sizeHint();
-    clear_->setGeometry(width() - 10 - hint.width(), 6 + (16 - hint.height()) / 2, hint.width(), hint.height());
+    clear_->setGeometry(width() - hoverRoom_ - 10 - hint.width(), 6 + (16 - hint.height()) / 2, hint.width(), hint.height());
     update();
 }
 
@@ -764,7 +784,11 @@ void QueryEditorPill::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Palette::shared().isDarkMode();
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
+    const QRectF body = shapeRect();
+    painter.translate(body.center());
+    painter.scale(hoverScale_, hoverScale_);
+    painter.translate(-body.center());
+    const QRectF shape = body.adjusted(0.5, 0.5, -0.5, 0);
     GlassBackgroundStyleRoundedTop{}.paint(painter, shape, dark);
     if (showsGlow()) {
         QRadialGradient glow(QPointF(shape.left(), shape.center().y()), 50);
@@ -783,7 +807,7 @@ void QueryEditorPill::paintEvent(QPaintEvent *)
     outline.lineTo(shape.bottomRight());
     painter.setPen(QPen(Palette::color(NamedColor::separator, dark), dark ? 1.0 : 0.5));
     painter.drawPath(outline);
-    const QRectF text(10, 6, width() - 20 - (clear_->isVisible() ? clear_->width() + 6 : 0), 16);
+    const QRectF text(body.left() + 10, 6, body.width() - 20 - (clear_->isVisible() ? clear_->width() + 6 : 0), 16);
     const QColor secondary = Palette::color(NamedColor::secondaryLabel, dark);
     if (!showsGlow()) {
         painter.setFont(TextStyles::systemFont(11));
@@ -804,16 +828,17 @@ void QueryEditorPill::paintEvent(QPaintEvent *)
                      painter.fontMetrics().elidedText(statusText().simplified(), Qt::ElideRight, int(rest.width())));
 }
 
+// Hovering enlarges the pill about its centre with a quick critically damped spring.
 void QueryEditorPill::enterEvent(QEnterEvent *)
 {
     hovering_ = true;
-    update();
+    Motion::animate(this, "hoverScale", hoveredScale, springDuration(0.15, 1), springCurve(1));
 }
 
 void QueryEditorPill::leaveEvent(QEvent *)
 {
     hovering_ = false;
-    update();
+    Motion::animate(this, "hoverScale", 1.0, springDuration(0.15, 1), springCurve(1));
 }
 
 void QueryEditorPill::mousePressEvent(QMouseEvent *event)

@@ -221,8 +221,17 @@ private:
 // progress of an AI search, a button that clears the filter; a click opens the query editor.
 class QueryEditorPill final : public QWidget {
     Q_OBJECT
+    // 1 at rest, `hoveredScale` under the pointer, about the pill's centre.
+    Q_PROPERTY(double hoverScale READ hoverScale WRITE setHoverScale)
 public:
+    static constexpr double hoveredScale = 1.02;
     explicit QueryEditorPill(FloatingActionBar *bar);
+
+    // The pill's own width; the widget adds the room its hover enlargement takes.
+    void setShapeWidth(int width);
+    QRectF shapeRect() const;
+    double hoverScale() const { return hoverScale_; }
+    void setHoverScale(double scale);
 
     // "Query Editor", the filter, or the stage with its dots.
     QString statusText() const;
@@ -242,6 +251,8 @@ private:
     FloatingActionBar *bar_;
     QWidget *clear_;
     bool hovering_ = false;
+    int hoverRoom_ = 0;
+    double hoverScale_ = 1;
 };
 
 } // namespace vorn

@@ -1,8 +1,7 @@
 #include "Views/Notebook/Agent/ShimmerLayer.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include "Shared/Motion.h"
+
 #include <QGraphicsEffect>
 #include <QLinearGradient>
 #include <QPainter>
@@ -66,33 +65,6 @@ private:
     qreal insetDx_;
 };
 
-namespace {
-
-std::optional<bool> &reducedMotionOverride()
-{
-    static std::optional<bool> value;
-    return value;
-}
-
-bool readReducedMotion()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                       QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                       QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    QVariant value = reply.arguments().constFirst();
-    while (value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    if (value.typeId() != QMetaType::Bool)
-        return false;
-    return !value.toBool();
-}
-
-} // namespace
-
 ShimmerLayer::~ShimmerLayer()
 {
     if (effect_)
@@ -100,15 +72,9 @@ ShimmerLayer::~ShimmerLayer()
             stop(view);
 }
 
-bool ShimmerLayer::prefersReducedMotion()
-{
-    if (reducedMotionOverride())
-        return *reducedMotionOverride();
-    static const bool reduced = readReducedMotion();
-    return reduced;
-}
+bool ShimmerLayer::prefersReducedMotion() { return Motion::prefersReducedMotion(); }
 
-void ShimmerLayer::overrideReducedMotion(std::optional<bool> reduced) { reducedMotionOverride() = reduced; }
+void ShimmerLayer::overrideReducedMotion(std::optional<bool> reduced) { Motion::overrideReducedMotion(reduced); }
 
 void ShimmerLayer::start(QWidget *view, qreal insetDx)
 {

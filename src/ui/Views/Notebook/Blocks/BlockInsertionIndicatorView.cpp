@@ -1,5 +1,6 @@
 #include "Views/Notebook/Blocks/BlockInsertionIndicatorView.h"
 
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 
@@ -43,15 +44,22 @@ void BlockInsertionIndicatorView::setHovered(bool hovered)
     if (isHovering_ == hovered)
         return;
     isHovering_ = hovered;
+    Motion::animate(this, "revealProgress", hovered ? 1.0 : 0.0, hovered ? fadeInMs : fadeOutMs, QEasingCurve::InOutQuad);
+}
+
+void BlockInsertionIndicatorView::setRevealProgress(double progress)
+{
+    revealProgress_ = progress;
     update();
 }
 
 void BlockInsertionIndicatorView::paintEvent(QPaintEvent *)
 {
-    if (!isHovering_)
+    if (revealProgress_ <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(revealProgress_);
     const bool dark = Palette::shared().isDarkMode();
     const QRectF pill = pillRect();
     const double y = std::floor(height() / 2.0);

@@ -2,6 +2,7 @@
 
 #include "Models/NotebookBlock.h"
 #include "Platform/NotificationCenter.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Dashboard/DashboardDragHandle.h"
@@ -39,40 +40,7 @@ protected:
 };
 
 // Fades a piece of chrome in or out in 0.15 s; a faded-out piece is hidden, so it takes no clicks.
-void fade(QWidget *widget, bool visible)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        effect->setOpacity(widget->isVisible() ? 1 : 0);
-        widget->setGraphicsEffect(effect);
-    }
-    auto *animation = widget->findChild<QPropertyAnimation *>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly);
-    if (!animation) {
-        animation = new QPropertyAnimation(effect, "opacity", widget);
-        animation->setObjectName(QStringLiteral("fade"));
-        animation->setDuration(150);
-        QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, effect] {
-            if (effect->opacity() <= 0)
-                widget->hide();
-        });
-    }
-    const double target = visible ? 1 : 0;
-    if (visible)
-        widget->show();
-    if (animation->state() == QAbstractAnimation::Running && animation->endValue().toDouble() == target)
-        return;
-    animation->stop();
-    if (!widget->isVisible() || effect->opacity() == target) {
-        effect->setOpacity(target);
-        if (!visible)
-            widget->hide();
-        return;
-    }
-    animation->setStartValue(effect->opacity());
-    animation->setEndValue(target);
-    animation->start();
-}
+void fade(QWidget *widget, bool visible) { Motion::fadeTo(widget, visible ? 1 : 0, 150); }
 
 } // namespace
 

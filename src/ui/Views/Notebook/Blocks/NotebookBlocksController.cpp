@@ -4,6 +4,7 @@
 #include "Models/NotebookBlock.h"
 #include "Platform/NotificationCenter.h"
 #include "Shared/ObservationLoop.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -397,12 +399,16 @@ void NotebookBlocksController::reloadItems()
     layoutItems();
 }
 
-void NotebookBlocksController::layoutItems()
+void NotebookBlocksController::layoutItems(bool animated)
 {
     layout_.prepare(dataController_.blocks(), collectionView_->width());
+    // Animated, the items move to their new frames over 0.2 s; otherwise (and under reduced
+    // motion) at once, which also ends any move under way.
+    const int ms = animated && collectionView_->isVisible() ? itemMoveMs : 0;
     for (int i = 0; i < int(items_.size()); ++i) {
         if (const auto frame = layout_.layoutAttributesForItem(i))
-            items_[size_t(i)]->setGeometry(frame->toRect());
+            if (QPropertyAnimation *move = Motion::animate(items_[size_t(i)], "geometry", frame->toRect(), ms, QEasingCurve::InOutQuad))
+                connect(move, &QPropertyAnimation::finished, this, &NotebookBlocksController::updateCollectionHeight, Qt::UniqueConnection);
     }
     dropOverlay_->raise();
     updateInsertionIndicators();
@@ -463,7 +469,11 @@ void NotebookBlocksController::orderFocusChain()
 
 void NotebookBlocksController::updateCollectionHeight()
 {
-    const int height = int(std::ceil(layout_.collectionViewContentSize().height()));
+    // A list that shrinks keeps room for the items still moving up, so none is cut off mid-move.
+    int height = int(std::ceil(layout_.collectionViewContentSize().height()));
+    for (NotebookBaseItem *each : items_)
+        if (const QPropertyAnimation *move = Motion::animationOf(each, "geometry"); move && move->state() == QAbstractAnimation::Running)
+            height = std::max(height, each->geometry().bottom() + 1);
     if (collectionView_->height() != height) {
         collectionView_->resize(collectionView_->width(), height);
         static_cast<DocumentView *>(documentView_)->onLayout();
@@ -555,7 +565,7 @@ void NotebookBlocksController::expandInsertionGap(int indicatorIndex, int insert
     collapseInsertionGap(false);
     expandedGapIndex_ = indicatorIndex;
     layout_.insertBarBeforeRowIndex = indicatorIndex;
-    invalidateLayoutAndHeight();
+    invalidateLayoutAndHeight(true);
     auto *bar = new NotebookActionBarView(dataController_, insertionBlockIndex, [self = QPointer(this)] {
         if (self)
             QTimer::singleShot(0, self, [self] {
@@ -584,7 +594,7 @@ void NotebookBlocksController::positionInlineActionBar()
     inlineActionBar_->raise();
 }
 
-void NotebookBlocksController::collapseInsertionGap(bool)
+void NotebookBlocksController::collapseInsertionGap(bool animated)
 {
     if (clickAwayMonitor_) {
         qApp->removeEventFilter(this);
@@ -597,7 +607,7 @@ void NotebookBlocksController::collapseInsertionGap(bool)
     if (!layout_.insertBarBeforeRowIndex)
         return;
     layout_.insertBarBeforeRowIndex.reset();
-    invalidateLayoutAndHeight();
+    invalidateLayoutAndHeight(animated);
 }
 
 bool NotebookBlocksController::clickIsInsideExpandedGap(QPoint globalPosition) const
@@ -608,9 +618,9 @@ bool NotebookBlocksController::clickIsInsideExpandedGap(QPoint globalPosition) c
     return layout_.insertBarFrame()->translated(0, collectionView_->y()).contains(p);
 }
 
-void NotebookBlocksController::invalidateLayoutAndHeight()
+void NotebookBlocksController::invalidateLayoutAndHeight(bool animated)
 {
-    layoutItems();
+    layoutItems(animated);
     updateCollectionHeight();
 }
 
@@ -879,11 +889,8 @@ void NotebookBlocksController::beginDrag(int blockIndex, QPointF globalPosition)
     if (blockIndex < 0 || blockIndex >= int(blocks.size()))
         return;
     dragController_->beginDrag(blockIndex, *blocks[size_t(blockIndex)], globalPosition, this, collectionView_);
-    if (NotebookBaseItem *source = item(blockIndex)) {
-        auto *fade = new QGraphicsOpacityEffect(source);
-        fade->setOpacity(0.15);
-        source->setGraphicsEffect(fade);
-    }
+    if (NotebookBaseItem *source = item(blockIndex))
+        Motion::fadeTo(source, dragSourceOpacity, 150, false);
     dropOverlay_->clear();
     dropOverlay_->setGeometry(collectionView_->rect());
     dropOverlay_->show();
@@ -933,7 +940,7 @@ void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookD
         intent && intent->kind == NotebookDropIntent::Kind::insertRow ? std::optional(intent->index) : std::nullopt;
     if (layout_.insertRowGapBeforeIndex != wantedGap) {
         layout_.insertRowGapBeforeIndex = wantedGap;
-        invalidateLayoutAndHeight();
+        invalidateLayoutAndHeight(true);
     }
     dropOverlay_->setGeometry(collectionView_->rect());
     const auto &blocks = dataController_.blocks();
@@ -942,7 +949,8 @@ void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookD
     dropOverlay_->dropIndicator.reset();
     if (intent && intent->kind == NotebookDropIntent::Kind::insertRow) {
         if (layout_.insertGapFrame())
-            dropOverlay_->dropIndicator = BlockDragController::makeDashedShape(*layout_.insertGapFrame(), 0.06, 0.5, accentColor());
+            dropOverlay_->dropIndicator =
+                BlockDragController::makeDashedShape(layout_.insertGapFrame()->adjusted(0.75, 0.75, -0.75, -0.75), 0.04, 0.3, accentColor());
     } else if (intent && source && intent->index < int(layout_.cachedRows().size())) {
         const NotebookRowInfo &row = layout_.cachedRows()[size_t(intent->index)];
         QRectF rowContent;
@@ -972,11 +980,13 @@ void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookD
                     continue;
                 if (const auto frame = layout_.layoutAttributesForItem(i))
                     dropOverlay_->highlights.push_back(
-                        BlockDragController::makeDashedShape(contentRect(*frame, NotebookBlockKind::singleValue), std::nullopt, 0.2, accentColor()));
+                        BlockDragController::makeDashedShape(contentRect(*frame, NotebookBlockKind::singleValue).adjusted(-0.5, -0.5, 0.5, 0.5),
+                                                             std::nullopt, 0.25, accentColor()));
             }
             if (const auto target = layout_.layoutAttributesForItem(intent->hoveredItemIndex))
                 dropOverlay_->dropIndicator =
-                    BlockDragController::makeDashedShape(contentRect(*target, NotebookBlockKind::singleValue), 0.06, 0.5, accentColor());
+                    BlockDragController::makeDashedShape(contentRect(*target, NotebookBlockKind::singleValue).adjusted(-0.5, -0.5, 0.5, 0.5),
+                                                         0.06, 0.35, accentColor());
         }
     }
     dropOverlay_->raise();
@@ -1014,7 +1024,7 @@ void NotebookBlocksController::endDrag(QPointF globalPosition)
         items_.insert(items_.begin() + to, moved);
     }
     previousBlockIds_ = newIds;
-    invalidateLayoutAndHeight();
+    invalidateLayoutAndHeight(true);
     loadVisibleBlockData();
 }
 

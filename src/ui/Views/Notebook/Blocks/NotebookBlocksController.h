@@ -71,11 +71,16 @@ public:
     NotebookBlockController *blockController(const std::shared_ptr<NotebookBlock> &block);
     NotebookBlockController *existingBlockController(const QUuid &id) const;
     void updateCollectionHeight();
-    void invalidateLayoutAndHeight();
+    void invalidateLayoutAndHeight(bool animated = false);
     void loadVisibleBlockData();
     void applyBlocksDiff();
     void cleanupRemovedControllers();
     void scrollToBottom();
+
+    // Blocks move to new frames (a gap opening or closing, a drop) over this many milliseconds.
+    static constexpr int itemMoveMs = 200;
+    // The faded look of the block being dragged.
+    static constexpr double dragSourceOpacity = 0.15;
 
     // Drag reordering, driven by the items' drag handles.
     void beginDrag(int blockIndex, QPointF globalPosition);
@@ -108,7 +113,7 @@ protected:
 private:
     void handleBlocksChange();
     void viewDidLayout();
-    void layoutItems();
+    void layoutItems(bool animated = false);
     void reloadItems();
     // Tab runs header, then each block's controls in the blocks' order, then the "Add new" bar,
     // whatever order their widgets were made in. Once per event-loop turn.

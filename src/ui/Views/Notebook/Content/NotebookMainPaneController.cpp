@@ -12,6 +12,7 @@
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -166,15 +167,60 @@ void NotebookMainPaneController::showEvent(QShowEvent *event)
         focused->clearFocus();
 }
 
-// The card's faint shadow: black at 10 % one point around it.
+// The card's faint shadow: black at 10 %, blurred by one point, no offset. The card's shape is
+// drawn into an alpha mask and box-blurred, which a Gaussian of that radius barely differs from.
+QImage NotebookMainPaneController::shadowImage(QSizeF card, double radius, qreal ratio)
+{
+    const int blur = int(std::ceil(shadowBlurRadius * ratio));
+    const QSize size = (card * ratio).toSize() + QSize(4 * blur, 4 * blur);
+    QImage mask(size, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 255));
+        painter.drawRoundedRect(QRectF(2 * blur, 2 * blur, card.width() * ratio, card.height() * ratio), radius * ratio, radius * ratio);
+    }
+    // One horizontal and one vertical pass of a box of 2 * blur + 1 pixels.
+    const auto pass = [&](bool horizontal) {
+        const QImage source = mask.copy();
+        const int width = size.width(), height = size.height();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int sum = 0;
+                for (int d = -blur; d <= blur; ++d) {
+                    const int sx = horizontal ? x + d : x, sy = horizontal ? y : y + d;
+                    if (sx >= 0 && sx < width && sy >= 0 && sy < height)
+                        sum += source.constScanLine(sy)[sx];
+                }
+                mask.scanLine(y)[x] = uchar(sum / (2 * blur + 1));
+            }
+    };
+    pass(true);
+    pass(false);
+    QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    QPainter painter(&shadow);
+    painter.setOpacity(shadowOpacity);
+    painter.drawImage(0, 0, mask.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    painter.end();
+    shadow.setDevicePixelRatio(ratio);
+    return shadow;
+}
+
 void NotebookMainPaneController::paintEvent(QPaintEvent *)
 {
+    const QRectF card = mainContentView_->geometry();
+    const qreal ratio = devicePixelRatioF();
+    const auto key = std::tuple(card.size().toSize(), presentedCornerRadius_, ratio);
+    if (shadowKey_ != key) {
+        shadowKey_ = key;
+        shadow_ = shadowImage(card.size(), presentedCornerRadius_, ratio);
+    }
+    const double margin = 2 * std::ceil(shadowBlurRadius * ratio) / ratio;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Palette::black(0.1), 1));
-    painter.setBrush(Qt::NoBrush);
-    const QRectF card = QRectF(mainContentView_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5);
-    painter.drawRoundedRect(card, presentedCornerRadius_ + 0.5, presentedCornerRadius_ + 0.5);
+    painter.drawImage(card.topLeft() - QPointF(margin, margin), shadow_);
 }
 
 } // namespace vorn

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QImage>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <tuple>
 
 namespace vorn {
 
@@ -44,6 +47,11 @@ public:
     DashboardGridController *dashboardController() const { return dashboardController_; }
     // The card's fill: black at 25 % in the dark appearance, white otherwise.
     QColor backgroundColor() const;
+    static constexpr double shadowBlurRadius = 1;
+    static constexpr double shadowOpacity = 0.1;
+    // The card's shadow for a card of `card` points with corners of `radius`, at `ratio` pixels
+    // a point: a blurred mask reaching 2 * the blur radius beyond the card on each side.
+    static QImage shadowImage(QSizeF card, double radius, qreal ratio);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -52,6 +60,8 @@ protected:
 
 private:
     void updateBlocksVisibility();
+    std::tuple<QSize, double, qreal> shadowKey_;
+    QImage shadow_;
     void layoutPanes();
     void updateToolbarInset();
     void scrollOffsetChanged(double offset);

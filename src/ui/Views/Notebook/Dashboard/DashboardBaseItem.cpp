@@ -3,6 +3,7 @@
 #include "Models/NotebookBlock.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/NotificationNames.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Views/Dashboard/DashboardDragHandle.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
@@ -97,7 +98,7 @@ DashboardBaseItem::DashboardBaseItem(QWidget *parent) : QWidget(parent)
     }, this);
     resizeHandle_->onDragStateChanged = [this](bool pressed) { setResizing(pressed); };
     widthResizeHandle_->onDragStateChanged = [this](bool pressed) { setResizing(pressed); };
-    updateChrome();
+    updateChrome(false);
 }
 
 DashboardBaseItem::~DashboardBaseItem() = default;
@@ -112,7 +113,7 @@ void DashboardBaseItem::configureBase(const std::shared_ptr<NotebookBlock> &bloc
     actionBar_->setDashboardHidden(block->isHiddenInDashboard());
     handleWidth_ = isPublished ? 0 : 12;
     layoutChrome();
-    updateChrome();
+    updateChrome(false);
 }
 
 bool DashboardBaseItem::isChromeVisible() const
@@ -145,14 +146,14 @@ void DashboardBaseItem::setResizing(bool resizing)
     updateChrome();
 }
 
-void DashboardBaseItem::updateChrome()
+void DashboardBaseItem::updateChrome(bool animated)
 {
     const bool visible = isChromeVisible();
-    // The bar keeps its room when hidden, so the title row never moves.
-    dragHandle_->setVisible(visible);
-    actionBar_->setVisible(visible);
-    resizeHandle_->setVisible(visible);
-    widthResizeHandle_->setVisible(visible);
+    // The bar keeps its room when hidden, so the title row never moves; a faded-out piece is
+    // hidden, so it takes no clicks. The border changes at once.
+    const int ms = animated ? 150 : 0;
+    for (QWidget *piece : std::initializer_list<QWidget *>{dragHandle_, actionBar_, resizeHandle_, widthResizeHandle_})
+        Motion::fadeTo(piece, visible ? 1 : 0, ms);
     blockContainer_->update();
 }
 

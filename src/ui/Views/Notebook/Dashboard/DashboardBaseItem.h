@@ -79,7 +79,7 @@ protected:
     virtual QWidget *contentView() const { return nullptr; }
 
 private:
-    void updateChrome();
+    void updateChrome(bool animated = true);
     void layoutChrome();
 
     DashboardDragHandle *dragHandle_;

@@ -3,6 +3,7 @@
 #include "Models/NotebookStatus.h"
 #include "Platform/NotificationCenter.h"
 #include "Shared/ObservationLoop.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 #include "Utilities/NotificationNames.h"
@@ -80,14 +81,16 @@ NotebookViewSwitch::NotebookViewSwitch(std::function<void()> selectNotebook, std
         segment->setMinimumSize(80, 28);
         segment->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
         setPixelFont(segment, 11, QFont::Medium);
-        setTextColor(segment, NamedColor::secondaryLabel);
     }
+    applySegmentTints();
+    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
+                                             [this](const NotificationCenter::Notification &) { applySegmentTints(); });
     connect(notebook_, &QPushButton::clicked, this, [selectNotebook] { selectNotebook(); });
     connect(dashboardSegment_, &QPushButton::clicked, this, [selectDashboard] { selectDashboard(); });
     const int segmentWidth = std::max(80, std::max(notebook_->sizeHint().width(), dashboardSegment_->sizeHint().width()));
     setFixedSize(2 + segmentWidth * 2 + 2, 32);
     slide_.setDuration(300);
-    slide_.setEasingCurve(QEasingCurve::InOutCubic);
+    slide_.setEasingCurve(Motion::cubicBezier(0.2, 0.8, 0.2, 1.0));
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         highlightX_ = value.toDouble();
         update();
@@ -100,11 +103,24 @@ double NotebookViewSwitch::targetOffset() const
     return dashboard_ ? dashboardSegment_->x() : notebook_->x();
 }
 
+void NotebookViewSwitch::applySegmentTints()
+{
+    // Before any selection both segments are secondary; after it the selected one is the label colour.
+    for (QPushButton *segment : {notebook_, dashboardSegment_}) {
+        const bool selected = hasSelection_ && (segment == dashboardSegment_) == dashboard_;
+        QPalette palette = segment->palette();
+        palette.setColor(QPalette::ButtonText, Palette::shared().color(selected ? NamedColor::label : NamedColor::secondaryLabel));
+        segment->setPalette(palette);
+    }
+}
+
 void NotebookViewSwitch::setSelection(bool dashboard, bool animated)
 {
     dashboard_ = dashboard;
+    hasSelection_ = true;
+    applySegmentTints();
     slide_.stop();
-    if (animated && isVisible()) {
+    if (animated && isVisible() && !Motion::prefersReducedMotion()) {
         slide_.setStartValue(highlightX_);
         slide_.setEndValue(targetOffset());
         slide_.start();

@@ -29,6 +29,7 @@ public:
     double highlightOffset() const { return highlightX_; }
     QPushButton *notebookSegment() const { return notebook_; }
     QPushButton *dashboardSegment() const { return dashboardSegment_; }
+    const QVariantAnimation &slide() const { return slide_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,10 +37,12 @@ protected:
 
 private:
     double targetOffset() const;
+    void applySegmentTints();
 
     QPushButton *notebook_;
     QPushButton *dashboardSegment_;
     bool dashboard_ = false;
+    bool hasSelection_ = false;
     double highlightX_ = 2;
     QVariantAnimation slide_;
 };

@@ -5,10 +5,12 @@
 #include "Services/CollectionOperations.h"
 #include "Services/DatabaseService.h"
 #include "Shared/ButtonStyles.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Sidebar/ConnectionDetails/SectionActions.h"
 
 #include <QEvent>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -96,6 +99,12 @@ void FunctionsSection::setExpanded(bool expanded)
 
 bool FunctionsSection::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        if (auto *button = qobject_cast<StyledButton *>(watched))
+            if (auto *spinner = button->findChild<ProgressSpinner *>(QStringLiteral("FunctionLoadingIndicator"))) {
+                const QRectF slot = button->symbolRect();
+                spinner->setGeometry(QRectF(slot.center().x() - 7, slot.center().y() - 6, 14, 12).toAlignedRect());
+            }
     if (watched == header_) {
         switch (event->type()) {
         case QEvent::Enter:
@@ -131,13 +140,36 @@ void FunctionsSection::setHeaderHovered(bool hovered)
 
 void FunctionsSection::updateHeader()
 {
-    const QColor tint = Palette::shared().color(NamedColor::tertiaryLabel);
-    QPixmap chevron = Symbol("chevron.right").pixmap(QSize(9, 9), tint, devicePixelRatioF());
-    if (isExpanded_)
-        chevron = chevron.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
-    chevron_->setPixmap(chevron);
+    // The chevron turns a quarter turn over 0.2 s and the count comes and goes over 0.15 s.
+    Motion::animate(this, "chevronAngle", isExpanded_ ? 90.0 : 0.0, chevronAngle_ == (isExpanded_ ? 90.0 : 0.0) || !isVisible() ? 0 : 200,
+                    QEasingCurve::InOutQuad);
+    paintChevron();
     count_->setText(QString::number(functions_.size()));
-    count_->setVisible(isHeaderHovered_);
+    Motion::fadeTo(count_, isHeaderHovered_ ? 1 : 0, 150);
+}
+
+void FunctionsSection::setChevronAngle(double angle)
+{
+    chevronAngle_ = angle;
+    paintChevron();
+}
+
+void FunctionsSection::paintChevron()
+{
+    const QColor tint = Palette::shared().color(NamedColor::tertiaryLabel);
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap glyph = Symbol("chevron.right").pixmap(QSize(9, 9), tint, ratio);
+    QPixmap turned(glyph.size());
+    turned.setDevicePixelRatio(ratio);
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(4.5, 4.5);
+    painter.rotate(chevronAngle_);
+    painter.translate(-4.5, -4.5);
+    painter.drawPixmap(0, 0, glyph);
+    painter.end();
+    chevron_->setPixmap(turned);
 }
 
 QWidget *FunctionsSection::rowWidget(const QString &name) const
@@ -169,10 +201,17 @@ void FunctionsSection::rebuildRows()
             button->setObjectName(QStringLiteral("FunctionRow"));
             button->setProperty("functionName", function->name());
             button->setProperty("isLoading", isLoading(function));
-            // While its definition loads the row shows an ellipsis in place of its kind.
-            button->setSymbol(isLoading(function)                        ? Symbol("ellipsis")
-                              : function->type() == QLatin1String("procedure") ? Symbol("gearshape")
-                                                                             : Symbol("f.cursive"));
+            button->setSymbol(function->type() == QLatin1String("procedure") ? Symbol("gearshape") : Symbol("f.cursive"));
+            button->setSymbolOpacity(0.7);
+            if (isLoading(function)) {
+                // While its definition loads a spinner stands where the kind's icon was.
+                button->setSymbolOpacity(0);
+                auto *spinner = new ProgressSpinner(12, button);
+                spinner->setObjectName(QStringLiteral("FunctionLoadingIndicator"));
+                spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+                button->installEventFilter(this);
+                spinner->show();
+            }
             connect(button, &QAbstractButton::clicked, this, [self = QPointer(this), function] {
                 detach([self, function]() -> QCoro::Task<> {
                     if (self)

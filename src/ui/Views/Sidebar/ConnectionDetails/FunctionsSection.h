@@ -28,6 +28,8 @@ class ConnectionInstance;
 // sidebar mounts it.
 class FunctionsSection final : public ListSection {
     Q_OBJECT
+    // The header chevron's turn in degrees: 0 collapsed (pointing right), 90 expanded (down).
+    Q_PROPERTY(double chevronAngle READ chevronAngle WRITE setChevronAngle)
 public:
     explicit FunctionsSection(std::shared_ptr<ConnectionInstance> instance, QWidget *parent = nullptr);
     ~FunctionsSection() override;
@@ -51,6 +53,8 @@ public:
     QMenu *contextMenuContent(const CollectionHandle &function);
     QCoro::Task<> openFunction(CollectionHandle function);
 
+    double chevronAngle() const { return chevronAngle_; }
+    void setChevronAngle(double angle);
     QWidget *header() const { return header_; }
     QLabel *countLabel() const { return count_; }
     QWidget *rowWidget(const QString &name) const;
@@ -65,6 +69,7 @@ private:
     void updateHeader();
     void setHeaderHovered(bool hovered);
     void setLoadingOid(std::optional<QString> oid);
+    void paintChevron();
 
     std::shared_ptr<ConnectionInstance> instance_;
     QList<CollectionHandle> functions_;
@@ -75,6 +80,7 @@ private:
     QList<QWidget *> rows_;
 
     bool isExpanded_ = true;
+    double chevronAngle_ = 90;
     bool isHeaderHovered_ = false;
     std::optional<QString> loadingOid_;
     std::exception_ptr loadError_;

@@ -10,6 +10,7 @@
 #include "Views/Documents/TabContent/DocumentView/DocumentRow/HoverActionButtons.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
+#include "ui/Shared/MotionProbe.h"
 
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 
@@ -449,10 +450,17 @@ db.kinds.insert_one({"b": True, "_id": 7, "A": "upper", "a": {"x": 1, "y": [1, 2
     }
 
     // Copy puts the document's JSON on the clipboard and confirms for a moment.
+    test::ReducedMotion motion(false);
     row->copyDocumentJSON();
     EXPECT_EQ(QApplication::clipboard()->text(), row->getDocumentJSON());
     EXPECT_TRUE(row->showCopyFeedback());
     EXPECT_EQ(row->actionButtons()->items().at(1), u"checkmark");
+    {
+        // The new symbol comes in with a short fade in place of the old one.
+        QPropertyAnimation *swap = test::runningAnimation(row->actionButtons()->button(QStringLiteral("checkmark")), "symbolOpacity");
+        ASSERT_NE(swap, nullptr);
+        EXPECT_EQ(swap->duration(), HoverActionButtons::symbolSwapMs);
+    }
     EXPECT_TRUE(pumpUntil([&] { return !row->showCopyFeedback(); }, std::chrono::seconds(3)));
 
     // The strip per pending action.
@@ -545,6 +553,40 @@ TEST_F(DocumentListMongoDBTest, AnEditedCardKeepsItsButtonsBelowTheEditorWhileTh
     QApplication::sendEvent(row, &enter);
     settle();
     whole("hovered again");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentListMongoDBTest, ACardsButtonsFadeInAndOutOverAFifthOfASecondUnlessMotionIsReduced)
+{
+    auto tab = openTab(QStringLiteral("seed"));
+    show(tab);
+    ASSERT_TRUE(pumpUntil([&] { return card(0) != nullptr; }));
+    DocumentRowView *row = card(0);
+    HoverActionButtons *strip = row->actionButtons();
+    EXPECT_TRUE(strip->isHidden()) << "no buttons at rest";
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(row, &enter);
+        QPropertyAnimation *fade = test::runningFade(strip);
+        if (reduced) {
+            EXPECT_EQ(fade, nullptr);
+            EXPECT_EQ(Motion::opacityOf(strip), 1);
+        } else {
+            ASSERT_NE(fade, nullptr);
+            EXPECT_EQ(fade->duration(), HoverActionButtons::fadeMs);
+            EXPECT_EQ(fade->endValue().toDouble(), 1);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return Motion::opacityOf(strip) == 1; }));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(row, &leave);
+        if (!reduced)
+            EXPECT_TRUE(strip->isVisible()) << "still fading out";
+        ASSERT_TRUE(pumpUntil([&] { return strip->isHidden(); }));
+    }
 }
 
 } // namespace

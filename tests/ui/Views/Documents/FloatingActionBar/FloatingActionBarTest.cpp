@@ -11,6 +11,8 @@
 
 #include "Shared/ActionPillButton.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Documents/FloatingActionBar/SpringCurve.h"
+#include "ui/Shared/MotionProbe.h"
 
 using namespace vorn;
 using namespace vorn::test;
@@ -436,3 +438,31 @@ TEST(TwoPhaseLoaderTest, JumpsTo15PercentRunsToTheEndAndFades)
 }
 
 } // namespace
+
+TEST_F(FloatingActionBarTest, ThePillEnlargesUnderThePointerOnAQuickSpringUnlessMotionIsReduced)
+{
+    ASSERT_TRUE(bar().queryEditorPill());
+    QueryEditorPill *pill = bar().queryEditorPill();
+    // The widget keeps room on each side, so the enlarged pill is never cut off.
+    const QRectF shape = pill->shapeRect();
+    EXPECT_GE(shape.left(), shape.width() * (QueryEditorPill::hoveredScale - 1) / 2);
+    EXPECT_LE(shape.right() + shape.width() * (QueryEditorPill::hoveredScale - 1) / 2, pill->width());
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(pill, &enter);
+        QPropertyAnimation *grow = test::runningAnimation(pill, "hoverScale");
+        if (reduced) {
+            EXPECT_EQ(grow, nullptr);
+            EXPECT_EQ(pill->hoverScale(), QueryEditorPill::hoveredScale);
+        } else {
+            ASSERT_NE(grow, nullptr);
+            EXPECT_EQ(grow->duration(), springDuration(0.15, 1));
+            EXPECT_LT(pill->hoverScale(), QueryEditorPill::hoveredScale);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return pill->hoverScale() == QueryEditorPill::hoveredScale; }));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(pill, &leave);
+        ASSERT_TRUE(pumpUntil([&] { return pill->hoverScale() == 1; })) << "back to its size when the pointer leaves";
+    }
+}

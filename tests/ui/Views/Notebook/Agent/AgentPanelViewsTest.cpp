@@ -10,6 +10,8 @@
 #include "Views/Notebook/Agent/StreamingPartsView.h"
 #include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
+#include "ui/Shared/MotionProbe.h"
+#include "Views/Notebook/Agent/AgentAnimations.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -433,4 +435,28 @@ TEST(ShimmerLayerTest, StartsOnceStopsCleanlyAndStaysOffUnderReducedMotion)
     shimmer.start(&label, -24);
     EXPECT_FALSE(label.graphicsEffect());
     ShimmerLayer::overrideReducedMotion(std::nullopt);
+}
+
+TEST(StreamingPartsViewTest, LaterSectionsFadeInSlidingUpSixPointsUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        ReducedMotion motion(reduced);
+        StreamingPartsView view;
+        view.show();
+        view.updateParts({thinking("Look")});
+        EXPECT_FALSE(view.entryViews().first()->graphicsEffect()) << "the first section shows without animation";
+        view.updateParts({thinking("Look"), text("The answer")});
+        auto *effect = dynamic_cast<AgentAnimations::SlideInEffect *>(view.entryViews()[1]->graphicsEffect());
+        if (reduced) {
+            EXPECT_EQ(effect, nullptr);
+            continue;
+        }
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->offset(), 6);
+        EXPECT_EQ(effect->animation()->duration(), 250);
+        EXPECT_EQ(effect->animation()->easingCurve().type(), QEasingCurve::OutCubic);
+        ASSERT_TRUE(pumpUntil([&] { return effect->progress() > 0; }));
+        EXPECT_LT(effect->currentOffset(), 6) << "moving up";
+        ASSERT_TRUE(pumpUntil([&] { return !view.entryViews()[1]->graphicsEffect(); })) << "ends where it is laid out";
+    }
 }

@@ -25,6 +25,8 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "support/TestSupport.h"
+#include "ui/Shared/MotionProbe.h"
+#include "Views/Notebook/Agent/AgentAnimations.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
 #include <QLabel>
@@ -338,6 +340,8 @@ TEST_F(NotebookAgentControllerTest, TheListFollowsTheBottomUnlessTheUserScrolled
     EXPECT_FALSE(list().userScrolledAway());
 
     // Scrolled away while it streams: the growth and the stored reply leave the position alone.
+    // The user's scroll comes in a later turn than the list's own scrolling to the bottom.
+    settle();
     bar->setValue(0);
     EXPECT_TRUE(list().userScrolledAway());
     ASSERT_TRUE(finishTurn());
@@ -491,4 +495,32 @@ TEST_F(NotebookAgentControllerTest, TheHistoryStaysUnderItsButtonAndFollowsTheAp
     panel->window()->move(panel->window()->pos() + QPoint(40, 25));
     ASSERT_TRUE(pumpUntil([&] { return (popover->pos() - opened - QPoint(40, 25)).manhattanLength() <= 4; }));
     EXPECT_TRUE(nearButton());
+}
+
+TEST_F(NotebookAgentControllerTest, NewRowsFadeInSlidingUpTwentyPointsUnlessMotionIsReduced)
+{
+    aws.script("chat", Json::array({answer("Answer one", 300), answer("Answer two", 300)}));
+    makePanel();
+    settle();
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        const qsizetype before = list().rows().size();
+        agent().send(QStringLiteral("Question"));
+        settle();
+        ASSERT_EQ(list().rows().size(), before + 2) << "the question's row and the live row";
+        for (AgentMessageRowView *row : {list().rows()[before], list().rows()[before + 1]}) {
+            auto *effect = dynamic_cast<AgentAnimations::SlideInEffect *>(row->graphicsEffect());
+            if (reduced) {
+                EXPECT_EQ(effect, nullptr) << "reduced motion shows the row at once";
+                continue;
+            }
+            ASSERT_NE(effect, nullptr);
+            EXPECT_EQ(effect->offset(), 20);
+            EXPECT_EQ(effect->animation()->duration(), 300);
+            EXPECT_LT(effect->progress(), 1);
+            EXPECT_GT(effect->currentOffset(), 0) << "still below its place";
+        }
+        ASSERT_TRUE(finishTurn());
+        ASSERT_TRUE(pumpUntil([&] { return !list().rows()[before]->graphicsEffect(); })) << "the effect goes when the slide ends";
+    }
 }

@@ -1,7 +1,11 @@
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 
 #include "Models/NotebookBlock.h"
+#include "Views/Notebook/Blocks/BlockActionBar.h"
+#include "Views/Dashboard/DashboardDragHandle.h"
 #include "Views/Notebook/Chart/BlockResizeHandle.h"
+#include "ui/Shared/MotionProbe.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QTest>
@@ -66,4 +70,43 @@ TEST(DashboardBaseItemTest, TitlesAndTheHeightHandleProposal)
     EXPECT_FALSE(item.isChromeVisible());
     ASSERT_FALSE(heights.empty());
     EXPECT_EQ(heights.back(), 80) << "never below the item's minimum";
+}
+
+TEST(DashboardBaseItemTest, ChromeFadesOverAFifteenthOfASecondUnlessMotionIsReduced)
+{
+    auto block = std::make_shared<NotebookBlock>(QUuid::createUuid(), K::chart, 0);
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        DashboardBaseItem item;
+        item.resize(400, 300);
+        item.configureBase(block, false);
+        item.show();
+        const std::vector<QWidget *> chrome{item.dragHandle(), item.actionBar(), item.resizeHandle(), item.widthResizeHandle()};
+        for (QWidget *piece : chrome)
+            EXPECT_EQ(Motion::opacityOf(piece), 0) << "configuring hides the chrome at once";
+
+        item.setHovered(true);
+        for (QWidget *piece : chrome) {
+            QPropertyAnimation *fade = test::runningFade(piece);
+            if (reduced) {
+                EXPECT_EQ(fade, nullptr) << "reduced motion shows the end state at once";
+                EXPECT_EQ(Motion::opacityOf(piece), 1);
+            } else {
+                ASSERT_NE(fade, nullptr) << piece->metaObject()->className();
+                EXPECT_EQ(fade->duration(), 150);
+                EXPECT_EQ(fade->endValue().toDouble(), 1);
+                EXPECT_LT(Motion::opacityOf(piece), 1) << "fading, not there yet";
+            }
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return Motion::opacityOf(item.actionBar()) == 1; }));
+
+        item.setHovered(false);
+        if (!reduced) {
+            ASSERT_NE(test::runningFade(item.actionBar()), nullptr);
+            EXPECT_TRUE(item.actionBar()->isVisible()) << "still fading out";
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return item.actionBar()->isHidden(); })) << "a faded-out bar takes no clicks";
+        for (QWidget *piece : chrome)
+            EXPECT_EQ(Motion::opacityOf(piece), 0);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
+#include "ui/Shared/MotionProbe.h"
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
@@ -478,4 +479,39 @@ TEST_F(NotebookToolbarTest, AHeaderTornDownWhileItsTitleIsTypedStoresTheTitleOnc
     EXPECT_EQ(storedRows(), QStringList()) << "the store still opens";
     ModelContext reader(*container);
     EXPECT_EQ(reader.fetch<Notebook>().front()->title(), QStringLiteral("Quarterly"));
+}
+
+TEST(NotebookViewSwitchTest, TheHighlightSlidesOverThreeTenthsOfASecondAndTheTintsSwap)
+{
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        NotebookViewSwitch viewSwitch([] {}, [] {});
+        const auto tint = [](QPushButton *segment) { return segment->palette().color(QPalette::ButtonText); };
+        const QColor label = Palette::shared().color(NamedColor::label);
+        const QColor secondary = Palette::shared().color(NamedColor::secondaryLabel);
+        EXPECT_EQ(tint(viewSwitch.notebookSegment()), secondary) << "no selection applied yet";
+        EXPECT_EQ(tint(viewSwitch.dashboardSegment()), secondary);
+        viewSwitch.show();
+        viewSwitch.setSelection(true, false);
+        const double dashboardX = viewSwitch.dashboardSegment()->x();
+        EXPECT_EQ(viewSwitch.highlightOffset(), dashboardX) << "built under Dashboard without sliding";
+        EXPECT_EQ(tint(viewSwitch.dashboardSegment()), label);
+        EXPECT_EQ(tint(viewSwitch.notebookSegment()), secondary);
+
+        viewSwitch.setSelection(false, true);
+        EXPECT_EQ(tint(viewSwitch.notebookSegment()), label) << "the tints swap at once";
+        if (reduced) {
+            EXPECT_NE(viewSwitch.slide().state(), QAbstractAnimation::Running);
+            EXPECT_EQ(viewSwitch.highlightOffset(), viewSwitch.notebookSegment()->x()) << "reduced motion: the end at once";
+            continue;
+        }
+        ASSERT_EQ(viewSwitch.slide().state(), QAbstractAnimation::Running);
+        EXPECT_EQ(viewSwitch.slide().duration(), 300);
+        // The curve (0.2, 0.8), (0.2, 1.0) is well past half way at a quarter of the time.
+        EXPECT_GT(viewSwitch.slide().easingCurve().valueForProgress(0.25), 0.75);
+        ASSERT_TRUE(test::pumpUntil([&] { return viewSwitch.highlightOffset() < dashboardX; }));
+        EXPECT_GT(viewSwitch.highlightOffset(), viewSwitch.notebookSegment()->x()) << "mid-slide";
+        ASSERT_TRUE(test::pumpUntil([&] { return viewSwitch.slide().state() != QAbstractAnimation::Running; }));
+        EXPECT_EQ(viewSwitch.highlightOffset(), viewSwitch.notebookSegment()->x());
+    }
 }

@@ -9,6 +9,8 @@
 #include "Models/DatabaseTab.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
+#include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
+#include "ui/Shared/MotionProbe.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -276,8 +278,24 @@ TEST_F(ListSectionsTest, FunctionsOpenAndDropOnlyTheChosenRoutine)
     QTest::mouseClick(section->header(), Qt::LeftButton);
     ASSERT_TRUE(section->rowWidget(QStringLiteral("f(integer)")));
 
-    // A click opens the definition in a function editor tab.
+    // A click opens the definition in a function editor tab; meanwhile a spinner stands in the
+    // row's icon slot, and the other rows keep their icons at 0.7.
     QTest::mouseClick(section->rowWidget(QStringLiteral("f(integer)")), Qt::LeftButton);
+    // The new row shows on a posted event, where its spinner takes its place.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_TRUE(section->loadingOid()) << "the load waits on the server";
+    {
+        auto *loading = qobject_cast<StyledButton *>(section->rowWidget(QStringLiteral("f(integer)")));
+        ASSERT_TRUE(loading);
+        auto *spinner = loading->findChild<ProgressSpinner *>();
+        ASSERT_TRUE(spinner) << "a progress indicator, not an ellipsis";
+        EXPECT_EQ(loading->symbolOpacity(), 0);
+        EXPECT_TRUE(QRectF(spinner->geometry()).contains(loading->symbolRect().center()));
+        auto *other = qobject_cast<StyledButton *>(section->rowWidget(QStringLiteral("tidy()")));
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(other->findChild<ProgressSpinner *>());
+        EXPECT_EQ(other->symbolOpacity(), 0.7);
+    }
     ASSERT_TRUE(pumpUntil([&] { return instance->selectedTab() && instance->selectedTab()->name() == u"f(integer)"; }));
     EXPECT_FALSE(section->loadingOid());
 
@@ -302,6 +320,43 @@ TEST_F(ListSectionsTest, FunctionsOpenAndDropOnlyTheChosenRoutine)
     }
     EXPECT_EQ(routines(), QStringLiteral("f(integer) tidy()"));
     EXPECT_EQ(relations(schemaA), QStringLiteral("items orders users"));
+}
+
+TEST_F(ListSectionsTest, TheFunctionsHeaderTurnsItsChevronAndFadesItsCountUnlessMotionIsReduced)
+{
+    auto *section = showFunctions();
+    for (const bool reduced : {false, true}) {
+        test::ReducedMotion motion(reduced);
+        ASSERT_TRUE(section->isExpanded());
+        EXPECT_EQ(section->chevronAngle(), 90) << "pointing down while expanded";
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(section->header(), &enter);
+        QPropertyAnimation *count = test::runningFade(section->countLabel());
+        if (reduced) {
+            EXPECT_EQ(count, nullptr);
+            EXPECT_EQ(Motion::opacityOf(section->countLabel()), 1);
+        } else {
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(count->duration(), 150);
+        }
+        section->setExpanded(false);
+        QPropertyAnimation *turn = test::runningAnimation(section, "chevronAngle");
+        if (reduced) {
+            EXPECT_EQ(turn, nullptr);
+            EXPECT_EQ(section->chevronAngle(), 0);
+        } else {
+            ASSERT_NE(turn, nullptr);
+            EXPECT_EQ(turn->duration(), 200);
+            EXPECT_EQ(turn->easingCurve().type(), QEasingCurve::InOutQuad);
+            EXPECT_GT(section->chevronAngle(), 0) << "still turning";
+        }
+        ASSERT_TRUE(pumpUntil([&] { return section->chevronAngle() == 0; })) << "pointing right when collapsed";
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(section->header(), &leave);
+        ASSERT_TRUE(pumpUntil([&] { return section->countLabel()->isHidden(); }));
+        section->setExpanded(true);
+        ASSERT_TRUE(pumpUntil([&] { return section->chevronAngle() == 90; }));
+    }
 }
 
 // Shots of both sections, light and dark, with the selected tab's row active, a row in rename

@@ -2,6 +2,7 @@
 
 #include "Shared/ButtonStyles.h"
 #include "Shared/GlassBackgroundStyle.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
@@ -82,12 +83,24 @@ void HoverActionButtons::update(bool isVisible, bool showCopyFeedback, std::opti
     } else {
         add(QStringLiteral("pencil.line"), new ActionButton(Symbol("pencil.line"), callbacks_.onEdit, gray));
     }
+    // A symbol that changes in place (clipboard to checkmark, trash to trash.slash and back)
+    // comes in with a short fade, the nearest to a replace transition here.
+    const auto swapped = [](ActionButton *button, QString &last) {
+        const QString name = button->symbol()->name();
+        if (!last.isEmpty() && last != name) {
+            button->setSymbolOpacity(0);
+            Motion::animate(button, "symbolOpacity", 1.0, symbolSwapMs, QEasingCurve::InOutQuad);
+        }
+        last = name;
+        return button;
+    };
     const Symbol copy = showCopyFeedback ? Symbol("checkmark") : Symbol("clipboard");
-    add(copy.name(), new ActionButton(copy, callbacks_.onCopy, gray));
+    add(copy.name(), swapped(new ActionButton(copy, callbacks_.onCopy, gray), lastCopySymbol_));
     const bool marked = pendingAction == DocumentAction::delete_;
     const Symbol trash = marked ? Symbol("trash.slash") : Symbol("trash");
-    add(trash.name(), new ActionButton(trash, callbacks_.onDelete, marked ? red : gray));
-    setVisible(isVisible);
+    add(trash.name(), swapped(new ActionButton(trash, callbacks_.onDelete, marked ? red : gray), lastTrashSymbol_));
+    // The strip fades in and out over 0.2 s; faded out it is hidden and takes no clicks.
+    Motion::fadeTo(this, isVisible ? 1 : 0, fadeMs);
     adjustSize();
     QWidget::update();
 }

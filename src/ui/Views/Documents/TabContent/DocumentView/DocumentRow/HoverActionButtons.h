@@ -32,6 +32,8 @@ public:
 
     // Rebuilds the strip for the card's state.
     void update(bool isVisible, bool showCopyFeedback, std::optional<DocumentAction> pendingAction);
+    static constexpr int fadeMs = 200;
+    static constexpr int symbolSwapMs = 200;
 
     // The strip from leading to trailing: symbol names and texts ("pencil.line", "Save", "|", ...).
     QStringList items() const;
@@ -43,6 +45,8 @@ protected:
 private:
     Callbacks callbacks_;
     QList<QPair<QString, QWidget *>> items_;
+    QString lastCopySymbol_;
+    QString lastTrashSymbol_;
 };
 
 } // namespace vorn
