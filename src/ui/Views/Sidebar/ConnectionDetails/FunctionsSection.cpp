@@ -201,7 +201,8 @@ void FunctionsSection::rebuildRows()
             button->setObjectName(QStringLiteral("FunctionRow"));
             button->setProperty("functionName", function->name());
             button->setProperty("isLoading", isLoading(function));
-            button->setSymbol(function->type() == QLatin1String("procedure") ? Symbol("gearshape") : Symbol("f.cursive"));
+            const bool procedure = function->type() == QLatin1String("procedure");
+            button->setSymbol(procedure ? Symbol("gearshape") : Symbol("f.cursive"));
             button->setSymbolOpacity(0.7);
             if (isLoading(function)) {
                 // While its definition loads a spinner stands where the kind's icon was.

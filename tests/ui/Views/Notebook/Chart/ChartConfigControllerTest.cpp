@@ -33,6 +33,7 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,7 +183,11 @@ TEST_F(ChartConfigControllerTest, FilterBarAddsEditsAndRemovesFiltersThroughTheE
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(panel->filterPopover(), nullptr);
 
-    ASSERT_TRUE(pumpUntil([&] { return viewModel->schemaResult().has_value() && !viewModel->chartData().isEmpty(); }));
+    // The bar is built again on a later turn than the schema's arrival: wait for its add chip.
+    ASSERT_TRUE(pumpUntil([&] {
+        return viewModel->schemaResult().has_value() && !viewModel->chartData().isEmpty() && filterBarItems(*panel).size() == 1
+               && qobject_cast<FilterChipView *>(filterBarItems(*panel)[0]);
+    }));
     QTest::mouseClick(qobject_cast<FilterChipView *>(filterBarItems(*panel)[0]), Qt::LeftButton);
     ChartFilterPopoverController *editor = panel->filterPopover();
     ASSERT_NE(editor, nullptr);
@@ -254,7 +259,9 @@ TEST_F(ChartConfigControllerTest, FilterBarAddsEditsAndRemovesFiltersThroughTheE
     EXPECT_EQ(panel->filterPopover(), nullptr);
     ASSERT_EQ(viewModel->config()->filters.size(), 2);
     EXPECT_EQ(viewModel->config()->filters[1].field, QStringLiteral("country"));
-    ASSERT_TRUE(pumpUntil([&] { return filterBarItems(*panel).size() == 4; }));
+    // The bar is built anew on the next turn: the pill clicked goes, one like it takes its place.
+    const QPointer<QWidget> clicked(invalid);
+    ASSERT_TRUE(pumpUntil([&] { return (!clicked || clicked->isHidden()) && filterBarItems(*panel).size() == 4; }));
     invalid = qobject_cast<FilterPillView *>(filterBarItems(*panel)[2]);
     ASSERT_NE(invalid, nullptr);
 
