@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <exception>
 #include <vector>
 
 #include <poll.h>
@@ -233,6 +234,25 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QLis
     co_return co_await collect(responseBound);
 }
 
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executeRows(QByteArray sql,
+                                                                std::function<void(const PGresult *)> onRow,
+                                                                std::optional<std::chrono::milliseconds> responseBound)
+{
+    if (!isOpen())
+        throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
+    busy_ = true;
+    struct Idle {
+        bool &busy;
+        ~Idle() { busy = false; }
+    } idle{busy_};
+
+    if (!PQsendQueryParams(connection_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+    // Only right after sending; without it (it cannot fail then) the rows come whole.
+    PQsetSingleRowMode(connection_);
+    co_return co_await collect(responseBound, &onRow);
+}
+
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,
                                                                     QList<std::optional<QByteArray>> parameters,
                                                                     std::optional<std::chrono::milliseconds> responseBound)
@@ -271,7 +291,8 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray n
     }
 }
 
-QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound)
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound,
+                                                            const std::function<void(const PGresult *)> *onRow)
 {
     co_await flush();
 
@@ -281,6 +302,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
     noticed_ = false;
     PostgreSQLResult last;
     PostgreSQLResult error;
+    std::exception_ptr rowFailure;
     for (;;) {
         // Any bytes from the server (a notice, the first rows) mean the statement has answered.
         if (!answered) {
@@ -301,6 +323,16 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             case PGRES_FATAL_ERROR:
                 if (!error)
                     error = std::move(result);
+                break;
+            case PGRES_SINGLE_TUPLE:
+                // Rows after an error or a failed row are read and dropped.
+                if (onRow && !error && !rowFailure) {
+                    try {
+                        (*onRow)(result.get());
+                    } catch (...) {
+                        rowFailure = std::current_exception();
+                    }
+                }
                 break;
             case PGRES_COPY_IN:
                 PQputCopyEnd(connection_, "COPY from the client is not supported");
@@ -349,6 +381,8 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             throw PostgreSQLClientError(Kind::serverClosedConnection, text);
         throw PostgreSQLClientError(Kind::serverError, text, std::move(fields));
     }
+    if (rowFailure)
+        std::rethrow_exception(rowFailure);
     if (!last)
         throw PostgreSQLClientError(Kind::other, QStringLiteral("no result"));
     co_return std::move(last);
