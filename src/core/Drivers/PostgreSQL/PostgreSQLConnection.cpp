@@ -215,6 +215,20 @@ void PostgreSQLConnection::requestCancel()
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QList<std::optional<QByteArray>> parameters,
                                                             std::optional<std::chrono::milliseconds> responseBound)
 {
+    co_return co_await send(std::move(sql), std::move(parameters), responseBound, nullptr);
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executeRows(QByteArray sql,
+                                                                std::function<void(const PGresult *)> onRow,
+                                                                std::optional<std::chrono::milliseconds> responseBound)
+{
+    co_return co_await send(std::move(sql), {}, responseBound, &onRow);
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
+                                                         std::optional<std::chrono::milliseconds> responseBound,
+                                                         const std::function<void(const PGresult *)> *onRow)
+{
     if (!isOpen())
         throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
     busy_ = true;
@@ -231,26 +245,10 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QLis
     if (!PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0))
         throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
-    co_return co_await collect(responseBound);
-}
-
-QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executeRows(QByteArray sql,
-                                                                std::function<void(const PGresult *)> onRow,
-                                                                std::optional<std::chrono::milliseconds> responseBound)
-{
-    if (!isOpen())
-        throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
-    busy_ = true;
-    struct Idle {
-        bool &busy;
-        ~Idle() { busy = false; }
-    } idle{busy_};
-
-    if (!PQsendQueryParams(connection_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-        throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
-    // Only right after sending; without it (it cannot fail then) the rows come whole.
-    PQsetSingleRowMode(connection_);
-    co_return co_await collect(responseBound, &onRow);
+    // Allowed only right after sending, where it cannot fail.
+    if (onRow)
+        PQsetSingleRowMode(connection_);
+    co_return co_await collect(responseBound, onRow);
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,

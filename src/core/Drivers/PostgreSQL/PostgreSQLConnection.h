@@ -74,6 +74,10 @@ private:
     // False when `timeout` passed first.
     QCoro::Task<bool> waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout);
     QCoro::Task<> flush();
+    // Sends one statement; with `onRow`, in single-row mode.
+    QCoro::Task<PostgreSQLResult> send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
+                                       std::optional<std::chrono::milliseconds> responseBound,
+                                       const std::function<void(const PGresult *)> *onRow);
     // Sends what is queued and reads the statement's results.
     QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound,
                                           const std::function<void(const PGresult *)> *onRow = nullptr);
