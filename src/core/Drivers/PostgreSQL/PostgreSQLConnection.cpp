@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <exception>
 #include <vector>
 
 #include <poll.h>
@@ -214,6 +215,20 @@ void PostgreSQLConnection::requestCancel()
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QList<std::optional<QByteArray>> parameters,
                                                             std::optional<std::chrono::milliseconds> responseBound)
 {
+    co_return co_await send(std::move(sql), std::move(parameters), responseBound, nullptr);
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executeRows(QByteArray sql,
+                                                                std::function<void(const PGresult *)> onRow,
+                                                                std::optional<std::chrono::milliseconds> responseBound)
+{
+    co_return co_await send(std::move(sql), {}, responseBound, &onRow);
+}
+
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
+                                                         std::optional<std::chrono::milliseconds> responseBound,
+                                                         const std::function<void(const PGresult *)> *onRow)
+{
     if (!isOpen())
         throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
     busy_ = true;
@@ -230,7 +245,10 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QLis
     if (!PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0))
         throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
-    co_return co_await collect(responseBound);
+    // Allowed only right after sending, where it cannot fail.
+    if (onRow)
+        PQsetSingleRowMode(connection_);
+    co_return co_await collect(responseBound, onRow);
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,
@@ -271,7 +289,8 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray n
     }
 }
 
-QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound)
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound,
+                                                            const std::function<void(const PGresult *)> *onRow)
 {
     co_await flush();
 
@@ -281,6 +300,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
     noticed_ = false;
     PostgreSQLResult last;
     PostgreSQLResult error;
+    std::exception_ptr rowFailure;
     for (;;) {
         // Any bytes from the server (a notice, the first rows) mean the statement has answered.
         if (!answered) {
@@ -301,6 +321,16 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             case PGRES_FATAL_ERROR:
                 if (!error)
                     error = std::move(result);
+                break;
+            case PGRES_SINGLE_TUPLE:
+                // Rows after an error or a failed row are read and dropped.
+                if (onRow && !error && !rowFailure) {
+                    try {
+                        (*onRow)(result.get());
+                    } catch (...) {
+                        rowFailure = std::current_exception();
+                    }
+                }
                 break;
             case PGRES_COPY_IN:
                 PQputCopyEnd(connection_, "COPY from the client is not supported");
@@ -349,6 +379,8 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             throw PostgreSQLClientError(Kind::serverClosedConnection, text);
         throw PostgreSQLClientError(Kind::serverError, text, std::move(fields));
     }
+    if (rowFailure)
+        std::rethrow_exception(rowFailure);
     if (!last)
         throw PostgreSQLClientError(Kind::other, QStringLiteral("no result"));
     co_return std::move(last);

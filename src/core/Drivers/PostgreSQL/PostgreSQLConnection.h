@@ -13,6 +13,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,13 @@ public:
     QCoro::Task<PostgreSQLResult> execute(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
                                           std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
 
+    // As execute, handing each row to `onRow` as it arrives (libpq's single-row mode) and freeing
+    // it then; the result returned is the statement's last one, without rows. A statement that
+    // fails after some rows still throws its error. An exception from `onRow` is thrown once the
+    // statement has ended, so the connection is left usable.
+    QCoro::Task<PostgreSQLResult> executeRows(QByteArray sql, std::function<void(const PGresult *)> onRow,
+                                              std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
+
     // As execute, for a statement prepared on this connection under `name` the first time it is
     // used, so that the server plans it once per connection rather than once per call.
     QCoro::Task<PostgreSQLResult> executePrepared(QByteArray name, QByteArray sql,
@@ -66,8 +74,13 @@ private:
     // False when `timeout` passed first.
     QCoro::Task<bool> waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout);
     QCoro::Task<> flush();
+    // Sends one statement; with `onRow`, in single-row mode.
+    QCoro::Task<PostgreSQLResult> send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
+                                       std::optional<std::chrono::milliseconds> responseBound,
+                                       const std::function<void(const PGresult *)> *onRow);
     // Sends what is queued and reads the statement's results.
-    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound);
+    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound,
+                                          const std::function<void(const PGresult *)> *onRow = nullptr);
     void requestCancel();
 
     PGconn *connection_;

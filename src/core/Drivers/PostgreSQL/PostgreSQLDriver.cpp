@@ -592,8 +592,11 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
             try {
                 for (const QString &statement : statements) {
                     current = statement;
-                    const auto result = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
-                    results.append(PostgreSQLResultBuilder::build(result.get()));
+                    // Rows are decoded as they arrive, so the whole result is never held twice.
+                    PostgreSQLResultBuilder::Rows rows;
+                    co_await connection->executeRows(
+                        statement.toUtf8(), [&rows](const PGresult *row) { rows.add(row); }, options_.poolTimeout);
+                    results.append(rows.finish());
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -656,12 +659,14 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
                 co_await session.execute("SELECT 1", {}, options_.poolTimeout);
                 // The extended protocol takes one statement a message, so a text the splitter
                 // saw as one statement cannot carry a second.
-                const auto result = co_await session.execute(statement.toUtf8(), {}, options_.poolTimeout);
+                PostgreSQLResultBuilder::Rows rows;
+                co_await session.executeRows(
+                    statement.toUtf8(), [&rows](const PGresult *row) { rows.add(row); }, options_.poolTimeout);
                 if (PQtransactionStatus(session.handle()) != PQTRANS_INTRANS)
                     throw DatabaseError::operationFailed(
                         QStringLiteral("A read-only query cannot end its transaction"), std::nullopt, std::nullopt,
                         std::nullopt, statement);
-                results.append(PostgreSQLResultBuilder::build(result.get()));
+                results.append(rows.finish());
                 co_await session.execute("ROLLBACK", {}, options_.poolTimeout);
             }
             // Session state that outlives a rollback (prepared statements, advisory locks,

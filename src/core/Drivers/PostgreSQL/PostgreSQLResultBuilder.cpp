@@ -7,65 +7,89 @@
 
 namespace vorn {
 
+struct PostgreSQLResultBuilder::Rows::Column {
+    QString name;
+    Oid type;
+    QString cellLabel;
+    std::optional<QString> format;
+    bool keeps;
+};
+
+PostgreSQLResultBuilder::Rows::Rows() = default;
+PostgreSQLResultBuilder::Rows::~Rows() = default;
+
 QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
 {
-    QueryResult built;
-    const int rowCount = PQntuples(result);
-    const int columnCount = PQnfields(result);
-    if (rowCount == 0)
-        return built;
+    Rows rows;
+    rows.add(result);
+    return rows.finish();
+}
 
-    struct Column {
-        QString name;
-        Oid type;
-        QString cellLabel;
-        std::optional<QString> format;
-        bool keeps;
-    };
-    std::vector<Column> columns;
-    columns.reserve(size_t(columnCount));
-    built.columns.reserve(columnCount);
+void PostgreSQLResultBuilder::Rows::start(const PGresult *result)
+{
+    const int columnCount = PQnfields(result);
+    columns_.reserve(size_t(columnCount));
+    infos_.reserve(columnCount);
     const QString nilLabel = QStringLiteral("nil");
     for (int c = 0; c < columnCount; ++c) {
         const QString name = QString::fromUtf8(PQfname(result, c));
         const Oid type = PQftype(result, c);
         const QString format = PQfformat(result, c) == 1 ? QStringLiteral("binary") : QStringLiteral("text");
         bool keeps = true;
-        for (const Column &earlier : columns)
+        for (const Column &earlier : columns_)
             keeps = keeps && earlier.name != name;
-        columns.push_back({name, type, PostgreSQLValueDecoder::cellLabel(type), format, keeps});
-        built.columns.append(QueryColumnInfo{name, PostgreSQLTypeNames::sqlName(type), format, c});
+        columns_.push_back({name, type, PostgreSQLValueDecoder::cellLabel(type), format, keeps});
+        infos_.append(QueryColumnInfo{name, PostgreSQLTypeNames::sqlName(type), format, c});
     }
 
     // One store for the rows and the raw rows, keyed by the kept columns' names.
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
-    std::vector<qsizetype> positions(size_t(columnCount), -1);
+    positions_.assign(size_t(columnCount), -1);
     for (int c = 0; c < columnCount; ++c) {
-        if (!columns[size_t(c)].keeps)
+        if (!columns_[size_t(c)].keeps)
             continue;
-        positions[size_t(c)] = keys->add(columns[size_t(c)].name);
-        labels.append({columns[size_t(c)].cellLabel, columns[size_t(c)].format});
+        positions_[size_t(c)] = keys->add(columns_[size_t(c)].name);
+        labels.append({columns_[size_t(c)].cellLabel, columns_[size_t(c)].format});
     }
-    auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels),
-                                                    QueryResultStore::Labels{nilLabel, std::nullopt});
-    const PostgreSQLLocalZone zone;
-    std::string scratch;
-    store->reserve(rowCount);
+    store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels),
+                                                QueryResultStore::Labels{nilLabel, std::nullopt});
+    zone_ = std::make_unique<const PostgreSQLLocalZone>();
+}
+
+void PostgreSQLResultBuilder::Rows::add(const PGresult *result)
+{
+    const int rowCount = PQntuples(result);
+    if (rowCount == 0)
+        return;
+    if (!store_) {
+        start(result);
+        // A whole result tells its size; rows arriving one by one grow the store as they come.
+        if (rowCount > 1)
+            store_->reserve(rowCount);
+    }
+    const int columnCount = int(columns_.size());
     for (int r = 0; r < rowCount; ++r) {
-        store->appendRow();
+        store_->appendRow();
         for (int c = 0; c < columnCount; ++c) {
-            const qsizetype position = positions[size_t(c)];
+            const qsizetype position = positions_[size_t(c)];
             if (position < 0)
                 continue;
             if (PQgetisnull(result, r, c))
-                store->setMissing(position);
+                store_->setMissing(position);
             else
-                PostgreSQLValueDecoder::decodeInto(*store, position, columns[size_t(c)].type, PQgetvalue(result, r, c),
-                                                   PQgetlength(result, r, c), zone, scratch);
+                PostgreSQLValueDecoder::decodeInto(*store_, position, columns_[size_t(c)].type,
+                                                   PQgetvalue(result, r, c), PQgetlength(result, r, c), *zone_,
+                                                   scratch_);
         }
     }
-    return QueryResult::fromStore(std::move(built.columns), std::move(store));
+}
+
+QueryResult PostgreSQLResultBuilder::Rows::finish()
+{
+    if (!store_)
+        return QueryResult{};
+    return QueryResult::fromStore(std::move(infos_), std::move(store_));
 }
 
 void PostgreSQLResultBuilder::addRowKeys(QueryResult &built, const PGresult *result, const PostgreSQLRowKey &key)

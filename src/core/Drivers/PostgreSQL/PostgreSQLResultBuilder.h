@@ -5,7 +5,13 @@
 
 #include <libpq-fe.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace vorn {
+
+class PostgreSQLLocalZone;
 
 // One statement's rows as a QueryResult: columns from the result's description when it has
 // rows (none otherwise), every cell decoded, rows keyed by column name (the first of several
@@ -13,6 +19,29 @@ namespace vorn {
 class PostgreSQLResultBuilder {
 public:
     static QueryResult build(const PGresult *result);
+
+    // The same result built from its rows as they arrive (one PGresult each in single-row mode),
+    // so that each can be freed at once rather than held whole beside the decoded store.
+    class Rows {
+    public:
+        Rows();
+        ~Rows();
+        // Appends `rows`' rows; the first result with rows sets the columns.
+        void add(const PGresult *rows);
+        // The result so far: no columns when no row came.
+        QueryResult finish();
+
+    private:
+        struct Column;
+        void start(const PGresult *rows);
+
+        std::vector<Column> columns_;
+        QList<QueryColumnInfo> infos_;
+        std::vector<qsizetype> positions_;
+        std::shared_ptr<QueryResultStore> store_;
+        std::unique_ptr<const PostgreSQLLocalZone> zone_;
+        std::string scratch_;
+    };
     // Gives `built` (made by build from `result`) each row's exact key: the server's own text of
     // the table key's columns, found by the table and column numbers the result names, whatever
     // the query calls them. Nothing when the result lacks a key column.

@@ -412,5 +412,37 @@ TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
     EXPECT_FALSE(null->format.has_value());
 }
 
+// Rows are decoded as they arrive: a long result keeps every row in order, and a statement that
+// fails after rows have come still fails whole, leaving its session (and its transaction) usable.
+TEST_F(PostgreSQLDriverTest, RowsDecodedAsTheyArriveKeepTheResultAndItsErrors)
+{
+    PostgreSQLDriver driver;
+    test::wait(driver.connect(pg::uri()));
+    const auto results = test::wait(driver.executeRawQuery(
+        QStringLiteral("SELECT g, md5(g::text) AS m, NULLIF(g % 3, 0) AS n FROM generate_series(1, 20000) g"),
+        std::nullopt));
+    ASSERT_EQ(results.size(), 1);
+    const auto &series = results[0];
+    ASSERT_EQ(series.totalCount, 20000);
+    ASSERT_EQ(series.columns.size(), 3);
+    EXPECT_EQ(series.columns[1].dataType, QStringLiteral("TEXT"));
+    EXPECT_EQ(series.rawValue(0, QStringLiteral("g")), DatabaseValue::ofInt64(1));
+    EXPECT_EQ(series.rawValue(19999, QStringLiteral("g")), DatabaseValue::ofInt64(20000));
+    EXPECT_EQ(series.rawValue(19999, QStringLiteral("m")),
+              DatabaseValue::ofString(QStringLiteral("d9798cdf31c02d86b8b81cc119d94836")));
+    EXPECT_EQ(series.rawValue(2, QStringLiteral("n")), std::nullopt);
+    EXPECT_EQ(series.rawValue(3, QStringLiteral("n")), DatabaseValue::ofInt64(1));
+
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; SAVEPOINT before"), std::nullopt));
+    // Thousands of rows reach the client before the division fails.
+    auto error = errorOf(driver.executeRawQuery(
+        QStringLiteral("SELECT g, 1 / (g - 15000) AS q FROM generate_series(1, 20000) g"), std::nullopt));
+    EXPECT_EQ(error.message(), QStringLiteral("division by zero"));
+    const auto after = test::wait(driver.executeRawQuery(
+        QStringLiteral("ROLLBACK TO SAVEPOINT before; SELECT 7 AS x; COMMIT"), std::nullopt));
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[1].rawValue(0, QStringLiteral("x")), DatabaseValue::ofInt64(7));
+}
+
 } // namespace
 } // namespace vorn
