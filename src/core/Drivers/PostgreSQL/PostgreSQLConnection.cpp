@@ -22,6 +22,23 @@ namespace {
 
 using Kind = PostgreSQLClientError::Kind;
 
+// The connection is busy for the length of one call, however the call ends.
+struct BusyForCall {
+    explicit BusyForCall(bool &busy) : busy(busy) { busy = true; }
+    ~BusyForCall() { busy = false; }
+    bool &busy;
+};
+
+// libpq's parameter array: each value's bytes, or null for SQL NULL.
+std::vector<const char *> parameterValues(const QList<std::optional<QByteArray>> &parameters)
+{
+    std::vector<const char *> values;
+    values.reserve(parameters.size());
+    for (const auto &parameter : parameters)
+        values.push_back(parameter ? parameter->constData() : nullptr);
+    return values;
+}
+
 std::optional<QString> field(const PGresult *result, int code)
 {
     const char *value = PQresultErrorField(result, code);
@@ -231,16 +248,8 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<s
 {
     if (!isOpen())
         throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
-    busy_ = true;
-    struct Idle {
-        bool &busy;
-        ~Idle() { busy = false; }
-    } idle{busy_};
-
-    std::vector<const char *> values;
-    values.reserve(parameters.size());
-    for (const auto &parameter : parameters)
-        values.push_back(parameter ? parameter->constData() : nullptr);
+    const BusyForCall busy(busy_);
+    const std::vector<const char *> values = parameterValues(parameters);
     // Parameters or not, the extended protocol: one statement per call.
     if (!PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0))
@@ -257,16 +266,8 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray n
 {
     if (!isOpen())
         throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
-    busy_ = true;
-    struct Idle {
-        bool &busy;
-        ~Idle() { busy = false; }
-    } idle{busy_};
-
-    std::vector<const char *> values;
-    values.reserve(parameters.size());
-    for (const auto &parameter : parameters)
-        values.push_back(parameter ? parameter->constData() : nullptr);
+    const BusyForCall busy(busy_);
+    const std::vector<const char *> values = parameterValues(parameters);
     // A session that was discarded or deallocated since has lost its statements: prepare again, once.
     for (int attempt = 0;; ++attempt) {
         if (!prepared_.contains(name)) {
