@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <charconv>
 #include <string>
 
 namespace vorn {
@@ -25,6 +26,31 @@ MongoFormattedPrimitivePayload primitive(QString value, Token token, QString typ
 QString utf8(const char *text, uint32_t length)
 {
     return QString::fromUtf8(text, static_cast<qsizetype>(length));
+}
+
+// The text between double quotes, made in one allocation when it is ASCII (most texts are).
+QString quoted(const char *text, uint32_t length)
+{
+    QString out(static_cast<qsizetype>(length) + 2, Qt::Uninitialized);
+    QChar *at = out.data();
+    *at++ = QLatin1Char('"');
+    for (uint32_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return QLatin1Char('"') + utf8(text, length) + QLatin1Char('"');
+        *at++ = QLatin1Char(static_cast<char>(c));
+    }
+    *at = QLatin1Char('"');
+    return out;
+}
+
+// As QString::number writes it, without its locale machinery.
+template <typename Integer>
+QString integerText(Integer value)
+{
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return QString::fromLatin1(digits, end - digits);
 }
 
 QString quotedEscaped(const char *text, uint32_t length)
@@ -69,9 +95,16 @@ MongoFormattedPrimitivePayload MongoDocumentFormatter::formatValuePayload(const 
     if (!value)
         return primitive(QStringLiteral("null"), Token::gray, QStringLiteral("Null"));
     switch (bson_iter_type(value)) {
-    case BSON_TYPE_OID:
-        return primitive(QStringLiteral("ObjectId(\"%1\")").arg(oidText(bson_iter_oid(value))), Token::orange,
-                         QStringLiteral("ObjectId"));
+    case BSON_TYPE_OID: {
+        char hex[25];
+        bson_oid_to_string(bson_iter_oid(value), hex);
+        QString text;
+        text.reserve(36);
+        text += QLatin1String("ObjectId(\"");
+        text += QLatin1String(hex, 24);
+        text += QLatin1String("\")");
+        return primitive(std::move(text), Token::orange, QStringLiteral("ObjectId"));
+    }
     case BSON_TYPE_NULL:
         return primitive(QStringLiteral("null"), Token::gray, QStringLiteral("Null"));
     case BSON_TYPE_TIMESTAMP: {
@@ -117,12 +150,12 @@ MongoFormattedPrimitivePayload MongoDocumentFormatter::formatValuePayload(const 
     case BSON_TYPE_UTF8: {
         uint32_t length = 0;
         const char *text = bson_iter_utf8(value, &length);
-        return primitive(QLatin1Char('"') + utf8(text, length) + QLatin1Char('"'), Token::green, QStringLiteral("String"));
+        return primitive(quoted(text, length), Token::green, QStringLiteral("String"));
     }
     case BSON_TYPE_INT64:
-        return primitive(QString::number(bson_iter_int64(value)), Token::blue, QStringLiteral("Int"));
+        return primitive(integerText(bson_iter_int64(value)), Token::blue, QStringLiteral("Int"));
     case BSON_TYPE_INT32:
-        return primitive(QString::number(bson_iter_int32(value)), Token::blue, QStringLiteral("Int32"));
+        return primitive(integerText(bson_iter_int32(value)), Token::blue, QStringLiteral("Int32"));
     case BSON_TYPE_DOUBLE:
         return primitive(DatabaseValue::ofDouble(bson_iter_double(value)).description(), Token::blue,
                          QStringLiteral("Double"));
@@ -195,40 +228,54 @@ MongoFormattedFieldPayload MongoDocumentFormatter::formatFieldPayload(const QStr
     return field;
 }
 
-MongoFormattedDocumentPayload MongoDocumentFormatter::formattedPayload(const bson_t &document)
+MongoFormattedDocumentPayload MongoDocumentFormatter::formattedPayload(const bson_t &document, const MongoPageKeys *page)
 {
     MongoFormattedDocumentPayload payload;
     bson_iter_t it;
     if (bson_iter_init_find(&it, &document, "_id") && BSON_ITER_HOLDS_OID(&it))
         payload.id = oidText(bson_iter_oid(&it));
     if (bson_iter_init(&it, &document)) {
-        while (bson_iter_next(&it))
-            payload.fields.append(formatFieldPayload(QString::fromUtf8(bson_iter_key(&it), bson_iter_key_len(&it)), &it));
+        payload.fields.reserve(page ? page->fieldCount() : static_cast<qsizetype>(bson_count_keys(&document)));
+        qsizetype place = 0;
+        while (bson_iter_next(&it)) {
+            const MongoPageKeys::Key *known = page ? page->at(it, place) : nullptr;
+            ++place;
+            payload.fields.append(formatFieldPayload(
+                known ? known->name : QString::fromUtf8(bson_iter_key(&it), bson_iter_key_len(&it)), &it));
+        }
     }
     payload.jsonString = QString::fromStdString(BSON2JSONSerializer::jsonString(document));
     return payload;
 }
 
-QueryRow MongoDocumentFormatter::convertFormattedDocumentToRow(const MongoFormattedDocumentPayload &payload,
-                                                               std::shared_ptr<const QueryRowKeys> keys)
+QueryRow MongoDocumentFormatter::convertFormattedDocumentToRow(MongoFormattedDocumentPayload payload,
+                                                               const MongoPageKeys *page)
 {
-    QueryRow row = keys ? QueryRow(std::move(keys)) : QueryRow();
+    QueryRow row = page ? QueryRow(page->rowKeys()) : QueryRow();
+    // The document cell's metadata holds the payload itself; the other cells read from it.
+    QueryRowMetadata metadata = QueryRowMetadata::mongoDocument(std::move(payload));
+    const MongoFormattedDocumentPayload &document = *metadata.documentPayload();
     row.insert(QueryResult::formattedDocumentKey(),
-               {.value = DatabaseValue::ofString(payload.jsonString),
+               {.value = DatabaseValue::ofString(document.jsonString),
                 .dataType = QueryResult::formattedDocumentDataType(),
                 .format = std::nullopt,
-                .metadata = QueryRowMetadata::mongoDocument(payload)});
-    row.insert(QStringLiteral("_id"), {.value = DatabaseValue::ofObjectID(payload.id),
+                .metadata = std::move(metadata)});
+    row.insert(QStringLiteral("_id"), {.value = DatabaseValue::ofObjectID(document.id),
                                        .dataType = QStringLiteral("ObjectId"),
                                        .format = std::nullopt,
                                        .metadata = std::nullopt});
-    for (const MongoFormattedFieldPayload &field : payload.fields) {
+    for (qsizetype place = 0; place < document.fields.size(); ++place) {
+        const MongoFormattedFieldPayload &field = document.fields.at(place);
         if (field.key == u"_id")
             continue;
-        row.insert(field.key, {.value = DatabaseValue::ofString(field.formattedValue.value),
-                               .dataType = field.formattedValue.type,
-                               .format = std::nullopt,
-                               .metadata = QueryRowMetadata::mongoField(field)});
+        QueryRowInfo cell{.value = DatabaseValue::ofString(field.formattedValue.value),
+                          .dataType = field.formattedValue.type,
+                          .format = std::nullopt,
+                          .metadata = QueryRowMetadata::mongoField(field)};
+        if (const MongoPageKeys::Key *known = page ? page->at(place, field.key) : nullptr)
+            row.setAt(known->rowPlace, std::move(cell));
+        else
+            row.insert(field.key, std::move(cell));
     }
     return row;
 }

@@ -113,21 +113,6 @@ BSONDocumentPointer idFilter(const DatabaseRecordID &id)
     return filter;
 }
 
-std::shared_ptr<QueryRowKeys> keysOf(const bson_t &document, bool withFormattedDocument)
-{
-    auto keys = std::make_shared<QueryRowKeys>();
-    if (withFormattedDocument) {
-        keys->add(QueryResult::formattedDocumentKey());
-        keys->add(QStringLiteral("_id"));
-    }
-    bson_iter_t it;
-    if (bson_iter_init(&it, &document)) {
-        while (bson_iter_next(&it))
-            keys->add(QString::fromUtf8(bson_iter_key(&it), bson_iter_key_len(&it)));
-    }
-    return keys;
-}
-
 QueryResult readPage(const MongoDBWrapper &database, const FindDocumentsRequest &request, const bson_t &filter)
 {
     BSONDocumentPointer options(bson_new());
@@ -145,17 +130,19 @@ QueryResult readPage(const MongoDBWrapper &database, const FindDocumentsRequest 
     Cursor cursor(mongoc_collection_find_with_opts(collection.get(), &filter, options.get(), nullptr));
 
     QueryResult result;
-    std::shared_ptr<const QueryRowKeys> rowKeys;
-    std::shared_ptr<const QueryRowKeys> rawKeys;
+    // Enough for a page, not for a limit of "all".
+    constexpr qint64 reservedRows = 1000;
+    const qsizetype expected = static_cast<qsizetype>(std::clamp<qint64>(request.limit, 0, reservedRows));
+    result.rows.reserve(expected);
+    result.rawRows.reserve(expected);
+    std::optional<MongoPageKeys> keys;
     while (const bson_t *document = cursor.next()) {
         // Documents of one collection mostly share their keys: the first one's serve the page.
-        if (!rowKeys) {
-            rowKeys = keysOf(*document, true);
-            rawKeys = keysOf(*document, false);
-        }
+        if (!keys)
+            keys.emplace(*document);
         // The "_id" cell keeps the stored identity, whatever its kind, for saves and deletes.
-        result.rows.append(MongoDocumentEdit::documentRow(*document, rowKeys));
-        result.rawRows.append(MongoDBValueConverter::convertRawDocument(*document, rawKeys));
+        result.rows.append(MongoDocumentEdit::documentRow(*document, &*keys));
+        result.rawRows.append(MongoDBValueConverter::convertRawDocument(*document, &*keys));
     }
     result.totalCount = result.rows.size();
     return result;

@@ -322,13 +322,19 @@ void MongoDBValueConverter::appendDocument(bson_t *document, const DatabaseValue
     }
 }
 
-RawQueryRow MongoDBValueConverter::convertRawDocument(const bson_t &document, std::shared_ptr<const QueryRowKeys> keys)
+RawQueryRow MongoDBValueConverter::convertRawDocument(const bson_t &document, const MongoPageKeys *page)
 {
-    RawQueryRow row = keys ? RawQueryRow(std::move(keys)) : RawQueryRow();
+    RawQueryRow row = page ? RawQueryRow(page->rawKeys()) : RawQueryRow();
     bson_iter_t it;
     if (bson_iter_init(&it, &document)) {
-        while (bson_iter_next(&it))
-            row.insert(keyOf(&it), databaseValue(&it));
+        qsizetype place = 0;
+        while (bson_iter_next(&it)) {
+            if (const MongoPageKeys::Key *known = page ? page->at(it, place) : nullptr)
+                row.setAt(known->rawPlace, databaseValue(&it));
+            else
+                row.insert(keyOf(&it), databaseValue(&it));
+            ++place;
+        }
     }
     return row;
 }

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseValue.h"
 #include "Database/ExtendedJSONDecoder.h"
+#include "Database/MongoPageKeys.h"
 #include "Database/QueryResult.h"
 
 #include <QString>
@@ -39,8 +40,9 @@ public:
     static void appendDocument(bson_t *document, const DatabaseValue::Object &data);
 
     // The raw row of a document: each top-level key to its databaseValue; the later of two
-    // equal keys wins.
-    static RawQueryRow convertRawDocument(const bson_t &document, std::shared_ptr<const QueryRowKeys> keys = {});
+    // equal keys wins. Rows made with the same `page` share its raw keys until a row meets a
+    // key they lack.
+    static RawQueryRow convertRawDocument(const bson_t &document, const MongoPageKeys *page = nullptr);
 
     // The type name the AI prompt's sample shows; "Unknown" for kinds outside its table.
     static QString getTypeDescription(const bson_iter_t *value);

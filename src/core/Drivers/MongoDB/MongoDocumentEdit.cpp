@@ -62,10 +62,10 @@ std::optional<DatabaseValue> MongoDocumentEdit::identityValue(const bson_iter_t 
     }
 }
 
-QueryRow MongoDocumentEdit::documentRow(const bson_t &document, std::shared_ptr<const QueryRowKeys> keys)
+QueryRow MongoDocumentEdit::documentRow(const bson_t &document, const MongoPageKeys *page)
 {
-    const MongoFormattedDocumentPayload payload = MongoDocumentFormatter::formattedPayload(document);
-    QueryRow row = MongoDocumentFormatter::convertFormattedDocumentToRow(payload, std::move(keys));
+    MongoFormattedDocumentPayload payload = MongoDocumentFormatter::formattedPayload(document, page);
+    std::optional<QueryRowInfo> identity;
     bson_iter_t id;
     if (bson_iter_init_find(&id, &document, "_id")) {
         QString type = QStringLiteral("ObjectId");
@@ -75,8 +75,13 @@ QueryRow MongoDocumentEdit::documentRow(const bson_t &document, std::shared_ptr<
                 break;
             }
         }
-        row.insert(QStringLiteral("_id"), {.value = identityValue(&id), .dataType = type});
+        // An ObjectId's identity is the payload's id text itself.
+        identity = QueryRowInfo{.value = BSON_ITER_HOLDS_OID(&id) ? DatabaseValue::ofObjectID(payload.id) : identityValue(&id),
+                                .dataType = std::move(type)};
     }
+    QueryRow row = MongoDocumentFormatter::convertFormattedDocumentToRow(std::move(payload), page);
+    if (identity)
+        row.insert(QStringLiteral("_id"), std::move(*identity));
     return row;
 }
 

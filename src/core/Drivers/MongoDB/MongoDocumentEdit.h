@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/DatabaseValue.h"
+#include "Database/MongoPageKeys.h"
 #include "Database/QueryResult.h"
 
 #include <QString>
@@ -24,7 +25,8 @@ public:
 
     // The document row of the document list: the formatted row, with the "_id" cell holding
     // identityValue() and the type the card shows for it ("ObjectId", "String", "Int32", ...).
-    static QueryRow documentRow(const bson_t &document, std::shared_ptr<const QueryRowKeys> keys = {});
+    // Rows made with the same `page` share its keys (MongoDocumentFormatter).
+    static QueryRow documentRow(const bson_t &document, const MongoPageKeys *page = nullptr);
     // The same from the card's Extended JSON text. Throws MongoError::invalidData for text that
     // is not a document.
     static QueryRow documentRow(const QString &json);

@@ -1,5 +1,6 @@
 #include "Drivers/MongoDB/MongoDBValueConverter.h"
 
+#include "Drivers/MongoDB/MongoDocumentEdit.h"
 #include "Drivers/MongoDB/MongoError.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,59 @@ TEST(MongoDBValueConverterTest, ReadsEveryBSONKind)
     }
     EXPECT_EQ(MongoDBValueConverter::databaseValue(nullptr), DatabaseValue::null());
     EXPECT_EQ(MongoDBValueConverter::getTypeDescription(nullptr), u"Unknown");
+}
+
+// The row `alone` re-keyed on `keys`, its entries inserted by name in its own order: what a row
+// sharing those keys holds when every cell finds its place by its key.
+template <typename Row>
+Row rekeyed(const Row &alone, const std::shared_ptr<const QueryRowKeys> &keys)
+{
+    Row row(keys);
+    for (auto it = alone.begin(); it != alone.end(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+// A page's rows share the first document's keys and take their cells' places from them without
+// looking them up: each row must hold what its document makes alone, each cell under its key.
+TEST(MongoDBValueConverterTest, APageMakesEachDocumentsOwnRows)
+{
+    const char *documents[] = {
+        R"({"_id": {"$oid": "65a4f1c2b3d4e5f60718293a"}, "n": 1, "s": "plain", "x": {"a": [1, "b"]}, "d": 0.5})",
+        // The same keys with other kinds, non-ASCII text and an integer _id.
+        R"({"_id": 7, "n": {"$numberLong": "-9"}, "s": "caf\u00e9 \"q\"", "x": null, "d": {"$numberDecimal": "1.10"}})",
+        // Keys in another order, one missing, one new, one repeated.
+        R"({"s": "later", "_id": "text-id", "new": true, "n": 2, "n": "twice"})",
+        // Fewer keys, no _id; more keys than the first document.
+        R"({"d": 1.5})",
+        R"({"_id": {"$oid": "65a4f1c2b3d4e5f60718293b"}, "n": 3, "s": "", "x": [], "d": 2, "e": 5, "f": {"$minKey": 1}})",
+        R"({})",
+    };
+    std::vector<BSONDocumentPointer> parsed;
+    for (const char *json : documents)
+        parsed.push_back(fromJSON(json));
+    const MongoPageKeys page(*parsed.front());
+    for (const auto &document : parsed) {
+        SCOPED_TRACE(canonical(*document));
+        const QueryRow alone = MongoDocumentEdit::documentRow(*document);
+        const QueryRow shared = MongoDocumentEdit::documentRow(*document, &page);
+        EXPECT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(shared.keys(), rekeyed(alone, page.rowKeys()).keys());
+        for (auto it = alone.begin(); it != alone.end(); ++it) {
+            const auto cell = shared.cell(it.key());
+            ASSERT_TRUE(cell) << it.key().toStdString();
+            EXPECT_EQ(cell->value, it.value().value);
+            EXPECT_EQ(cell->dataType, it.value().dataType);
+            EXPECT_EQ(cell->format, it.value().format);
+            EXPECT_EQ(cell->metadata, it.value().metadata);
+        }
+        const RawQueryRow rawAlone = MongoDBValueConverter::convertRawDocument(*document);
+        const RawQueryRow rawShared = MongoDBValueConverter::convertRawDocument(*document, &page);
+        EXPECT_EQ(rawShared, rawAlone);
+        EXPECT_EQ(rawShared.keys(), rekeyed(rawAlone, page.rawKeys()).keys());
+    }
+    EXPECT_EQ(page.rowKeys()->names(), (QStringList{"__formattedDocument", "_id", "n", "s", "x", "d"}));
+    EXPECT_EQ(page.rawKeys()->names(), (QStringList{"_id", "n", "s", "x", "d"}));
 }
 
 TEST(MongoDBValueConverterTest, WritesEveryValueKindAndRefusesFalseTexts)
