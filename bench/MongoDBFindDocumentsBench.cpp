@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,24 @@ QString uri()
 {
     const char *value = std::getenv("VORN_TEST_MONGODB_URI");
     return value ? QString::fromUtf8(value) : QString();
+}
+
+// CPU seconds of this whole process, the driver's threads included.
+double processCPU()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// `work`, adding its process CPU time to `seconds`.
+std::function<void()> countingCPU(std::function<void()> work, std::vector<double> &seconds)
+{
+    return [work = std::move(work), &seconds] {
+        const double start = processCPU();
+        work();
+        seconds.push_back(processCPU() - start);
+    };
 }
 
 // findDocuments and the plain find, interleaved A, B, A, B on one double.
@@ -41,14 +61,15 @@ void BM_MongoDBFindDocumentsPage(benchmark::State &state)
     bson_t *filter = bson_new();
     bson_t *options = BCON_NEW("skip", BCON_INT64(skip), "limit", BCON_INT64(pageSize));
     bool whole = true;
+    std::vector<double> oursCPU, anchorCPU;
     bench::interleave(
         state, "findDocuments page of 300 documents (MongoDB)", goal, 100,
-        [&] {
+        countingCPU([&] {
             auto result = drive(driver.findDocuments({.collection = QStringLiteral("Track"), .skip = skip, .limit = pageSize}));
             whole = whole && result.rows.size() == pageSize;
             benchmark::DoNotOptimize(result);
-        },
-        [&] {
+        }, oursCPU),
+        countingCPU([&] {
             mongoc_client_t *client = mongoc_client_pool_pop(pool);
             mongoc_collection_t *collection = mongoc_client_get_collection(client, mongoc_uri_get_database(parsed), "Track");
             mongoc_cursor_t *cursor = mongoc_collection_find_with_opts(collection, filter, options, nullptr);
@@ -60,7 +81,10 @@ void BM_MongoDBFindDocumentsPage(benchmark::State &state)
             mongoc_cursor_destroy(cursor);
             mongoc_collection_destroy(collection);
             mongoc_client_pool_push(pool, client);
-        });
+        }, anchorCPU));
+    // The process's CPU per page beside the wall times: what each side costs this machine.
+    state.counters["ours_cpu_median"] = bench::median(oursCPU) * 1e3;
+    state.counters["anchor_cpu_median"] = bench::median(anchorCPU) * 1e3;
     if (!whole)
         state.SkipWithError("a page is short");
     bson_destroy(options);
