@@ -255,15 +255,21 @@ QueryRow MongoDocumentFormatter::convertFormattedDocumentToRow(MongoFormattedDoc
     // The document cell's metadata holds the payload itself; the other cells read from it.
     QueryRowMetadata metadata = QueryRowMetadata::mongoDocument(std::move(payload));
     const MongoFormattedDocumentPayload &document = *metadata.documentPayload();
-    row.insert(QueryResult::formattedDocumentKey(),
-               {.value = DatabaseValue::ofString(document.jsonString),
-                .dataType = QueryResult::formattedDocumentDataType(),
-                .format = std::nullopt,
-                .metadata = std::move(metadata)});
-    row.insert(QStringLiteral("_id"), {.value = DatabaseValue::ofObjectID(document.id),
-                                       .dataType = QStringLiteral("ObjectId"),
-                                       .format = std::nullopt,
-                                       .metadata = std::nullopt});
+    QueryRowInfo documentCell{.value = DatabaseValue::ofString(document.jsonString),
+                              .dataType = QueryResult::formattedDocumentDataType(),
+                              .format = std::nullopt,
+                              .metadata = std::move(metadata)};
+    QueryRowInfo idCell{.value = DatabaseValue::ofObjectID(document.id),
+                        .dataType = QStringLiteral("ObjectId"),
+                        .format = std::nullopt,
+                        .metadata = std::nullopt};
+    if (page) {
+        row.setAt(MongoPageKeys::documentPlace, std::move(documentCell));
+        row.setAt(MongoPageKeys::idPlace, std::move(idCell));
+    } else {
+        row.insert(QueryResult::formattedDocumentKey(), std::move(documentCell));
+        row.insert(QStringLiteral("_id"), std::move(idCell));
+    }
     for (qsizetype place = 0; place < document.fields.size(); ++place) {
         const MongoFormattedFieldPayload &field = document.fields.at(place);
         if (field.key == u"_id")

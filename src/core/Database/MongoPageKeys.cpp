@@ -8,8 +8,8 @@ MongoPageKeys::MongoPageKeys(const bson_t &first)
 {
     auto rowKeys = std::make_shared<QueryRowKeys>();
     auto rawKeys = std::make_shared<QueryRowKeys>();
-    rowKeys->add(QueryResult::formattedDocumentKey());
-    rowKeys->add(QStringLiteral("_id"));
+    rowKeys->add(QueryResult::formattedDocumentKey()); // documentPlace
+    rowKeys->add(QStringLiteral("_id"));               // idPlace
     bson_iter_t it;
     if (bson_iter_init(&it, &first)) {
         while (bson_iter_next(&it)) {

@@ -27,6 +27,10 @@ public:
 
     explicit MongoPageKeys(const bson_t &first);
 
+    // The places of "__formattedDocument" and "_id" in rowKeys().
+    static constexpr qsizetype documentPlace = 0;
+    static constexpr qsizetype idPlace = 1;
+
     // "__formattedDocument", "_id", then the first document's keys: the document rows' keys.
     const std::shared_ptr<const QueryRowKeys> &rowKeys() const { return rowKeys_; }
     // The first document's keys: the raw rows' keys.

@@ -80,7 +80,9 @@ QueryRow MongoDocumentEdit::documentRow(const bson_t &document, const MongoPageK
                                 .dataType = std::move(type)};
     }
     QueryRow row = MongoDocumentFormatter::convertFormattedDocumentToRow(std::move(payload), page);
-    if (identity)
+    if (identity && page)
+        row.setAt(MongoPageKeys::idPlace, std::move(*identity));
+    else if (identity)
         row.insert(QStringLiteral("_id"), std::move(*identity));
     return row;
 }
