@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
+#include "Shared/RoundedCornerClip.h"
 #include "Shared/SoftShadow.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
@@ -74,12 +75,15 @@ NotebookMainPaneController::NotebookMainPaneController(NotebookDataController &d
     dashboardController_->onScrollOffsetChanged = scrolled;
     // After the containers, so that it lies above them.
     toolbarController_ = new NotebookToolbarController(dataController_, mainContentView_);
+    // The card clips what it holds to its rounded corners.
+    cornerClip_ = new RoundedCornerClip(mainContentView_, [this] { return presentedCornerRadius_; });
 
     radiusAnimation_.setDuration(animationMs);
     radiusAnimation_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&radiusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         presentedCornerRadius_ = value.toDouble();
         mainContentView_->update();
+        cornerClip_->update();
         update();
     });
 
@@ -132,6 +136,7 @@ void NotebookMainPaneController::layoutPanes()
     const int h = toolbarController_->sizeHint().height();
     toolbarController_->setGeometry(0, 0, card.width(), h);
     toolbarController_->raise();
+    cornerClip_->raise();
     updateToolbarInset();
 }
 
@@ -157,6 +162,7 @@ void NotebookMainPaneController::updateCornerRadius(double radius, bool animated
     }
     presentedCornerRadius_ = radius;
     mainContentView_->update();
+    cornerClip_->update();
     update();
 }
 
