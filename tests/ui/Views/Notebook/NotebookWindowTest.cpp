@@ -381,6 +381,22 @@ TEST_F(NotebookWindowTest, TheCardCutsWhatItHoldsToItsRoundedCorners)
     Palette::shared().setApplicationAppearance(before);
 }
 
+// The main pane lies 40 points below the content pane's top with the agent panel closed and 46
+// with it open, clear of the window's title band.
+TEST_F(NotebookWindowTest, TheMainPaneKeepsTheTitleBandClearClosedAndOpen)
+{
+    Window window(notebookId, *container);
+    window.show();
+    const auto top = [&] { return window.pane().mapTo(&window.content(), QPoint(0, 0)).y(); };
+    EXPECT_EQ(top(), 40);
+    EXPECT_EQ(window.pane().presentedCornerRadius(), 16);
+    ASSERT_TRUE(window.togglePanel());
+    ASSERT_TRUE(test::pumpUntil([&] { return top() == 46; })) << top();
+    EXPECT_TRUE(test::pumpUntil([&] { return window.pane().presentedCornerRadius() == 10; }));
+    ASSERT_TRUE(window.togglePanel());
+    EXPECT_TRUE(test::pumpUntil([&] { return top() == 40; })) << top();
+}
+
 // The window's data controller makes the chart blocks' own view models, which read the block.
 TEST_F(NotebookWindowTest, ChartBlocksGetTheirOwnViewModel)
 {
