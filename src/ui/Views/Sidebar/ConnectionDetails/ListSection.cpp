@@ -102,10 +102,16 @@ void ListSection::placeRows(QVBoxLayout *layout, int leading, QList<QWidget *> r
             const int height = row->sizeHint().height();
             row->setMaximumHeight(0);
             Motion::fadeTo(row, 1, rowTransitionMs);
-            if (auto *open = Motion::animate(row, "maximumHeight", height, rowTransitionMs, QEasingCurve::InOutQuad))
-                connect(open, &QAbstractAnimation::finished, row, [row] { row->setMaximumHeight(QWIDGETSIZE_MAX); });
-            else
+            // Once open, the row is drawn directly again: an effect left on it would draw it
+            // through a pixmap for as long as it is shown.
+            const auto opened = [row] {
                 row->setMaximumHeight(QWIDGETSIZE_MAX);
+                row->setGraphicsEffect(nullptr);
+            };
+            if (auto *open = Motion::animate(row, "maximumHeight", height, rowTransitionMs, QEasingCurve::InOutQuad))
+                connect(open, &QAbstractAnimation::finished, row, opened);
+            else
+                opened();
         }
     }
 }

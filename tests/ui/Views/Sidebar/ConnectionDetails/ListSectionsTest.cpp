@@ -392,7 +392,8 @@ TEST_F(ListSectionsTest, RowsOpenAndCloseOverTheirTransitionUnlessMotionIsReduce
         for (QWidget *row : rows) {
             ASSERT_TRUE(pumpUntil([&] { return row->height() == row->sizeHint().height() && !test::runningAnimation(row, "maximumHeight"); }));
             EXPECT_EQ(row->maximumHeight(), QWIDGETSIZE_MAX) << "free to follow its content once open";
-            EXPECT_TRUE(pumpUntil([&] { return Motion::opacityOf(row) == 1; }));
+            EXPECT_EQ(row->graphicsEffect(), nullptr) << "drawn directly once open";
+            EXPECT_TRUE(pumpUntil([&] { return Motion::opacityOf(row) == 1; })) << "shown";
         }
     };
     const auto expectClosing = [&closingRows](QWidget *section, int count, bool reduced) {
