@@ -151,8 +151,9 @@ void CanvasView::paintEvent(QPaintEvent *)
     // Only what reaches the widget is drawn: the canvas rectangle it shows, in y-up coordinates.
     const double zoom = viewport.zoomLevel;
     const QRectF shown(-viewport.offset.x() / zoom, -viewport.offset.y() / zoom, width() / zoom, height() / zoom);
-    // A card's shadow reaches a few points past its frame.
-    const QRectF shownCards = shown.adjusted(-8, -8, 8, 8);
+    // A card's shadow reaches past its frame.
+    const double reach = ERDNodeRenderer::shadowReach();
+    const QRectF shownCards = shown.adjusted(-reach, -reach, reach, reach);
     const auto &lookup = nodeLookup();
     for (const CanvasEdge &edge : document_.edges) {
         const auto resolved = ERDEdgeRenderer::resolveEdge(edge, lookup);

@@ -1,6 +1,7 @@
 #include "Views/Canvas/ERDNodeRenderer.h"
 
 #include "Shared/Palette.h"
+#include "Shared/SoftShadow.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -53,32 +55,26 @@ void drawSymbolCentered(QPainter &painter, const QString &name, const QColor &co
     ERDNodeRenderer::drawImage(painter, *image, QRectF(x, centerY - imageSize.height() / 2, imageSize.width(), imageSize.height()));
 }
 
-// How far the shadow reaches past a card's frame, in canvas points: its widest ring, two points down.
-constexpr double shadowReach = 4;
+// The body's shadow: black at 0.4 (dark) or 0.2 (light), two points down (y up), blurred as a
+// Gaussian of 4 points (a blur of 8) by three box passes.
 constexpr double shadowDrop = 2;
+constexpr double shadowSigma = 4;
+constexpr int shadowPasses = 3;
 
-void paintShadowRings(QPainter &painter, const QRectF &frame, bool isDark)
+double shadowBox()
 {
-    painter.setPen(Qt::NoPen);
-    const double shadowAlpha = isDark ? 0.4 : 0.2;
-    for (int ring = 4; ring >= 1; --ring) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(frame.translated(0, -shadowDrop).adjusted(-ring, -ring, ring, ring), 14 + ring, 14 + ring);
-        painter.fillPath(shadow, Palette::black(shadowAlpha / 6));
-    }
+    static const double box = SoftShadow::boxRadiusForGaussian(shadowSigma, shadowPasses);
+    return box;
 }
 
-// The body's shadow: two points down (y up), softened by a few widening translucent rings. Its
-// antialiased rings cost more than the rest of a card, so they are drawn once per card size,
-// appearance and device scale, and blitted.
+// The blur costs more than the rest of a card, so it is made once per card size, appearance and
+// quarter step of scale (at most 2 pixels a point) and drawn through the canvas transform:
+// blurred as it is, a shadow made at a nearby scale looks the same stretched. Its shape is
+// symmetric top to bottom, so the transform's flip leaves it as it is.
 void drawShadow(QPainter &painter, const QRectF &frame, bool isDark)
 {
-    const QTransform device = painter.deviceTransform();
-    const double scale = std::abs(device.m11());
-    if (device.isRotating() || scale <= 0 || std::abs(std::abs(device.m22()) - scale) > 1e-9 || scale > 8) {
-        paintShadowRings(painter, frame, isDark);
-        return;
-    }
+    const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const double renderScale = std::clamp(std::round(scale * 4) / 4, 0.25, 2.0);
     struct Key {
         QSizeF size;
         bool isDark;
@@ -92,34 +88,31 @@ void drawShadow(QPainter &painter, const QRectF &frame, bool isDark)
         }
     };
     static std::unordered_map<Key, QImage, KeyHash> cache;
-    const Key key{frame.size(), isDark, scale};
-    // The shadow's reach around a frame whose minimum corner is the origin, y up.
-    const QRectF reach = QRectF(QPointF(0, 0), frame.size()).translated(0, -shadowDrop).adjusted(-shadowReach, -shadowReach,
-                                                                                                  shadowReach, shadowReach);
+    const Key key{frame.size(), isDark, renderScale};
     auto found = cache.find(key);
     if (found == cache.end()) {
         if (cache.size() > 64)
             cache.clear();
-        QImage image(int(std::ceil(reach.width() * scale)) + 2, int(std::ceil(reach.height() * scale)) + 2,
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter rings(&image);
-        rings.setRenderHint(QPainter::Antialiasing);
-        // Canvas point (reach.left, reach.bottom) lands one pixel in from the image's top left.
-        rings.setTransform(QTransform(scale, 0, 0, -scale, 1 - reach.left() * scale, 1 + reach.bottom() * scale));
-        paintShadowRings(rings, QRectF(QPointF(0, 0), frame.size()), isDark);
-        rings.end();
-        found = cache.emplace(key, std::move(image)).first;
+        found = cache.emplace(key, SoftShadow::image(frame.size(), 14, shadowBox(), shadowPasses,
+                                                     Palette::black(isDark ? 0.4 : 0.2), renderScale))
+                    .first;
     }
-    // Blitted in device pixels at the image's own scale.
-    const QPointF corner = device.map(frame.topLeft() + QPointF(reach.left(), reach.bottom()));
+    const double margin = SoftShadow::margin(shadowBox(), shadowPasses, renderScale);
     painter.save();
-    painter.resetTransform();
-    painter.drawImage(corner - QPointF(1, 1), found->second);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(frame.translated(0, -shadowDrop).adjusted(-margin, -margin, margin, margin), found->second);
     painter.restore();
 }
 
 } // namespace
+
+double ERDNodeRenderer::shadowReach()
+{
+    double reach = 0;
+    for (double scale = 0.25; scale <= 2; scale += 0.25)
+        reach = std::max(reach, SoftShadow::margin(shadowBox(), shadowPasses, scale));
+    return reach + shadowDrop;
+}
 
 const QColor ERDNodeRenderer::accent = QColor::fromRgbF(248.0f / 255, 148.0f / 255, 99.0f / 255, 1);
 

@@ -20,6 +20,8 @@ public:
     enum class PortSide { left, right };
 
     static const QColor accent;
+    // How far a card's shadow can reach past its frame, in canvas points.
+    static double shadowReach();
 
     static void draw(QPainter &painter, const CanvasNode &node, const ERDTableData &tableData, bool isSelected,
                      std::optional<int> hoveredColumnIndex, bool isDark);

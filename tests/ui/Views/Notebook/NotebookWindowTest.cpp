@@ -331,6 +331,72 @@ TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)
     EXPECT_FALSE(pane.isCornerRadiusAnimating());
 }
 
+// What the card holds is cut to its rounded corners, in both appearances and after the radius
+// changes: outside the outline the window behind shows, as it does just above or below the card. Shots
+// go to the folder VORN_NOTEBOOK_SCREENSHOTS names, if set.
+TEST_F(NotebookWindowTest, TheCardCutsWhatItHoldsToItsRoundedCorners)
+{
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    // Content that reaches the card's corners, as a block's fill scrolled under them would.
+    auto *content = new QWidget(pane.notebookContainer());
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, QColor(0, 90, 255));
+    content->setPalette(palette);
+    content->setGeometry(pane.notebookContainer()->rect());
+    content->show();
+    const std::optional<bool> before = Palette::shared().applicationAppearance();
+    const QString shots = qEnvironmentVariable("VORN_NOTEBOOK_SCREENSHOTS");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        for (const double radius : {16.0, 10.0}) {
+            pane.updateCornerRadius(radius, false);
+            QCoreApplication::processEvents();
+            const QPoint card = pane.mainContentView()->mapTo(&window.page, QPoint(0, 0));
+            const QSize size = pane.mainContentView()->size();
+            ASSERT_TRUE(test::pumpUntil([&] {
+                const QImage shot = window.page.grab().toImage();
+                return shot.pixelColor(card + QPoint(1, 1)) != QColor(0, 90, 255);
+            })) << "the corner is cut";
+            const QImage shot = window.page.grab().toImage();
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+            };
+            for (const QPoint corner : {QPoint(1, 1), QPoint(size.width() - 2, 1), QPoint(1, size.height() - 2),
+                                        QPoint(size.width() - 2, size.height() - 2)}) {
+                const QPoint beside(corner.x(), corner.y() < size.height() / 2 ? -3 : size.height() + 2);
+                EXPECT_TRUE(near(shot.pixelColor(card + corner), shot.pixelColor(card + beside)))
+                    << corner.x() << ", " << corner.y() << ": " << shot.pixelColor(card + corner).name().toStdString() << " beside "
+                    << shot.pixelColor(card + beside).name().toStdString();
+            }
+            EXPECT_EQ(shot.pixelColor(card + QPoint(size.width() / 2, size.height() / 2)), QColor(0, 90, 255)) << "the content inside";
+            EXPECT_EQ(shot.pixelColor(card + QPoint(1, size.height() / 2)), QColor(0, 90, 255)) << "the straight edges uncut";
+            if (!shots.isEmpty() && radius == 16)
+                shot.save(shots + (dark ? QStringLiteral("/notebook-corners-dark.png") : QStringLiteral("/notebook-corners-light.png")));
+        }
+    }
+    Palette::shared().setApplicationAppearance(before);
+}
+
+// The main pane lies 40 points below the content pane's top with the agent panel closed and 46
+// with it open, clear of the window's title band.
+TEST_F(NotebookWindowTest, TheMainPaneKeepsTheTitleBandClearClosedAndOpen)
+{
+    Window window(notebookId, *container);
+    window.show();
+    const auto top = [&] { return window.pane().mapTo(&window.content(), QPoint(0, 0)).y(); };
+    EXPECT_EQ(top(), 40);
+    EXPECT_EQ(window.pane().presentedCornerRadius(), 16);
+    ASSERT_TRUE(window.togglePanel());
+    ASSERT_TRUE(test::pumpUntil([&] { return top() == 46; })) << top();
+    EXPECT_TRUE(test::pumpUntil([&] { return window.pane().presentedCornerRadius() == 10; }));
+    ASSERT_TRUE(window.togglePanel());
+    EXPECT_TRUE(test::pumpUntil([&] { return top() == 40; })) << top();
+}
+
 // The window's data controller makes the chart blocks' own view models, which read the block.
 TEST_F(NotebookWindowTest, ChartBlocksGetTheirOwnViewModel)
 {

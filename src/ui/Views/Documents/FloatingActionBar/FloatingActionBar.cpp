@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTextEdit>
 #include <QScopeGuard>
@@ -67,9 +68,84 @@ public:
         }
         child_ = child;
         if (child_)
-            layout_->addWidget(child_);
+            layout_->addWidget(child_, 0, Qt::AlignHCenter);
     }
     QWidget *child() const { return child_; }
+
+    // The row as it stands, for a change of action to start from.
+    struct Look {
+        double width = 0;
+        double radius = 0;
+        QPixmap content;
+    };
+    Look look() const
+    {
+        Look look{shapeWidth(), shapeRadius(), {}};
+        if (child_ && child_->isVisible())
+            look.content = child_->grab();
+        return look;
+    }
+    // Goes over from `from` to the current child: the glass takes the new width and corners,
+    // the old content fades out over the new, and the new content shows within the glass only.
+    void beginTransition(Look from)
+    {
+        from_ = std::move(from);
+        to_ = {double(child_ ? child_->sizeHint().width() : width()), bar_->actionBarCornerRadius(), {}};
+        setMinimumWidth(int(std::ceil(std::max(from_.width, to_.width))));
+        if (!cover_) {
+            cover_ = new Cover(this);
+            cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        cover_->setGeometry(rect());
+        cover_->show();
+        cover_->raise();
+        transitionDidStep();
+    }
+    void transitionDidStep()
+    {
+        const double p = bar_->rowTransition_;
+        if (p >= 1) {
+            from_ = {};
+            setMinimumWidth(0);
+            if (cover_)
+                cover_->hide();
+            if (child_)
+                child_->clearMask();
+            update();
+            return;
+        }
+        if (child_) {
+            // The new content shows within the glass only while the glass is narrower.
+            const QRectF glass = shapeRect();
+            child_->setMask(QRect(int(glass.left()) - child_->x(), 0, int(std::ceil(glass.width())), child_->height()));
+        }
+        if (cover_) {
+            cover_->setGeometry(rect());
+            cover_->update();
+        }
+        update();
+    }
+    bool isInTransition() const { return bar_->rowTransition_ < 1; }
+
+    double shapeWidth() const
+    {
+        if (!isInTransition())
+            return width();
+        const double p = bar_->rowTransition_;
+        return std::max(0.0, from_.width + (to_.width - from_.width) * p);
+    }
+    double shapeRadius() const
+    {
+        if (!isInTransition())
+            return bar_->actionBarCornerRadius();
+        const double p = bar_->rowTransition_;
+        return std::max(0.0, from_.radius + (to_.radius - from_.radius) * p);
+    }
+    QRectF shapeRect() const
+    {
+        const double w = std::min<double>(shapeWidth(), width());
+        return QRectF((width() - w) / 2, 0, w, height());
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -77,14 +153,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = Palette::shared().isDarkMode();
-        const double radius = bar_->actionBarCornerRadius();
-        const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const double radius = shapeRadius();
+        const QRectF shape = shapeRect().adjusted(1.5, 1.5, -1.5, -1.5);
         // A faint shadow, the same in both appearances.
         QPainterPath shadow;
         shadow.addRoundedRect(shape.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
         painter.fillPath(shadow, Palette::black(0.05));
         GlassBackgroundStyle{radius}.paint(painter, shape, dark);
-        bar_->loader_->paint(painter, shape, bar_->loaderCornerRadius());
+        bar_->loader_->paint(painter, shape, isInTransition() ? radius : bar_->loaderCornerRadius());
         painter.setPen(QPen(Palette::color(NamedColor::separator, dark), dark ? 1.0 : 0.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape, radius, radius);
@@ -92,9 +168,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        // The pill and the loader follow the row's width after its first measure.
-        if (bar_->measuredRowWidth_ && width() != int(bar_->containerWidth_)) {
-            bar_->containerWidth_ = width();
+        if (cover_)
+            cover_->setGeometry(rect());
+        // The pill and the loader follow the row's width after its first measure; a change of
+        // action reports the width it ends at.
+        const int measured = isInTransition() ? int(to_.width) : width();
+        if (bar_->measuredRowWidth_ && measured != int(bar_->containerWidth_)) {
+            bar_->containerWidth_ = measured;
             // Not from inside a layout pass of the bar.
             QMetaObject::invokeMethod(bar_, [bar = bar_] { bar->rebuildAbove(); }, Qt::QueuedConnection);
         }
@@ -102,9 +182,35 @@ protected:
     }
 
 private:
+    // The old content fading out on top of the new.
+    class Cover final : public QWidget {
+    public:
+        explicit Cover(BarRow *row) : QWidget(row), row_(row) { setObjectName(QStringLiteral("BarRowOutgoingContent")); }
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            const QPixmap &content = row_->from_.content;
+            const double opacity = 1 - row_->bar_->rowTransition_;
+            if (content.isNull() || opacity <= 0)
+                return;
+            QPainter painter(this);
+            painter.setClipRect(row_->shapeRect());
+            painter.setOpacity(std::min(1.0, opacity));
+            const QSizeF size = content.deviceIndependentSize();
+            painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), content);
+        }
+
+    private:
+        BarRow *row_;
+    };
+
     FloatingActionBar *bar_;
     QHBoxLayout *layout_;
     QWidget *child_ = nullptr;
+    Look from_;
+    Look to_;
+    Cover *cover_ = nullptr;
 };
 
 // --- the bar --------------------------------------------------------------------------------
@@ -268,6 +374,8 @@ void FloatingActionBar::setAction(ActionBar action)
 {
     if (action_ == action)
         return;
+    const bool animated = row_->isVisible() && !Motion::prefersReducedMotion();
+    BarRow::Look from = animated ? row_->look() : BarRow::Look();
     const bool leavesSearch = action_ == ActionBar::search;
     action_ = action;
     if (action != ActionBar::commandPalette)
@@ -277,8 +385,23 @@ void FloatingActionBar::setAction(ActionBar action)
         setProcessingStage(ProcessingStage::idle);
     rebuildRow();
     rebuildAbove();
+    if (animated) {
+        // The row's width, corners and content go over on the chrome's bouncier spring, from
+        // wherever a change still going over has got to.
+        if (auto *running = Motion::animationOf(this, "rowTransition"))
+            running->stop();
+        rowTransition_ = 0;
+        row_->beginTransition(std::move(from));
+        Motion::animate(this, "rowTransition", 1.0, springDuration(0.3, 0.7), springCurve(0.7));
+    }
     row_->update();
     Q_EMIT actionChanged();
+}
+
+void FloatingActionBar::setRowTransition(double progress)
+{
+    rowTransition_ = progress;
+    row_->transitionDidStep();
 }
 
 void FloatingActionBar::setCurrentPage(qint64 page)
@@ -735,6 +858,7 @@ QueryEditorPill::QueryEditorPill(FloatingActionBar *bar) : QWidget(bar), bar_(ba
             bar_->inputs().onLoadDocuments(QString());
     });
     clear_ = clear;
+    clear_->hide();
     Palette::repaintOnAppearanceChange(this);
     refresh();
 }
@@ -773,10 +897,99 @@ void QueryEditorPill::setHoverScale(double scale)
 
 void QueryEditorPill::refresh()
 {
-    clear_->setVisible(!bar_->filter().isEmpty());
-    const QSize hint = clear_->sizeHint();
-    clear_->setGeometry(width() - hoverRoom_ - 10 - hint.width(), 6 + (16 - hint.height()) / 2, hint.width(), hint.height());
+    // "Clear" comes in from the trailing edge and fades in on a critically damped spring, and
+    // goes the same way.
+    const bool showClear = !bar_->filter().isEmpty();
+    if (showClear != clearShown_) {
+        clearShown_ = showClear;
+        if (showClear)
+            clear_->show();
+        clear_->setAttribute(Qt::WA_TransparentForMouseEvents, !showClear);
+        Motion::animate(this, "clearReveal", showClear ? 1.0 : 0.0, isVisible() ? springDuration(0.2, 1) : 0, springCurve(1));
+    }
+    // A new stage pushes its line in from the bottom and the last stage's line out at the top
+    // on a soft spring; a filter or "Query Editor" line fades.
+    if (bar_->processingStage() != shownStage_) {
+        // The line as it read before this change.
+        const bool wasProcessing = shownStage_ != ProcessingStage::idle;
+        outgoing_ = {wasProcessing ? description(shownStage_) + lastDots_
+                     : bar_->filter().isEmpty() ? QStringLiteral("Query Editor")
+                                                : bar_->filter(),
+                     wasProcessing, wasProcessing || !bar_->filter().isEmpty()};
+        shownStage_ = bar_->processingStage();
+        const Spring push = Spring::interpolating(1, 50, 10);
+        if (auto *running = Motion::animationOf(this, "stageTransition"))
+            running->stop();
+        stageTransition_ = 0;
+        Motion::animate(this, "stageTransition", 1.0, isVisible() ? push.settlingMs() : 0, push.curve());
+    }
+    if (bar_->processingStage() != ProcessingStage::idle)
+        lastDots_ = bar_->animationDots();
+    placeClear();
     update();
+}
+
+void QueryEditorPill::setClearReveal(double reveal)
+{
+    clearReveal_ = reveal;
+    static_cast<StyledButton *>(clear_)->setOpacity(std::clamp(reveal, 0.0, 1.0));
+    if (reveal <= 0 && !clearShown_)
+        clear_->hide();
+    placeClear();
+    update();
+}
+
+void QueryEditorPill::placeClear()
+{
+    const QSize hint = clear_->sizeHint();
+    const int restX = width() - hoverRoom_ - 10 - hint.width();
+    // Out of sight it stands just past the pill's trailing edge.
+    const int outX = width() - hoverRoom_;
+    clear_->setGeometry(int(std::lround(restX + (outX - restX) * (1 - clearReveal_))), 6 + (16 - hint.height()) / 2, hint.width(),
+                        hint.height());
+}
+
+void QueryEditorPill::setStageTransition(double progress)
+{
+    stageTransition_ = progress;
+    if (progress >= 1)
+        outgoing_ = Line();
+    update();
+}
+
+QueryEditorPill::Line QueryEditorPill::currentLine() const
+{
+    const bool processing = bar_->processingStage() != ProcessingStage::idle;
+    return {statusText(), processing, showsGlow()};
+}
+
+void QueryEditorPill::drawLine(QPainter &painter, const Line &line, const QRectF &area, double offset, double opacity, bool dark) const
+{
+    if (line.text.isEmpty() || opacity <= 0)
+        return;
+    painter.save();
+    painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+    painter.translate(0, offset);
+    const QColor secondary = Palette::color(NamedColor::secondaryLabel, dark);
+    if (!line.glow) {
+        painter.setFont(TextStyles::systemFont(11));
+        painter.setPen(secondary);
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, line.text);
+        painter.restore();
+        return;
+    }
+    Symbol("sparkles").draw(painter, QRectF(area.left(), area.center().y() - 5, 10, 10), Palette::color(NamedColor::systemOrange, dark));
+    const QRectF rest = area.adjusted(14, 0, 0, 0);
+    if (line.processing) {
+        painter.setFont(TextStyles::systemFont(11));
+        painter.setPen(secondary);
+    } else {
+        painter.setFont(TextStyles::monospacedFont(11));
+        painter.setPen(Palette::withOpacity(Palette::color(NamedColor::label, dark), 0.75));
+    }
+    painter.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(line.text.simplified(), Qt::ElideRight, int(rest.width())));
+    painter.restore();
 }
 
 void QueryEditorPill::paintEvent(QPaintEvent *)
@@ -808,24 +1021,13 @@ void QueryEditorPill::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Palette::color(NamedColor::separator, dark), dark ? 1.0 : 0.5));
     painter.drawPath(outline);
     const QRectF text(body.left() + 10, 6, body.width() - 20 - (clear_->isVisible() ? clear_->width() + 6 : 0), 16);
-    const QColor secondary = Palette::color(NamedColor::secondaryLabel, dark);
-    if (!showsGlow()) {
-        painter.setFont(TextStyles::systemFont(11));
-        painter.setPen(secondary);
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, statusText());
-        return;
-    }
-    Symbol("sparkles").draw(painter, QRectF(text.left(), text.center().y() - 5, 10, 10), Palette::color(NamedColor::systemOrange, dark));
-    const QRectF rest = text.adjusted(14, 0, 0, 0);
-    if (bar_->processingStage() != ProcessingStage::idle) {
-        painter.setFont(TextStyles::systemFont(11));
-        painter.setPen(secondary);
-    } else {
-        painter.setFont(TextStyles::monospacedFont(11));
-        painter.setPen(Palette::withOpacity(Palette::color(NamedColor::label, dark), 0.75));
-    }
-    painter.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(statusText().simplified(), Qt::ElideRight, int(rest.width())));
+    // Lines that push travel the status area's height and are cut off at the pill's edges.
+    painter.setClipRect(QRectF(body.left(), 0, body.width(), height()));
+    const double p = stageTransition_;
+    const double travel = text.height();
+    const Line line = currentLine();
+    drawLine(painter, outgoing_, text, outgoing_.processing ? -travel * p : 0, 1 - p, dark);
+    drawLine(painter, line, text, line.processing && !outgoing_.text.isEmpty() ? travel * (1 - p) : 0, outgoing_.text.isEmpty() ? 1 : p, dark);
 }
 
 // Hovering enlarges the pill about its centre with a quick critically damped spring.

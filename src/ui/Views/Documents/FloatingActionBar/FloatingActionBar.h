@@ -50,6 +50,9 @@ class TwoPhaseLoader;
 // data controller (or, for a document list, to its own loader).
 class FloatingActionBar final : public QWidget {
     Q_OBJECT
+    // How far the bar row has gone over from the last action's row to this one's: 0 the old
+    // row's width, corners and content, 1 the new one's.
+    Q_PROPERTY(double rowTransition READ rowTransition WRITE setRowTransition)
 public:
     struct Inputs {
         QUuid tabID;
@@ -120,6 +123,8 @@ public:
     bool showCreateDocumentSheet() const { return showCreateDocumentSheet_; }
     double loaderCornerRadius() const;
     double actionBarCornerRadius() const;
+    double rowTransition() const { return rowTransition_; }
+    void setRowTransition(double progress);
 
     // Operations.
     void openAISearch();
@@ -201,6 +206,7 @@ private:
     qint64 totalCount_ = 0;
     qint64 columnCount_ = 0;
     double screenWidth_ = 200;
+    double rowTransition_ = 1;
 
     QVBoxLayout *stack_;
     QueryEditorPill *pill_ = nullptr;
@@ -223,6 +229,11 @@ class QueryEditorPill final : public QWidget {
     Q_OBJECT
     // 1 at rest, `hoveredScale` under the pointer, about the pill's centre.
     Q_PROPERTY(double hoverScale READ hoverScale WRITE setHoverScale)
+    // How far "Clear" has come in from the trailing edge: 0 out of sight, 1 in place.
+    Q_PROPERTY(double clearReveal READ clearReveal WRITE setClearReveal)
+    // How far the status line has gone over from the last stage's line to this one's: 0 the old
+    // line in place, 1 the new one.
+    Q_PROPERTY(double stageTransition READ stageTransition WRITE setStageTransition)
 public:
     static constexpr double hoveredScale = 1.02;
     explicit QueryEditorPill(FloatingActionBar *bar);
@@ -239,6 +250,12 @@ public:
     QWidget *clearButton() const { return clear_; }
     bool isHovering() const { return hovering_; }
     void refresh();
+    double clearReveal() const { return clearReveal_; }
+    void setClearReveal(double reveal);
+    double stageTransition() const { return stageTransition_; }
+    void setStageTransition(double progress);
+    // The line leaving while a stage change goes over; empty once it has gone.
+    const QString &outgoingText() const { return outgoing_.text; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -248,11 +265,27 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // One status line as drawn: a stage's progress line pushes in and out, the others fade.
+    struct Line {
+        QString text;
+        bool processing = false;
+        bool glow = false;
+    };
+    Line currentLine() const;
+    void drawLine(QPainter &painter, const Line &line, const QRectF &area, double offset, double opacity, bool dark) const;
+    void placeClear();
+
     FloatingActionBar *bar_;
     QWidget *clear_;
     bool hovering_ = false;
     int hoverRoom_ = 0;
     double hoverScale_ = 1;
+    bool clearShown_ = false;
+    double clearReveal_ = 0;
+    ProcessingStage shownStage_ = ProcessingStage::idle;
+    QString lastDots_;
+    Line outgoing_;
+    double stageTransition_ = 1;
 };
 
 } // namespace vorn

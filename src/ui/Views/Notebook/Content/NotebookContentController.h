@@ -20,6 +20,9 @@ public:
     explicit NotebookContentController(NotebookDataController &dataController, QWidget *parent = nullptr);
     ~NotebookContentController() override;
 
+    // Room for the window's title band: 40 points in the flat window look, the one whose 44-point
+    // tab strip and content 50 points down the document windows use; the glass look's taller
+    // band would take 42.
     static constexpr int topInset = 40;
     static constexpr int animationMs = 200;
     // Container edge = own edge + constant, as (top, leading, trailing, bottom).

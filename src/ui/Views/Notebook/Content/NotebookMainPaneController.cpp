@@ -3,6 +3,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
+#include "Shared/RoundedCornerClip.h"
+#include "Shared/SoftShadow.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Notebook/Dashboard/DashboardGridController.h"
@@ -73,12 +75,15 @@ NotebookMainPaneController::NotebookMainPaneController(NotebookDataController &d
     dashboardController_->onScrollOffsetChanged = scrolled;
     // After the containers, so that it lies above them.
     toolbarController_ = new NotebookToolbarController(dataController_, mainContentView_);
+    // The card clips what it holds to its rounded corners.
+    cornerClip_ = new RoundedCornerClip(mainContentView_, [this] { return presentedCornerRadius_; });
 
     radiusAnimation_.setDuration(animationMs);
     radiusAnimation_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&radiusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         presentedCornerRadius_ = value.toDouble();
         mainContentView_->update();
+        cornerClip_->update();
         update();
     });
 
@@ -131,6 +136,7 @@ void NotebookMainPaneController::layoutPanes()
     const int h = toolbarController_->sizeHint().height();
     toolbarController_->setGeometry(0, 0, card.width(), h);
     toolbarController_->raise();
+    cornerClip_->raise();
     updateToolbarInset();
 }
 
@@ -156,6 +162,7 @@ void NotebookMainPaneController::updateCornerRadius(double radius, bool animated
     }
     presentedCornerRadius_ = radius;
     mainContentView_->update();
+    cornerClip_->update();
     update();
 }
 
@@ -167,46 +174,11 @@ void NotebookMainPaneController::showEvent(QShowEvent *event)
         focused->clearFocus();
 }
 
-// The card's faint shadow: black at 10 %, blurred by one point, no offset. The card's shape is
-// drawn into an alpha mask and box-blurred, which a Gaussian of that radius barely differs from.
+// The card's faint shadow: black at 10 %, blurred by one point, no offset; one box pass, which a
+// Gaussian of that radius barely differs from.
 QImage NotebookMainPaneController::shadowImage(QSizeF card, double radius, qreal ratio)
 {
-    const int blur = int(std::ceil(shadowBlurRadius * ratio));
-    const QSize size = (card * ratio).toSize() + QSize(4 * blur, 4 * blur);
-    QImage mask(size, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 255));
-        painter.drawRoundedRect(QRectF(2 * blur, 2 * blur, card.width() * ratio, card.height() * ratio), radius * ratio, radius * ratio);
-    }
-    // One horizontal and one vertical pass of a box of 2 * blur + 1 pixels.
-    const auto pass = [&](bool horizontal) {
-        const QImage source = mask.copy();
-        const int width = size.width(), height = size.height();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                int sum = 0;
-                for (int d = -blur; d <= blur; ++d) {
-                    const int sx = horizontal ? x + d : x, sy = horizontal ? y : y + d;
-                    if (sx >= 0 && sx < width && sy >= 0 && sy < height)
-                        sum += source.constScanLine(sy)[sx];
-                }
-                mask.scanLine(y)[x] = uchar(sum / (2 * blur + 1));
-            }
-    };
-    pass(true);
-    pass(false);
-    QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    QPainter painter(&shadow);
-    painter.setOpacity(shadowOpacity);
-    painter.drawImage(0, 0, mask.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    painter.end();
-    shadow.setDevicePixelRatio(ratio);
-    return shadow;
+    return SoftShadow::image(card, radius, shadowBlurRadius, 1, Palette::black(shadowOpacity), ratio);
 }
 
 void NotebookMainPaneController::paintEvent(QPaintEvent *)
@@ -218,7 +190,7 @@ void NotebookMainPaneController::paintEvent(QPaintEvent *)
         shadowKey_ = key;
         shadow_ = shadowImage(card.size(), presentedCornerRadius_, ratio);
     }
-    const double margin = 2 * std::ceil(shadowBlurRadius * ratio) / ratio;
+    const double margin = SoftShadow::margin(shadowBlurRadius, 1, ratio);
     QPainter painter(this);
     painter.drawImage(card.topLeft() - QPointF(margin, margin), shadow_);
 }

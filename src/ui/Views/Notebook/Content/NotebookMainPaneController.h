@@ -15,6 +15,7 @@ class NotebookDataController;
 class NotebookEmptyStateController;
 class NotebookHeaderViewController;
 class NotebookToolbarController;
+class RoundedCornerClip;
 
 // The main pane of a notebook window: a rounded card with a faint shadow that shows the block
 // list (or the empty prompt without blocks) or the dashboard, with the toolbar floating over
@@ -45,6 +46,7 @@ public:
     NotebookEmptyStateController *emptyStateController() const { return emptyStateController_; }
     NotebookBlocksController *blocksController() const { return blocksController_; }
     DashboardGridController *dashboardController() const { return dashboardController_; }
+    RoundedCornerClip *cornerClip() const { return cornerClip_; }
     // The card's fill: black at 25 % in the dark appearance, white otherwise.
     QColor backgroundColor() const;
     static constexpr double shadowBlurRadius = 1;
@@ -76,6 +78,7 @@ private:
     NotebookEmptyStateController *emptyStateController_ = nullptr;
     NotebookBlocksController *blocksController_ = nullptr;
     DashboardGridController *dashboardController_ = nullptr;
+    RoundedCornerClip *cornerClip_ = nullptr;
     double cornerRadius_ = initialCornerRadius;
     double presentedCornerRadius_ = initialCornerRadius;
     QVariantAnimation radiusAnimation_;

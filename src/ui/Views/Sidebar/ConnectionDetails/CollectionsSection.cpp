@@ -123,29 +123,15 @@ void CollectionsSection::observeSelectedTab()
 
 // Rows.
 
-QWidget *CollectionsSection::rowWidget(const QString &name) const
-{
-    for (QWidget *row : rows_)
-        if (row->property("collectionName").toString() == name)
-            return row;
-    return nullptr;
-}
-
 void CollectionsSection::rebuildRows()
 {
-    // Later: the row being replaced may be the one whose key press or click got us here.
-    for (QWidget *row : std::as_const(rows_)) {
-        layout_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    rows_.clear();
+    QList<QWidget *> rows;
     for (const auto &collection : std::as_const(collections_)) {
         QWidget *row = renamingCollection_ == collection->name() ? makeRenameRow(collection) : makeNormalRow(collection);
-        row->setProperty("collectionName", collection->name());
-        layout_->addWidget(row);
-        rows_.append(row);
+        row->setProperty("rowName", collection->name());
+        rows.append(row);
     }
+    placeRows(layout_, 0, std::move(rows));
     Q_EMIT stateChanged();
 }
 

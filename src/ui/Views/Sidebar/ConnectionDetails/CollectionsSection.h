@@ -66,8 +66,6 @@ public:
     std::optional<QString> validateSQLTableName(const QString &name) const;
     static std::optional<QString> validateMongoDBCollectionName(const QString &name);
 
-    // The row widget of a collection: its button, or its rename view while it is renamed.
-    QWidget *rowWidget(const QString &name) const;
     QLineEdit *renameField() const { return renameField_; }
     StyledButton *renameButton() const { return renameButton_; }
 
@@ -89,7 +87,6 @@ private:
     std::shared_ptr<ConnectionInstance> instance_;
     QList<CollectionHandle> collections_;
     QVBoxLayout *layout_ = nullptr;
-    QList<QWidget *> rows_;
     QPointer<QLineEdit> renameField_;
     QPointer<StyledButton> renameButton_;
     QMetaObject::Connection tabNameConnection_;

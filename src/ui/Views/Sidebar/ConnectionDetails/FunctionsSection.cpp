@@ -172,14 +172,6 @@ void FunctionsSection::paintChevron()
     chevron_->setPixmap(turned);
 }
 
-QWidget *FunctionsSection::rowWidget(const QString &name) const
-{
-    for (QWidget *row : rows_)
-        if (row->property("functionName").toString() == name)
-            return row;
-    return nullptr;
-}
-
 bool FunctionsSection::isLoading(const CollectionHandle &function) const
 {
     const auto oid = CollectionOperations::postgresOid(function);
@@ -188,18 +180,12 @@ bool FunctionsSection::isLoading(const CollectionHandle &function) const
 
 void FunctionsSection::rebuildRows()
 {
-    // Later: the row being replaced may be the one whose key press or click got us here.
-    for (QWidget *row : std::as_const(rows_)) {
-        layout_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    rows_.clear();
+    QList<QWidget *> rows;
     if (isExpanded_) {
         for (const auto &function : std::as_const(functions_)) {
             auto *button = new StyledButton(function->name(), SidebarButtonStyle(false), this);
             button->setObjectName(QStringLiteral("FunctionRow"));
-            button->setProperty("functionName", function->name());
+            button->setProperty("rowName", function->name());
             button->setProperty("isLoading", isLoading(function));
             const bool procedure = function->type() == QLatin1String("procedure");
             button->setSymbol(procedure ? Symbol("gearshape") : Symbol("f.cursive"));
@@ -225,10 +211,11 @@ void FunctionsSection::rebuildRows()
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->popup(button->mapToGlobal(at));
             });
-            layout_->addWidget(button);
-            rows_.append(button);
+            rows.append(button);
         }
     }
+    // Opening and closing the section brings its rows in and out as a list change does.
+    placeRows(layout_, 1, std::move(rows));
     Q_EMIT stateChanged();
 }
 

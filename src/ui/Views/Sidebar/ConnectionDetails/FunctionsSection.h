@@ -57,7 +57,6 @@ public:
     void setChevronAngle(double angle);
     QWidget *header() const { return header_; }
     QLabel *countLabel() const { return count_; }
-    QWidget *rowWidget(const QString &name) const;
 
 protected:
     // PostgreSQL routines only, by their oid.
@@ -77,7 +76,6 @@ private:
     QWidget *header_ = nullptr;
     QLabel *chevron_ = nullptr;
     QLabel *count_ = nullptr;
-    QList<QWidget *> rows_;
 
     bool isExpanded_ = true;
     double chevronAngle_ = 90;

@@ -2,12 +2,16 @@
 
 #include "Protocols/DatabaseWrapper.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+
+class QVBoxLayout;
 
 namespace vorn {
 
@@ -27,6 +31,11 @@ public:
     void requestDelete(const CollectionHandle &object);
     QCoro::Task<> performDelete(CollectionHandle object);
 
+    // The shown row of that name (a closing row no longer counts), or nullptr.
+    QWidget *rowWidget(const QString &name) const;
+    // How long a row takes to open or close, in milliseconds.
+    static constexpr int rowTransitionMs = 200;
+
 Q_SIGNALS:
     void stateChanged();
 
@@ -38,11 +47,22 @@ protected:
     // cannot delete; it then stays stored.
     virtual QCoro::Task<bool> deleteObject(CollectionHandle object) = 0;
 
+    // Shows `rows` (each named by its "rowName" property) in order after the layout's first
+    // `leading` items, in place of the rows shown so far. A row whose name was not shown opens
+    // from no height and fades in; a shown row whose name is gone closes and fades out where it
+    // stood, then goes; a name shown before and after is swapped at once. With reduced motion or
+    // while the section is hidden, the end state at once.
+    void placeRows(QVBoxLayout *layout, int leading, QList<QWidget *> rows);
+    const QList<QWidget *> &rows() const { return rows_; }
+
 private:
     bool showDeleteConfirmation_ = false;
     CollectionHandle objectToDelete_;
     std::exception_ptr deleteError_;
     bool showDeleteError_ = false;
+    QList<QWidget *> rows_;
+    // Rows closing after their name left the list, in the layout until they have closed.
+    QList<QPointer<QWidget>> closingRows_;
 };
 
 } // namespace vorn

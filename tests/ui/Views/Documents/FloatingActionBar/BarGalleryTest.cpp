@@ -7,8 +7,9 @@ using namespace vorn::test;
 
 namespace {
 
-// Shots of chinook's Track with the bar and its quick-open list, light and dark, saved to the
-// folder VORN_BAR_SCREENSHOTS names (run under Xvfb with QT_QPA_PLATFORM=xcb to look at them).
+// Shots of chinook's Track with the bar, AI search going over and settled, and the quick-open
+// list, light and dark, saved to the folder VORN_BAR_SCREENSHOTS names (run under Xvfb with
+// QT_QPA_PLATFORM=xcb to look at them).
 TEST(BarGallery, TrackWithQuickOpen)
 {
     const QString folder = qEnvironmentVariable("VORN_BAR_SCREENSHOTS");
@@ -32,6 +33,14 @@ TEST(BarGallery, TrackWithQuickOpen)
         hosted.bar->setFilter(QStringLiteral("SELECT * FROM Track WHERE Milliseconds > 300000"));
         QTest::qWait(1200);
         grid.window.grab().save(folder + (dark ? QStringLiteral("/bar-dark.png") : QStringLiteral("/bar-light.png")));
+        // Going over to AI search with the first stage's line pushing in, then settled there.
+        hosted.bar->setAction(ActionBar::search);
+        hosted.bar->setProcessingStage(ProcessingStage::writingQuery);
+        QTest::qWait(90);
+        grid.window.grab().save(folder + (dark ? QStringLiteral("/search-going-dark.png") : QStringLiteral("/search-going-light.png")));
+        QTest::qWait(1500);
+        grid.window.grab().save(folder + (dark ? QStringLiteral("/search-dark.png") : QStringLiteral("/search-light.png")));
+        hosted.bar->setProcessingStage(ProcessingStage::idle);
         hosted.bar->setAction(ActionBar::commandPalette);
         hosted.bar->setCommandFilter(QStringLiteral("inv"));
         QTest::qWait(300);

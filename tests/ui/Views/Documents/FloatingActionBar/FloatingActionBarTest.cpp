@@ -10,6 +10,7 @@
 #include "Views/Documents/FloatingActionBar/ViewModeToggle.h"
 
 #include "Shared/ActionPillButton.h"
+#include "Shared/StyledButton.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/FloatingActionBar/SpringCurve.h"
 #include "ui/Shared/MotionProbe.h"
@@ -464,5 +465,172 @@ TEST_F(FloatingActionBarTest, ThePillEnlargesUnderThePointerOnAQuickSpringUnless
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(pill, &leave);
         ASSERT_TRUE(pumpUntil([&] { return pill->hoverScale() == 1; })) << "back to its size when the pointer leaves";
+    }
+}
+
+// The springs follow the spring's own equation, integrated here in small steps, settle where
+// they say, and hand animations a curve that traces that motion.
+TEST(SpringTest, FollowsTheSpringEquationAndSettlesWhereItSays)
+{
+    struct Case {
+        const char *name;
+        Spring spring;
+        bool overshoots;
+    };
+    const Case cases[] = {
+        {"state switch", {0.3, 0.825}, true},
+        {"chrome", {0.3, 0.7}, true},
+        {"pill hover", {0.15, 1}, false},
+        {"Clear", {0.2, 1}, false},
+        {"stage push", Spring::interpolating(1, 50, 10), true},
+        {"overdamped", {0.3, 1.5}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double w0 = 2 * M_PI / c.spring.response;
+        const double zeta = c.spring.dampingFraction;
+        double x = 0, v = 0;
+        const double dt = 1e-5;
+        double t = 0;
+        for (const double at : {0.02, 0.05, 0.1, 0.2, 0.4}) {
+            for (; t < at - dt / 2; t += dt) {
+                v += (-w0 * w0 * (x - 1) - 2 * zeta * w0 * v) * dt;
+                x += v * dt;
+            }
+            EXPECT_NEAR(c.spring.value(at), x, 1e-3) << "at " << at;
+            EXPECT_NEAR(c.spring.velocity(at), v, 2e-2 * w0) << "at " << at;
+        }
+        const int settle = c.spring.settlingMs();
+        for (int ms = settle; ms < 3 * settle; ++ms)
+            ASSERT_LE(std::abs(1 - c.spring.value(ms / 1000.0)), 0.002) << ms << " ms";
+        EXPECT_GT(std::abs(1 - c.spring.value((settle - 3) / 1000.0)), 0.002) << "settled no earlier than it says";
+        const QEasingCurve curve = c.spring.curve();
+        EXPECT_EQ(curve.valueForProgress(0), 0);
+        EXPECT_EQ(curve.valueForProgress(1), 1);
+        double highest = 0;
+        for (int i = 0; i <= 100; ++i) {
+            const double progress = i / 100.0;
+            EXPECT_NEAR(curve.valueForProgress(progress), c.spring.value(progress * settle / 1000.0), 0.01) << progress;
+            highest = std::max(highest, curve.valueForProgress(progress));
+        }
+        EXPECT_EQ(highest > 1.001, c.overshoots);
+    }
+    EXPECT_NEAR(Spring::interpolating(1, 50, 10).dampingFraction, 0.7071, 1e-4);
+    EXPECT_NEAR(Spring::interpolating(1, 50, 10).response, 0.8886, 1e-4);
+}
+
+TEST_F(FloatingActionBarTest, ClearSlidesInFromTheTrailingEdgeAndOutAgainUnlessMotionIsReduced)
+{
+    QueryEditorPill *pill = bar().queryEditorPill();
+    ASSERT_TRUE(pill);
+    auto *clear = qobject_cast<StyledButton *>(pill->clearButton());
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        bar().setFilter(QStringLiteral("Name = 'AC/DC'"));
+        const int restX = int(pill->shapeRect().right()) - 10 - clear->width() + 1;
+        EXPECT_TRUE(clear->isVisible());
+        QPropertyAnimation *in = test::runningAnimation(pill, "clearReveal");
+        if (reduced) {
+            EXPECT_EQ(in, nullptr);
+        } else {
+            ASSERT_NE(in, nullptr);
+            EXPECT_EQ(in->duration(), springDuration(0.2, 1));
+            EXPECT_GT(clear->x(), restX) << "still coming in from the trailing edge";
+            EXPECT_LT(clear->opacity(), 1);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return pill->clearReveal() == 1; }));
+        EXPECT_NEAR(clear->x(), restX, 1);
+        EXPECT_EQ(clear->opacity(), 1);
+        EXPECT_FALSE(clear->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        bar().setFilter(QString());
+        QPropertyAnimation *out = test::runningAnimation(pill, "clearReveal");
+        if (reduced) {
+            EXPECT_EQ(out, nullptr);
+            EXPECT_FALSE(clear->isVisible()) << "gone at once";
+        } else {
+            ASSERT_NE(out, nullptr);
+            EXPECT_TRUE(clear->isVisible()) << "still going";
+            EXPECT_TRUE(clear->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a leaving button takes no clicks";
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !clear->isVisible(); }));
+        EXPECT_GE(clear->x(), int(pill->shapeRect().right())) << "past the trailing edge";
+    }
+}
+
+TEST_F(FloatingActionBarTest, AStageChangePushesTheStatusLineOnItsSpringUnlessMotionIsReduced)
+{
+    QueryEditorPill *pill = bar().queryEditorPill();
+    ASSERT_TRUE(pill);
+    const Spring push = Spring::interpolating(1, 50, 10);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        struct Step {
+            ProcessingStage stage;
+            QString leaving;
+        };
+        const Step steps[] = {
+            {ProcessingStage::writingQuery, QStringLiteral("Query Editor")},
+            {ProcessingStage::fetchingData, QStringLiteral("Writing query.")},
+            {ProcessingStage::idle, QStringLiteral("Fetching data.")},
+        };
+        for (const Step &step : steps) {
+            bar().setProcessingStage(step.stage);
+            QPropertyAnimation *going = test::runningAnimation(pill, "stageTransition");
+            if (reduced) {
+                EXPECT_EQ(going, nullptr);
+                EXPECT_EQ(pill->outgoingText(), QString()) << "the new line at once";
+                EXPECT_EQ(pill->stageTransition(), 1);
+                continue;
+            }
+            ASSERT_NE(going, nullptr);
+            EXPECT_EQ(going->duration(), push.settlingMs());
+            EXPECT_LT(pill->stageTransition(), 1);
+            EXPECT_EQ(pill->outgoingText(), step.leaving);
+            ASSERT_TRUE(pumpUntil([&] { return !test::runningAnimation(pill, "stageTransition"); }));
+            EXPECT_EQ(pill->outgoingText(), QString()) << "the old line goes once the new is in";
+            EXPECT_EQ(pill->stageTransition(), 1);
+        }
+        EXPECT_EQ(pill->statusText(), QStringLiteral("Query Editor"));
+    }
+}
+
+TEST_F(FloatingActionBarTest, AnActionChangeCarriesTheRowOverOnTheChromeSpringUnlessMotionIsReduced)
+{
+    QWidget *row = bar().barRow();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        for (const ActionBar action : {ActionBar::search, ActionBar::main, ActionBar::commandPalette, ActionBar::main}) {
+            const int from = row->width();
+            bar().setAction(action);
+            QWidget *child = action == ActionBar::search ? static_cast<QWidget *>(bar().aiSearchView())
+                             : action == ActionBar::commandPalette ? static_cast<QWidget *>(bar().commandPalette())
+                                                                   : static_cast<QWidget *>(bar().modeBar());
+            ASSERT_TRUE(child);
+            const int to = child->sizeHint().width();
+            auto *outgoing = row->findChild<QWidget *>(QStringLiteral("BarRowOutgoingContent"));
+            QPropertyAnimation *going = test::runningAnimation(&bar(), "rowTransition");
+            if (reduced) {
+                EXPECT_EQ(going, nullptr);
+                EXPECT_TRUE(!outgoing || outgoing->isHidden());
+            } else {
+                ASSERT_NE(going, nullptr);
+                EXPECT_EQ(going->duration(), springDuration(0.3, 0.7));
+                EXPECT_LT(bar().rowTransition(), 1);
+                EXPECT_EQ(row->minimumWidth(), std::max(from, to)) << "room for the wider of the two while it goes over";
+                ASSERT_TRUE(outgoing);
+                EXPECT_TRUE(outgoing->isVisible()) << "the old content fades out over the new";
+            }
+            ASSERT_TRUE(pumpUntil([&] { return !test::runningAnimation(&bar(), "rowTransition") && row->width() == to; }));
+            EXPECT_EQ(bar().rowTransition(), 1);
+            EXPECT_EQ(row->minimumWidth(), 0);
+            EXPECT_TRUE(child->mask().isEmpty()) << "the whole content shows once over";
+            EXPECT_TRUE(!outgoing || outgoing->isHidden());
+        }
     }
 }

@@ -277,6 +277,8 @@ TEST_F(ListSectionsTest, FunctionsOpenAndDropOnlyTheChosenRoutine)
     EXPECT_FALSE(section->rowWidget(QStringLiteral("f(integer)")));
     QTest::mouseClick(section->header(), Qt::LeftButton);
     ASSERT_TRUE(section->rowWidget(QStringLiteral("f(integer)")));
+    ASSERT_TRUE(pumpUntil([&] { return !test::runningAnimation(section->rowWidget(QStringLiteral("f(integer)")), "maximumHeight"); }))
+        << "the row has opened";
 
     // A click opens the definition in a function editor tab; meanwhile a spinner stands in the
     // row's icon slot, and the other rows keep their icons at 0.7.
@@ -359,9 +361,96 @@ TEST_F(ListSectionsTest, TheFunctionsHeaderTurnsItsChevronAndFadesItsCountUnless
     }
 }
 
+// The rows a list change or the header brings in open from no height and fade in over 0.2 s;
+// the rows it takes away close where they stood and then go; rows on both sides do not move.
+TEST_F(ListSectionsTest, RowsOpenAndCloseOverTheirTransitionUnlessMotionIsReduced)
+{
+    const auto closingRows = [](QWidget *section) {
+        QList<QWidget *> closing;
+        for (auto *row : section->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (row->property("rowClosing").toBool())
+                closing.append(row);
+        return closing;
+    };
+    const auto expectOpening = [](const QList<QWidget *> &rows, bool reduced) {
+        for (QWidget *row : rows) {
+            ASSERT_TRUE(row);
+            QPropertyAnimation *open = test::runningAnimation(row, "maximumHeight");
+            if (reduced) {
+                EXPECT_EQ(open, nullptr);
+                EXPECT_EQ(test::runningFade(row), nullptr);
+                continue;
+            }
+            ASSERT_NE(open, nullptr);
+            EXPECT_EQ(open->duration(), 200);
+            EXPECT_EQ(open->easingCurve().type(), QEasingCurve::InOutQuad);
+            EXPECT_EQ(open->endValue().toInt(), row->sizeHint().height());
+            ASSERT_NE(test::runningFade(row), nullptr);
+            EXPECT_EQ(test::runningFade(row)->duration(), 200);
+            EXPECT_LT(row->maximumHeight(), row->sizeHint().height()) << "still opening";
+        }
+        for (QWidget *row : rows) {
+            ASSERT_TRUE(pumpUntil([&] { return row->height() == row->sizeHint().height() && !test::runningAnimation(row, "maximumHeight"); }));
+            EXPECT_EQ(row->maximumHeight(), QWIDGETSIZE_MAX) << "free to follow its content once open";
+            EXPECT_EQ(row->graphicsEffect(), nullptr) << "drawn directly once open";
+            EXPECT_TRUE(pumpUntil([&] { return Motion::opacityOf(row) == 1; })) << "shown";
+        }
+    };
+    const auto expectClosing = [&closingRows](QWidget *section, int count, bool reduced) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QWidget *> closing = closingRows(section);
+        if (reduced) {
+            EXPECT_TRUE(closing.isEmpty()) << "gone at once";
+            return;
+        }
+        ASSERT_EQ(closing.size(), count);
+        EXPECT_EQ(section->layout()->indexOf(closing.first()), section->layout()->count() - count) << "where they stood, below the kept rows";
+        for (QWidget *row : closing) {
+            QPropertyAnimation *close = test::runningAnimation(row, "maximumHeight");
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->duration(), 200);
+            EXPECT_EQ(close->endValue().toInt(), 0);
+            EXPECT_TRUE(row->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a closing row takes no clicks";
+        }
+        EXPECT_TRUE(pumpUntil([&] { return closingRows(section).isEmpty(); })) << "closed rows go";
+    };
+
+    auto *tables = showCollections();
+    const QList<CollectionHandle> all = listed(false);
+    ASSERT_EQ(all.size(), 3);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        // A filter keeps the first row only: the other two close below it.
+        tables->setCollections({all.first()});
+        EXPECT_EQ(test::runningAnimation(tables->rowWidget(all.first()->name()), "maximumHeight"), nullptr)
+            << "a row shown before and after does not open";
+        EXPECT_FALSE(tables->rowWidget(all.last()->name())) << "a closing row is no longer a row";
+        expectClosing(tables, 2, reduced);
+        EXPECT_EQ(tables->layout()->count(), 1) << "the layout holds the kept row alone";
+        // Clearing it brings them back.
+        tables->setCollections(all);
+        expectOpening({tables->rowWidget(all[1]->name()), tables->rowWidget(all[2]->name())}, reduced);
+    }
+
+    auto *functions = showFunctions();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        functions->setExpanded(false);
+        expectClosing(functions, 4, reduced);
+        EXPECT_EQ(functions->layout()->count(), 1) << "the header alone";
+        functions->setExpanded(true);
+        QList<QWidget *> opening;
+        for (const auto &function : functions->functions())
+            opening.append(functions->rowWidget(function->name()));
+        expectOpening(opening, reduced);
+    }
+}
+
 // Shots of both sections, light and dark, with the selected tab's row active, a row in rename
-// mode and the header hovered, saved to the folder VORN_SECTION_SCREENSHOTS names (run under
-// Xvfb with QT_QPA_PLATFORM=xcb to look at them).
+// mode and the header hovered, then half way through rows closing, saved to the folder
+// VORN_SECTION_SCREENSHOTS names (run under Xvfb with QT_QPA_PLATFORM=xcb to look at them).
 TEST_F(ListSectionsTest, Gallery)
 {
     const QString folder = qEnvironmentVariable("VORN_SECTION_SCREENSHOTS");
@@ -390,6 +479,12 @@ TEST_F(ListSectionsTest, Gallery)
         QApplication::sendEvent(functions->header(), &enter);
         QTest::qWait(400);
         shown.grab().save(folder + (dark ? QStringLiteral("/sections-dark.png") : QStringLiteral("/sections-light.png")));
+        // Half way through rows closing.
+        tables->cancelRename();
+        tables->setCollections({named(QStringLiteral("items"))});
+        functions->setExpanded(false);
+        QTest::qWait(100);
+        shown.grab().save(folder + (dark ? QStringLiteral("/sections-closing-dark.png") : QStringLiteral("/sections-closing-light.png")));
     }
     Palette::shared().setApplicationAppearance(std::nullopt);
 }
