@@ -71,10 +71,10 @@ namespace {
 // the same numbers), read from pg_catalog directly: its view costs tens of milliseconds to plan,
 // this a fraction of one. One row per column and foreign key the column belongs to (key columns
 // paired by position); the table's name last. `tables` picks the tables over c (pg_class) and n
-// (pg_namespace); the keys are gathered once for all of them, each table's primary key with its
-// column names in key order and each foreign key with one row per key column, and then joined,
-// rather than looked up column by column. The type's numbers are worked out by the reader from
-// the type and modifier beneath a domain, as information_schema's _pg_ helpers do.
+// (pg_namespace). The keys are joined to the columns as sets (hash joins over pg_constraint), not
+// looked up column by column; the type's numbers are worked out by the reader from the type and
+// modifier beneath a domain, as information_schema's _pg_ helpers do, and each value is sent
+// once in its plainest form: every expression here is paid for on each of thousands of rows.
 QByteArray columnsSelect(const QByteArray &tables)
 {
     return R"SQL(SELECT
@@ -91,10 +91,14 @@ QByteArray columnsSelect(const QByteArray &tables)
     a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) AS not_null,
     CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END AS column_default,
     tn.nspname AS pg_type_schema,
-    fk.conname, fk.parent_schema, fk.parent_table, fk.parent_column, fk.confupdtype, fk.confdeltype,
+    fk.conname, ref_ns.nspname, ref_cl.relname, ref_att.attname, fk.confupdtype, fk.confdeltype,
     CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.oid END AS primary_key_oid,
     CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.conname END AS primary_key_name,
-    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.key_columns END AS primary_key_columns,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN (
+        SELECT array_agg(pka.attname ORDER BY array_position(pk.conkey, pka.attnum))
+        FROM pg_attribute pka
+        WHERE pka.attrelid = c.oid AND pka.attnum = ANY(pk.conkey)
+    )::text END AS primary_key_columns,
     c.relname
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
@@ -103,34 +107,13 @@ LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
 LEFT JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
 LEFT JOIN pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype
--- OFFSET 0 keeps each key set a subquery of its own: planned apart, the whole plans in a
--- fraction of the time.
-LEFT JOIN (
-    SELECT pkc.conrelid, pkc.oid, pkc.conname, pkc.conkey,
-        array_agg(pka.attname ORDER BY array_position(pkc.conkey, pka.attnum))::text AS key_columns
-    FROM pg_constraint pkc
-    JOIN pg_class c ON c.oid = pkc.conrelid
-    JOIN pg_namespace n ON n.oid = c.relnamespace
-    JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = ANY(pkc.conkey)
-    WHERE pkc.contype = 'p' AND )SQL" +
-           tables + R"SQL(
-    GROUP BY pkc.oid, pkc.conrelid, pkc.conname, pkc.conkey
-    OFFSET 0
-) pk ON pk.conrelid = c.oid
-LEFT JOIN (
-    SELECT con.conrelid, con.conkey[array_position(con.confkey, ref_att.attnum)] AS attnum, con.conname,
-        ref_ns.nspname AS parent_schema, ref_cl.relname AS parent_table, ref_att.attname AS parent_column,
-        con.confupdtype, con.confdeltype
-    FROM pg_constraint con
-    JOIN pg_class c ON c.oid = con.conrelid
-    JOIN pg_namespace n ON n.oid = c.relnamespace
-    JOIN pg_class ref_cl ON ref_cl.oid = con.confrelid
-    JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
-    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid AND ref_att.attnum = ANY(con.confkey)
-    WHERE con.contype = 'f' AND )SQL" +
-           tables + R"SQL(
-    OFFSET 0
-) fk ON fk.conrelid = c.oid AND fk.attnum = a.attnum
+LEFT JOIN pg_constraint pk ON pk.conrelid = c.oid AND pk.contype = 'p'
+-- Each foreign key the column is in, with the referenced column at the same place in the key.
+LEFT JOIN pg_constraint fk ON fk.conrelid = c.oid AND fk.contype = 'f' AND a.attnum = ANY(fk.conkey)
+LEFT JOIN pg_class ref_cl ON ref_cl.oid = fk.confrelid
+LEFT JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
+LEFT JOIN pg_attribute ref_att ON ref_att.attrelid = fk.confrelid
+    AND ref_att.attnum = fk.confkey[array_position(fk.conkey, a.attnum)]
 WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'f', 'p')
   AND NOT pg_is_other_temp_schema(n.oid)
   AND (pg_has_role(c.relowner, 'USAGE')
