@@ -82,6 +82,12 @@ void MySQLConnection::failStatement(MYSQL_STMT *statement)
     throw error;
 }
 
+namespace {
+
+constexpr int shortWaitMilliseconds = 1;
+
+} // namespace
+
 QCoro::Task<int> MySQLConnection::waitFor(int status)
 {
     const int socket = int(mysql_get_socket(mysql_));
@@ -91,6 +97,17 @@ QCoro::Task<int> MySQLConnection::waitFor(int status)
         writable_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
         readable_->setEnabled(false);
         writable_->setEnabled(false);
+    }
+    // An answer that comes within a moment (a page is one) is waited for here: through the
+    // event loop each wait costs a notifier armed and disarmed and a posted resumption. Longer
+    // waits, and those the library bounds itself, go through the loop, so the actor's other work
+    // is held up by a millisecond at most.
+    if (!(status & MYSQL_WAIT_TIMEOUT)) {
+        const bool read = status & (MYSQL_WAIT_READ | MYSQL_WAIT_EXCEPT);
+        pollfd ready{socket, short((read ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0)), 0};
+        if (::poll(&ready, 1, shortWaitMilliseconds) > 0)
+            co_return (ready.revents & POLLIN) || (read && !(ready.revents & POLLOUT)) ? MYSQL_WAIT_READ
+                                                                                       : MYSQL_WAIT_WRITE;
     }
     std::optional<std::chrono::milliseconds> timeout;
     if (status & MYSQL_WAIT_TIMEOUT)
