@@ -85,6 +85,7 @@ void MySQLConnection::failStatement(MYSQL_STMT *statement)
 namespace {
 
 constexpr int shortWaitMilliseconds = 1;
+constexpr int quickWaitsBetweenTurns = 8;
 
 } // namespace
 
@@ -100,15 +101,18 @@ QCoro::Task<int> MySQLConnection::waitFor(int status)
     }
     // An answer that comes within a moment (a page is one) is waited for here: through the
     // event loop each wait costs a notifier armed and disarmed and a posted resumption. Longer
-    // waits, and those the library bounds itself, go through the loop, so the actor's other work
-    // is held up by a millisecond at most.
-    if (!(status & MYSQL_WAIT_TIMEOUT)) {
+    // waits, those the library bounds itself, and every few quick ones (a long stream of rows)
+    // go through the loop, so the actor's other work is held up by a few milliseconds at most.
+    if (!(status & MYSQL_WAIT_TIMEOUT) && quickWaits_ < quickWaitsBetweenTurns) {
         const bool read = status & (MYSQL_WAIT_READ | MYSQL_WAIT_EXCEPT);
         pollfd ready{socket, short((read ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0)), 0};
-        if (::poll(&ready, 1, shortWaitMilliseconds) > 0)
+        if (::poll(&ready, 1, shortWaitMilliseconds) > 0) {
+            ++quickWaits_;
             co_return (ready.revents & POLLIN) || (read && !(ready.revents & POLLOUT)) ? MYSQL_WAIT_READ
                                                                                        : MYSQL_WAIT_WRITE;
+        }
     }
+    quickWaits_ = 0;
     std::optional<std::chrono::milliseconds> timeout;
     if (status & MYSQL_WAIT_TIMEOUT)
         timeout = std::chrono::milliseconds(mysql_get_timeout_value_ms(mysql_));
