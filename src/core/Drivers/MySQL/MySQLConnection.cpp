@@ -82,6 +82,13 @@ void MySQLConnection::failStatement(MYSQL_STMT *statement)
     throw error;
 }
 
+namespace {
+
+constexpr int shortWaitMilliseconds = 1;
+constexpr int quickWaitsBetweenTurns = 8;
+
+} // namespace
+
 QCoro::Task<int> MySQLConnection::waitFor(int status)
 {
     const int socket = int(mysql_get_socket(mysql_));
@@ -92,6 +99,20 @@ QCoro::Task<int> MySQLConnection::waitFor(int status)
         readable_->setEnabled(false);
         writable_->setEnabled(false);
     }
+    // An answer that comes within a moment (a page is one) is waited for here: through the
+    // event loop each wait costs a notifier armed and disarmed and a posted resumption. Longer
+    // waits, those the library bounds itself, and every few quick ones (a long stream of rows)
+    // go through the loop, so the actor's other work is held up by a few milliseconds at most.
+    if (!(status & MYSQL_WAIT_TIMEOUT) && quickWaits_ < quickWaitsBetweenTurns) {
+        const bool read = status & (MYSQL_WAIT_READ | MYSQL_WAIT_EXCEPT);
+        pollfd ready{socket, short((read ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0)), 0};
+        if (::poll(&ready, 1, shortWaitMilliseconds) > 0) {
+            ++quickWaits_;
+            co_return (ready.revents & POLLIN) || (read && !(ready.revents & POLLOUT)) ? MYSQL_WAIT_READ
+                                                                                       : MYSQL_WAIT_WRITE;
+        }
+    }
+    quickWaits_ = 0;
     std::optional<std::chrono::milliseconds> timeout;
     if (status & MYSQL_WAIT_TIMEOUT)
         timeout = std::chrono::milliseconds(mysql_get_timeout_value_ms(mysql_));

@@ -106,6 +106,8 @@ private:
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> readable_;
     std::unique_ptr<QSocketNotifier> writable_;
+    // Waits answered on the socket itself since the event loop last had a turn.
+    int quickWaits_ = 0;
     bool broken_ = false;
 };
 

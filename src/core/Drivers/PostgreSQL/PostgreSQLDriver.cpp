@@ -747,8 +747,12 @@ QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> PostgreSQLDriver::getSch
         QList<std::optional<DatabaseSchemaResult>> descriptions;
         descriptions.reserve(tables.size());
         try {
+            QByteArray &name = schemaStatementNames_[schemaName];
+            if (name.isEmpty())
+                name = "vorn_schema_columns_" + QByteArray::number(schemaStatementNames_.size());
+            const QByteArray statementName = name;
             const auto result = co_await poolPreparedQuery(
-                "vorn_schema_columns", PostgreSQLSchemaReader::schemaColumnsStatement, {utf8(schemaName)});
+                statementName, PostgreSQLSchemaReader::schemaColumnsStatement(schemaName), {});
             const auto rows = PostgreSQLSchemaReader::tableRows(result.get());
             for (const QString &table : std::as_const(tables)) {
                 const auto range = rows.value(table, {0, 0});

@@ -148,6 +148,8 @@ private:
     SchemaCache<PostgreSQLRowKey> rowKeys_{100};
     // Primary-key columns by column number; empty for a table without a primary key.
     SchemaCache<QStringList> pageOrders_{100};
+    // The name each schema's whole-schema description is prepared under on every session.
+    QHash<QString, QByteArray> schemaStatementNames_;
 };
 
 } // namespace vorn

@@ -2,8 +2,11 @@
 
 #include "Database/DatabaseError.h"
 #include "Drivers/PostgreSQL/PostgreSQLArrayLiteral.h"
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLTypeNames.h"
+
+#include <charconv>
 
 namespace vorn {
 
@@ -65,135 +68,171 @@ IndexType indexTypeOf(const QString &method)
 namespace {
 
 // The columns as information_schema.columns shows them (the same relation kinds, the same rights,
-// the same numbers), read from pg_catalog directly: its view
-// costs tens of milliseconds to plan, this a fraction of one. One row per column and foreign key
-// the column belongs to (key columns paired by position); the table's name last.
-const QByteArray columnsBody = R"SQL(SELECT
-    a.attnum AS ordinal_position,
-    a.attname AS column_name,
+// the same numbers), read from pg_catalog directly: its view costs tens of milliseconds to plan,
+// this a fraction of one. One row per column and foreign key the column belongs to (key columns
+// paired by position); the table's name last. `tables` picks the tables over c (pg_class) and n
+// (pg_namespace). The keys are joined to the columns as sets (hash joins over pg_constraint), not
+// looked up column by column; the type's numbers are worked out by the reader from the type and
+// modifier beneath a domain, as information_schema's _pg_ helpers do, and each value is sent
+// once in its plainest form: every expression here is paid for on each of thousands of rows.
+QByteArray columnsSelect(const QByteArray &tables)
+{
+    return R"SQL(SELECT
+    a.attnum,
+    a.attname,
     COALESCE(bt.typname, t.typname) AS data_type,
-    COALESCE(t.oid, 0)::bigint AS pg_type_oid,
+    t.oid AS pg_type_oid,
     t.typname AS pg_type_name,
-    t.typtype,
-    CASE
-        WHEN t.typtype = 'e' THEN 'enum'
-        WHEN t.typtype = 'c' THEN 'composite'
-        WHEN t.typtype = 'd' THEN 'domain'
-        WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'array'
-        ELSE 'base'
-    END AS type_category,
-    CASE
-        WHEN t.typtype = 'e' THEN (
-            SELECT array_agg(e.enumlabel ORDER BY e.enumsortorder)::text
-            FROM pg_enum e
-            WHERE e.enumtypid = t.oid
-        )
-        ELSE NULL
-    END AS enum_values,
-    COALESCE(CASE tt.id
-        WHEN 21 THEN 16 WHEN 23 THEN 32 WHEN 20 THEN 64
-        WHEN 1700 THEN CASE WHEN tt.mod = -1 THEN NULL ELSE ((tt.mod - 4) >> 16) & 65535 END
-        WHEN 700 THEN 24 WHEN 701 THEN 53
-    END, 0) AS numeric_precision,
-    COALESCE(CASE
-        WHEN tt.id = 1082 THEN 0
-        WHEN tt.id IN (1083, 1114, 1184, 1266) THEN CASE WHEN tt.mod < 0 THEN 6 ELSE tt.mod END
-        WHEN tt.id = 1186 THEN CASE WHEN tt.mod < 0 OR tt.mod & 65535 = 65535 THEN 6 ELSE tt.mod & 65535 END
-    END, 0) AS datetime_precision,
-    COALESCE(CASE
-        WHEN tt.id IN (21, 23, 20) THEN 0
-        WHEN tt.id = 1700 THEN CASE WHEN tt.mod = -1 THEN NULL ELSE (tt.mod - 4) & 65535 END
-    END, 0) AS numeric_scale,
-    COALESCE(CASE
-        WHEN tt.mod = -1 THEN NULL
-        WHEN tt.id IN (1042, 1043) THEN tt.mod - 4
-        WHEN tt.id IN (1560, 1562) THEN tt.mod
-    END, 0) AS data_length,
-    CASE WHEN a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) THEN 'NO' ELSE 'YES' END AS is_nullable,
-    '' AS check_col,
-    '' AS check_constraint,
-    COALESCE(CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END, '') AS column_default,
-    '' AS comment,
-    fk.constraint_name,
-    fk.parent_schema,
-    fk.parent_table,
-    fk.parent_column,
-    fk.on_update,
-    fk.on_delete,
+    CASE WHEN t.typtype = 'e' THEN (
+        SELECT array_agg(e.enumlabel ORDER BY e.enumsortorder)::text FROM pg_enum e WHERE e.enumtypid = t.oid
+    ) END AS enum_values,
+    CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS base_type,
+    CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS base_modifier,
+    a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) AS not_null,
+    CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END AS column_default,
     tn.nspname AS pg_type_schema,
-    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.oid::bigint END AS primary_key_oid,
+    fk.conname, ref_ns.nspname, ref_cl.relname, ref_att.attname, fk.confupdtype, fk.confdeltype,
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.oid END AS primary_key_oid,
     CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.conname END AS primary_key_name,
-    CASE WHEN a.attnum = ANY(pk.conkey) THEN pk.key_columns END AS primary_key_columns,
-    c.relname AS table_name
+    CASE WHEN a.attnum = ANY(pk.conkey) THEN (
+        SELECT array_agg(pka.attname ORDER BY array_position(pk.conkey, pka.attnum))
+        FROM pg_attribute pka
+        WHERE pka.attrelid = c.oid AND pka.attnum = ANY(pk.conkey)
+    )::text END AS primary_key_columns,
+    c.relname
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
--- Once per table: its primary key with the key's column names in key order.
-LEFT JOIN LATERAL (
-    SELECT pkc.oid, pkc.conname, pkc.conkey,
-        (SELECT array_agg(pka.attname ORDER BY key.ord)
-         FROM unnest(pkc.conkey) WITH ORDINALITY AS key(attnum, ord)
-         JOIN pg_attribute pka ON pka.attrelid = pkc.conrelid AND pka.attnum = key.attnum)::text AS key_columns
-    FROM pg_constraint pkc
-    WHERE pkc.conrelid = c.oid AND pkc.contype = 'p'
-) pk ON true
 JOIN pg_attribute a ON a.attrelid = c.oid
 LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
 LEFT JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_namespace tn ON tn.oid = t.typnamespace
 LEFT JOIN pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype
--- The type and modifier beneath a domain, whose numbers information_schema gives (the
--- expressions of its _pg_ helpers, written out: as functions they cost a call per column).
-CROSS JOIN LATERAL (
-    SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS id,
-           CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS mod
-) tt
--- Each foreign key the column is in, with the referenced column at the same place in the key;
--- OFFSET 0 keeps it a lookup by the table's key index whatever the catalog's statistics say.
-LEFT JOIN LATERAL (
-    SELECT
-        con.conname AS constraint_name,
-        ref_ns.nspname AS parent_schema,
-        ref_cl.relname AS parent_table,
-        ref_att.attname AS parent_column,
-        CASE con.confupdtype
-            WHEN 'r' THEN 'restrict' WHEN 'c' THEN 'cascade' WHEN 'n' THEN 'set null'
-            WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
-        END AS on_update,
-        CASE con.confdeltype
-            WHEN 'r' THEN 'restrict' WHEN 'c' THEN 'cascade' WHEN 'n' THEN 'set null'
-            WHEN 'd' THEN 'set default' WHEN 'a' THEN 'no action' ELSE NULL
-        END AS on_delete
-    FROM pg_constraint con
-    JOIN pg_class ref_cl ON ref_cl.oid = con.confrelid
-    JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
-    JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid
-        AND ref_att.attnum = con.confkey[array_position(con.conkey, a.attnum)]
-    WHERE con.conrelid = c.oid AND con.contype = 'f' AND a.attnum = ANY(con.conkey)
-    OFFSET 0
-) fk ON true
+LEFT JOIN pg_constraint pk ON pk.conrelid = c.oid AND pk.contype = 'p'
+-- Each foreign key the column is in, with the referenced column at the same place in the key.
+LEFT JOIN pg_constraint fk ON fk.conrelid = c.oid AND fk.contype = 'f' AND a.attnum = ANY(fk.conkey)
+LEFT JOIN pg_class ref_cl ON ref_cl.oid = fk.confrelid
+LEFT JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
+LEFT JOIN pg_attribute ref_att ON ref_att.attrelid = fk.confrelid
+    AND ref_att.attnum = fk.confkey[array_position(fk.conkey, a.attnum)]
 WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'f', 'p')
   AND NOT pg_is_other_temp_schema(n.oid)
   AND (pg_has_role(c.relowner, 'USAGE')
        OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES'))
-)SQL";
+  AND )SQL" +
+           tables;
+}
 
 } // namespace
 
 const QByteArray PostgreSQLSchemaReader::columnsStatement =
-    columnsBody + "  AND c.relname = $1 AND n.nspname = $2\nORDER BY a.attnum, fk.constraint_name";
+    columnsSelect("c.relname = $1 AND n.nspname = $2") + "\nORDER BY a.attnum, fk.conname";
 
-const QByteArray PostgreSQLSchemaReader::schemaColumnsStatement =
-    columnsBody + "  AND n.nspname = $1\nORDER BY c.relname, a.attnum, fk.constraint_name";
+QByteArray PostgreSQLSchemaReader::schemaColumnsStatement(const QString &schema)
+{
+    return columnsSelect("n.nspname = " + PostgreSQLIdentifier::literal(schema).toUtf8()) +
+           "\nORDER BY c.relname, a.attnum, fk.conname";
+}
 
 namespace {
+
+enum Column {
+    ordinalPositionColumn,
+    columnNameColumn,
+    dataTypeColumn,
+    typeOidColumn,
+    typeNameColumn,
+    enumValuesColumn,
+    baseTypeColumn,
+    baseModifierColumn,
+    notNullColumn,
+    defaultColumn,
+    typeSchemaColumn,
+    foreignKeyNameColumn,
+    parentSchemaColumn,
+    parentTableColumn,
+    parentColumnColumn,
+    onUpdateColumn,
+    onDeleteColumn,
+    primaryKeyOidColumn,
+    primaryKeyNameColumn,
+    primaryKeyColumnsColumn,
+};
+static_assert(primaryKeyColumnsColumn + 1 == PostgreSQLSchemaReader::tableNameColumn);
+
+// A whole number as the server writes it, without a detour through QString.
+qint64 number(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        throw DatabaseError::operationFailed(
+            QStringLiteral("Unexpected NULL in column %1 of row %2").arg(column).arg(row));
+    const char *text = PQgetvalue(result, row, column);
+    const char *end = text + PQgetlength(result, row, column);
+    qint64 value = 0;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end)
+        throw DatabaseError::operationFailed(QStringLiteral("Unexpected value in column %1 of row %2").arg(column).arg(row));
+    return value;
+}
+
+// The referential action a foreign key's catalog letter stands for.
+QString referentialAction(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column) || PQgetlength(result, row, column) != 1)
+        return QStringLiteral("no action");
+    switch (*PQgetvalue(result, row, column)) {
+    case 'r': return QStringLiteral("restrict");
+    case 'c': return QStringLiteral("cascade");
+    case 'n': return QStringLiteral("set null");
+    case 'd': return QStringLiteral("set default");
+    default: return QStringLiteral("no action");
+    }
+}
+
+// The numbers information_schema.columns gives a column of base type `type` and modifier
+// `modifier` (a domain's own, over a domain), 0 where it gives none.
+struct TypeNumbers {
+    qint64 numericPrecision = 0;
+    qint64 datetimePrecision = 0;
+    qint64 numericScale = 0;
+    qint64 dataLength = 0;
+};
+
+TypeNumbers typeNumbers(qint64 type, qint32 modifier)
+{
+    TypeNumbers numbers;
+    switch (type) {
+    case 21: numbers.numericPrecision = 16; break;
+    case 23: numbers.numericPrecision = 32; break;
+    case 20: numbers.numericPrecision = 64; break;
+    case 700: numbers.numericPrecision = 24; break;
+    case 701: numbers.numericPrecision = 53; break;
+    case 1700:
+        if (modifier != -1) {
+            numbers.numericPrecision = ((modifier - 4) >> 16) & 65535;
+            numbers.numericScale = (modifier - 4) & 65535;
+        }
+        break;
+    case 1082: numbers.datetimePrecision = 0; break;
+    case 1083: case 1114: case 1184: case 1266: numbers.datetimePrecision = modifier < 0 ? 6 : modifier; break;
+    case 1186: numbers.datetimePrecision = modifier < 0 || (modifier & 65535) == 65535 ? 6 : modifier & 65535; break;
+    default: break;
+    }
+    if (modifier != -1) {
+        if (type == 1042 || type == 1043)
+            numbers.dataLength = modifier - 4;
+        else if (type == 1560 || type == 1562)
+            numbers.dataLength = modifier;
+    }
+    return numbers;
+}
 
 // The foreign key a row of columnsStatement names, if any.
 std::optional<ConstraintInfo> foreignKeyOf(const PGresult *result, int row, const QString &columnName)
 {
-    const auto constraintName = optionalText(result, row, 17);
-    const auto parentSchema = optionalText(result, row, 18);
-    const auto parentTable = optionalText(result, row, 19);
-    const auto parentColumn = optionalText(result, row, 20);
+    const auto constraintName = optionalText(result, row, foreignKeyNameColumn);
+    const auto parentSchema = optionalText(result, row, parentSchemaColumn);
+    const auto parentTable = optionalText(result, row, parentTableColumn);
+    const auto parentColumn = optionalText(result, row, parentColumnColumn);
     if (!constraintName || !parentSchema || !parentTable || !parentColumn)
         return std::nullopt;
     ConstraintInfo constraint;
@@ -204,8 +243,8 @@ std::optional<ConstraintInfo> foreignKeyOf(const PGresult *result, int row, cons
     constraint.referencedSchema = parentSchema;
     constraint.referencedTable = parentTable;
     constraint.referencedColumns = QStringList{*parentColumn};
-    constraint.onUpdate = optionalText(result, row, 21).value_or(QStringLiteral("no action"));
-    constraint.onDelete = optionalText(result, row, 22).value_or(QStringLiteral("no action"));
+    constraint.onUpdate = referentialAction(result, row, onUpdateColumn);
+    constraint.onDelete = referentialAction(result, row, onDeleteColumn);
     return constraint;
 }
 
@@ -240,7 +279,7 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
     description.columns.reserve(endRow - firstRow);
     for (int row = firstRow; row < endRow; ++row) {
         // A column in several foreign keys has a row for each: one entry carries them all.
-        const qint64 position = integer(result, row, 0);
+        const qint64 position = number(result, row, ordinalPositionColumn);
         if (!description.columns.isEmpty() && description.columns.last().ordinalPosition == position) {
             if (auto constraint = foreignKeyOf(result, row, description.columns.last().columnName))
                 description.columns.last().constraints.append(std::move(*constraint));
@@ -248,32 +287,35 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
         }
         DatabaseSchemaInfo column;
         column.ordinalPosition = position;
-        column.columnName = text(result, row, 1);
-        column.dataType = text(result, row, 2);
-        const qint64 oid = integer(result, row, 3);
+        column.columnName = text(result, row, columnNameColumn);
+        column.dataType = text(result, row, dataTypeColumn);
+        const qint64 oid = PQgetisnull(result, row, typeOidColumn) ? 0 : number(result, row, typeOidColumn);
         column.typeOid = oid;
         column.formatType = oid == 0 ? QStringLiteral("NULL") : PostgreSQLTypeNames::sqlName(Oid(quint32(oid)));
-        if (const auto labels = optionalText(result, row, 7))
+        if (const auto labels = optionalText(result, row, enumValuesColumn))
             column.enumValues = textArray(*labels);
-        column.numericPrecision = integer(result, row, 8);
-        column.datetimePrecision = integer(result, row, 9);
-        column.numericScale = integer(result, row, 10);
-        column.dataLength = integer(result, row, 11);
-        column.isNullable = text(result, row, 12);
-        column.check = text(result, row, 13);
-        column.checkConstraint = text(result, row, 14);
-        column.columnDefault = text(result, row, 15);
-        column.comment = text(result, row, 16);
+        const TypeNumbers numbers =
+            typeNumbers(number(result, row, baseTypeColumn), qint32(number(result, row, baseModifierColumn)));
+        column.numericPrecision = numbers.numericPrecision;
+        column.datetimePrecision = numbers.datetimePrecision;
+        column.numericScale = numbers.numericScale;
+        column.dataLength = numbers.dataLength;
+        const bool notNull = !PQgetisnull(result, row, notNullColumn) && *PQgetvalue(result, row, notNullColumn) == 't';
+        column.isNullable = notNull ? QStringLiteral("NO") : QStringLiteral("YES");
+        column.check = QString();
+        column.checkConstraint = QString();
+        column.columnDefault = optionalText(result, row, defaultColumn).value_or(QString());
+        column.comment = QString();
         column.isReadOnly = false;
-        column.typeSchema = optionalText(result, row, 23);
-        column.typeName = optionalText(result, row, 4);
+        column.typeSchema = optionalText(result, row, typeSchemaColumn);
+        column.typeName = optionalText(result, row, typeNameColumn);
         // The primary key comes first, so that a key column reads as one (isPrimaryKey).
-        if (const auto primaryKeyName = optionalText(result, row, 25)) {
+        if (const auto primaryKeyName = optionalText(result, row, primaryKeyNameColumn)) {
             ConstraintInfo primaryKey;
-            primaryKey.oid = integer(result, row, 24);
+            primaryKey.oid = number(result, row, primaryKeyOidColumn);
             primaryKey.name = *primaryKeyName;
             primaryKey.type = ConstraintType::primaryKey;
-            primaryKey.columns = textArray(text(result, row, 26));
+            primaryKey.columns = textArray(text(result, row, primaryKeyColumnsColumn));
             column.constraints.append(std::move(primaryKey));
         }
         if (auto constraint = foreignKeyOf(result, row, column.columnName)) {

@@ -21,14 +21,16 @@ namespace vorn {
 class PostgreSQLSchemaReader {
 public:
     // Where the statements of columns carry the table's name.
-    static constexpr int tableNameColumn = 27;
+    static constexpr int tableNameColumn = 20;
     // Columns in table order with type, nullability, default, enum labels, and one row per
     // foreign key a column belongs to (key columns paired by position).
     static const QByteArray columnsStatement;
     static DatabaseSchemaResult readColumns(const PGresult *result, const QString &table, const QString &schema);
-    // As columnsStatement for every table and view of the schema $1 (its only parameter), the
-    // rows of one table together; tableRows gives each table's rows [first, end).
-    static const QByteArray schemaColumnsStatement;
+    // As columnsStatement for every table and view of `schema`, the rows of one table together;
+    // tableRows gives each table's rows [first, end). The schema is written into the statement
+    // as a literal, so that it has no parameters: prepared, it is planned once, where a
+    // parameter would have it planned afresh on each of a session's first executions.
+    static QByteArray schemaColumnsStatement(const QString &schema);
     static QHash<QString, std::pair<int, int>> tableRows(const PGresult *result);
     static DatabaseSchemaResult readColumns(const PGresult *result, int firstRow, int endRow, const QString &table,
                                             const QString &schema);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Canvas/CanvasId.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -12,7 +14,7 @@ enum class EdgeKind { foreignKey };
 // One link between two cards, from a foreign-key column (sourcePort) to the referenced column
 // (targetPort). Ports are column names.
 struct CanvasEdge {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newCanvasId();
     QUuid sourceNodeId;
     QString sourcePort;
     QUuid targetNodeId;

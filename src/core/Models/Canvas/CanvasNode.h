@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Canvas/CanvasId.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -56,7 +58,7 @@ struct CanvasNode {
     // 28 × columns + 48 + 8.
     static double tableCardHeight(qsizetype columnCount);
 
-    QUuid id = QUuid::createUuid();
+    QUuid id = newCanvasId();
     QPointF position{0, 0};
     QSizeF size{0, 0};
     NodeKind kind;

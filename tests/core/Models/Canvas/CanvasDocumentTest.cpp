@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <limits>
 
 using namespace vorn;
@@ -147,3 +149,16 @@ TEST(CanvasDocumentTest, UnknownIdsLeaveTheDocumentAsItWas)
 }
 
 } // namespace
+
+// Cards and links get random identifiers of the standard form, never repeated.
+TEST(CanvasId, NewIdsAreDistinctRandomUuids)
+{
+    QSet<QUuid> seen;
+    for (int i = 0; i < 10000; ++i) {
+        const QUuid id = i % 2 ? CanvasNode{}.id : CanvasEdge{}.id;
+        ASSERT_EQ(id.version(), QUuid::Random) << id.toString().toStdString();
+        ASSERT_EQ(id.variant(), QUuid::DCE) << id.toString().toStdString();
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 10000);
+}
