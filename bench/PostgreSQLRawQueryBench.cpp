@@ -6,6 +6,9 @@
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLValueDecoder.h"
+#include "Models/Connection.h"
+#include "Services/AnalyticsService.h"
+#include "Services/DatabaseService.h"
 
 #include "../tests/core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
@@ -103,6 +106,24 @@ void BM_RawQuery(benchmark::State &state, const Query &query)
         [&] { readEveryCell(connection.get(), query.sql); });
 }
 
+// The same call through the database service the editor uses: the history record and the
+// analytics event on top of the driver's call.
+void BM_ServiceRawQuery_SelectOne(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    auto service = std::make_shared<DatabaseService>(DatabaseService::Dependencies{.analytics = AnalyticsService::shared()});
+    drive(service->setActiveConnection(std::make_shared<Connection>(DatabaseType::postgres, pg::uri(),
+                                                                    QStringLiteral("bench"), ConnectionColor::blue,
+                                                                    ConnectionEnvironment::local, std::nullopt)));
+    auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
+    bench::interleave(
+        state, "DatabaseService executeRawQuery SELECT 1", callGoal, 200,
+        [&] { benchmark::DoNotOptimize(drive(service->executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt))); },
+        [&] { readEveryCell(connection.get(), "SELECT 1"); });
+    drive(service->disconnect());
+}
+
 void BM_RawQuery_MillionRows(benchmark::State &state)
 {
     if (!haveServer(state))
@@ -164,6 +185,7 @@ const bool queriesRegistered = [] {
     return true;
 }();
 
+BENCHMARK(BM_ServiceRawQuery_SelectOne)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeOnly_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
