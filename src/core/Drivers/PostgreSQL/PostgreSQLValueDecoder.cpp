@@ -270,33 +270,75 @@ struct Reading {
     enum class Bytes { none, text, data } bytes = Bytes::none;
 };
 
+// Booleans, integers and floats, handed to `sink` as bool(bool), integer(qint64, Kind) or
+// real(double); false for a type or text it does not read.
+template <typename Sink>
+bool readScalar(Oid type, const char *bytes, int length, Sink &&sink)
+{
+    switch (type) {
+    case 16:
+        if (length != 1 || (bytes[0] != 't' && bytes[0] != 'f'))
+            return false;
+        sink.boolean(bytes[0] == 't');
+        return true;
+    case 21:
+        if (auto value = integer<qint16>(bytes, length)) {
+            sink.integer(*value, DatabaseValue::Kind::Int);
+            return true;
+        }
+        return false;
+    case 23:
+        if (auto value = integer<qint32>(bytes, length)) {
+            sink.integer(*value, DatabaseValue::Kind::Int64);
+            return true;
+        }
+        return false;
+    case 20:
+        if (auto value = integer<qint64>(bytes, length)) {
+            sink.integer(*value, DatabaseValue::Kind::Int64);
+            return true;
+        }
+        return false;
+    case 700:
+    case 701:
+        if (auto value = floating(bytes, length, type == 700)) {
+            sink.real(*value);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The scalar as a value object.
+struct ValueSink {
+    std::optional<DatabaseValue> &value;
+    void boolean(bool read) { value = DatabaseValue::ofBool(read); }
+    void integer(qint64 read, DatabaseValue::Kind kind)
+    {
+        value = kind == DatabaseValue::Kind::Int ? DatabaseValue::ofInt(read) : DatabaseValue::ofInt64(read);
+    }
+    void real(double read) { value = DatabaseValue::ofDouble(read); }
+};
+
+// The scalar straight into a store's cell, without a value object.
+struct StoreSink {
+    QueryResultStore &store;
+    qsizetype column;
+    void boolean(bool read) { store.setBool(column, read); }
+    void integer(qint64 read, DatabaseValue::Kind kind) { store.setInteger(column, read, kind); }
+    void real(double read) { store.setDouble(column, read); }
+};
+
 Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone, std::string &out)
 {
     const std::string_view view(bytes, size_t(length));
     out.clear();
     const auto text = [](bool read) { return Reading{std::nullopt, read ? Reading::Bytes::text : Reading::Bytes::none}; };
+    if (std::optional<DatabaseValue> value; readScalar(type, bytes, length, ValueSink{value}))
+        return {std::move(value)};
     switch (type) {
-    case 16:
-        if (view == "t" || view == "f")
-            return {DatabaseValue::ofBool(view == "t")};
-        break;
-    case 21:
-        if (auto value = integer<qint16>(bytes, length))
-            return {DatabaseValue::ofInt(*value)};
-        break;
-    case 23:
-        if (auto value = integer<qint32>(bytes, length))
-            return {DatabaseValue::ofInt64(*value)};
-        break;
-    case 20:
-        if (auto value = integer<qint64>(bytes, length))
-            return {DatabaseValue::ofInt64(*value)};
-        break;
-    case 700:
-    case 701:
-        if (auto value = floating(bytes, length, type == 700))
-            return {DatabaseValue::ofDouble(*value)};
-        break;
     case 1007:
         return text(integerArray(view, out));
     case 1114:
@@ -381,6 +423,8 @@ DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, in
 void PostgreSQLValueDecoder::decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *bytes,
                                         int length, const PostgreSQLLocalZone &zone, std::string &scratch)
 {
+    if (readScalar(type, bytes, length, StoreSink{store, column}))
+        return;
     Reading reading = readAsType(type, bytes, length, zone, scratch);
     if (reading.value)
         return store.setValue(column, std::move(*reading.value));
