@@ -4,6 +4,7 @@
 #include "Drivers/PostgreSQL/PostgresTimeOfDayValue.h"
 
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -243,6 +244,33 @@ bool hexBytes(std::string_view view, std::string &out)
     if (!view.starts_with("\\x"))
         return false;
     const std::string_view digits = view.substr(2);
+    // The server writes pairs of digits and nothing else: read them in pairs, through a table.
+    if (digits.size() % 2 == 0) {
+        static constexpr auto table = [] {
+            std::array<signed char, 256> values{};
+            values.fill(-1);
+            for (int c = 0; c < 10; ++c)
+                values[size_t('0' + c)] = static_cast<signed char>(c);
+            for (int c = 0; c < 6; ++c) {
+                values[size_t('a' + c)] = static_cast<signed char>(10 + c);
+                values[size_t('A' + c)] = static_cast<signed char>(10 + c);
+            }
+            return values;
+        }();
+        const size_t pairs = digits.size() / 2;
+        out.resize(pairs);
+        const auto *in = reinterpret_cast<const unsigned char *>(digits.data());
+        size_t i = 0;
+        for (; i < pairs; ++i) {
+            const int high = table[in[2 * i]];
+            const int low = table[in[2 * i + 1]];
+            if ((high | low) < 0)
+                break;
+            out[i] = char((high << 4) | low);
+        }
+        if (i == pairs)
+            return true;
+    }
     out.resize(digits.size() / 2 + 1);
     // From the end, as fromHex reads.
     size_t at = out.size();
