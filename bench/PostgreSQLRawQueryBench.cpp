@@ -6,6 +6,9 @@
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLValueDecoder.h"
+#include "Models/Connection.h"
+#include "Services/AnalyticsService.h"
+#include "Services/DatabaseService.h"
 
 #include "../tests/core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
@@ -32,12 +35,14 @@ struct Query {
     const char *sql;
     bool chinook;
     double goal = timeGoal;
+    // Pairs timed: a call of a tenth of a millisecond needs many for a steady median.
+    int rounds = 60;
 };
 
 const Query queries[] = {
     // The fixed cost of one call: an actor hop, the pool, a socket read woken through the event
     // loop rather than a blocking read.
-    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, callGoal},
+    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, callGoal, 600},
     {"pg_type", "SELECT * FROM pg_type", false, smallResultGoal},
     {"generate_series 1,000", "SELECT g, g::text AS t FROM generate_series(1, 1000) g", false, smallResultGoal},
     {"100 rows of 1 kB bytea", "SELECT g, decode(repeat(md5(g::text), 32), 'hex') AS b FROM generate_series(1, 100) g",
@@ -99,8 +104,26 @@ void BM_RawQuery(benchmark::State &state, const Query &query)
     drive(driver.connect(pg::uri(database)));
     auto connection = pg::connectWithoutTLS(database);
     bench::interleave(
-        state, std::string("executeRawQuery ") + query.name, query.goal, 60, [&] { driverRows(driver, query.sql); },
+        state, std::string("executeRawQuery ") + query.name, query.goal, query.rounds, [&] { driverRows(driver, query.sql); },
         [&] { readEveryCell(connection.get(), query.sql); });
+}
+
+// The same call through the database service the editor uses: the history record and the
+// analytics event on top of the driver's call.
+void BM_ServiceRawQuery_SelectOne(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    auto service = std::make_shared<DatabaseService>(DatabaseService::Dependencies{.analytics = AnalyticsService::shared()});
+    drive(service->setActiveConnection(std::make_shared<Connection>(DatabaseType::postgres, pg::uri(),
+                                                                    QStringLiteral("bench"), ConnectionColor::blue,
+                                                                    ConnectionEnvironment::local, std::nullopt)));
+    auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
+    bench::interleave(
+        state, "DatabaseService executeRawQuery SELECT 1", callGoal, 600,
+        [&] { benchmark::DoNotOptimize(drive(service->executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt))); },
+        [&] { readEveryCell(connection.get(), "SELECT 1"); });
+    drive(service->disconnect());
 }
 
 void BM_RawQuery_MillionRows(benchmark::State &state)
@@ -164,6 +187,7 @@ const bool queriesRegistered = [] {
     return true;
 }();
 
+BENCHMARK(BM_ServiceRawQuery_SelectOne)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeOnly_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

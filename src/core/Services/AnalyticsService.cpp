@@ -57,8 +57,11 @@ void AnalyticsService::updateConnectionSuperProperties(qint64 totalConnections, 
 
 void AnalyticsService::trackFirstEvent(const QString &event, const QVariantMap &properties)
 {
+    if (trackedFirstEvents_.contains(event))
+        return;
     QSettings settings;
     const QString flag = QStringLiteral("hasTracked_") + event;
+    trackedFirstEvents_.insert(event);
     if (storedBool(settings.value(flag)).value_or(false))
         return;
     settings.setValue(flag, true);

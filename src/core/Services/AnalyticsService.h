@@ -2,6 +2,7 @@
 
 #include "Models/DatabaseType.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -82,6 +83,11 @@ public:
     static QString categorizeError(const QString &description);
     // "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER" or "OTHER".
     static QString detectQueryType(const QString &query);
+
+private:
+    // The once-only events whose flag this service has seen set: a flag is never cleared, and
+    // reading the settings on every query would cost more than a short query itself.
+    QSet<QString> trackedFirstEvents_;
 };
 
 } // namespace vorn

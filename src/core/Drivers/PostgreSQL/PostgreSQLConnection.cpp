@@ -39,6 +39,14 @@ std::vector<const char *> parameterValues(const QList<std::optional<QByteArray>>
     return values;
 }
 
+qsizetype queuedBytes(const QByteArray &statement, const QList<std::optional<QByteArray>> &parameters)
+{
+    qsizetype bytes = statement.size();
+    for (const auto &parameter : parameters)
+        bytes += 4 + (parameter ? parameter->size() : 0);
+    return bytes;
+}
+
 std::optional<QString> field(const PGresult *result, int code)
 {
     const char *value = PQresultErrorField(result, code);
@@ -81,6 +89,14 @@ PostgreSQLClientError connectionError(PGconn *connection, bool hadPassword)
     return PostgreSQLClientError(Kind::connectionFailed, message);
 }
 
+// The read notifier whose signal is on this thread's stack: a connection ended by the waiter it
+// resumed must not delete the notifier under its own emission.
+thread_local QSocketNotifier *firingNotifier = nullptr;
+
+// Statements and parameters below this size stay in libpq's buffer until flushed, so nothing
+// of the server's answer can have been read while they were queued.
+constexpr qsizetype unsentLimit = 4096;
+
 class CancelRequest final : public QRunnable {
 public:
     explicit CancelRequest(PGcancel *cancel) : cancel_(cancel) {}
@@ -98,6 +114,29 @@ private:
 
 } // namespace
 
+class PostgreSQLConnection::Readable {
+public:
+    Readable(PostgreSQLConnection &connection, std::optional<std::chrono::milliseconds> timeout)
+        : connection_(connection), timeout_(timeout)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        connection_.reader_ = handle;
+        connection_.readReady_ = false;
+        if (!connection_.readable_->isEnabled())
+            connection_.readable_->setEnabled(true);
+        if (timeout_)
+            connection_.readTimer_->start(*timeout_);
+    }
+    bool await_resume() const noexcept { return connection_.readReady_; }
+
+private:
+    PostgreSQLConnection &connection_;
+    std::optional<std::chrono::milliseconds> timeout_;
+};
+
 PostgreSQLConnection::PostgreSQLConnection(PGconn *connection) : connection_(connection)
 {
     const int socket = PQsocket(connection_);
@@ -105,6 +144,10 @@ PostgreSQLConnection::PostgreSQLConnection(PGconn *connection) : connection_(con
     writable_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
     readable_->setEnabled(false);
     writable_->setEnabled(false);
+    QObject::connect(readable_.get(), &QSocketNotifier::activated, readable_.get(), [this] { onReadable(); });
+    readTimer_ = std::make_unique<QTimer>();
+    readTimer_->setSingleShot(true);
+    QObject::connect(readTimer_.get(), &QTimer::timeout, readTimer_.get(), [this] { onReadTimeout(); });
     // Notices are shown nowhere (libpq would print them to stderr); one tells that a running
     // statement has answered. Between statements libpq hands on as a notice the fatal error a
     // server sends just before it closes the session.
@@ -122,6 +165,12 @@ PostgreSQLConnection::PostgreSQLConnection(PGconn *connection) : connection_(con
 
 PostgreSQLConnection::~PostgreSQLConnection()
 {
+    readTimer_.reset();
+    QObject::disconnect(readable_.get(), nullptr, nullptr, nullptr);
+    readable_->setEnabled(false);
+    // Ended by the statement its read notifier resumed: the notifier goes once its signal is done.
+    if (readable_.get() == firingNotifier)
+        readable_.release()->deleteLater();
     readable_.reset();
     writable_.reset();
     PQfinish(connection_);
@@ -203,23 +252,55 @@ bool PostgreSQLConnection::survivedIdle()
     return isOpen() && !closing_;
 }
 
-QCoro::Task<bool> PostgreSQLConnection::waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout)
+PostgreSQLConnection::Readable PostgreSQLConnection::readable(std::optional<std::chrono::milliseconds> timeout)
 {
-    co_return co_await SocketWait(forWriting ? writable_.get() : readable_.get(), timeout) != SocketWait::timedOut;
+    return Readable(*this, timeout);
 }
 
-QCoro::Task<> PostgreSQLConnection::flush()
+void PostgreSQLConnection::onReadable()
 {
-    for (;;) {
+    if (!reader_) {
+        // The server spoke between statements (a notice, or the end of the session): the next
+        // statement, or the pool's check, reads it. Watching on would wake the loop for ever.
+        readable_->setEnabled(false);
+        return;
+    }
+    readTimer_->stop();
+    readReady_ = true;
+    const std::coroutine_handle<> reader = std::exchange(reader_, {});
+    // Resumed at once rather than through the event queue, which would cost a wake-up of this
+    // thread per wait; the connection may end meanwhile, so nothing here touches it afterwards.
+    QSocketNotifier *const outer = std::exchange(firingNotifier, readable_.get());
+    reader.resume();
+    firingNotifier = outer;
+}
+
+void PostgreSQLConnection::onReadTimeout()
+{
+    if (!reader_)
+        return;
+    readReady_ = false;
+    // Through the event queue: the resumed statement may end the connection, and its timer with it.
+    Executor::current().resume(std::exchange(reader_, {}));
+}
+
+QCoro::Task<> PostgreSQLConnection::waitForWritable()
+{
+    co_await SocketWait(writable_.get(), std::chrono::milliseconds(100));
+}
+
+QCoro::Task<bool> PostgreSQLConnection::flush()
+{
+    for (bool waited = false;; waited = true) {
         const int pending = PQflush(connection_);
         if (pending == 0)
-            co_return;
+            co_return waited;
         if (pending < 0)
             throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
         // The server may be waiting for us to read before it reads more.
         if (PQconsumeInput(connection_) == 0)
             throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
-        co_await waitForSocket(true, std::chrono::milliseconds(100));
+        co_await waitForWritable();
     }
 }
 
@@ -257,7 +338,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<s
     // Allowed only right after sending, where it cannot fail.
     if (onRow)
         PQsetSingleRowMode(connection_);
-    co_return co_await collect(responseBound, onRow);
+    co_return co_await collect(responseBound, queuedBytes(sql, parameters), onRow);
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,
@@ -274,13 +355,13 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray n
             if (!PQsendPrepare(connection_, name.constData(), sql.constData(), int(values.size()), nullptr))
                 throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection,
                                             libpqMessage(connection_));
-            co_await collect(responseBound);
+            co_await collect(responseBound, sql.size());
             prepared_.insert(name);
         }
         if (!PQsendQueryPrepared(connection_, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0))
             throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
         try {
-            co_return co_await collect(responseBound);
+            co_return co_await collect(responseBound, queuedBytes(name, parameters));
         } catch (const PostgreSQLClientError &error) {
             const bool lost = error.kind() == Kind::serverError && error.fields().sqlState == QLatin1String("26000");
             if (!lost || attempt > 0)
@@ -291,9 +372,12 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray n
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound,
+                                                            qsizetype queued,
                                                             const std::function<void(const PGresult *)> *onRow)
 {
-    co_await flush();
+    // A statement sent whole by one flush has no answer read yet: the first look at the socket
+    // is the wait for it (the socket stays readable until read, so nothing is missed).
+    bool read = co_await flush() || queued >= unsentLimit;
 
     const auto deadline = responseBound ? std::optional(std::chrono::steady_clock::now() + *responseBound) : std::nullopt;
     bool answered = false;
@@ -302,15 +386,17 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
     PostgreSQLResult last;
     PostgreSQLResult error;
     std::exception_ptr rowFailure;
-    for (;;) {
-        // Any bytes from the server (a notice, the first rows) mean the statement has answered.
-        if (!answered) {
-            pollfd socket{PQsocket(connection_), POLLIN, 0};
-            answered = ::poll(&socket, 1, 0) > 0;
+    for (;; read = true) {
+        if (read) {
+            // Any bytes from the server (a notice, the first rows) mean the statement has answered.
+            if (!answered) {
+                pollfd socket{PQsocket(connection_), POLLIN, 0};
+                answered = ::poll(&socket, 1, 0) > 0;
+            }
+            if (PQconsumeInput(connection_) == 0)
+                throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
+            answered = answered || noticed_;
         }
-        if (PQconsumeInput(connection_) == 0)
-            throw PostgreSQLClientError(Kind::serverClosedConnection, libpqMessage(connection_));
-        answered = answered || noticed_;
         bool done = false;
         while (!PQisBusy(connection_)) {
             PostgreSQLResult result(PQgetResult(connection_));
@@ -357,7 +443,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             if (wait->count() < 0)
                 wait = std::chrono::milliseconds(0);
         }
-        if (co_await waitForSocket(false, wait)) {
+        if (co_await readable(wait)) {
             answered = true;
         } else {
             cancelled = true;

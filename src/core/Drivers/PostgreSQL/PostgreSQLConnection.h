@@ -13,11 +13,13 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace vorn {
 
@@ -70,22 +72,35 @@ public:
     PGconn *handle() const { return connection_; }
 
 private:
+    class Readable;
     explicit PostgreSQLConnection(PGconn *connection);
-    // False when `timeout` passed first.
-    QCoro::Task<bool> waitForSocket(bool forWriting, std::optional<std::chrono::milliseconds> timeout);
-    QCoro::Task<> flush();
+    // Until the socket has something to read: true then, false when `timeout` passed first.
+    // The read notifier stays watched from one wait to the next (turning it on and off costs
+    // the event loop a wake-up each time), and the waiter resumes straight from its signal.
+    Readable readable(std::optional<std::chrono::milliseconds> timeout);
+    void onReadable();
+    void onReadTimeout();
+    // Until the socket takes more, or 100 ms.
+    QCoro::Task<> waitForWritable();
+    // True when it had to wait for the socket (and so read what the server sent meanwhile).
+    QCoro::Task<bool> flush();
     // Sends one statement; with `onRow`, in single-row mode.
     QCoro::Task<PostgreSQLResult> send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
                                        std::optional<std::chrono::milliseconds> responseBound,
                                        const std::function<void(const PGresult *)> *onRow);
-    // Sends what is queued and reads the statement's results.
-    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound,
+    // Sends what is queued and reads the statement's results. `queued`: the bytes of the
+    // statement and its parameters, which tell whether libpq may have sent part of it already.
+    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound, qsizetype queued,
                                           const std::function<void(const PGresult *)> *onRow = nullptr);
     void requestCancel();
 
     PGconn *connection_;
     std::unique_ptr<QSocketNotifier> readable_;
     std::unique_ptr<QSocketNotifier> writable_;
+    std::unique_ptr<QTimer> readTimer_;
+    // The coroutine waiting in readable(), and how its wait ended.
+    std::coroutine_handle<> reader_;
+    bool readReady_ = false;
     bool busy_ = false;
     bool noticed_ = false;
     // The server said it ends the session.

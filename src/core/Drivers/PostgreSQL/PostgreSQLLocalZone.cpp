@@ -4,14 +4,13 @@
 
 namespace vorn {
 
-PostgreSQLLocalZone::PostgreSQLLocalZone()
-{
-    // Re-reads TZ or the system's zone file; localtime_r below then uses what it read.
-    tzset();
-}
-
 std::optional<PostgreSQLLocalZone::LocalTime> PostgreSQLLocalZone::toLocal(qint64 epochSeconds) const
 {
+    if (!read_) {
+        // Re-reads TZ or the system's zone file; localtime_r then uses what it read.
+        tzset();
+        read_ = true;
+    }
     const time_t seconds = time_t(epochSeconds);
     std::tm local{};
     if (!localtime_r(&seconds, &local))

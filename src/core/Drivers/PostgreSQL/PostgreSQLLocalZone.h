@@ -6,9 +6,9 @@
 
 namespace vorn {
 
-// The user's time zone, read once when made (so a result follows a change of the system's zone)
-// and then applied to every cell without asking the system again: reading the zone per cell
-// re-reads the zone file.
+// The user's time zone, read once by the first cell that needs it (so a result follows a change
+// of the system's zone) and then applied to every cell without asking the system again: reading
+// the zone per cell re-reads the zone file, and a result without such cells never reads it.
 class PostgreSQLLocalZone {
 public:
     struct LocalTime {
@@ -16,11 +16,14 @@ public:
         int offsetSeconds;
     };
 
-    PostgreSQLLocalZone();
+    PostgreSQLLocalZone() = default;
 
     // Seconds since 1970-01-01 UTC as the wall clock and offset of this zone; none when the C
     // library cannot represent the instant.
     std::optional<LocalTime> toLocal(qint64 epochSeconds) const;
+
+private:
+    mutable bool read_ = false;
 };
 
 } // namespace vorn

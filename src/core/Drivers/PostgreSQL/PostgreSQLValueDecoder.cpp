@@ -4,6 +4,7 @@
 #include "Drivers/PostgreSQL/PostgresTimeOfDayValue.h"
 
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -243,6 +244,33 @@ bool hexBytes(std::string_view view, std::string &out)
     if (!view.starts_with("\\x"))
         return false;
     const std::string_view digits = view.substr(2);
+    // The server writes pairs of digits and nothing else: read them in pairs, through a table.
+    if (digits.size() % 2 == 0) {
+        static constexpr auto table = [] {
+            std::array<signed char, 256> values{};
+            values.fill(-1);
+            for (int c = 0; c < 10; ++c)
+                values[size_t('0' + c)] = static_cast<signed char>(c);
+            for (int c = 0; c < 6; ++c) {
+                values[size_t('a' + c)] = static_cast<signed char>(10 + c);
+                values[size_t('A' + c)] = static_cast<signed char>(10 + c);
+            }
+            return values;
+        }();
+        const size_t pairs = digits.size() / 2;
+        out.resize(pairs);
+        const auto *in = reinterpret_cast<const unsigned char *>(digits.data());
+        size_t i = 0;
+        for (; i < pairs; ++i) {
+            const int high = table[in[2 * i]];
+            const int low = table[in[2 * i + 1]];
+            if ((high | low) < 0)
+                break;
+            out[i] = char((high << 4) | low);
+        }
+        if (i == pairs)
+            return true;
+    }
     out.resize(digits.size() / 2 + 1);
     // From the end, as fromHex reads.
     size_t at = out.size();
@@ -270,33 +298,75 @@ struct Reading {
     enum class Bytes { none, text, data } bytes = Bytes::none;
 };
 
+// Booleans, integers and floats, handed to `sink` as bool(bool), integer(qint64, Kind) or
+// real(double); false for a type or text it does not read.
+template <typename Sink>
+bool readScalar(Oid type, const char *bytes, int length, Sink &&sink)
+{
+    switch (type) {
+    case 16:
+        if (length != 1 || (bytes[0] != 't' && bytes[0] != 'f'))
+            return false;
+        sink.boolean(bytes[0] == 't');
+        return true;
+    case 21:
+        if (auto value = integer<qint16>(bytes, length)) {
+            sink.integer(*value, DatabaseValue::Kind::Int);
+            return true;
+        }
+        return false;
+    case 23:
+        if (auto value = integer<qint32>(bytes, length)) {
+            sink.integer(*value, DatabaseValue::Kind::Int64);
+            return true;
+        }
+        return false;
+    case 20:
+        if (auto value = integer<qint64>(bytes, length)) {
+            sink.integer(*value, DatabaseValue::Kind::Int64);
+            return true;
+        }
+        return false;
+    case 700:
+    case 701:
+        if (auto value = floating(bytes, length, type == 700)) {
+            sink.real(*value);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The scalar as a value object.
+struct ValueSink {
+    std::optional<DatabaseValue> &value;
+    void boolean(bool read) { value = DatabaseValue::ofBool(read); }
+    void integer(qint64 read, DatabaseValue::Kind kind)
+    {
+        value = kind == DatabaseValue::Kind::Int ? DatabaseValue::ofInt(read) : DatabaseValue::ofInt64(read);
+    }
+    void real(double read) { value = DatabaseValue::ofDouble(read); }
+};
+
+// The scalar straight into a store's cell, without a value object.
+struct StoreSink {
+    QueryResultStore &store;
+    qsizetype column;
+    void boolean(bool read) { store.setBool(column, read); }
+    void integer(qint64 read, DatabaseValue::Kind kind) { store.setInteger(column, read, kind); }
+    void real(double read) { store.setDouble(column, read); }
+};
+
 Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone, std::string &out)
 {
     const std::string_view view(bytes, size_t(length));
     out.clear();
     const auto text = [](bool read) { return Reading{std::nullopt, read ? Reading::Bytes::text : Reading::Bytes::none}; };
+    if (std::optional<DatabaseValue> value; readScalar(type, bytes, length, ValueSink{value}))
+        return {std::move(value)};
     switch (type) {
-    case 16:
-        if (view == "t" || view == "f")
-            return {DatabaseValue::ofBool(view == "t")};
-        break;
-    case 21:
-        if (auto value = integer<qint16>(bytes, length))
-            return {DatabaseValue::ofInt(*value)};
-        break;
-    case 23:
-        if (auto value = integer<qint32>(bytes, length))
-            return {DatabaseValue::ofInt64(*value)};
-        break;
-    case 20:
-        if (auto value = integer<qint64>(bytes, length))
-            return {DatabaseValue::ofInt64(*value)};
-        break;
-    case 700:
-    case 701:
-        if (auto value = floating(bytes, length, type == 700))
-            return {DatabaseValue::ofDouble(*value)};
-        break;
     case 1007:
         return text(integerArray(view, out));
     case 1114:
@@ -381,6 +451,8 @@ DatabaseValue PostgreSQLValueDecoder::decodeText(Oid type, const char *bytes, in
 void PostgreSQLValueDecoder::decodeInto(QueryResultStore &store, qsizetype column, Oid type, const char *bytes,
                                         int length, const PostgreSQLLocalZone &zone, std::string &scratch)
 {
+    if (readScalar(type, bytes, length, StoreSink{store, column}))
+        return;
     Reading reading = readAsType(type, bytes, length, zone, scratch);
     if (reading.value)
         return store.setValue(column, std::move(*reading.value));

@@ -193,5 +193,16 @@ TEST(PostgreSQLValueDecoder, NullCellsAndFloatSpecials)
     EXPECT_EQ(PostgreSQLValueDecoder::decode(16, "t", 1, false).format, QStringLiteral("text"));
 }
 
+// bytea's hex text, as the server writes it and otherwise: the bytes QByteArray::fromHex reads.
+TEST(PostgreSQLValueDecoder, ByteaHexReadsAsFromHexDoes)
+{
+    for (const char *text : {"\\x0102ff", "\\x", "\\x0A0bFf", "\\x123", "\\x12 34", "\\x1g23", "\\xzz"}) {
+        const std::string_view view(text);
+        const DatabaseValue value = PostgreSQLValueDecoder::decodeText(17, text, int(view.size()));
+        ASSERT_EQ(value.kind(), DatabaseValue::Kind::Data) << text;
+        EXPECT_EQ(value.asData(), QByteArray::fromHex(QByteArray(text + 2))) << text;
+    }
+}
+
 } // namespace
 } // namespace vorn
