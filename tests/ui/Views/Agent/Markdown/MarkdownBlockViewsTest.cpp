@@ -104,7 +104,9 @@ TEST(MarkdownTextBlockView, GrowsWithItsTextAtItsWidth)
     const int oneLine = view.textField()->heightForWidth(200);
     view.update(longText, MarkdownTextBlockView::Style::paragraph());
     EXPECT_GT(view.textField()->heightForWidth(200), 3 * oneLine);
-    EXPECT_TRUE(view.textField()->isReadOnly());
+    // Shown text is read only: typing into it changes nothing.
+    QTest::keyClicks(view.textField(), QStringLiteral("typed"));
+    EXPECT_EQ(view.textField()->toPlainText(), longText);
 }
 
 } // namespace

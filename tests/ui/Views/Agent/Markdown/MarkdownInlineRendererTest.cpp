@@ -191,7 +191,7 @@ TEST(MarkdownTextField, OpensOnlyWebLinksWhenClicked)
         QTextCursor cursor(field.document());
         cursor.setPosition(1);
         const QPoint point = field.cursorRect(cursor).center();
-        QTest::mouseClick(field.viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(&field, Qt::LeftButton, {}, point);
         QCoreApplication::processEvents();
     }
     for (const char *scheme : {"https", "file", "vorn"})
