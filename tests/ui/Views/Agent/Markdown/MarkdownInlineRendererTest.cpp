@@ -3,9 +3,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextCursor>
 #include <QUrl>
@@ -165,6 +167,39 @@ TEST(MarkdownTextField, DrawsCodeChipsAsDocumentObjects)
         chip.property(InlineCodeAttachmentCell::codeFontProperty).value<QFont>(), baseFont());
     EXPECT_NEAR(after - before, size.width(), 1);
     EXPECT_FALSE(window.grab().isNull());
+}
+
+// Text is selected by dragging, by a double click on a word and by the keyboard, and Ctrl+C
+// copies exactly what is selected, soft line breaks as new lines.
+TEST(MarkdownTextField, SelectsByMouseAndKeyboardAndCopiesTheSelection)
+{
+    MarkdownTextField field;
+    field.setAttributedText(render(QStringLiteral("alpha **beta** gamma\ndelta")));
+    field.resize(300, 80);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    const auto at = [&](int position) {
+        QTextCursor cursor(field.document());
+        cursor.setPosition(position);
+        return field.cursorRect(cursor).center();
+    };
+    QTest::mousePress(&field, Qt::LeftButton, {}, at(0));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(at(10)), field.mapToGlobal(QPointF(at(10))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&field, &drag);
+    QTest::mouseRelease(&field, Qt::LeftButton, {}, at(10));
+    EXPECT_EQ(field.selectedText(), QStringLiteral("alpha beta"));
+
+    QTest::mouseDClick(&field, Qt::LeftButton, {}, at(13));
+    EXPECT_EQ(field.selectedText(), QStringLiteral("gamma"));
+    QTest::keyClick(&field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&field, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("stale"));
+    QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("gamma\nd"));
+
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field.selectedText(), QStringLiteral("alpha beta gamma\ndelta"));
 }
 
 // Records the URLs the desktop is asked to open.
