@@ -476,23 +476,20 @@ void MarkdownTableView::addSeparator(QVBoxLayout *stack, QList<QWidget *> &added
 
 QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
 {
+    // The cells take the row's font and colour; each cell is one label padded by its margins.
     auto *row = new QWidget(containerView_);
+    row->setFont(smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal));
+    QPalette palette = row->palette();
+    palette.setColor(QPalette::WindowText, named(NamedColor::label));
+    row->setPalette(palette);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QList<QLabel *> labels;
     for (const QString &cell : cells) {
-        auto *cellView = new QWidget(row);
-        cellView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto *cellLayout = new QVBoxLayout(cellView);
-        cellLayout->setContentsMargins(8, 4, 8, 4);
-        auto *label = new ElidedLabel(cell, cellView);
-        label->setFont(smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, named(NamedColor::label));
-        label->setPalette(palette);
-        cellLayout->addWidget(label);
-        layout->addWidget(cellView, 1);  // equal stretch: equally wide columns
+        auto *label = new ElidedLabel(cell, row);
+        label->setContentsMargins(8, 4, 8, 4);
+        layout->addWidget(label, 1);  // equal stretch: equally wide columns
         labels.append(label);
     }
     cells_.append(labels);
