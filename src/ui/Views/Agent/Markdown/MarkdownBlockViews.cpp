@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,13 +59,22 @@ public:
     ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), fullText_(text)
     {
         setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
         setMinimumWidth(0);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setText(text);
     }
 
 protected:
+    // Selectable from the first time the pointer is over it: a selectable label keeps a text
+    // document of its own, and the tables of a long reply hold hundreds of cells. It sizes and
+    // draws the same either way.
+    void enterEvent(QEnterEvent *event) override
+    {
+        if (!(textInteractionFlags() & Qt::TextSelectableByMouse))
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QLabel::enterEvent(event);
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
@@ -74,6 +85,23 @@ protected:
 
 private:
     QString fullText_;
+};
+
+// A tool button drawn as its icon alone, never a panel, at the icon's size plus a small pad.
+// Drawn directly rather than through a style sheet: a reply makes one per code block, and a
+// style sheet on each makes them slow to create and show.
+class IconOnlyButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return iconSize() + QSize(3, 3); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        icon().paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
 };
 
 } // namespace
@@ -158,7 +186,7 @@ void MarkdownTextBlockView::update(const QString &text, Style style)
 
 CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidget *parent)
     : QWidget(parent), headerView_(new QWidget(this)), languageLabel_(new QLabel(headerView_)),
-      copyButton_(new QToolButton(headerView_)), codeTextField_(new MarkdownTextField(this)), currentCode_(code)
+      copyButton_(new IconOnlyButton(headerView_)), codeTextField_(new MarkdownTextField(this)), currentCode_(code)
 {
     headerView_->setFixedHeight(32);
     auto *header = new QHBoxLayout(headerView_);
@@ -174,7 +202,6 @@ CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidg
     copyButton_->setAutoRaise(true);
     copyButton_->setToolTip(QStringLiteral("Copy code"));
     copyButton_->setAccessibleName(QStringLiteral("Copy code"));
-    copyButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     header->addWidget(copyButton_, 0, Qt::AlignVCenter);
     connect(copyButton_, &QToolButton::clicked, this, &CodeBlockView::copyCode);
     setCopyTint(named(NamedColor::secondaryLabel));
@@ -222,7 +249,12 @@ QString CodeBlockView::languageText() const
 void CodeBlockView::setCopyTint(const QColor &tint)
 {
     copyTint_ = tint;
-    copyButton_->setIcon(Symbol("doc.on.doc").icon(tint));
+    // Drawn once per tint, not once per code block of a reply. Main thread only.
+    static QHash<QRgb, QIcon> icons;
+    auto found = icons.find(tint.rgba());
+    if (found == icons.end())
+        found = icons.insert(tint.rgba(), Symbol("doc.on.doc").icon(tint));
+    copyButton_->setIcon(*found);
 }
 
 void CodeBlockView::copyCode()
@@ -444,23 +476,20 @@ void MarkdownTableView::addSeparator(QVBoxLayout *stack, QList<QWidget *> &added
 
 QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
 {
+    // The cells take the row's font and colour; each cell is one label padded by its margins.
     auto *row = new QWidget(containerView_);
+    row->setFont(smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal));
+    QPalette palette = row->palette();
+    palette.setColor(QPalette::WindowText, named(NamedColor::label));
+    row->setPalette(palette);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QList<QLabel *> labels;
     for (const QString &cell : cells) {
-        auto *cellView = new QWidget(row);
-        cellView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto *cellLayout = new QVBoxLayout(cellView);
-        cellLayout->setContentsMargins(8, 4, 8, 4);
-        auto *label = new ElidedLabel(cell, cellView);
-        label->setFont(smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, named(NamedColor::label));
-        label->setPalette(palette);
-        cellLayout->addWidget(label);
-        layout->addWidget(cellView, 1);  // equal stretch: equally wide columns
+        auto *label = new ElidedLabel(cell, row);
+        label->setContentsMargins(8, 4, 8, 4);
+        layout->addWidget(label, 1);  // equal stretch: equally wide columns
         labels.append(label);
     }
     cells_.append(labels);

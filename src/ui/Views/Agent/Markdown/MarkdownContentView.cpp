@@ -145,10 +145,14 @@ void MarkdownContentView::addBlockView(const MarkdownBlock &block)
         auto *layout = new HeightCachingVBoxLayout(run);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(stack_->spacing());
+        run->resize(width(), run->height());
         stack_->addWidget(run);
         runs_.append(run);
     }
     QWidget *view = makeBlockView(block, runs_.last());
+    // A view's layout is activated as it is shown, at the view's size then: at a new widget's
+    // default width every text in it would be laid out once for nothing.
+    view->resize(width(), view->height());
     runs_.last()->layout()->addWidget(view);
     blockViews_.append(view);
 }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -110,11 +111,14 @@ void AgentMessageRowView::buildUser(const QString &content, const QDateTime &cre
     updateActionBarVisibility();
 }
 
-void AgentMessageRowView::buildAssistant(const QString &content, std::optional<AgentMessageFeedback> feedback)
+void AgentMessageRowView::buildAssistant(const QString &content, std::optional<AgentMessageFeedback> feedback,
+                                         MarkdownContentView *shown)
 {
-    contentView_ = new MarkdownContentView(this);
+    // A kept view changes only where the stored text differs from what streamed.
+    contentView_ = shown ? shown : new MarkdownContentView(this);
     contentView_->update(content);
-    layout_->addWidget(contentView_);
+    if (!shown)
+        layout_->addWidget(contentView_);
     assistantActionBar_ = new AssistantMessageActionBar(this);
     retainSizeWhenHidden(assistantActionBar_);
     assistantActionBar_->setFeedback(feedback);
@@ -158,9 +162,16 @@ void AgentMessageRowView::markFinalized(const QString &content, const QDateTime 
     if (role_ != AgentMessageRole::assistant || !isStreamingRow_)
         return;
     isStreamingRow_ = false;
-    layout_->removeWidget(streamingPartsView_);
-    delete streamingPartsView_;
-    streamingPartsView_ = nullptr;
+    StreamingPartsView *parts = std::exchange(streamingPartsView_, nullptr);
+    // A reply that streamed as answer text alone keeps the view that showed it, where it is:
+    // made afresh, or even moved to another parent, a long reply held the window for as long
+    // as a whole render as it finished.
+    if (MarkdownContentView *shown = parts->soleTextView()) {
+        buildAssistant(content, feedback, shown);
+        return;
+    }
+    layout_->removeWidget(parts);
+    delete parts;
     buildAssistant(content, feedback);
 }
 

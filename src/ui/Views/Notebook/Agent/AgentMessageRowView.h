@@ -60,7 +60,9 @@ protected:
 
 private:
     void buildUser(const QString &content, const QDateTime &createdAt);
-    void buildAssistant(const QString &content, std::optional<AgentMessageFeedback> feedback);
+    // `shown`, when given, is the view that showed the reply as it streamed: it is kept where it is.
+    void buildAssistant(const QString &content, std::optional<AgentMessageFeedback> feedback,
+                        MarkdownContentView *shown = nullptr);
     void recalculateTextSize();
     void updateActionBarVisibility();
     void copyToClipboard(const QString &text);

@@ -157,6 +157,13 @@ QList<QWidget *> StreamingPartsView::entryViews() const
     return views;
 }
 
+MarkdownContentView *StreamingPartsView::soleTextView() const
+{
+    if (placeholder_ || entries_.size() != 1 || entries_.constFirst().kind.type != Section::Type::text)
+        return nullptr;
+    return static_cast<MarkdownContentView *>(entries_.constFirst().view);
+}
+
 void StreamingPartsView::removeLastEntry()
 {
     QWidget *view = entries_.takeLast().view;

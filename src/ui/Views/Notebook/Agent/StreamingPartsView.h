@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 namespace vorn {
 
+class MarkdownContentView;
+
 
 // The live view of a reply being streamed: the parts grouped into reasoning blocks, answer text
 // and tool groups. Sections already shown are updated in place; views are made only from the
@@ -39,6 +41,8 @@ public:
     // The shown section views in order (thinking blocks and text views).
     QList<QWidget *> entryViews() const;
     ThinkingBlockView *placeholder() const { return placeholder_; }
+    // The view of the reply's answer text when that is all this view shows; otherwise null.
+    MarkdownContentView *soleTextView() const;
     ThinkingBlockView *activeThinkingView() const { return activeThinkingView_; }
 
 private:

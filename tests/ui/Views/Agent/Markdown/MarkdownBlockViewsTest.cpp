@@ -51,10 +51,10 @@ TEST(MarkdownTableView, PadsOrCutsRowsToTheHeaderAndKeepsColumnsEqual)
     EXPECT_EQ(cells[2][2]->text(), QStringLiteral("3"));
     EXPECT_EQ(cells[3][0]->text(), QStringLiteral("**x**"));  // cells are plain text
     EXPECT_TRUE(cells[3][2]->text().endsWith(QChar(0x2026)));
-    const int width = cells[0][0]->parentWidget()->width();
+    const int width = cells[0][0]->width();
     for (const auto &row : cells) {
         for (QLabel *label : row)
-            EXPECT_NEAR(label->parentWidget()->width(), width, 1);
+            EXPECT_NEAR(label->width(), width, 1);
     }
     EXPECT_TRUE(cells[0][0]->font().bold());
     EXPECT_FALSE(cells[1][0]->font().bold());
@@ -104,7 +104,9 @@ TEST(MarkdownTextBlockView, GrowsWithItsTextAtItsWidth)
     const int oneLine = view.textField()->heightForWidth(200);
     view.update(longText, MarkdownTextBlockView::Style::paragraph());
     EXPECT_GT(view.textField()->heightForWidth(200), 3 * oneLine);
-    EXPECT_TRUE(view.textField()->isReadOnly());
+    // Shown text is read only: typing into it changes nothing.
+    QTest::keyClicks(view.textField(), QStringLiteral("typed"));
+    EXPECT_EQ(view.textField()->toPlainText(), longText);
 }
 
 } // namespace

@@ -185,7 +185,7 @@ void describe(const QWidget *widget, Shown &out)
                      QTextFormat());
     if (const auto *label = qobject_cast<const QLabel *>(widget))
         out.emplace_back(QStringLiteral("label ") + label->text(), QTextFormat());
-    if (const auto *field = qobject_cast<const QTextEdit *>(widget)) {
+    if (const auto *field = qobject_cast<const MarkdownTextField *>(widget)) {
         for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
             out.emplace_back(QStringLiteral("block"), block.blockFormat());
             out.emplace_back(QStringLiteral("block characters"), block.charFormat());

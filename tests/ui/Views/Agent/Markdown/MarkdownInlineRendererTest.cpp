@@ -3,9 +3,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextCursor>
 #include <QUrl>
@@ -167,6 +169,39 @@ TEST(MarkdownTextField, DrawsCodeChipsAsDocumentObjects)
     EXPECT_FALSE(window.grab().isNull());
 }
 
+// Text is selected by dragging, by a double click on a word and by the keyboard, and Ctrl+C
+// copies exactly what is selected, soft line breaks as new lines.
+TEST(MarkdownTextField, SelectsByMouseAndKeyboardAndCopiesTheSelection)
+{
+    MarkdownTextField field;
+    field.setAttributedText(render(QStringLiteral("alpha **beta** gamma\ndelta")));
+    field.resize(300, 80);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    const auto at = [&](int position) {
+        QTextCursor cursor(field.document());
+        cursor.setPosition(position);
+        return field.cursorRect(cursor).center();
+    };
+    QTest::mousePress(&field, Qt::LeftButton, {}, at(0));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(at(10)), field.mapToGlobal(QPointF(at(10))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&field, &drag);
+    QTest::mouseRelease(&field, Qt::LeftButton, {}, at(10));
+    EXPECT_EQ(field.selectedText(), QStringLiteral("alpha beta"));
+
+    QTest::mouseDClick(&field, Qt::LeftButton, {}, at(13));
+    EXPECT_EQ(field.selectedText(), QStringLiteral("gamma"));
+    QTest::keyClick(&field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&field, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("stale"));
+    QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("gamma\nd"));
+
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field.selectedText(), QStringLiteral("alpha beta gamma\ndelta"));
+}
+
 // Records the URLs the desktop is asked to open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -191,7 +226,7 @@ TEST(MarkdownTextField, OpensOnlyWebLinksWhenClicked)
         QTextCursor cursor(field.document());
         cursor.setPosition(1);
         const QPoint point = field.cursorRect(cursor).center();
-        QTest::mouseClick(field.viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(&field, Qt::LeftButton, {}, point);
         QCoreApplication::processEvents();
     }
     for (const char *scheme : {"https", "file", "vorn"})

@@ -197,6 +197,7 @@ TEST(AgentMessageRowViewTest, ALiveRowTurnsIntoTheStoredReplyInPlace)
     EXPECT_TRUE(row.streamingPartsView()->placeholder());
     EXPECT_FALSE(row.actionBar());
     row.updateParts({text("Partial")});
+    const QPointer<QWidget> streamed = row.streamingPartsView()->entryViews().value(0);
     std::optional<AgentMessageFeedback> reported = AgentMessageFeedback::up;
     row.onFeedbackChanged = [&](std::optional<AgentMessageFeedback> feedback) { reported = feedback; };
 
@@ -206,6 +207,9 @@ TEST(AgentMessageRowViewTest, ALiveRowTurnsIntoTheStoredReplyInPlace)
     ASSERT_TRUE(row.assistantActionBar());
     EXPECT_TRUE(row.assistantActionBar()->thumbsDownButton()->isSelected());
     EXPECT_EQ(row.contentView()->plainText(), "Partial answer");
+    // The view that showed the streamed text stays, showing the stored text.
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(row.contentView(), streamed.data());
     QTest::mouseClick(row.assistantActionBar()->thumbsDownButton(), Qt::LeftButton);
     EXPECT_EQ(reported, std::nullopt);
 }
