@@ -879,9 +879,24 @@ bool QueryEditorPill::showsGlow() const
 
 void QueryEditorPill::setShapeWidth(int width)
 {
+    if (width == targetShapeWidth_)
+        return;
+    targetShapeWidth_ = width;
+    // The row's width and the action's padding change the pill's on the chrome's spring; the
+    // first width, and any while the pill is out of sight, apply at once.
+    const bool animates = shapeWidth_ >= 0 && isVisible();
+    Motion::animate(this, "shapeWidth", double(width), animates ? springDuration(0.3, 0.7) : 0, springCurve(0.7));
+}
+
+void QueryEditorPill::applyShapeWidth(double width)
+{
+    shapeWidth_ = width;
+    const int shown = std::max(0, int(std::lround(width)));
     // The widget is wider than the pill by the room its hover enlargement needs on each side.
-    hoverRoom_ = int(std::ceil(width * (hoveredScale - 1) / 2));
-    setFixedWidth(width + 2 * hoverRoom_);
+    hoverRoom_ = int(std::ceil(shown * (hoveredScale - 1) / 2));
+    setFixedWidth(shown + 2 * hoverRoom_);
+    placeClear();
+    update();
 }
 
 QRectF QueryEditorPill::shapeRect() const

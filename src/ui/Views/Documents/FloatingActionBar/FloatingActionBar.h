@@ -234,12 +234,17 @@ class QueryEditorPill final : public QWidget {
     // How far the status line has gone over from the last stage's line to this one's: 0 the old
     // line in place, 1 the new one.
     Q_PROPERTY(double stageTransition READ stageTransition WRITE setStageTransition)
+    // The pill's own width as drawn; a new width goes over to its target on the chrome's spring.
+    Q_PROPERTY(double shapeWidth READ shapeWidth WRITE applyShapeWidth)
 public:
     static constexpr double hoveredScale = 1.02;
     explicit QueryEditorPill(FloatingActionBar *bar);
 
-    // The pill's own width; the widget adds the room its hover enlargement takes.
+    // The pill's own width; the widget adds the room its hover enlargement takes. A shown pill
+    // goes over to a new width on a spring, a hidden one takes it at once.
     void setShapeWidth(int width);
+    double shapeWidth() const { return shapeWidth_; }
+    void applyShapeWidth(double width);
     QRectF shapeRect() const;
     double hoverScale() const { return hoverScale_; }
     void setHoverScale(double scale);
@@ -279,6 +284,8 @@ private:
     QWidget *clear_;
     bool hovering_ = false;
     int hoverRoom_ = 0;
+    double shapeWidth_ = -1;
+    int targetShapeWidth_ = -1;
     double hoverScale_ = 1;
     bool clearShown_ = false;
     double clearReveal_ = 0;

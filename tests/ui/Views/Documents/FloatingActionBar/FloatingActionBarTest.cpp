@@ -634,3 +634,32 @@ TEST_F(FloatingActionBarTest, AnActionChangeCarriesTheRowOverOnTheChromeSpringUn
         }
     }
 }
+
+TEST_F(FloatingActionBarTest, ThePillFollowsTheRowsWidthAndPaddingOnTheChromeSpringUnlessMotionIsReduced)
+{
+    QWidget *row = bar().barRow();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        // AI search is narrower or wider than the mode bar and pads the pill 16 a side, not 10.
+        for (const ActionBar action : {ActionBar::search, ActionBar::main}) {
+            QueryEditorPill *pill = bar().queryEditorPill();
+            ASSERT_TRUE(pill);
+            const double from = pill->shapeWidth();
+            bar().setAction(action);
+            const int padding = action == ActionBar::main ? 10 : 16;
+            bool sawSpring = false;
+            ASSERT_TRUE(pumpUntil([&] {
+                if (QPropertyAnimation *going = test::runningAnimation(pill, "shapeWidth")) {
+                    sawSpring = true;
+                    EXPECT_EQ(going->duration(), springDuration(0.3, 0.7));
+                }
+                return !test::runningAnimation(&bar(), "rowTransition") && !test::runningAnimation(pill, "shapeWidth")
+                       && pill->shapeRect().width() == row->width() - 2 * padding;
+            }));
+            EXPECT_NE(from, pill->shapeWidth());
+            EXPECT_EQ(sawSpring, !reduced);
+            EXPECT_EQ(pill->width(), pill->shapeRect().width() + 2 * (pill->shapeRect().left())) << "hover room on both sides";
+        }
+    }
+}
