@@ -287,9 +287,9 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
 
     for (int i = 0; i < 12; ++i)
         window.data().addTextBlock();
-    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible(); }));
+    // The pane shows the list and the list builds its items, each on its own turn.
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible() && pane.blocksController()->itemCount() == 12; }));
     EXPECT_FALSE(pane.emptyStateController()->isVisible());
-    EXPECT_EQ(pane.blocksController()->itemCount(), 12);
     QWidget *firstItem = pane.blocksController()->item(0);
 
     QScrollBar *bar = pane.blocksController()->scrollView()->verticalScrollBar();
