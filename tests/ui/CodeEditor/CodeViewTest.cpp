@@ -384,14 +384,14 @@ TEST(CodeViewTest, LanguageSwitching)
     ASSERT_TRUE(test::runEventLoopUntil([&] { return editor.view->isLanguageServiceConnected(); }, std::chrono::seconds(5)));
     const int opened = first->opened;
     editor.view->setLanguage(LanguageDefinition::sql(first)); // equal: nothing happens
-    test::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(first->stopped, 0);
-    EXPECT_EQ(first->opened, opened);
 
+    // The switch after it stops the one session the equal language left open.
     editor.view->setLanguage(test::bracesLanguage());
     ASSERT_TRUE(test::runEventLoopUntil([&] { return editor.view->codeStorageDelegate().language().name == "Braces"; },
                                         std::chrono::seconds(5)));
     EXPECT_EQ(first->stopped, 1);
+    EXPECT_EQ(first->opened, opened);
     EXPECT_FALSE(editor.view->isLanguageServiceConnected());
     EXPECT_EQ(editor.view->codeStorageDelegate().tokenAt(0).kind, TokenKind(TokenKind::identifier)); // retokenised
 
