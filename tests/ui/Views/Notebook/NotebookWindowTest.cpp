@@ -88,11 +88,13 @@ protected:
         {
             return test::pumpUntil([this] { return !split().isAnimating() && !split().splitView()->isHidden(); });
         }
-        // Flips the panel's flag and waits for the animation that follows it.
+        // Flips the panel's flag and waits for the animation that follows it to end, which is
+        // when the panel takes the flag's state; a slow turn may hold the whole animation.
         bool togglePanel() const
         {
-            data().setIsRightSidebarVisible(!data().isRightSidebarVisible());
-            return test::pumpUntil([this] { return split().isAnimating(); }) && settle();
+            const bool opening = !data().isRightSidebarVisible();
+            data().setIsRightSidebarVisible(opening);
+            return test::pumpUntil([this, opening] { return split().isInspectorCollapsed() != opening; }) && settle();
         }
     };
 
