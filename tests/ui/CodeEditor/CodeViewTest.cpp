@@ -344,6 +344,8 @@ TEST(CodeViewTest, SemanticTokens)
     auto service = std::make_shared<test::ScriptedLanguageService>();
     Editor editor(LanguageDefinition::sql(service));
     editor.view->setText("select abc from t\n");
+    // Announcements go to those listening already.
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return editor.view->isLanguageServiceConnected(); }, std::chrono::seconds(5)));
     auto &delegate = editor.view->codeStorageDelegate();
     auto kindAt = [&](int position) { return delegate.tokenAt(position).kind; };
     ASSERT_EQ(kindAt(7), TokenKind(TokenKind::identifier));
@@ -353,7 +355,8 @@ TEST(CodeViewTest, SemanticTokens)
         service->extraTokenLines = extraLines;
         const size_t asked = service->tokenRequests.size();
         service->events.send({LineRange{0, 1}});
-        test::runEventLoopUntil([&] { return service->tokenRequests.size() > asked; }, std::chrono::seconds(5));
+        EXPECT_TRUE(test::runEventLoopUntil([&] { return service->tokenRequests.size() > asked; }, std::chrono::seconds(5)));
+        // The answer is in hand; a few turns and it would be merged.
         test::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(30));
     };
     const TokenKind property(TokenKind::identifier, Flavour::property);
