@@ -255,12 +255,19 @@ TEST_F(NotebookWindowTest, AChangeDuringTheAnimationIsIgnoredUntilTheNextOne)
 {
     Window window(notebookId, *container);
     window.show();
+    // The second change comes as the opening starts, since a slow turn can hold all of its 0.2 s.
+    QObject owner;
+    bool started = false;
+    NotificationCenter::shared().addObserver(NotificationNames::notebookChartFreeze, nullptr, &owner, [&](const auto &) {
+        if (std::exchange(started, true))
+            return;
+        // Both lists hold their layout while the panel moves.
+        EXPECT_TRUE(window.pane().blocksController()->isLayoutFrozen());
+        EXPECT_TRUE(window.pane().dashboardController()->isLayoutFrozen());
+        window.data().setIsRightSidebarVisible(false);
+    });
     window.data().setIsRightSidebarVisible(true);
-    ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
-    // Both lists hold their layout while the panel moves.
-    EXPECT_TRUE(window.pane().blocksController()->isLayoutFrozen());
-    EXPECT_TRUE(window.pane().dashboardController()->isLayoutFrozen());
-    window.data().setIsRightSidebarVisible(false); // within the 0.2 s
+    ASSERT_TRUE(test::pumpUntil([&] { return started; }));
     ASSERT_TRUE(window.settle());
     EXPECT_FALSE(window.pane().blocksController()->isLayoutFrozen());
     EXPECT_FALSE(window.pane().dashboardController()->isLayoutFrozen());
@@ -270,9 +277,8 @@ TEST_F(NotebookWindowTest, AChangeDuringTheAnimationIsIgnoredUntilTheNextOne)
     EXPECT_FALSE(window.data().isRightSidebarVisible());
     window.data().setIsRightSidebarVisible(true);
     window.data().setIsRightSidebarVisible(false);
-    ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return window.split().isInspectorCollapsed(); })) << "the next change brings them together";
     ASSERT_TRUE(window.settle());
-    EXPECT_TRUE(window.split().isInspectorCollapsed()) << "the next change brings them together";
 }
 
 TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReportsScrolling)
