@@ -171,8 +171,10 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
     });
     for (const Case &c : cases) {
         run(QStringLiteral("SELECT v FROM t ORDER BY id"));
-        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned")); }))
-            << block->toolbar()->executionSummary().toStdString();
+        // Ended too, or the next click would stop it rather than run.
+        ASSERT_TRUE(test::pumpUntil([&] {
+            return !viewModel->isExecutingQuery() && block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned"));
+        })) << block->toolbar()->executionSummary().toStdString();
         atStart.clear();
         run(c.text);
         ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); })) << c.text.toStdString();
