@@ -325,7 +325,7 @@ TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
     queries = documents->queryCount();
     wait(bar->createEditor()->handleSave());
     EXPECT_FALSE(bar->createEditor()->errorMessage()) << bar->createEditor()->errorMessage().value_or("").toStdString();
-    EXPECT_TRUE(pumpUntil([&] { return documents->queryCount() > queries && loaded(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(pumpUntil([&] { return documents->queryCount() > queries && loaded(); }));
     EXPECT_EQ(pymongo(database, "print(len(list(db.many.find({'n': 9999}))))"), u"1");
 }
 
