@@ -147,6 +147,8 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
         CodeView *code = block->editor()->codeView();
         code->selectAll();
         code->insertPlainText(text);
+        // The toolbar enables Run again a turn after a run ends; a disabled button drops the click.
+        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->runButton()->isEnabled(); }));
         click(block->toolbar()->runButton());
     };
     static const QRegularExpression success(QStringLiteral("rows returned|Executed"));
@@ -171,10 +173,8 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
     });
     for (const Case &c : cases) {
         run(QStringLiteral("SELECT v FROM t ORDER BY id"));
-        // Ended too, or the next click would stop it rather than run.
-        ASSERT_TRUE(test::pumpUntil([&] {
-            return !viewModel->isExecutingQuery() && block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned"));
-        })) << block->toolbar()->executionSummary().toStdString();
+        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows returned")); }))
+            << block->toolbar()->executionSummary().toStdString();
         atStart.clear();
         run(c.text);
         ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); }))
