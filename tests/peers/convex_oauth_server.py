@@ -19,6 +19,8 @@ Prints the port it listens on (plain HTTP, 127.0.0.1) as its first line, then se
                                   successful exchange, in place of the token
   POST /_test/token-delay         {ms}: every later exchange answers that much later
   GET  /_test/requests            the token requests received, as [{form fields}]
+  GET  /_test/answered            {"count"}: how many token requests have had their answer
+                                  sent (or found the client gone)
 """
 import base64
 import hashlib
@@ -36,6 +38,7 @@ codes = {}  # code -> {"challenge", "redirect_uri", "used"}
 token_requests = []
 token_reply = None
 token_delay = 0.0
+token_answers = 0
 
 
 def s256(verifier):
@@ -69,6 +72,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/_test/requests":
             with lock:
                 return self.answer(200, token_requests)
+        if url.path == "/_test/answered":
+            with lock:
+                return self.answer(200, {"count": token_answers})
         if url.path != "/oauth/authorize/project":
             return self.answer(404, {"error": "not_found"})
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
@@ -92,7 +98,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.answer(302, b"", "text/plain", [("Location", location)])
 
     def do_POST(self):
-        global token_reply, token_delay
+        global token_reply, token_delay, token_answers
         url = urllib.parse.urlsplit(self.path)
         raw = self.body()
         if url.path == "/_test/token-delay":
@@ -105,6 +111,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200, {})
         if url.path != "/oauth/token":
             return self.answer(404, {"error": "not_found"})
+        try:
+            return self.exchange(raw)
+        finally:
+            with lock:
+                token_answers += 1
+
+    def exchange(self, raw):
         if not (self.headers.get("Content-Type") or "").startswith("application/x-www-form-urlencoded"):
             return self.answer(400, {"error": "invalid_request", "error_description": "Expected a form-encoded body"})
         form = dict(urllib.parse.parse_qsl(raw.decode("utf-8"), keep_blank_values=True))

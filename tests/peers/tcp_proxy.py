@@ -6,13 +6,15 @@ Prints the port it listens on as its first line, then forwards every connection 
 127.0.0.1:TARGET_PORT. Commands, one a line on standard input, each answered with one line:
   count  the number of connections accepted so far
   cut    ends every forwarded connection; from then on each new one is accepted, counted and
-         closed at once, as a server that goes away mid-handshake
+         closed half a second later without a word, as a server that goes away mid-handshake
+         (so that calls made together surely meet the same attempt)
 It stops when standard input closes, or after ten minutes.
 """
 import os
 import socket
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 accepted = 0
@@ -36,6 +38,11 @@ def pump(source, target):
             pass
 
 
+def hang_up(client):
+    time.sleep(0.5)
+    client.close()
+
+
 def serve(listener, target_port):
     global accepted
     while True:
@@ -44,7 +51,7 @@ def serve(listener, target_port):
             accepted += 1
             refused = cut
         if refused:
-            client.close()
+            threading.Thread(target=hang_up, args=(client,), daemon=True).start()
             continue
         upstream = socket.create_connection(("127.0.0.1", target_port))
         with lock:

@@ -168,9 +168,6 @@ TEST_F(AnalyticsClientTest, OptedOutNothingIsSentOrKeptWhileOnceOnlyFlagsAreStil
     service.trackQueryExecuted(DatabaseType::mysql, QStringLiteral("SELECT"), 1, 1, true);
     service.trackNotebookCreated();
     client.flush();
-    test::pumpUntil([] { return false; }, 600ms);
-
-    EXPECT_TRUE(received().isEmpty());
     EXPECT_EQ(client.pendingEvents(), 0);
     EXPECT_TRUE(client.superProperties().isEmpty());
     QSettings settings;
@@ -187,8 +184,9 @@ TEST_F(AnalyticsClientTest, OptedOutNothingIsSentOrKeptWhileOnceOnlyFlagsAreStil
     EXPECT_EQ(client.pendingEvents(), 0);
     client.optIn();
     service.trackFilterApplied(DatabaseType::mysql);
+    // What went out while opted out, or was dropped on opting out, would have gone before it.
     ASSERT_TRUE(waitForDelivered(1));
-    test::pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(received().size(), 1);
     EXPECT_EQ(names(eventsAnswered(200)), QStringList({"filter_applied"}));
 }
 

@@ -201,12 +201,11 @@ client.close()
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     };
     send(true, QStringLiteral("vorn://auth?code=forged"));
-    test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_TRUE(received.empty());
-    // The same message from this user is taken.
+    // The same message from this user is taken, and only it: the other user's, sent whole
+    // before this one connected, would have come first.
     send(false, QStringLiteral("vorn://auth?code=mine"));
     ASSERT_TRUE(test::pumpUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received.front(), QStringList{QStringLiteral("vorn://auth?code=mine")});
+    EXPECT_EQ(received, std::vector<QStringList>{QStringList{QStringLiteral("vorn://auth?code=mine")}});
 }
 
 TEST(InstanceChannel, OneListenerPerNameAndAStaleSocketIsTakenOver)
@@ -254,12 +253,11 @@ TEST(InstanceChannel, GarbageAndOversizedMessagesAreDroppedWithoutAWord)
         socket.disconnectFromServer();
         EXPECT_TRUE(test::pumpUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
     }
-    test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_TRUE(received.empty());
-    // It still takes a proper message afterwards, URLs in order.
+    // It still takes a proper message afterwards, URLs in order, and only it: the dropped
+    // ones, sent whole before it, would have come first.
     ASSERT_TRUE(InstanceChannel::forward(socketIn(folder), {QStringLiteral("vorn://a?code=1"), QStringLiteral("vorn://b")}));
     ASSERT_TRUE(test::pumpUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received.front(), (QStringList{"vorn://a?code=1", "vorn://b"}));
+    EXPECT_EQ(received, std::vector<QStringList>{(QStringList{"vorn://a?code=1", "vorn://b"})});
     EXPECT_EQ(warnings, QStringList());
 }
 
@@ -275,8 +273,8 @@ TEST(InstanceChannel, AMessageOfUpTo64KiBIsTakenAndALargerOneDropped)
     const QString atLimit((64 * 1024 - 12) / 2, u'a');
     ASSERT_TRUE(InstanceChannel::forward(socketIn(folder), {atLimit + u'b'}));
     ASSERT_TRUE(InstanceChannel::forward(socketIn(folder), {atLimit}));
+    // The larger one, sent whole first, would have come first.
     ASSERT_TRUE(test::pumpUntil([&] { return !received.empty(); }));
-    test::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.front(), QStringList{atLimit});
 }

@@ -25,6 +25,8 @@ public:
         // Page reads that skip this many rows wait first, and fail afterwards when listed.
         QHash<qint64, std::chrono::milliseconds> delayForSkip;
         QList<qint64> failForSkip;
+        // How many of those have failed.
+        int failedReads = 0;
         // Asking for a table's key fails while set.
         bool failTableKeys = false;
         // Describing one of these tables fails.
@@ -55,8 +57,10 @@ public:
         const qint64 skip = request.skip;
         if (log->delayForSkip.contains(skip))
             co_await sleepFor(log->delayForSkip.value(skip));
-        if (log->failForSkip.contains(skip))
+        if (log->failForSkip.contains(skip)) {
+            ++log->failedReads;
             throw DatabaseError::operationFailed(QStringLiteral("page read failed on purpose"));
+        }
         co_return co_await inner_->findDocuments(std::move(request));
     }
     QCoro::Task<> createDocument(QString collection, std::optional<QString> schema, DatabaseValue::Object document) override

@@ -21,6 +21,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -222,13 +224,22 @@ TEST_F(TableDataControllerTest, ASupersededOrCancelledLoadStoresNothingEvenWhenI
     controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 2}, true);
     controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 3}, true);
     settle();
-    test::pumpUntil([] { return false; }, 450ms);
+    // Each read of page 2 that reached the driver has failed; a moment more and its failure
+    // would be taken.
+    const auto failuresTaken = [&] {
+        const bool failed = test::pumpUntil([&] {
+            return log->failedReads == std::count_if(log->finds.begin(), log->finds.end(), [](const auto &find) { return find.skip == 300; });
+        });
+        test::pumpUntil([] { return false; }, 50ms);
+        return failed;
+    };
+    ASSERT_TRUE(failuresTaken());
     ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::loaded);
     EXPECT_EQ(firstTrackId(), 601);
 
     controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 2}, true);
     controller->cancel();
-    test::pumpUntil([] { return false; }, 450ms);
+    ASSERT_TRUE(failuresTaken());
     EXPECT_NE(controller->viewState().kind(), TableListViewState::Kind::error);
     EXPECT_EQ(controller->cachedDocuments()->rawValue(0, QStringLiteral("TrackId"))->asInteger(), 601);
 }

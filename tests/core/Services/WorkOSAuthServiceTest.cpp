@@ -224,8 +224,7 @@ TEST_F(WorkOSAuthServiceTest, ASignInThroughTheBrowserStoresTheTokensAndTheUser)
     postCallback({{QStringLiteral("code"), redirect.queryItemValue(QStringLiteral("code"))}});
     postCallback({{QStringLiteral("state"), redirect.queryItemValue(QStringLiteral("state"))}});
     postCallback({{QStringLiteral("code"), 42}, {QStringLiteral("state"), redirect.queryItemValue(QStringLiteral("state"))}});
-    test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_TRUE(identity.requests("code").empty());
+    EXPECT_FALSE(service.isLoading()) << "an exchange starts as the callback is taken";
 
     // The same callback twice starts one exchange.
     callback(redirect);
@@ -279,11 +278,11 @@ TEST_F(WorkOSAuthServiceTest, ACallbackOfAnOlderLoginIsIgnoredAndTheNewerOneComp
     EXPECT_EQ(QUrlQuery(opened.back()).queryItemValue(QStringLiteral("screen_hint")), QStringLiteral("sign-up"));
     const QUrlQuery newer = browserReturn();
     callback(older);
-    test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_TRUE(identity.requests("code").empty());
+    EXPECT_FALSE(service.isLoading()) << "an exchange starts as the callback is taken";
     callback(newer);
     waitUntilIdle(service);
     EXPECT_TRUE(service.isAuthenticated());
+    EXPECT_EQ(identity.requests("code").size(), 1u);
 }
 
 TEST_F(WorkOSAuthServiceTest, ASpentCodeIsRefusedAndTheSignedInUserStays)

@@ -14,6 +14,7 @@ Control:
   POST /_control/<scenario>/revoke   {"accessKeyId": ...} refuses those credentials (403)
   GET  /_control/<scenario>/log      every request received, in order; a chat request's entry
                                       has "answered": true once its reply has gone out whole
+                                      (or found the client gone)
   POST /_control/sign                botocore's Authorization for a given request
 
 A reply: {"status": 200, "body": text | "bodyBase64": b64, "contentType": ...,
@@ -236,9 +237,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_json(403, {"message": verdict})
         scripted = self.scripted(state, "chat")
         if scripted:
-            self.reply(scripted)
-            with lock:
-                entry["answered"] = True
+            try:
+                self.reply(scripted)
+            finally:
+                # Also when the client had gone: its reply's time has passed either way.
+                with lock:
+                    entry["answered"] = True
             return
         self.send_json(200, {"choices": [{"message": {"role": "assistant", "content": "SELECT 1;"}}]})
 

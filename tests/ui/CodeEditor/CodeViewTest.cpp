@@ -344,6 +344,8 @@ TEST(CodeViewTest, SemanticTokens)
     auto service = std::make_shared<test::ScriptedLanguageService>();
     Editor editor(LanguageDefinition::sql(service));
     editor.view->setText("select abc from t\n");
+    // Announcements go to those listening already.
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return editor.view->isLanguageServiceConnected(); }, std::chrono::seconds(5)));
     auto &delegate = editor.view->codeStorageDelegate();
     auto kindAt = [&](int position) { return delegate.tokenAt(position).kind; };
     ASSERT_EQ(kindAt(7), TokenKind(TokenKind::identifier));
@@ -353,7 +355,8 @@ TEST(CodeViewTest, SemanticTokens)
         service->extraTokenLines = extraLines;
         const size_t asked = service->tokenRequests.size();
         service->events.send({LineRange{0, 1}});
-        test::runEventLoopUntil([&] { return service->tokenRequests.size() > asked; }, std::chrono::seconds(5));
+        EXPECT_TRUE(test::runEventLoopUntil([&] { return service->tokenRequests.size() > asked; }, std::chrono::seconds(5)));
+        // The answer is in hand; a few turns and it would be merged.
         test::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(30));
     };
     const TokenKind property(TokenKind::identifier, Flavour::property);
@@ -384,14 +387,14 @@ TEST(CodeViewTest, LanguageSwitching)
     ASSERT_TRUE(test::runEventLoopUntil([&] { return editor.view->isLanguageServiceConnected(); }, std::chrono::seconds(5)));
     const int opened = first->opened;
     editor.view->setLanguage(LanguageDefinition::sql(first)); // equal: nothing happens
-    test::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(first->stopped, 0);
-    EXPECT_EQ(first->opened, opened);
 
+    // The switch after it stops the one session the equal language left open.
     editor.view->setLanguage(test::bracesLanguage());
     ASSERT_TRUE(test::runEventLoopUntil([&] { return editor.view->codeStorageDelegate().language().name == "Braces"; },
                                         std::chrono::seconds(5)));
     EXPECT_EQ(first->stopped, 1);
+    EXPECT_EQ(first->opened, opened);
     EXPECT_FALSE(editor.view->isLanguageServiceConnected());
     EXPECT_EQ(editor.view->codeStorageDelegate().tokenAt(0).kind, TokenKind(TokenKind::identifier)); // retokenised
 

@@ -71,7 +71,10 @@ TEST_F(TableContentViewControllerMariaDBTest, AnEditUnderAFilterCommits)
     ASSERT_TRUE(HostedTabs::waitLoaded(host));
     const auto &data = host->dataController();
     host->filterBarView()->applyCurrentFilter();
-    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter().has_value() && HostedTabs::loaded(host); }));
+    // The grid takes the loaded page on a turn of its own.
+    ASSERT_TRUE(pumpUntil([&] {
+        return data->currentActiveFilter().has_value() && HostedTabs::loaded(host) && host->coordinator()->totalCount() == 1;
+    }));
     ASSERT_EQ(data->viewState().result().rows.size(), 1);
     ASSERT_EQ(cellText(host, 0, QStringLiteral("TrackId")), QStringLiteral("3"));
     ASSERT_TRUE(pumpUntil([&] { return host->floatingBarHostingView() != nullptr; }));
@@ -107,8 +110,11 @@ TEST_F(TableContentViewControllerMariaDBTest, AnEditOnAnAISearchPageCommits)
     ASSERT_NE(bar->aiSearchView(), nullptr);
     bar->aiSearchView()->questionField()->setText(QStringLiteral("track 2"));
     QTest::keyClick(bar->aiSearchView()->questionField(), Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() == QString::fromStdString(query) && HostedTabs::loaded(host); },
-                          std::chrono::seconds(10)));
+    // The grid takes the loaded page on a turn of its own.
+    ASSERT_TRUE(pumpUntil([&] {
+        return data->currentActiveFilter() == QString::fromStdString(query) && HostedTabs::loaded(host)
+               && host->coordinator()->totalCount() == 1;
+    }, std::chrono::seconds(10)));
     ASSERT_EQ(data->viewState().result().rows.size(), 1);
     ASSERT_EQ(cellText(host, 0, QStringLiteral("TrackId")), QStringLiteral("2"));
 

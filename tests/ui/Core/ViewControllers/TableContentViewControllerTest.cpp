@@ -207,8 +207,9 @@ TEST_F(TableContentViewControllerTest, ANewPageOrSortIsShownFromItsFirstRow)
 TEST_F(TableContentViewControllerTest, TheHeaderPastTheLastColumnFollowsTheAppearance)
 {
     TableCoordinator *grid = artists->coordinator();
+    // The grid makes its header once it has the loaded page, a turn after the data controller.
+    ASSERT_TRUE(pumpUntil([&] { return grid->headerView() && grid->headerView()->length() > 0; }));
     CustomTableHeaderView *header = grid->headerView();
-    ASSERT_NE(header, nullptr);
     const int end = header->length() - header->offset();
     ASSERT_LT(end + 40, header->width()) << "the window leaves room past the last column";
     for (const bool dark : {false, true}) {

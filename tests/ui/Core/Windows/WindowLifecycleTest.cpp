@@ -226,8 +226,10 @@ TEST_F(WindowLifecycleTest, ClosingATableTabWithUncommittedEditsAsksFirst)
     EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
     EXPECT_EQ(firstTrackName(edited), "Renamed");
 
-    // A tab without edits closes at once.
+    // A tab without edits closes at once, once it shows.
     edited.instance->createNewTab(QStringLiteral("Album"));
+    const auto album = edited.instance->tableDataController(edited.instance->selectedTab());
+    ASSERT_TRUE(test::pumpUntil([&] { return album->cachedDocuments().has_value(); }));
     ctrlW();
     EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
     EXPECT_EQ(shownAlert(), nullptr);

@@ -189,6 +189,7 @@ protected:
     }
     void resetTokenReply() { EXPECT_EQ(fetch(QUrl(oauthURL("/_test/token-reply")), "null", true).first, 200); }
     QJsonArray tokenRequests() { return QJsonDocument::fromJson(fetch(QUrl(oauthURL("/_test/requests"))).second).array(); }
+    int tokenAnswers() { return QJsonDocument::fromJson(fetch(QUrl(oauthURL("/_test/answered"))).second)["count"].toInt(); }
 
     // What a browser does with the authorisation address: the user authorises, Convex sends the
     // browser to the redirect address, and the desktop hands that to the program.
@@ -386,7 +387,6 @@ TEST_F(ConvexSignInTest, OnlyTheAwaitedCallbackCompletesANewStartReplacesTheFlow
     EXPECT_NE(QUrlQuery(opened[0]).queryItemValue("state"), QUrlQuery(opened[1]).queryItemValue("state"));
     EXPECT_NE(QUrlQuery(opened[0]).queryItemValue("code_challenge"), QUrlQuery(opened[1]).queryItemValue("code_challenge"));
     browse(first);
-    QTest::qWait(100);
     EXPECT_EQ(page().state(), ConvexOAuthView::State::waiting);
     EXPECT_TRUE(tokenRequests().isEmpty());
 
@@ -394,7 +394,6 @@ TEST_F(ConvexSignInTest, OnlyTheAwaitedCallbackCompletesANewStartReplacesTheFlow
     browse(opened[1]);
     ASSERT_TRUE(settlesIn(ConvexOAuthView::State::authorized)) << page().errorText().toStdString();
     deliver(lastRedirect);
-    QTest::qWait(100);
     EXPECT_EQ(page().state(), ConvexOAuthView::State::authorized);
     EXPECT_EQ(tokenRequests().size(), 1);
 
@@ -413,8 +412,9 @@ TEST_F(ConvexSignInTest, OnlyTheAwaitedCallbackCompletesANewStartReplacesTheFlow
     ASSERT_TRUE(settlesIn(ConvexOAuthView::State::exchanging));
     click(page().cancelButton());
     EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
-    ASSERT_TRUE(test::pumpUntil([&] { return tokenRequests().size() == 2; }));
-    QTest::qWait(900);
+    // The late answer has gone out; a moment more and it would be taken.
+    ASSERT_TRUE(test::pumpUntil([&] { return tokenAnswers() == 2; }));
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
     EXPECT_FALSE(page().project());
     EXPECT_EQ(fetch(QUrl(oauthURL("/_test/token-delay")), R"({"ms": 0})", true).first, 200);
@@ -424,7 +424,6 @@ TEST_F(ConvexSignInTest, OnlyTheAwaitedCallbackCompletesANewStartReplacesTheFlow
     sheet.setSelectedDatabaseType(std::nullopt);
     EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
     browse(opened.back());
-    QTest::qWait(100);
     EXPECT_EQ(page().state(), ConvexOAuthView::State::idle);
 
     // Closed while the browser is out: the callback reaches no one and nothing is exchanged.

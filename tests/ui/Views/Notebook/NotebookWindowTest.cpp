@@ -88,11 +88,13 @@ protected:
         {
             return test::pumpUntil([this] { return !split().isAnimating() && !split().splitView()->isHidden(); });
         }
-        // Flips the panel's flag and waits for the animation that follows it.
+        // Flips the panel's flag and waits for the animation that follows it to end, which is
+        // when the panel takes the flag's state; a slow turn may hold the whole animation.
         bool togglePanel() const
         {
-            data().setIsRightSidebarVisible(!data().isRightSidebarVisible());
-            return test::pumpUntil([this] { return split().isAnimating(); }) && settle();
+            const bool opening = !data().isRightSidebarVisible();
+            data().setIsRightSidebarVisible(opening);
+            return test::pumpUntil([this, opening] { return split().isInspectorCollapsed() != opening; }) && settle();
         }
     };
 
@@ -253,12 +255,19 @@ TEST_F(NotebookWindowTest, AChangeDuringTheAnimationIsIgnoredUntilTheNextOne)
 {
     Window window(notebookId, *container);
     window.show();
+    // The second change comes as the opening starts, since a slow turn can hold all of its 0.2 s.
+    QObject owner;
+    bool started = false;
+    NotificationCenter::shared().addObserver(NotificationNames::notebookChartFreeze, nullptr, &owner, [&](const auto &) {
+        if (std::exchange(started, true))
+            return;
+        // Both lists hold their layout while the panel moves.
+        EXPECT_TRUE(window.pane().blocksController()->isLayoutFrozen());
+        EXPECT_TRUE(window.pane().dashboardController()->isLayoutFrozen());
+        window.data().setIsRightSidebarVisible(false);
+    });
     window.data().setIsRightSidebarVisible(true);
-    ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
-    // Both lists hold their layout while the panel moves.
-    EXPECT_TRUE(window.pane().blocksController()->isLayoutFrozen());
-    EXPECT_TRUE(window.pane().dashboardController()->isLayoutFrozen());
-    window.data().setIsRightSidebarVisible(false); // within the 0.2 s
+    ASSERT_TRUE(test::pumpUntil([&] { return started; }));
     ASSERT_TRUE(window.settle());
     EXPECT_FALSE(window.pane().blocksController()->isLayoutFrozen());
     EXPECT_FALSE(window.pane().dashboardController()->isLayoutFrozen());
@@ -268,9 +277,8 @@ TEST_F(NotebookWindowTest, AChangeDuringTheAnimationIsIgnoredUntilTheNextOne)
     EXPECT_FALSE(window.data().isRightSidebarVisible());
     window.data().setIsRightSidebarVisible(true);
     window.data().setIsRightSidebarVisible(false);
-    ASSERT_TRUE(test::pumpUntil([&] { return window.split().isAnimating(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return window.split().isInspectorCollapsed(); })) << "the next change brings them together";
     ASSERT_TRUE(window.settle());
-    EXPECT_TRUE(window.split().isInspectorCollapsed()) << "the next change brings them together";
 }
 
 TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReportsScrolling)
@@ -287,9 +295,9 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
 
     for (int i = 0; i < 12; ++i)
         window.data().addTextBlock();
-    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible(); }));
+    // The pane shows the list and the list builds its items, each on its own turn.
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible() && pane.blocksController()->itemCount() == 12; }));
     EXPECT_FALSE(pane.emptyStateController()->isVisible());
-    EXPECT_EQ(pane.blocksController()->itemCount(), 12);
     QWidget *firstItem = pane.blocksController()->item(0);
 
     QScrollBar *bar = pane.blocksController()->scrollView()->verticalScrollBar();

@@ -1,12 +1,10 @@
 #include "Views/Sidebar/SidebarCollectionLoadCoordinator.h"
 
+#include "Concurrency/Sleep.h"
+
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QTimer>
-
-#include <qcoro/qcorotimer.h>
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +24,8 @@ struct Gate : QObject {
 SidebarCollectionLoadCoordinator::Operation waitingOn(Gate &gate)
 {
     return [&gate](CancellationToken token) -> QCoro::Task<> {
-        while (!gate.released) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(5);
-            co_await qCoro(&timer, &QTimer::timeout);
-        }
+        while (!gate.released)
+            co_await sleepFor(std::chrono::milliseconds(5));
         gate.sawCancellation = token.isCancelled();
         gate.finished = true;
     };

@@ -325,7 +325,7 @@ TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
     queries = documents->queryCount();
     wait(bar->createEditor()->handleSave());
     EXPECT_FALSE(bar->createEditor()->errorMessage()) << bar->createEditor()->errorMessage().value_or("").toStdString();
-    EXPECT_TRUE(pumpUntil([&] { return documents->queryCount() > queries && loaded(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(pumpUntil([&] { return documents->queryCount() > queries && loaded(); }));
     EXPECT_EQ(pymongo(database, "print(len(list(db.many.find({'n': 9999}))))"), u"1");
 }
 
@@ -529,6 +529,11 @@ TEST_F(DocumentListMongoDBTest, AnEditedCardKeepsItsButtonsBelowTheEditorWhileTh
     HoverActionButtons *strip = row->actionButtons();
     const auto whole = [&](const char *when) {
         SCOPED_TRACE(when);
+        // The card lays its editor and buttons out over a few turns, longer on a loaded machine.
+        EXPECT_TRUE(pumpUntil([&] {
+            return strip->isVisible() && row->editView() && row->rect().contains(strip->geometry())
+                   && strip->geometry().top() >= row->editView()->geometry().bottom();
+        }));
         EXPECT_TRUE(strip->isVisible());
         ASSERT_NE(strip->button(QStringLiteral("Save")), nullptr);
         ASSERT_NE(strip->button(QStringLiteral("Cancel")), nullptr);

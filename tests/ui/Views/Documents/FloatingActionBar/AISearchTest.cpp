@@ -53,6 +53,11 @@ protected:
         hosted->clock.advance(150);
         return in && hosted->settled();
     }
+    // The question has reached the model's double, whose reply is held back.
+    bool reachedTheModel() const
+    {
+        return pumpUntil([&] { return !aws.requests("chat").empty(); }) && hosted->bar->processingStage() == ProcessingStage::writingQuery;
+    }
     QString trackCount() const { return sqliteValue(tab.path, "SELECT count(*) FROM Track"); }
 
     IsolatedSettings settings;
@@ -128,11 +133,14 @@ TEST_F(AISearchTest, StopCancelsTheRequestAndALateReplyIsDropped)
     aws.script("chat", Json::array({reply("SELECT * FROM Track WHERE TrackId = 9", 1500)}));
     ask(QStringLiteral("slow question"));
     ASSERT_EQ(hosted->bar->processingStage(), ProcessingStage::writingQuery);
+    ASSERT_TRUE(reachedTheModel());
     view()->stopButton()->click();
     EXPECT_EQ(hosted->bar->processingStage(), ProcessingStage::idle);
     EXPECT_TRUE(view()->questionField()->isEnabled());
     view()->questionField()->setText(QStringLiteral("typed meanwhile"));
-    QTest::qWait(2000);
+    // The late reply has come back, or found the request gone; a moment more and it would be taken.
+    ASSERT_TRUE(pumpUntil([&] { return aws.requests("chat")[0].value("answered", false); }));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(hosted->bar->filter().isEmpty());
     EXPECT_TRUE(hosted->calls.loads.isEmpty());
     EXPECT_EQ(view()->questionField()->text(), QStringLiteral("typed meanwhile"));
@@ -141,9 +149,10 @@ TEST_F(AISearchTest, StopCancelsTheRequestAndALateReplyIsDropped)
 
 TEST_F(AISearchTest, LeavingAISearchDropsTheRequestAndItsProgress)
 {
-    aws.script("chat", Json::array({reply("SELECT * FROM Track WHERE TrackId = 9", 1000)}));
+    aws.script("chat", Json::array({reply("SELECT * FROM Track WHERE TrackId = 9", 1500)}));
     ask(QStringLiteral("slow question"));
     ASSERT_EQ(hosted->bar->processingStage(), ProcessingStage::writingQuery);
+    ASSERT_TRUE(reachedTheModel());
     // The pill's dots step every 0.5 s: 1, 2, 3, none, 1.
     QStringList shown;
     for (int step = 0; step < 5; ++step) {
@@ -155,7 +164,9 @@ TEST_F(AISearchTest, LeavingAISearchDropsTheRequestAndItsProgress)
     hosted->bar->setAction(ActionBar::main);
     EXPECT_EQ(hosted->bar->processingStage(), ProcessingStage::idle);
     EXPECT_EQ(hosted->bar->queryEditorPill()->statusText(), QStringLiteral("Query Editor"));
-    QTest::qWait(1500);
+    // The late reply has come back, or found the request gone; a moment more and it would be taken.
+    ASSERT_TRUE(pumpUntil([&] { return aws.requests("chat")[0].value("answered", false); }));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(hosted->bar->filter().isEmpty());
     EXPECT_TRUE(hosted->calls.loads.isEmpty());
 }

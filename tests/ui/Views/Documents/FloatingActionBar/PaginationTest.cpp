@@ -112,11 +112,12 @@ TEST_F(TrackPagingTest, ASaveWhoseCommitFailsStaysOnThePageWithTheEdit)
     editFirstName(QStringLiteral("Never stored"));
     hosted->pagination()->nextButton()->click();
     ASSERT_TRUE(hosted->answer(QStringLiteral("Save")));
-    ASSERT_TRUE(pumpUntil([&] { return hosted->calls.commits == 1 && !tab.controller->isProcessingUpdates(); }));
-    QTest::qWait(50);
+    // The commit has answered and the turn of the page waiting on it is taken: run or dropped.
+    ASSERT_TRUE(pumpUntil([&] {
+        return hosted->calls.commits == 1 && !tab.controller->isProcessingUpdates() && !hosted->pagination()->hasPendingPageAction();
+    }));
     EXPECT_EQ(hosted->bar->currentPage(), 1);
     EXPECT_TRUE(tab.controller->modificationTracker().hasModifications());
-    EXPECT_FALSE(hosted->pagination()->hasPendingPageAction());
     EXPECT_TRUE(tab.controller->showingErrorAlert());
     EXPECT_NE(sqliteValue("SELECT Name FROM Track WHERE TrackId = 1"), QStringLiteral("Never stored"));
 }

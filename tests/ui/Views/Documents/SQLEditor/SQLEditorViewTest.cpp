@@ -399,8 +399,7 @@ TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEdi
     prompt->generateCommand();
     QTest::keyClick(prompt->field(), Qt::Key_Escape);
     EXPECT_TRUE(script.lastToken.isCancelled());
-    script.stream.send(QStringLiteral("DROP TABLE track"));
-    QTest::qWait(50);
+    EXPECT_FALSE(script.stream.send(QStringLiteral("DROP TABLE track"))) << "the stopped request's stream has ended";
     EXPECT_EQ(view->sqlQuery(), text);
 }
 

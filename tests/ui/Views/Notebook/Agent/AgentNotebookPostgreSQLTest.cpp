@@ -282,7 +282,9 @@ TEST_F(AgentNotebookPostgreSQLTest, ClosingTheWindowMidTurnKeepsTheMessageAndAdd
     ASSERT_TRUE(pumpUntil([&] { return agent->streamingParts().size() == 1; }));
     const QUuid chatId = agent->currentChat()->id();
     closeWindow();
-    pumpUntil([] { return false; }, std::chrono::milliseconds(2000));
+    // The model's answer has ended, or found the reader gone; a moment more and it would be taken.
+    ASSERT_TRUE(pumpUntil([&] { return aws.requests("chat")[0].value("answered", false); }));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
 
     container.reset();
     openStore();

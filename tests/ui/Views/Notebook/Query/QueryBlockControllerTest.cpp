@@ -147,6 +147,8 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
         CodeView *code = block->editor()->codeView();
         code->selectAll();
         code->insertPlainText(text);
+        // The toolbar enables Run again a turn after a run ends; a disabled button drops the click.
+        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->runButton()->isEnabled(); }));
         click(block->toolbar()->runButton());
     };
     static const QRegularExpression success(QStringLiteral("rows returned|Executed"));
@@ -175,7 +177,9 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
             << block->toolbar()->executionSummary().toStdString();
         atStart.clear();
         run(c.text);
-        ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); })) << c.text.toStdString();
+        ASSERT_TRUE(test::pumpUntil([&] { return !viewModel->isExecutingQuery() && viewModel->queryError(); }))
+            << c.text.toStdString() << ": running " << viewModel->isExecutingQuery() << ", stored text \""
+            << viewModel->config()->queryText.toStdString() << "\", summary " << block->toolbar()->executionSummary().toStdString();
         test::pumpUntil([&] { return !block->toolbar()->executionSummary().startsWith(QStringLiteral("3 rows")); });
         const QString summary = block->toolbar()->executionSummary();
         EXPECT_FALSE(success.match(summary).hasMatch()) << c.text.toStdString() << ": " << summary.toStdString();
