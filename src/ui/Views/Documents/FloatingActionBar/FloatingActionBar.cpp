@@ -571,9 +571,18 @@ void FloatingActionBar::rebuildAbove()
     const auto done = qScopeGuard([this] { rebuildingAbove_ = false; });
     const bool wantsPill = !showQueryEditor_ && !showCreateDocumentSheet_ && action_ != ActionBar::commandPalette
                            && tabViewMode_ == DatabaseTab::ViewMode::content;
+    // The pill comes back as the query editor or the create sheet closes, fading in on their
+    // spring; it leaves at once, as the editor opens in its place.
+    const bool editorShown = showQueryEditor_ || showCreateDocumentSheet_;
+    const bool editorClosed = pillEditorShown_ && !editorShown;
+    pillEditorShown_ = editorShown;
     if (wantsPill && !pill_) {
         pill_ = new QueryEditorPill(this);
         stack_->insertWidget(0, pill_, 0, Qt::AlignHCenter);
+        if (editorClosed && isVisible() && !Motion::prefersReducedMotion()) {
+            Motion::fadeTo(pill_, 0, 0, false);
+            Motion::fadeTo(pill_, 1, springDuration(0.5, 1));
+        }
     } else if (!wantsPill && pill_) {
         stack_->removeWidget(pill_);
         pill_->deleteLater();

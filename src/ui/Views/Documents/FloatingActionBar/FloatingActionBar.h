@@ -198,6 +198,8 @@ private:
     double containerWidth_ = initialContainerWidth;
     bool measuredRowWidth_ = false;
     bool rebuildingAbove_ = false;
+    // Whether the query editor or the create sheet was open at the last rebuild.
+    bool pillEditorShown_ = false;
     qint64 currentPage_ = 1;
     bool debouncedIsLoading_ = false;
     DatabaseTab::ViewMode tabViewMode_ = DatabaseTab::ViewMode::content;

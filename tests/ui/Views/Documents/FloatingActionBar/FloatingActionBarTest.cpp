@@ -14,6 +14,9 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/FloatingActionBar/SpringCurve.h"
 #include "ui/Shared/MotionProbe.h"
+#include "Shared/Motion.h"
+
+#include <QGraphicsOpacityEffect>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -661,5 +664,30 @@ TEST_F(FloatingActionBarTest, ThePillFollowsTheRowsWidthAndPaddingOnTheChromeSpr
             EXPECT_EQ(sawSpring, !reduced);
             EXPECT_EQ(pill->width(), pill->shapeRect().width() + 2 * (pill->shapeRect().left())) << "hover room on both sides";
         }
+    }
+}
+
+TEST_F(FloatingActionBarTest, ThePillFadesBackInAsTheQueryEditorClosesUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        test::ReducedMotion motion(reduced);
+        bar().openQueryEditor();
+        ASSERT_TRUE(bar().queryEditor());
+        EXPECT_FALSE(bar().queryEditorPill()) << "the editor opens in the pill's place";
+        bar().queryEditor()->closeWithAnimation();
+        hosted->clock.advance(EditorPanel::closeMilliseconds);
+        ASSERT_TRUE(pumpUntil([&] { return bar().queryEditorPill() && bar().queryEditorPill()->isVisible(); }));
+        QueryEditorPill *pill = bar().queryEditorPill();
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(pill->graphicsEffect());
+        QPropertyAnimation *in = effect ? test::runningAnimation(effect, "opacity") : nullptr;
+        if (reduced) {
+            EXPECT_EQ(in, nullptr);
+        } else {
+            ASSERT_NE(in, nullptr);
+            EXPECT_EQ(in->duration(), springDuration(0.5, 1));
+            EXPECT_LT(Motion::opacityOf(pill), 1);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return Motion::opacityOf(pill) == 1; }));
     }
 }
