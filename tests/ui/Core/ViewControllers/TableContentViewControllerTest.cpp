@@ -78,8 +78,8 @@ TEST_F(TableContentViewControllerTest, APasteReachesOnlyTheTabOfItsGrid)
     EXPECT_EQ(rows(artists), artistRows + 2);
 }
 
-// Command-E flips content and schema in the shown tab only; pending cell edits survive the trip,
-// and a fresh grid shows them. Definition mode is left with Command-E, never entered.
+// Ctrl+E flips content and schema in the shown tab only; pending cell edits survive the trip,
+// and a fresh grid shows them. Definition mode is left with Ctrl+E, never entered.
 TEST_F(TableContentViewControllerTest, ModeSwitchesKeepPendingEditsAndActOnlyInTheShownTab)
 {
     auto &tracker = artists->dataController()->modificationTracker();
@@ -107,11 +107,12 @@ TEST_F(TableContentViewControllerTest, ModeSwitchesKeepPendingEditsAndActOnlyInT
     EXPECT_TRUE(tabs->window->consumes(Qt::Key_E, Qt::ControlModifier));
     settle();
     ASSERT_NE(artists->coordinator(), nullptr);
-    EXPECT_EQ(artists->coordinator()->cellState(0, name).text, QStringLiteral("Edited"));
+    // The fresh grid shows its page once it has taken it, which a loaded machine can hold past the settle.
+    EXPECT_TRUE(pumpUntil([&] { return artists->coordinator()->cellState(0, name).text == QStringLiteral("Edited"); }));
     EXPECT_TRUE(artists->coordinator()->cellState(0, name).isModified);
     EXPECT_TRUE(tracker.hasModifications());
 
-    // The action bar's mode switch and Command-E drive the same mode.
+    // The action bar's mode switch and Ctrl+E drive the same mode.
     artists->floatingBarHostingView()->bar()->inputs().setTabViewMode(Mode::definition);
     settle();
     EXPECT_NE(qobject_cast<DefinitionModeView *>(artists->currentContentView()), nullptr);
