@@ -39,6 +39,11 @@ protected:
         artists = tabs->open(QStringLiteral("Artist"));
         ASSERT_TRUE(HostedTabs::waitLoaded(artists));
         ASSERT_TRUE(pumpUntil([&] { return artists->floatingBarHostingView() && genres->floatingBarHostingView(); }));
+        // The grid takes the loaded page a turn after the data controller.
+        ASSERT_TRUE(pumpUntil([&] {
+            TableCoordinator *grid = artists->coordinator();
+            return grid && !grid->cellState(0, grid->columnIndex(QStringLiteral("Name"))).text.isEmpty();
+        }));
     }
     void TearDown() override { tabs.reset(); }
 
@@ -182,7 +187,7 @@ TEST_F(TableContentViewControllerTest, ANewPageOrSortIsShownFromItsFirstRow)
         return bar->value() > 0;
     };
     const auto firstName = [&] { return grid->cellState(0, grid->columnIndex(QStringLiteral("Name"))).text; };
-    ASSERT_TRUE(scrollDown());
+    ASSERT_TRUE(pumpUntil(scrollDown)) << "the grid lays its rows out a turn after it takes them";
     const int scrolled = bar->value();
     data->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1}, true);
     ASSERT_TRUE(HostedTabs::waitLoaded(artists));
@@ -194,7 +199,7 @@ TEST_F(TableContentViewControllerTest, ANewPageOrSortIsShownFromItsFirstRow)
     settle();
     EXPECT_EQ(bar->value(), 0);
 
-    ASSERT_TRUE(scrollDown());
+    ASSERT_TRUE(pumpUntil(scrollDown)) << "the grid lays its rows out a turn after it takes them";
     QHeaderView *header = grid->tableView()->horizontalHeader();
     const int name = grid->columnIndex(QStringLiteral("Name"));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
