@@ -169,16 +169,23 @@ void BM_PostgreSQLGetSchema_300Tables(benchmark::State &state)
     drive(driver.disconnect());
 }
 
-// The whole generation through a connection instance and its database service.
-void BM_ERDGenerate_PostgreSQL300Tables(benchmark::State &state)
+// A connected instance over the bench database, as a connection window holds one.
+std::shared_ptr<ConnectionInstance> connectedInstance()
 {
-    if (!haveServer(state))
-        return;
     auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("bench"),
                                                    ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
     DatabaseService::Dependencies services{.analytics = AnalyticsService::shared()};
     auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
     drive(instance->connect());
+    return instance;
+}
+
+// The whole generation through a connection instance and its database service.
+void BM_ERDGenerate_PostgreSQL300Tables(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    auto instance = connectedInstance();
     for (auto _ : state) {
         CanvasDocument document = drive(ERDSchemaReader::generateERD(*instance, QStringLiteral("public")));
         if (document.nodes.size() != tableCount || document.edges.size() != keyCount) {
@@ -219,11 +226,7 @@ void BM_ERDGenerate_PostgreSQL300TablesAgainstOneCatalogQuery(benchmark::State &
 {
     if (!haveServer(state))
         return;
-    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("bench"),
-                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared()};
-    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
-    drive(instance->connect());
+    auto instance = connectedInstance();
     auto anchor = pg::connectWithoutTLS(database);
     bool whole = true;
     bench::interleave(

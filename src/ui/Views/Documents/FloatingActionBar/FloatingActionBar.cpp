@@ -888,9 +888,6 @@ bool QueryEditorPill::showsGlow() const
 
 void QueryEditorPill::setShapeWidth(int width)
 {
-    if (width == targetShapeWidth_)
-        return;
-    targetShapeWidth_ = width;
     // The row's width and the action's padding change the pill's on the chrome's spring; the
     // first width, and any while the pill is out of sight, apply at once.
     const bool animates = shapeWidth_ >= 0 && isVisible();

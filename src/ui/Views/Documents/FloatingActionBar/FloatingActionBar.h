@@ -287,7 +287,6 @@ private:
     bool hovering_ = false;
     int hoverRoom_ = 0;
     double shapeWidth_ = -1;
-    int targetShapeWidth_ = -1;
     double hoverScale_ = 1;
     bool clearShown_ = false;
     double clearReveal_ = 0;
