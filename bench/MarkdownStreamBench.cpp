@@ -2,8 +2,13 @@
 // content view, each delta an update with the whole text so far followed by one event-loop turn
 // (layout and paint of the shown window), next to one render of the final text into a fresh
 // shown view, interleaved. The view sits in a shown, scrolled window as in the agent panel.
-// Also: one render's own time, the slowest delta of a stream (how long input waits), and the
-// inline renderer over 1 MB of emphasis markers.
+// The view shows a stream's changes at most once a frame, so the stream side goes on turning
+// the event loop after the last delta until the view has shown the whole final text (no change
+// left pending, then one turn to lay it out and paint it), and checks it shows the same blocks
+// as the single render: work put off to a later frame is counted, never left out.
+// Also: one render's own time, the slowest event-loop turn of a stream including the turns that
+// show a frame's change and the last one (how long input waits), and the inline renderer over
+// 1 MB of emphasis markers.
 #include "BenchSupport.h"
 #include "WidgetBenchSupport.h"
 #include "Views/Agent/Markdown/MarkdownContentView.h"
@@ -75,33 +80,50 @@ double seconds(std::chrono::steady_clock::time_point start)
 
 double slowestDelta = 0;
 std::vector<double> renders;
+bool shownAsRendered = true;
 
-void stream(const QString &text)
+// One event-loop turn after `start`, counted as a delta: how long input would wait.
+void turn(std::chrono::steady_clock::time_point start)
+{
+    QApplication::processEvents();
+    slowestDelta = std::max(slowestDelta, seconds(start));
+}
+
+void stream(const QString &text, const QList<MarkdownBlock> &expected)
 {
     ShownView shown;
     for (int i = 1; i <= 500; ++i) {
         const auto start = std::chrono::steady_clock::now();
         shown.view->update(text.left(text.size() * i / 500));
-        QApplication::processEvents();
-        slowestDelta = std::max(slowestDelta, seconds(start));
+        turn(start);
     }
+    // The last frame's change: shown by the view's own frame, without any further update.
+    while (shown.view->hasPendingContent())
+        turn(std::chrono::steady_clock::now());
+    turn(std::chrono::steady_clock::now());
+    shownAsRendered = shownAsRendered && shown.view->currentBlocks() == expected;
     benchmark::DoNotOptimize(shown.view->blockViews().size());
 }
 
-void renderOnce(const QString &text)
+void renderOnce(const QString &text, const QList<MarkdownBlock> &expected)
 {
     ShownView shown;
     const auto start = std::chrono::steady_clock::now();
-    shown.view->update(text);
+    shown.view->updateNow(text);
     QApplication::processEvents();
     renders.push_back(seconds(start));
+    shownAsRendered = shownAsRendered && !shown.view->hasPendingContent() && shown.view->currentBlocks() == expected;
     benchmark::DoNotOptimize(shown.view->blockViews().size());
 }
 
 void BM_StreamIn500DeltasAgainstOneRender(benchmark::State &state)
 {
     const QString text = reply();
-    interleave(state, "50 KB shown: 500 deltas / one render", 1.5, 3, [&] { stream(text); }, [&] { renderOnce(text); });
+    const QList<MarkdownBlock> expected = MarkdownBlockParser::parse(text);
+    interleave(state, "50 KB shown: 500 deltas / one render", 1.5, 3, [&] { stream(text, expected); },
+               [&] { renderOnce(text, expected); });
+    if (!shownAsRendered)
+        state.SkipWithError("a side did not show the final text's blocks");
     state.counters["slowest_delta_ms"] = slowestDelta * 1e3;
     state.counters["one_render_ms"] = median(renders) * 1e3;
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -21,6 +22,13 @@ MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), sta
     stack_->setSpacing(8);
     stack_->setAlignment(Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);
+    frame_.setInterval(frameMilliseconds);
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        if (hasPendingContent())
+            showFrame();
+    });
     // Rendered text carries its colours: render every block again in the new appearance.
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
         for (qsizetype i = 0; i < blockViews_.size() && i < currentBlocks_.size(); ++i)
@@ -29,6 +37,67 @@ MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), sta
 }
 
 void MarkdownContentView::update(const QString &content)
+{
+    pending_ = content;
+    hasPending_ = true;
+    if (!frame_.isActive())
+        showFrame();
+}
+
+void MarkdownContentView::updateNow(const QString &content)
+{
+    hasPending_ = false;
+    pending_.clear();
+    setContent(content);
+    showViews(QDeadlineTimer::Forever);
+    frame_.start();
+}
+
+bool MarkdownContentView::hasPendingContent() const
+{
+    return hasPending_ || blockViews_.size() < currentBlocks_.size();
+}
+
+void MarkdownContentView::applyPendingContent()
+{
+    if (hasPending_) {
+        hasPending_ = false;
+        setContent(std::exchange(pending_, QString()));
+    }
+    showViews(QDeadlineTimer::Forever);
+}
+
+void MarkdownContentView::showFrame()
+{
+    // The next frame counts from this one's start: a frame that showed a long backlog is
+    // followed at once by the next.
+    frame_.start();
+    if (hasPending_) {
+        hasPending_ = false;
+        setContent(std::exchange(pending_, QString()));
+    }
+    showViews(QDeadlineTimer(frameBudgetMilliseconds, Qt::PreciseTimer));
+}
+
+const QList<MarkdownBlock> &MarkdownContentView::currentBlocks() const
+{
+    settle();
+    return currentBlocks_;
+}
+
+const QList<QWidget *> &MarkdownContentView::blockViews() const
+{
+    settle();
+    return blockViews_;
+}
+
+int MarkdownContentView::heightForWidth(int width) const
+{
+    settle();
+    return QWidget::heightForWidth(width);
+}
+
+void MarkdownContentView::setContent(const QString &content)
 {
     // A reply that grew is parsed again only from where its last open block began; the blocks
     // before it are final.
@@ -56,23 +125,33 @@ void MarkdownContentView::update(const QString &content)
     while (common < currentBlocks_.size() && common < blocks.size() && currentBlocks_[common] == blocks[common])
         ++common;
 
-    if (blocks.size() == common + 1 && currentBlocks_.size() == blocks.size() && blockViews_.size() > common
+    if (blocks.size() == common + 1 && currentBlocks_.size() == blocks.size() && blockViews_.size() == blocks.size()
         && sameBlockType(currentBlocks_[common], blocks[common])) {
         updateBlockView(blockViews_[common], blocks[common]);
     } else {
         while (blockViews_.size() > common)
             removeLastBlockView();
-        const qsizetype runsBefore = runs_.size();
-        for (qsizetype i = common; i < blocks.size(); ++i)
-            addBlockView(blocks[i]);
-        showAddedViews(common, runsBefore);
     }
     currentBlocks_ = std::move(blocks);
     updateGeometry();
 }
 
+void MarkdownContentView::showViews(QDeadlineTimer deadline)
+{
+    if (blockViews_.size() >= currentBlocks_.size())
+        return;
+    const qsizetype first = blockViews_.size();
+    const qsizetype runsBefore = runs_.size();
+    do
+        addBlockView(currentBlocks_[blockViews_.size()]);
+    while (blockViews_.size() < currentBlocks_.size() && !deadline.hasExpired());
+    showAddedViews(first, runsBefore);
+    updateGeometry();
+}
+
 QString MarkdownContentView::plainText() const
 {
+    settle();
     QStringList parts;
     parts.reserve(currentBlocks_.size());
     for (const MarkdownBlock &block : currentBlocks_) {

@@ -208,7 +208,7 @@ ThinkingBlockView::ThinkingBlockView(const QString &text, std::optional<int> fin
     setupViews();
     extractedTitle_ = extractTitle(text);
     const QString stripped = stripTitle(text);
-    markdownView_->update(stripped);
+    markdownView_->updateNow(stripped);
     hasReasoning_ = !stripped.trimmed().isEmpty();
     updateReasoningLayout();
     chevronIcon_->hide();
@@ -332,7 +332,8 @@ void ThinkingBlockView::update(const QString &text)
 {
     extractedTitle_ = extractTitle(text);
     const QString stripped = stripTitle(text);
-    markdownView_->update(stripped);
+    // Shown at once: the block sizes its capped area and follows the newest line from it here.
+    markdownView_->updateNow(stripped);
     const bool reasoning = !stripped.trimmed().isEmpty();
     if (reasoning != hasReasoning_) {
         hasReasoning_ = reasoning;

@@ -114,9 +114,10 @@ void AgentMessageRowView::buildUser(const QString &content, const QDateTime &cre
 void AgentMessageRowView::buildAssistant(const QString &content, std::optional<AgentMessageFeedback> feedback,
                                          MarkdownContentView *shown)
 {
-    // A kept view changes only where the stored text differs from what streamed.
+    // A kept view changes only where the stored text differs from what streamed; the stored
+    // text shows at once, never a frame late behind the last streamed one.
     contentView_ = shown ? shown : new MarkdownContentView(this);
-    contentView_->update(content);
+    contentView_->updateNow(content);
     if (!shown)
         layout_->addWidget(contentView_);
     assistantActionBar_ = new AssistantMessageActionBar(this);

@@ -212,9 +212,11 @@ struct ShownContent {
         window.resize(420, 900);
         window.show();
     }
+    // Shown as a reader of the view would see it: the change is shown now, not at the frame's end.
     void show(const QString &text)
     {
         view->update(text);
+        view->applyPendingContent();
         settle();
     }
     void settle()
@@ -229,6 +231,80 @@ struct ShownContent {
         return out;
     }
 };
+
+// The texts of the view's fields as they are on screen, in order: read from the widgets, not
+// through the view, which would show what is pending first.
+QStringList shownTexts(const MarkdownContentView &view)
+{
+    QStringList texts;
+    for (const MarkdownTextField *field : view.findChildren<MarkdownTextField *>())
+        texts.append(field->toPlainText());
+    return texts;
+}
+
+// Counts the widgets made in the object it watches.
+struct ChildrenMade : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
+
+// Deltas arriving within one frame are shown once, at the frame's end; whoever reads the view
+// meanwhile sees the newest text at once.
+TEST(MarkdownContentView, ABurstOfUpdatesInOneFrameIsShownOnceYetReadsBackTheNewestText)
+{
+    ShownContent shown;
+    shown.view->update(QStringLiteral("First"));  // after an idle spell: shown at once
+    EXPECT_FALSE(shown.view->hasPendingContent());
+    EXPECT_EQ(shownTexts(*shown.view), QStringList{QStringLiteral("First")});
+    ChildrenMade made;
+    shown.view->blockViews()[0]->parentWidget()->installEventFilter(&made);
+
+    // Shown one by one, the lone "-" would make a paragraph, the list replace it, and the last
+    // paragraph be made and then grow in place.
+    for (const char *text : {"First\n\n-", "First\n\n- item", "First\n\n- item\n\nSecond", "First\n\n- item\n\nSecond and third"})
+        shown.view->update(QString::fromUtf8(text));
+    EXPECT_TRUE(shown.view->hasPendingContent());
+    EXPECT_EQ(shownTexts(*shown.view), QStringList{QStringLiteral("First")});
+    EXPECT_EQ(made.count, 0);
+
+    EXPECT_EQ(shown.view->plainText(), QStringLiteral("First\n\nitem\n\nSecond and third"));
+    EXPECT_FALSE(shown.view->hasPendingContent());
+    EXPECT_EQ(shownTexts(*shown.view), (QStringList{QStringLiteral("First"), QStringLiteral("item"), QStringLiteral("Second and third")}));
+    EXPECT_EQ(made.count, 2);  // the list and the last paragraph, each made once
+    ASSERT_EQ(shown.view->blockViews().size(), 3);
+    EXPECT_NE(qobject_cast<MarkdownListView *>(shown.view->blockViews()[1]), nullptr);
+    shown.view->blockViews()[0]->parentWidget()->removeEventFilter(&made);
+}
+
+// With nobody reading it, the view settles on the last text it was given by itself: a burst's
+// newest text, and a backlog longer than a frame makes views for, shown over the next frames.
+TEST(MarkdownContentView, SettlesOnTheLastTextWithoutFurtherInput)
+{
+    ShownContent shown;
+    shown.view->update(QStringLiteral("Start"));
+    QString text = QStringLiteral("Start");
+    QStringList expected{text};
+    for (int i = 0; i < 400; ++i) {
+        const QString paragraph = QStringLiteral("Paragraph %1 with **bold** text").arg(i);
+        text += QStringLiteral("\n\n") + paragraph;
+        expected.append(QStringLiteral("Paragraph %1 with bold text").arg(i));
+        shown.view->update(text);
+    }
+    EXPECT_TRUE(shown.view->hasPendingContent());
+    const auto settled = [&] {
+        const QList<MarkdownTextField *> fields = shown.view->findChildren<MarkdownTextField *>();
+        return !shown.view->hasPendingContent() && shownTexts(*shown.view) == expected
+            && fields.last()->isVisibleTo(&shown.window) && fields.last()->height() > 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(settled, 10000));
+    EXPECT_EQ(shownTexts(*shown.view).size(), expected.size());
+    EXPECT_EQ(shown.view->currentBlocks().size(), 401);
+}
 
 struct StreamCase {
     const char *name;

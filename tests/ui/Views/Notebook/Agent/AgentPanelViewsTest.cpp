@@ -4,6 +4,7 @@
 #include "Views/Notebook/Agent/AgentChatInputView.h"
 #include "Views/Notebook/Agent/AgentMessageRowView.h"
 #include "Views/Agent/Markdown/MarkdownContentView.h"
+#include "Views/Agent/Markdown/MarkdownTextField.h"
 #include "Views/Agent/Markdown/ThinkingBlockView.h"
 #include "Views/Notebook/Agent/MessageActionBars.h"
 #include "Views/Notebook/Agent/ShimmerLayer.h"
@@ -197,6 +198,7 @@ TEST(AgentMessageRowViewTest, ALiveRowTurnsIntoTheStoredReplyInPlace)
     EXPECT_TRUE(row.streamingPartsView()->placeholder());
     EXPECT_FALSE(row.actionBar());
     row.updateParts({text("Partial")});
+    row.updateParts({text("Partial ans")});  // a delta in the same frame: shown at the frame's end
     const QPointer<QWidget> streamed = row.streamingPartsView()->entryViews().value(0);
     std::optional<AgentMessageFeedback> reported = AgentMessageFeedback::up;
     row.onFeedbackChanged = [&](std::optional<AgentMessageFeedback> feedback) { reported = feedback; };
@@ -206,6 +208,11 @@ TEST(AgentMessageRowViewTest, ALiveRowTurnsIntoTheStoredReplyInPlace)
     EXPECT_FALSE(row.streamingPartsView());
     ASSERT_TRUE(row.assistantActionBar());
     EXPECT_TRUE(row.assistantActionBar()->thumbsDownButton()->isSelected());
+    // The stored text shows at once, never a frame late behind the last streamed delta.
+    EXPECT_FALSE(row.contentView()->hasPendingContent());
+    const QList<MarkdownTextField *> fields = row.contentView()->findChildren<MarkdownTextField *>();
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0]->toPlainText(), "Partial answer");
     EXPECT_EQ(row.contentView()->plainText(), "Partial answer");
     // The view that showed the streamed text stays, showing the stored text.
     ASSERT_TRUE(streamed);
