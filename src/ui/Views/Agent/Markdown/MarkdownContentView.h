@@ -23,7 +23,8 @@ namespace vorn {
 // time; a longer backlog (a long text given at once, or a stream faster than the views are made)
 // shows over the next frames, top down, so the window keeps answering input. Everything that
 // reads the view's content (blocks, views, copy text, heightForWidth) first shows all that is
-// pending, so callers always see the newest text; a layout asking sizeHint sees what is shown.
+// pending, so callers always see the newest text. sizeHint does not: layouts ask it on every
+// pass, and showing the whole backlog there would undo the frame's bound.
 class MarkdownContentView final : public QWidget {
     Q_OBJECT
 public:
