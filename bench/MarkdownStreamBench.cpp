@@ -101,7 +101,8 @@ void stream(const QString &text, const QList<MarkdownBlock> &expected)
     while (shown.view->hasPendingContent())
         turn(std::chrono::steady_clock::now());
     turn(std::chrono::steady_clock::now());
-    shownAsRendered = shownAsRendered && shown.view->currentBlocks() == expected;
+    shownAsRendered = shownAsRendered && shown.view->blockViews().size() == expected.size()
+                   && shown.view->currentBlocks() == expected;
     benchmark::DoNotOptimize(shown.view->blockViews().size());
 }
 
@@ -109,10 +110,11 @@ void renderOnce(const QString &text, const QList<MarkdownBlock> &expected)
 {
     ShownView shown;
     const auto start = std::chrono::steady_clock::now();
-    shown.view->updateNow(text);
+    shown.view->updateNow(text);  // the finished text, shown at once as a stored reply is
     QApplication::processEvents();
     renders.push_back(seconds(start));
-    shownAsRendered = shownAsRendered && !shown.view->hasPendingContent() && shown.view->currentBlocks() == expected;
+    shownAsRendered = shownAsRendered && !shown.view->hasPendingContent()
+                   && shown.view->blockViews().size() == expected.size() && shown.view->currentBlocks() == expected;
     benchmark::DoNotOptimize(shown.view->blockViews().size());
 }
 
