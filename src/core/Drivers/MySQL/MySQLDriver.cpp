@@ -125,8 +125,14 @@ QCoro::Task<DatabaseHandle> MySQLDriver::establishConnection(QString uri, std::o
 QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::ensureConnected()
 {
     // A copy: QCoro's return_value moves from any lvalue it is given.
-    if (std::shared_ptr<MySQLConnection> live = connection_; live && live->isOpen())
+    if (std::shared_ptr<MySQLConnection> live = connection_; live && live->isOpen()) {
+        // Each operation takes its turn from the event loop.
+        if (turns_.holder() != turnSeen_) {
+            turnSeen_ = turns_.holder();
+            live->loopHadTurn();
+        }
         co_return live;
+    }
     co_return co_await replaceConnection();
 }
 
