@@ -86,6 +86,9 @@ public:
     // error was seen.
     bool isOpen() const;
     bool inTransaction() const;
+    // The thread's event loop has had a turn since the last wait: the waits answered on the
+    // socket itself count afresh.
+    void loopHadTurn() { quickWaits_ = 0; }
     unsigned long threadID() const;
     MYSQL *handle() const { return mysql_; }
 

@@ -34,6 +34,13 @@ const DatabaseValue currentDatabase = DatabaseValue::null();
 
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
 
+// "MySQL query returned N rows", formatted straight from the number: a QDebug stream costs a
+// text stream and a locale a line.
+void logRowCount(MYSQL_RES *result)
+{
+    qCInfo(lcMySQL, "MySQL query returned %llu rows", static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0));
+}
+
 } // namespace
 
 MySQLDriver::MySQLDriver() : MySQLDriver(Options{}) {}
@@ -118,8 +125,14 @@ QCoro::Task<DatabaseHandle> MySQLDriver::establishConnection(QString uri, std::o
 QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::ensureConnected()
 {
     // A copy: QCoro's return_value moves from any lvalue it is given.
-    if (std::shared_ptr<MySQLConnection> live = connection_; live && live->isOpen())
+    if (std::shared_ptr<MySQLConnection> live = connection_; live && live->isOpen()) {
+        // Each operation takes its turn from the event loop.
+        if (turns_.holder() != turnSeen_) {
+            turnSeen_ = turns_.holder();
+            live->loopHadTurn();
+        }
         co_return live;
+    }
     co_return co_await replaceConnection();
 }
 
@@ -376,11 +389,13 @@ QCoro::Task<DatabaseSchemaResult> MySQLDriver::schemaOf(QString table)
 
 QCoro::Task<QList<QueryColumnInfo>> MySQLDriver::pageColumns(QString table)
 {
+    // A table read before needs neither the session nor the catalog.
+    if (currentDatabase_)
+        if (auto cached = pageColumns_.get(SchemaKey{*currentDatabase_, table}))
+            co_return std::move(*cached);
     QString database;
     co_await withDatabase(database);
     const SchemaKey key{database, table};
-    if (auto cached = pageColumns_.get(key))
-        co_return std::move(*cached);
     QList<QueryColumnInfo> columns = MySQLCatalog::readColumnInfo(
         co_await catalogRead(MySQLCatalog::columnInfoStatement, {currentDatabase, DatabaseValue::ofString(table)}));
     pageColumns_.set(key, columns);
@@ -536,7 +551,7 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
         std::rethrow_exception(failure);
     }
     co_await undo();
-    qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
+    logRowCount(result.get());
     const QList<QueryColumnInfo> columns = co_await pageColumns(table);
     co_return MySQLResultBuilder::buildPage(result.get(), columns, co_await tableKey(table), table, *resultColumns);
 }
@@ -556,10 +571,11 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
             const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
                                 + MySQLFilterBuilder::buildWhereClause(request.filter)
                                 + MySQLFilterBuilder::buildOrderClause(request.sortBy, request.ascending)
-                                + QStringLiteral(" LIMIT %1 OFFSET %2").arg(request.limit).arg(request.skip);
+                                + QStringLiteral(" LIMIT ") + QString::number(request.limit)
+                                + QStringLiteral(" OFFSET ") + QString::number(request.skip);
             qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);
             const MySQLResult result = co_await connection->query(sql.toUtf8());
-            qCInfo(lcMySQL).noquote() << "MySQL query returned" << (result ? mysql_num_rows(result.get()) : 0) << "rows";
+            logRowCount(result.get());
             const QList<QueryColumnInfo> columns = co_await pageColumns(request.collection);
             // Every column of the table is in the result: its flags name the primary key, and only
             // a table without one needs the catalog's unique keys.

@@ -128,6 +128,8 @@ private:
     SharedFuture<std::shared_ptr<MySQLConnection>> reconnectTask_;
     // The last turn ticket a failed reconnectTask_ answers; 0 when it answers none.
     quint64 failedReconnectionAnswersUpTo_ = 0;
+    // The turn ticket ensureConnected saw last.
+    quint64 turnSeen_ = 0;
 };
 
 } // namespace vorn

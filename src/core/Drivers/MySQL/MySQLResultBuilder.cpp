@@ -17,6 +17,61 @@ int firstField(const MYSQL_FIELD *fields, unsigned count, const QString &name)
     return -1;
 }
 
+// The key cells of a page, turned into values once the page is read: its plain ASCII texts
+// (integers, codes) become strings that share one block, one allocation for the page's keys
+// instead of one a row. Each string is a value of its own all the same: changing one copies it
+// while the block is shared, and the last one left may grow over memory no other string uses.
+// The cells point into the stored result, which must outlive values().
+class PageKeys {
+public:
+    void reserve(qsizetype cells) { cells_.reserve(size_t(cells)); }
+
+    void add(const MYSQL_FIELD &field, const char *bytes, unsigned long length)
+    {
+        bool ascii = bytes && length > 0 && !MySQLValues::holdsBytes(field);
+        for (unsigned long i = 0; ascii && i < length; ++i)
+            ascii = uchar(bytes[i]) < 0x80;
+        if (ascii)
+            units_ += qsizetype(length) + 1;
+        cells_.push_back({&field, bytes, length, ascii});
+    }
+
+    // The cells' values in order, each as MySQLValues::decode gives it.
+    QList<DatabaseValue> values() const
+    {
+        QList<DatabaseValue> values;
+        values.reserve(qsizetype(cells_.size()));
+        QString block(units_, Qt::Uninitialized);
+        char16_t *out = units_ > 0 ? reinterpret_cast<char16_t *>(block.data()) : nullptr;
+        for (const Cell &cell : cells_) {
+            if (!cell.ascii) {
+                values.append(MySQLValues::decode(*cell.field, cell.bytes, cell.length));
+                continue;
+            }
+            char16_t *begin = out;
+            for (unsigned long i = 0; i < cell.length; ++i)
+                *out++ = char16_t(uchar(cell.bytes[i]));
+            // Each string ends in '\0', as Qt's own strings do.
+            *out++ = u'\0';
+            QString::DataPointer slice = block.data_ptr();
+            slice.ptr = begin;
+            slice.size = qsizetype(cell.length);
+            values.append(DatabaseValue::ofString(QString(std::move(slice))));
+        }
+        return values;
+    }
+
+private:
+    struct Cell {
+        const MYSQL_FIELD *field;
+        const char *bytes;
+        unsigned long length;
+        bool ascii;
+    };
+    std::vector<Cell> cells_;
+    qsizetype units_ = 0;
+};
+
 } // namespace
 
 void Statement::begin(MYSQL_RES *result)
@@ -68,22 +123,31 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
     const MYSQL_FIELD *fields = mysql_fetch_fields(result);
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
-    std::vector<qsizetype> positions;
-    std::vector<int> sources;
-    positions.reserve(size_t(columns.size()));
-    sources.reserve(size_t(columns.size()));
+    labels.reserve(columns.size());
+    // Where each cell of a row goes, and as what, decided once per column.
+    struct Cell {
+        qsizetype position;
+        int source;
+        bool bytes;
+    };
+    std::vector<Cell> cells;
+    std::vector<qsizetype> lacking;
+    cells.reserve(size_t(columns.size()));
     for (const QueryColumnInfo &column : columns) {
         const int source = firstField(fields, count, column.name);
-        positions.push_back(keys->add(column.name));
-        sources.push_back(source);
+        const qsizetype position = keys->add(column.name);
         // A column the result lacks keeps its catalog type: each row lists it without a value.
-        labels.append(source >= 0 ? MySQLValues::labels(fields[source])
-                                  : QueryResultStore::Labels{column.dataType, std::nullopt});
+        if (source >= 0) {
+            cells.push_back({position, source, MySQLValues::holdsBytes(fields[source])});
+            labels.append(MySQLValues::labels(fields[source]));
+        } else {
+            lacking.push_back(position);
+            labels.append(QueryResultStore::Labels{column.dataType, std::nullopt});
+        }
     }
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
-    for (size_t c = 0; c < positions.size(); ++c)
-        if (sources[c] < 0)
-            store->setLacking(positions[c]);
+    for (const qsizetype position : lacking)
+        store->setLacking(position);
 
     // The key's cells, where each comes straight from that column of the table.
     std::vector<int> keySources;
@@ -112,21 +176,20 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
 
     const auto rows = qsizetype(mysql_num_rows(result));
     store->reserve(rows);
-    QList<DatabaseValue> keyValues;
-    keyValues.reserve(rows * qsizetype(keySources.size()));
+    PageKeys keyCells;
+    keyCells.reserve(rows * qsizetype(keySources.size()));
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long *lengths = mysql_fetch_lengths(result);
         store->appendRow();
-        for (size_t c = 0; c < positions.size(); ++c)
-            if (const int source = sources[c]; source >= 0)
-                MySQLValues::decodeInto(*store, positions[c], fields[source], row[source], lengths[source]);
+        for (const Cell &cell : cells)
+            MySQLValues::decodeInto(*store, cell.position, cell.bytes, row[cell.source], lengths[cell.source]);
         for (const int source : keySources)
-            keyValues.append(MySQLValues::decode(fields[source], row[source], lengths[source]));
+            keyCells.add(fields[source], row[source], lengths[source]);
     }
     QueryResult built = QueryResult::fromStore(columns, std::move(store));
     if (!keySources.empty()) {
         built.rowKeyColumns = key.columns;
-        built.rowKeyValues = std::move(keyValues);
+        built.rowKeyValues = keyCells.values();
     }
     return built;
 }

@@ -64,12 +64,7 @@ QueryResultStore::Labels nullLabels()
 void decodeInto(QueryResultStore &store, qsizetype column, const MYSQL_FIELD &field, const char *bytes,
                 unsigned long length)
 {
-    if (!bytes)
-        store.setMissing(column);
-    else if (holdsBytes(field))
-        store.setData(column, bytes, qsizetype(length));
-    else
-        store.setText(column, bytes, qsizetype(length));
+    decodeInto(store, column, holdsBytes(field), bytes, length);
 }
 
 DatabaseValue decode(const MYSQL_FIELD &field, const char *bytes, unsigned long length)

@@ -39,6 +39,16 @@ QueryResultStore::Labels nullLabels();
 // a binary column, or no value for SQL NULL.
 void decodeInto(QueryResultStore &store, qsizetype column, const MYSQL_FIELD &field, const char *bytes,
                 unsigned long length);
+// The same, with holdsBytes of the cell's column already known.
+inline void decodeInto(QueryResultStore &store, qsizetype column, bool bytesColumn, const char *bytes, unsigned long length)
+{
+    if (!bytes)
+        store.setMissing(column);
+    else if (bytesColumn)
+        store.setData(column, bytes, qsizetype(length));
+    else
+        store.setText(column, bytes, qsizetype(length));
+}
 // The same cell as a value: null for SQL NULL.
 DatabaseValue decode(const MYSQL_FIELD &field, const char *bytes, unsigned long length);
 MySQLBindValue convertToMySQLBindable(const DatabaseValue &value);

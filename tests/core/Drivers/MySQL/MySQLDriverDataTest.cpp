@@ -395,6 +395,8 @@ TEST_F(MySQLDriverDataTest, PagesNeverLogTheValuesTheyAskFor)
     EXPECT_EQ(typed.rows.size(), 1);
     const QMutexLocker locker(&loggedLock);
     EXPECT_FALSE(logged.contains(u"secret-value")) << logged.toStdString();
+    // What they do log: the count of each page's rows.
+    EXPECT_EQ(logged.split(u'\n').count(QStringLiteral("MySQL query returned 1 rows")), 2) << logged.toStdString();
 }
 
 TEST_F(MySQLDriverDataTest, StatementsGiveOneResultEachAndStopAtTheFirstFailure)
