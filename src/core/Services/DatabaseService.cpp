@@ -697,9 +697,10 @@ QCoro::Task<> DatabaseService::recordedWrite(QueryHistoryService::Record record,
 
 void DatabaseService::reportAnalytics(std::function<void(AnalyticsService &)> event)
 {
-    // A turn later, in order: the caller resumes with its result first, and building the event
-    // (its properties, the client's queue) is never part of the call it reports.
-    Executor::current().post([analytics = dependencies_.analytics, event = std::move(event)] {
+    // A turn later on the application's thread, in order: the caller resumes with its result
+    // first, and building the event (its properties, the client's queue) is never part of the
+    // call it reports.
+    Executor::main().post([analytics = dependencies_.analytics, event = std::move(event)] {
         detach([analytics, event]() -> QCoro::Task<> {
             event(*analytics);
             co_return;
