@@ -1,5 +1,6 @@
 #include "Services/DatabaseService.h"
 
+#include "Concurrency/Executor.h"
 #include "Drivers/Convex/ConvexFilterPayload.h"
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
@@ -696,9 +697,14 @@ QCoro::Task<> DatabaseService::recordedWrite(QueryHistoryService::Record record,
 
 void DatabaseService::reportAnalytics(std::function<void(AnalyticsService &)> event)
 {
-    detach([analytics = dependencies_.analytics, event = std::move(event)]() -> QCoro::Task<> {
-        event(*analytics);
-        co_return;
+    // A turn later on the application's thread, in order: the caller resumes with its result
+    // first, and building the event (its properties, the client's queue) is never part of the
+    // call it reports.
+    Executor::main().post([analytics = dependencies_.analytics, event = std::move(event)] {
+        detach([analytics, event]() -> QCoro::Task<> {
+            event(*analytics);
+            co_return;
+        });
     });
 }
 

@@ -83,6 +83,8 @@ TEST_F(DatabaseServiceDataTest, WritesRecordOneEntryEachWithQuotedTextsAndReport
     }
     EXPECT_EQ(list[0].schemaName, "public");
     EXPECT_EQ(script->writtenDocuments.front().value("a"), DatabaseValue::null());
+    // Reported a turn after each call.
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events.size() == 4; }));
     EXPECT_EQ(analytics->events,
               (QStringList{"document_created postgres", "document_updated postgres", "document_deleted postgres",
                            "document_deleted postgres"}));
@@ -99,6 +101,7 @@ TEST_F(DatabaseServiceDataTest, AnUnsupportedValueGivesOneFailedEntryAndNoDriver
     EXPECT_EQ(list[0].queryType, QueryType::insert);
     EXPECT_FALSE(list[0].rowsAffected);
     EXPECT_TRUE(list[0].errorMessage && list[0].errorMessage->contains("Unsupported value for field 'big'"));
+    QCoreApplication::sendPostedEvents(); // where a report would be
     EXPECT_TRUE(analytics->events.isEmpty());
 }
 
@@ -118,6 +121,7 @@ TEST_F(DatabaseServiceDataTest, StatementRunsSumRowsUseTheCurrentSchemaAndRecord
     EXPECT_EQ(list[0].querySource, QuerySource::sqlEditor);
     EXPECT_FALSE(list[1].wasSuccessful);
     EXPECT_EQ(list[1].schemaName, "other");
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events.size() == 2; }));
     EXPECT_EQ(analytics->events, (QStringList{"query_executed postgres SELECT 8 1", "query_failed postgres syntax_error"}));
 }
 
@@ -127,7 +131,7 @@ TEST_F(DatabaseServiceDataTest, WithoutAHistoryServiceNothingIsRecordedAndNothin
     script->rawResults = {rows(1)};
     test::wait(service->executeRawQuery("SELECT 1"));
     history.reset();
-    EXPECT_EQ(analytics->events.size(), 1);
+    EXPECT_TRUE(test::pumpUntil([&] { return analytics->events.size() == 1; }));
 }
 
 TEST_F(DatabaseServiceDataTest, MySQLHistoryTextsUseBackticksAndEscapeBackslashes)

@@ -189,6 +189,7 @@ TEST_F(DatabaseServiceTest, OperationsWithoutAConnectionFailBeforeReachingTheDri
     EXPECT_TRUE(test::wait(service->getDatabaseMetadata()).isEmpty());
     EXPECT_FALSE(test::wait(service->buildUpdatedConvexEmbeddedToken()));
     EXPECT_EQ(script->drivers, 0);
+    QCoreApplication::sendPostedEvents(); // where a report would be
     EXPECT_TRUE(analytics->events.isEmpty());
     EXPECT_FALSE(service->supportsRealTime());
 }
@@ -206,6 +207,7 @@ TEST_F(DatabaseServiceTest, CatalogPassThroughs)
     EXPECT_TRUE(failure(service->createDatabase("d", {})));
     script->writeError.reset();
     test::wait(service->createDatabase("d", {}));
+    ASSERT_TRUE(test::pumpUntil([&] { return !analytics->events.isEmpty(); }));
     EXPECT_EQ(analytics->events, QStringList{"database_created sqlite"});
     auto *driver = dynamic_cast<ScriptedDriver *>(&service->currentDriverBox()->driver());
     ASSERT_TRUE(driver);
