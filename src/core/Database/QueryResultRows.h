@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -63,12 +64,19 @@ public:
     const QueryRowMap<T> &row(qsizetype row) const
     {
         Slot &slot = rows_[std::size_t(row)];
-        std::call_once(slot.made, [&] { slot.cells = make_(row); });
+        // Every cell read comes here: once made, a row costs one load.
+        if (!slot.ready.load(std::memory_order_acquire)) {
+            std::call_once(slot.made, [&] {
+                slot.cells = make_(row);
+                slot.ready.store(true, std::memory_order_release);
+            });
+        }
         return slot.cells;
     }
 
 private:
     struct Slot {
+        std::atomic<bool> ready = false;
         std::once_flag made;
         QueryRowMap<T> cells;
     };
