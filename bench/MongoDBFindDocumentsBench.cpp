@@ -1,13 +1,15 @@
 // A 300-document page of chinook's Track collection through findDocuments, beside a plain
 // libmongoc find over the same page that only walks the documents, on the MongoDB double that
 // scripts/test starts (set VORN_TEST_MONGODB_URI as it does). The difference is what the driver
-// adds: the actor hops, the formatted payload with its JSON text, and the raw row.
+// adds: the actor hops, keeping the page's documents, and for the rows a grid first shows the
+// formatted payload with its JSON text and the raw row.
 
 #include "BenchSupport.h"
 #include "Drivers/MongoDB/MongoDBDriver.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -20,6 +22,8 @@ using bench::drive;
 constexpr qint64 pageSize = 300;
 constexpr double goal = 1.5;
 constexpr qint64 skip = 600;
+// The rows a grid shows at once on a 1000-pixel-high screen (28-pixel rows), with a few to spare.
+constexpr qsizetype shownRows = 40;
 
 QString uri()
 {
@@ -67,6 +71,12 @@ void BM_MongoDBFindDocumentsPage(benchmark::State &state)
         countingCPU([&] {
             auto result = drive(driver.findDocuments({.collection = QStringLiteral("Track"), .skip = skip, .limit = pageSize}));
             whole = whole && result.rows.size() == pageSize;
+            // A page's rows are made when read: what the grid shows first is read here.
+            for (qsizetype row = 0; row < std::min<qsizetype>(shownRows, result.rows.size()); ++row) {
+                for (const QueryRowInfo &cell : result.rows.at(row))
+                    benchmark::DoNotOptimize(cell.value);
+                whole = whole && !result.rawRows.at(row).isEmpty();
+            }
             benchmark::DoNotOptimize(result);
         }, oursCPU),
         countingCPU([&] {

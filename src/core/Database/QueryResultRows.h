@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -44,21 +47,66 @@ struct StoreCell<std::optional<DatabaseValue>> {
 };
 } // namespace detail
 
+// Rows made when first read rather than all at once: a driver hands over what it read and how
+// to make a row of it, and a row's cells are made once, by whichever thread first reads them,
+// then shared read-only by every copy of the result.
+template <typename T>
+class LazyResultRows {
+public:
+    using Make = std::function<QueryRowMap<T>(qsizetype row)>;
+
+    LazyResultRows(qsizetype count, Make make) : count_(count), make_(std::move(make)), rows_(new Slot[std::size_t(count)]) {}
+    LazyResultRows(const LazyResultRows &) = delete;
+    LazyResultRows &operator=(const LazyResultRows &) = delete;
+
+    qsizetype rowCount() const { return count_; }
+    // Valid as long as these rows.
+    const QueryRowMap<T> &row(qsizetype row) const
+    {
+        Slot &slot = rows_[std::size_t(row)];
+        // Every cell read comes here: once made, a row costs one load.
+        if (!slot.ready.load(std::memory_order_acquire)) {
+            std::call_once(slot.made, [&] {
+                slot.cells = make_(row);
+                slot.ready.store(true, std::memory_order_release);
+            });
+        }
+        return slot.cells;
+    }
+
+private:
+    struct Slot {
+        std::atomic<bool> ready = false;
+        std::once_flag made;
+        QueryRowMap<T> cells;
+    };
+    qsizetype count_;
+    Make make_;
+    std::unique_ptr<Slot[]> rows_;
+};
+
 // A result row: a map from key to cell. A row of a driver's result reads its cells from the
-// result's store when asked (nothing per row is kept); a row made by hand, or changed, keeps
-// its own cells (a QueryRowMap). Cells are handed out by value. The interface follows QHash's
-// where the two meet.
+// result's store when asked (nothing per row is kept), or from the result's lazy rows (made when
+// first read); a row made by hand, or changed, keeps its own cells (a QueryRowMap). Cells are
+// handed out by value. The interface follows QHash's where the two meet.
 template <typename T>
 class ResultRow {
 public:
+    using Lazy = LazyResultRows<T>;
+
     ResultRow() = default;
     explicit ResultRow(std::shared_ptr<const QueryRowKeys> keys) : own_(std::move(keys)) {}
     ResultRow(std::initializer_list<std::pair<QString, T>> entries) : own_(entries) {}
     ResultRow(QueryRowMap<T> cells) : own_(std::move(cells)) {}
     // Row `row` of `store`.
     ResultRow(std::shared_ptr<const QueryResultStore> store, qsizetype row) : store_(std::move(store)), row_(row) {}
+    // Row `row` of `lazy`.
+    ResultRow(std::shared_ptr<const Lazy> lazy, qsizetype row) : lazy_(std::move(lazy)), row_(row) {}
 
-    // ---- Changing (a store row first takes its own copy of its cells) ----
+    // The row's cells as a map of its own.
+    QueryRowMap<T> takeCells() && { return std::move(own()); }
+
+    // ---- Changing (a store or lazy row first takes its own copy of its cells) ----
 
     void reserve(qsizetype count) { own().reserve(count); }
     void insert(const QString &key, T value) { own().insert(key, std::move(value)); }
@@ -71,7 +119,7 @@ public:
     qsizetype size() const
     {
         if (!store_)
-            return own_.size();
+            return cells().size();
         qsizetype present = 0;
         for (qsizetype c = 0; c < store_->columnCount(); ++c)
             present += listed(c);
@@ -79,12 +127,12 @@ public:
     }
     qsizetype count() const { return size(); }
     bool isEmpty() const { return size() == 0; }
-    bool contains(QStringView key) const { return store_ ? storeColumn(key) >= 0 : own_.contains(key); }
+    bool contains(QStringView key) const { return store_ ? storeColumn(key) >= 0 : cells().contains(key); }
     // The cell, or none.
     std::optional<T> cell(QStringView key) const
     {
         if (!store_) {
-            const T *found = own_.cell(key);
+            const T *found = cells().cell(key);
             return found ? std::optional<T>(*found) : std::nullopt;
         }
         const qsizetype column = storeColumn(key);
@@ -157,10 +205,10 @@ public:
 
     using key_iterator = RowKeyIterator<const_iterator>;
 
-    const_iterator begin() const { return const_iterator(this, 0, own_.begin()); }
+    const_iterator begin() const { return const_iterator(this, 0, cells().begin()); }
     const_iterator end() const
     {
-        return const_iterator(this, store_ ? store_->columnCount() : 0, own_.end());
+        return const_iterator(this, store_ ? store_->columnCount() : 0, cells().end());
     }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
@@ -172,9 +220,9 @@ public:
     const_iterator constFind(QStringView key) const
     {
         if (!store_)
-            return const_iterator(this, 0, own_.constFind(key));
+            return const_iterator(this, 0, cells().constFind(key));
         const qsizetype column = storeColumn(key);
-        return column < 0 ? end() : const_iterator(this, column, own_.end());
+        return column < 0 ? end() : const_iterator(this, column, cells().end());
     }
     QList<QString> keys() const { return QList<QString>(keyBegin(), keyEnd()); }
 
@@ -182,6 +230,8 @@ public:
     friend bool operator==(const ResultRow &a, const ResultRow &b) { return sameEntries(a, b); }
 
 private:
+    // The cells of a row that reads no store.
+    const QueryRowMap<T> &cells() const { return lazy_ ? lazy_->row(row_) : own_; }
     bool listed(qsizetype column) const { return detail::StoreCell<T>::listed(store_->state(row_, column)); }
     // The store column of a listed cell, or -1.
     qsizetype storeColumn(QStringView key) const
@@ -201,17 +251,21 @@ private:
             }
             own_ = std::move(cells);
             store_.reset();
+        } else if (lazy_) {
+            own_ = lazy_->row(row_);
+            lazy_.reset();
         }
         return own_;
     }
 
     std::shared_ptr<const QueryResultStore> store_;
+    std::shared_ptr<const Lazy> lazy_;
     qsizetype row_ = 0;
     QueryRowMap<T> own_;
 };
 
-// The rows of a result. A driver's result reads every row from its store and keeps nothing
-// per row; appending, removing or reaching a row through a non-const accessor first turns the
+// The rows of a result. A driver's result reads every row from its store or its lazy rows and
+// keeps nothing per row; appending, removing or reaching a row through a non-const accessor first turns the
 // list into rows of its own (each still reading from the store until it is changed). The const
 // accessors hand rows out by value.
 template <typename Row>
@@ -219,16 +273,20 @@ class ResultRows {
 public:
     ResultRows() = default;
     explicit ResultRows(std::shared_ptr<const QueryResultStore> store) : store_(std::move(store)) {}
+    explicit ResultRows(std::shared_ptr<const typename Row::Lazy> lazy) : lazy_(std::move(lazy)) {}
     ResultRows(QList<Row> rows) : rows_(std::move(rows)) {}
     ResultRows(std::initializer_list<Row> rows) : rows_(rows) {}
 
-    qsizetype size() const { return store_ ? store_->rowCount() : rows_.size(); }
+    qsizetype size() const { return store_ ? store_->rowCount() : lazy_ ? lazy_->rowCount() : rows_.size(); }
     qsizetype count() const { return size(); }
     qsizetype length() const { return size(); }
     bool isEmpty() const { return size() == 0; }
     bool empty() const { return isEmpty(); }
 
-    Row at(qsizetype index) const { return store_ ? Row(store_, index) : rows_.at(index); }
+    Row at(qsizetype index) const
+    {
+        return store_ ? Row(store_, index) : lazy_ ? Row(lazy_, index) : rows_.at(index);
+    }
     Row operator[](qsizetype index) const { return at(index); }
     Row first() const { return at(0); }
     Row last() const { return at(size() - 1); }
@@ -248,6 +306,7 @@ public:
     void clear()
     {
         store_.reset();
+        lazy_.reset();
         rows_.clear();
     }
 
@@ -304,11 +363,19 @@ private:
                 rows.append(Row(store_, i));
             rows_ = std::move(rows);
             store_.reset();
+        } else if (lazy_) {
+            QList<Row> rows;
+            rows.reserve(lazy_->rowCount());
+            for (qsizetype i = 0; i < lazy_->rowCount(); ++i)
+                rows.append(Row(lazy_, i));
+            rows_ = std::move(rows);
+            lazy_.reset();
         }
         return rows_;
     }
 
     std::shared_ptr<const QueryResultStore> store_;
+    std::shared_ptr<const typename Row::Lazy> lazy_;
     QList<Row> rows_;
 };
 

@@ -9,6 +9,7 @@
 #include "Drivers/MongoDB/MongoCollectionWrapper.h"
 #include "Drivers/MongoDB/MongoDBPrompts.h"
 #include "Drivers/MongoDB/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoDocumentPage.h"
 #include "Drivers/MongoDB/MongoDBValueConverter.h"
 #include "Drivers/MongoDB/MongoError.h"
 #include "Services/ErrorDescription.h"
@@ -129,23 +130,12 @@ QueryResult readPage(const MongoDBWrapper &database, const FindDocumentsRequest 
     const Collection collection(client, database, request.collection);
     Cursor cursor(mongoc_collection_find_with_opts(collection.get(), &filter, options.get(), nullptr));
 
-    QueryResult result;
     // Enough for a page, not for a limit of "all".
     constexpr qint64 reservedRows = 1000;
-    const qsizetype expected = static_cast<qsizetype>(std::clamp<qint64>(request.limit, 0, reservedRows));
-    result.rows.reserve(expected);
-    result.rawRows.reserve(expected);
-    std::optional<MongoPageKeys> keys;
-    while (const bson_t *document = cursor.next()) {
-        // Documents of one collection mostly share their keys: the first one's serve the page.
-        if (!keys)
-            keys.emplace(*document);
-        // The "_id" cell keeps the stored identity, whatever its kind, for saves and deletes.
-        result.rows.append(MongoDocumentEdit::documentRow(*document, &*keys));
-        result.rawRows.append(MongoDBValueConverter::convertRawDocument(*document, &*keys));
-    }
-    result.totalCount = result.rows.size();
-    return result;
+    MongoDocumentPage page(static_cast<qsizetype>(std::clamp<qint64>(request.limit, 0, reservedRows)));
+    while (const bson_t *document = cursor.next())
+        page.append(*document);
+    return std::move(page).takeResult();
 }
 
 // The stored document that `filter` names, or none.

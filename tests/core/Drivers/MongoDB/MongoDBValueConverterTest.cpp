@@ -1,9 +1,13 @@
 #include "Drivers/MongoDB/MongoDBValueConverter.h"
 
 #include "Drivers/MongoDB/MongoDocumentEdit.h"
+#include "Drivers/MongoDB/MongoDocumentPage.h"
 #include "Drivers/MongoDB/MongoError.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -103,27 +107,90 @@ TEST(MongoDBValueConverterTest, APageMakesEachDocumentsOwnRows)
     for (const char *json : documents)
         parsed.push_back(fromJSON(json));
     const MongoPageKeys page(*parsed.front());
-    for (const auto &document : parsed) {
-        SCOPED_TRACE(canonical(*document));
-        const QueryRow alone = MongoDocumentEdit::documentRow(*document);
-        const QueryRow shared = MongoDocumentEdit::documentRow(*document, &page);
-        EXPECT_EQ(shared.size(), alone.size());
-        EXPECT_EQ(shared.keys(), rekeyed(alone, page.rowKeys()).keys());
-        for (auto it = alone.begin(); it != alone.end(); ++it) {
-            const auto cell = shared.cell(it.key());
-            ASSERT_TRUE(cell) << it.key().toStdString();
-            EXPECT_EQ(cell->value, it.value().value);
-            EXPECT_EQ(cell->dataType, it.value().dataType);
-            EXPECT_EQ(cell->format, it.value().format);
-            EXPECT_EQ(cell->metadata, it.value().metadata);
+    // The same documents as a driver's page keeps them: rows made from its buffer when read.
+    MongoDocumentPage kept(2);
+    for (const auto &document : parsed)
+        kept.append(*document);
+    const QueryResult result = std::move(kept).takeResult();
+    ASSERT_EQ(result.rows.size(), qsizetype(parsed.size()));
+    ASSERT_EQ(result.rawRows.size(), qsizetype(parsed.size()));
+    EXPECT_EQ(result.totalCount, qsizetype(parsed.size()));
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const bson_t &document = *parsed[i];
+        SCOPED_TRACE(canonical(document));
+        const QueryRow alone = MongoDocumentEdit::documentRow(document);
+        const QueryRow made = MongoDocumentEdit::documentRow(document, &page);
+        const QueryRow read = result.rows.at(qsizetype(i));
+        for (const QueryRow *shared : {&made, &read}) {
+            EXPECT_EQ(shared->size(), alone.size());
+            EXPECT_EQ(shared->keys(), rekeyed(alone, page.rowKeys()).keys());
+            for (auto it = alone.begin(); it != alone.end(); ++it) {
+                const auto cell = shared->cell(it.key());
+                ASSERT_TRUE(cell) << it.key().toStdString();
+                EXPECT_EQ(cell->value, it.value().value);
+                EXPECT_EQ(cell->dataType, it.value().dataType);
+                EXPECT_EQ(cell->format, it.value().format);
+                EXPECT_EQ(cell->metadata, it.value().metadata);
+            }
         }
-        const RawQueryRow rawAlone = MongoDBValueConverter::convertRawDocument(*document);
-        const RawQueryRow rawShared = MongoDBValueConverter::convertRawDocument(*document, &page);
-        EXPECT_EQ(rawShared, rawAlone);
-        EXPECT_EQ(rawShared.keys(), rekeyed(rawAlone, page.rawKeys()).keys());
+        EXPECT_EQ(QueryResult::documentJSON(read), QueryResult::documentJSON(alone));
+        QueryResult single;
+        single.rows = QueryRows({alone});
+        EXPECT_EQ(result.recordID(qsizetype(i)), single.recordID(0));
+        const RawQueryRow rawAlone = MongoDBValueConverter::convertRawDocument(document);
+        const RawQueryRow rawMade = MongoDBValueConverter::convertRawDocument(document, &page);
+        const RawQueryRow rawRead = result.rawRows.at(qsizetype(i));
+        for (const RawQueryRow *rawShared : {&rawMade, &rawRead}) {
+            EXPECT_EQ(*rawShared, rawAlone);
+            EXPECT_EQ(rawShared->keys(), rekeyed(rawAlone, page.rawKeys()).keys());
+        }
     }
     EXPECT_EQ(page.rowKeys()->names(), (QStringList{"__formattedDocument", "_id", "n", "s", "x", "d"}));
     EXPECT_EQ(page.rawKeys()->names(), (QStringList{"_id", "n", "s", "x", "d"}));
+}
+
+// A page's rows cross from the driver's thread to the others: each row is made once, by
+// whichever thread reads it first, every copy of the result then reads that one, and a copy's
+// change stays in that copy.
+TEST(MongoDBValueConverterTest, APageMakesARowOnceForEveryThreadAndCopy)
+{
+    MongoDocumentPage kept;
+    std::vector<BSONDocumentPointer> parsed;
+    for (int i = 0; i < 200; ++i) {
+        const std::string json = R"({"_id": )" + std::to_string(i) + R"(, "s": "text )" + std::to_string(i)
+                                 + R"(", "x": {"a": [1, 2]}})";
+        parsed.push_back(fromJSON(json.c_str()));
+        kept.append(*parsed.back());
+    }
+    const QueryResult result = std::move(kept).takeResult();
+    QueryResult copy = result;
+    const auto readAll = [](const QueryResult &page, std::vector<QString> &texts) {
+        for (qsizetype i = 0; i < page.rows.size(); ++i) {
+            texts.push_back(QueryResult::documentJSON(page.rows.at(i)));
+            EXPECT_EQ(page.rawRows.at(i).size(), 3);
+        }
+    };
+    std::vector<QString> first, second;
+    std::thread other([&] { readAll(copy, second); });
+    readAll(result, first);
+    other.join();
+    ASSERT_EQ(first.size(), parsed.size());
+    ASSERT_EQ(second.size(), parsed.size());
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        EXPECT_EQ(first[i], QueryResult::documentJSON(MongoDocumentEdit::documentRow(*parsed[i])));
+        // One text, not one a read.
+        EXPECT_EQ(first[i].constData(), second[i].constData());
+    }
+
+    copy.rows[0].insert(QStringLiteral("s"), QueryRowInfo{.value = DatabaseValue::ofString("changed")});
+    copy.rawRows[0].remove(u"x");
+    EXPECT_EQ(copy.rows.at(0).value(QStringLiteral("s")).value, DatabaseValue::ofString("changed"));
+    EXPECT_EQ(result.rows.at(0).value(QStringLiteral("s")).value,
+              MongoDocumentEdit::documentRow(*parsed[0]).value(QStringLiteral("s")).value);
+    EXPECT_FALSE(copy.rawRows.at(0).contains(u"x"));
+    EXPECT_TRUE(result.rawRows.at(0).contains(u"x"));
+    EXPECT_EQ(copy.rawRows.at(1), result.rawRows.at(1));
+    EXPECT_EQ(QueryResult::documentJSON(copy.rows.at(1)), QueryResult::documentJSON(result.rows.at(1)));
 }
 
 TEST(MongoDBValueConverterTest, WritesEveryValueKindAndRefusesFalseTexts)
