@@ -51,15 +51,8 @@ struct Client {
     MYSQL *mysql = nullptr;
     explicit Client(const QString &database)
     {
-        mysql = mysql_init(nullptr);
-        const unsigned protocol = MYSQL_PROTOCOL_TCP;
-        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
         // The driver's character set, so that the server converts the same way for both sides.
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(mysql, "127.0.0.1", my::env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
-                                my::env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(), database.toUtf8().constData(),
-                                my::env("VORN_TEST_MYSQL_PORT").toUInt(), nullptr, 0))
-            throw std::runtime_error(mysql_error(mysql));
+        mysql = my::openSession(database);
     }
     ~Client() { mysql_close(mysql); }
 

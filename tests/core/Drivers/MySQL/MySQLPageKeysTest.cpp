@@ -18,17 +18,8 @@ namespace my = vorn::test::mysql;
 namespace {
 
 struct Connection {
-    MYSQL *mysql = mysql_init(nullptr);
-    explicit Connection(const QString &database)
-    {
-        const unsigned protocol = MYSQL_PROTOCOL_TCP;
-        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(mysql, "127.0.0.1", my::env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
-                                my::env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(), database.toUtf8().constData(),
-                                my::env("VORN_TEST_MYSQL_PORT").toUInt(), nullptr, 0))
-            throw std::runtime_error(mysql_error(mysql));
-    }
+    MYSQL *mysql;
+    explicit Connection(const QString &database) : mysql(my::openSession(database)) {}
     ~Connection() { mysql_close(mysql); }
     MySQLResult read(const char *sql) const
     {

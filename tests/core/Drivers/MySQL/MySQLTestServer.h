@@ -38,27 +38,37 @@ inline QString uri(const QString &database, const QString &query = QString(), co
     return text;
 }
 
-// Runs SQL (any number of statements) on a session of its own, through the blocking client
-// library (no child process: the suite also runs under ThreadSanitizer, which cannot fork), and
-// returns the rows of every result as the `mariadb` client prints them in batch mode: cells
-// tab-separated, NULL as NULL, one line a row.
-inline QString run(const QString &sql, const QString &database = QString(), const QString &port = env("VORN_TEST_MYSQL_PORT"))
+// A session of its own through the blocking client, over TCP in the driver's character set
+// (utf8mb4); throws with the library's message when the server refuses it.
+inline MYSQL *openSession(const QString &database, unsigned long flags = 0, const QString &port = env("VORN_TEST_MYSQL_PORT"))
 {
     MYSQL *mysql = mysql_init(nullptr);
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const QByteArray schema = database.toUtf8();
+    if (!mysql_real_connect(mysql, "127.0.0.1", env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
+                            env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(),
+                            database.isEmpty() ? nullptr : schema.constData(), port.toUInt(), nullptr, flags)) {
+        const std::string message = std::string("set-up connection failed: ") + mysql_error(mysql);
+        mysql_close(mysql);
+        throw std::runtime_error(message);
+    }
+    return mysql;
+}
+
+// Runs SQL (any number of statements) on a session of its own, through the blocking client
+// library (no child process: the suite also runs under ThreadSanitizer, which cannot fork), and
+// returns the rows of every result as the `mariadb` client prints them in batch mode: cells
+// tab-separated, NULL as NULL, one line a row.
+inline QString run(const QString &sql, const QString &database = QString(), const QString &port = env("VORN_TEST_MYSQL_PORT"))
+{
+    MYSQL *mysql = openSession(database, CLIENT_MULTI_STATEMENTS, port);
     const auto failed = [mysql](const char *what) {
         const std::string message = std::string(what) + ": " + mysql_error(mysql);
         mysql_close(mysql);
         return std::runtime_error(message);
     };
-    if (!mysql_real_connect(mysql, "127.0.0.1", env("VORN_TEST_MYSQL_USER").toUtf8().constData(),
-                            env("VORN_TEST_MYSQL_PASSWORD").toUtf8().constData(),
-                            database.isEmpty() ? nullptr : schema.constData(), port.toUInt(), nullptr,
-                            CLIENT_MULTI_STATEMENTS))
-        throw failed("set-up connection failed");
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(mysql, text.constData(), text.size()) != 0)
         throw failed("set-up SQL failed");
