@@ -356,19 +356,14 @@ public:
 private:
     QList<Row> &own()
     {
-        if (store_) {
+        if (store_ || lazy_) {
+            // Each row still reads from the store or the lazy rows until it is changed.
             QList<Row> rows;
-            rows.reserve(store_->rowCount());
-            for (qsizetype i = 0; i < store_->rowCount(); ++i)
-                rows.append(Row(store_, i));
+            rows.reserve(size());
+            for (qsizetype i = 0; i < size(); ++i)
+                rows.append(at(i));
             rows_ = std::move(rows);
             store_.reset();
-        } else if (lazy_) {
-            QList<Row> rows;
-            rows.reserve(lazy_->rowCount());
-            for (qsizetype i = 0; i < lazy_->rowCount(); ++i)
-                rows.append(Row(lazy_, i));
-            rows_ = std::move(rows);
             lazy_.reset();
         }
         return rows_;
