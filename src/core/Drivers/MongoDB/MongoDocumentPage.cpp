@@ -4,7 +4,6 @@
 #include "Drivers/MongoDB/MongoDBValueConverter.h"
 #include "Drivers/MongoDB/MongoDocumentEdit.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -30,17 +29,16 @@ struct Documents {
 
 } // namespace
 
-MongoDocumentPage::MongoDocumentPage(qsizetype expected) : expected_(expected)
+MongoDocumentPage::MongoDocumentPage(qsizetype expected)
 {
     starts_.reserve(std::size_t(expected));
 }
 
 void MongoDocumentPage::append(const bson_t &document)
 {
+    // Grown as documents come: reserving the first document's size times a limit of a thousand
+    // could ask for gigabytes the page never fills.
     const uint8_t *data = bson_get_data(&document);
-    // Room for the page at the first document's size: one buffer, seldom grown.
-    if (bytes_.empty())
-        bytes_.reserve(std::size_t(document.len) * std::size_t(std::max<qsizetype>(expected_, 1)) * 5 / 4);
     starts_.push_back(bytes_.size());
     bytes_.insert(bytes_.end(), data, data + document.len);
 }

@@ -26,7 +26,6 @@ public:
     QueryResult takeResult() &&;
 
 private:
-    qsizetype expected_;
     std::vector<uint8_t> bytes_;
     std::vector<std::size_t> starts_;
 };

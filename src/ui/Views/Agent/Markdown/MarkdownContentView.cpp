@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vorn {
@@ -39,15 +40,13 @@ MarkdownContentView::MarkdownContentView(QWidget *parent) : QWidget(parent), sta
 void MarkdownContentView::update(const QString &content)
 {
     pending_ = content;
-    hasPending_ = true;
     if (!frame_.isActive())
         showFrame();
 }
 
 void MarkdownContentView::updateNow(const QString &content)
 {
-    hasPending_ = false;
-    pending_.clear();
+    pending_.reset();
     setContent(content);
     showViews(QDeadlineTimer::Forever);
     frame_.start();
@@ -55,15 +54,12 @@ void MarkdownContentView::updateNow(const QString &content)
 
 bool MarkdownContentView::hasPendingContent() const
 {
-    return hasPending_ || blockViews_.size() < currentBlocks_.size();
+    return pending_.has_value() || blockViews_.size() < currentBlocks_.size();
 }
 
 void MarkdownContentView::applyPendingContent()
 {
-    if (hasPending_) {
-        hasPending_ = false;
-        setContent(std::exchange(pending_, QString()));
-    }
+    takePendingContent();
     showViews(QDeadlineTimer::Forever);
 }
 
@@ -72,11 +68,14 @@ void MarkdownContentView::showFrame()
     // The next frame counts from this one's start: a frame that showed a long backlog is
     // followed at once by the next.
     frame_.start();
-    if (hasPending_) {
-        hasPending_ = false;
-        setContent(std::exchange(pending_, QString()));
-    }
+    takePendingContent();
     showViews(QDeadlineTimer(frameBudgetMilliseconds, Qt::PreciseTimer));
+}
+
+void MarkdownContentView::takePendingContent()
+{
+    if (std::optional<QString> content = std::exchange(pending_, std::nullopt))
+        setContent(*content);
 }
 
 const QList<MarkdownBlock> &MarkdownContentView::currentBlocks() const

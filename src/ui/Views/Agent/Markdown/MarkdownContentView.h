@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QVBoxLayout;
 
 namespace vorn {
@@ -58,6 +60,8 @@ private:
     static constexpr int frameBudgetMilliseconds = 8;
 
     void showFrame();
+    // Takes the pending text, if any, as the text shown (its new views wait for showViews).
+    void takePendingContent();
     // Takes `content` as the text shown: parses it and drops or updates the views that changed.
     void setContent(const QString &content);
     // Makes views for the blocks that have none yet, in order, until `deadline` (at least one).
@@ -79,8 +83,7 @@ private:
     QList<QWidget *> runs_;
     QString content_;                               // the text currentBlocks_ were parsed from
     MarkdownBlockParser::ResumePoint resume_;       // where a longer text is parsed again from
-    QString pending_;                               // the newest text, not yet shown
-    bool hasPending_ = false;
+    std::optional<QString> pending_;                // the newest text, not yet shown
     QTimer frame_;                                  // runs for a frame after each frame shown
 };
 
