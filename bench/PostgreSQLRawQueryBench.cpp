@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLValueDecoder.h"
+#include "Concurrency/Actor.h"
 #include "Models/Connection.h"
 #include "Services/AnalyticsService.h"
 #include "Services/DatabaseService.h"
@@ -126,6 +127,22 @@ void BM_ServiceRawQuery_SelectOne(benchmark::State &state)
     drive(service->disconnect());
 }
 
+// The floor under the driver's fixed cost: the same libpq call made blocking on an actor's thread,
+// so that only the hop there and back is added to the anchor. The driver cannot go below this
+// without calling on the caller's own thread.
+void BM_ActorHop_SelectOne(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    Actor actor(QStringLiteral("bench"));
+    auto onActor = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
+    auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
+    bench::interleave(
+        state, "a blocking SELECT 1 on an actor (the hop alone)", callGoal, 600,
+        [&] { benchmark::DoNotOptimize(drive(actor.run([&onActor] { return readEveryCell(onActor.get(), "SELECT 1"); }))); },
+        [&] { readEveryCell(connection.get(), "SELECT 1"); });
+}
+
 void BM_RawQuery_MillionRows(benchmark::State &state)
 {
     if (!haveServer(state))
@@ -187,6 +204,7 @@ const bool queriesRegistered = [] {
     return true;
 }();
 
+BENCHMARK(BM_ActorHop_SelectOne)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ServiceRawQuery_SelectOne)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
