@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace vorn {
@@ -76,13 +77,20 @@ public:
 
     QPointer<QWidget> ring;
     QList<QPointer<QAbstractButton>> tabOnly;
+    QList<QPointer<QScrollArea>> unfocused;
 
-    // Buttons are reached with Tab, never focused by a click.
+    // Buttons are reached with Tab, never focused by a click. A scroll area holding widgets is
+    // no stop of its own, as the platform's scroll views are not: its widgets are, and it
+    // scrolls to the one focused; otherwise a window would open (or a click land) with the
+    // whole area ringed. One given a policy of its own keeps it.
     void makeTabOnly(QObject *object)
     {
         if (auto *button = qobject_cast<QAbstractButton *>(object); button && button->focusPolicy() == Qt::StrongFocus) {
             button->setFocusPolicy(Qt::TabFocus);
             tabOnly.append(button);
+        } else if (auto *area = qobject_cast<QScrollArea *>(object); area && area->focusPolicy() == Qt::StrongFocus) {
+            area->setFocusPolicy(Qt::NoFocus);
+            unfocused.append(area);
         }
     }
 
@@ -131,6 +139,9 @@ void FocusRing::uninstall()
     for (const QPointer<QAbstractButton> &button : std::as_const(filter->tabOnly))
         if (button && button->focusPolicy() == Qt::TabFocus)
             button->setFocusPolicy(Qt::StrongFocus);
+    for (const QPointer<QScrollArea> &area : std::as_const(filter->unfocused))
+        if (area && area->focusPolicy() == Qt::NoFocus)
+            area->setFocusPolicy(Qt::StrongFocus);
     delete filter->ring.data();
     delete filter;
 }

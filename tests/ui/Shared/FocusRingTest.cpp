@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -57,4 +58,46 @@ TEST(FocusRingTest, ButtonsTakeNoFocusFromAClickAndAFocusedOneIsRinged)
     FocusRing::uninstall();
     EXPECT_FALSE(FocusRing::isInstalled());
     EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+}
+
+// A window opens with no ring around a whole scrolled area, and a click in its empty part rings
+// nothing; Tab goes to the area's widgets, as it would without the area. One that asks for
+// focus itself keeps it.
+TEST(FocusRingTest, AScrollAreaHoldingWidgetsIsNoFocusStop)
+{
+    FocusRing::install();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setMinimumHeight(300);
+    auto *inner = new QVBoxLayout(content);
+    auto *button = new StyledButton(QStringLiteral("New Connection"), ButtonStyle{}, content);
+    inner->addWidget(button);
+    inner->addStretch();
+    area->setWidget(content);
+    auto *ownPolicy = new QScrollArea(&window);
+    ownPolicy->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(area);
+    layout->addWidget(ownPolicy);
+    window.resize(300, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_FALSE(area->hasFocus());
+    EXPECT_EQ(FocusRing::ringOver(area), nullptr);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(10, area->viewport()->height() - 10));
+    EXPECT_FALSE(area->hasFocus());
+    EXPECT_EQ(FocusRing::ringOver(area), nullptr);
+    EXPECT_EQ(ownPolicy->focusPolicy(), Qt::TabFocus);
+
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_NE(FocusRing::ringOver(button), nullptr);
+
+    FocusRing::uninstall();
+    EXPECT_EQ(area->focusPolicy(), Qt::StrongFocus);
 }
