@@ -75,12 +75,13 @@ void PostgreSQLResultBuilder::Rows::add(const PGresult *result)
             const qsizetype position = positions_[size_t(c)];
             if (position < 0)
                 continue;
-            if (PQgetisnull(result, r, c))
+            // A NULL reads as length 0: only an empty cell needs asking which it is.
+            const int length = PQgetlength(result, r, c);
+            if (length == 0 && PQgetisnull(result, r, c))
                 store_->setMissing(position);
             else
                 PostgreSQLValueDecoder::decodeInto(*store_, position, columns_[size_t(c)].type,
-                                                   PQgetvalue(result, r, c), PQgetlength(result, r, c), *zone_,
-                                                   scratch_);
+                                                   PQgetvalue(result, r, c), length, *zone_, scratch_);
         }
     }
 }

@@ -359,13 +359,11 @@ struct StoreSink {
     void real(double read) { store.setDouble(column, read); }
 };
 
-Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone, std::string &out)
+// The readings of the types readScalar does not read.
+Reading readOtherType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone, std::string &out)
 {
     const std::string_view view(bytes, size_t(length));
-    out.clear();
     const auto text = [](bool read) { return Reading{std::nullopt, read ? Reading::Bytes::text : Reading::Bytes::none}; };
-    if (std::optional<DatabaseValue> value; readScalar(type, bytes, length, ValueSink{value}))
-        return {std::move(value)};
     switch (type) {
     case 1007:
         return text(integerArray(view, out));
@@ -395,6 +393,14 @@ Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLoca
     // the literal the server takes back), and whatever the cases above did not expect: the
     // server's own text.
     return {};
+}
+
+Reading readAsType(Oid type, const char *bytes, int length, const PostgreSQLLocalZone &zone, std::string &out)
+{
+    out.clear();
+    if (std::optional<DatabaseValue> value; readScalar(type, bytes, length, ValueSink{value}))
+        return {std::move(value)};
+    return readOtherType(type, bytes, length, zone, out);
 }
 
 } // namespace
@@ -453,7 +459,8 @@ void PostgreSQLValueDecoder::decodeInto(QueryResultStore &store, qsizetype colum
 {
     if (readScalar(type, bytes, length, StoreSink{store, column}))
         return;
-    Reading reading = readAsType(type, bytes, length, zone, scratch);
+    scratch.clear();
+    Reading reading = readOtherType(type, bytes, length, zone, scratch);
     if (reading.value)
         return store.setValue(column, std::move(*reading.value));
     switch (reading.bytes) {

@@ -104,6 +104,9 @@ TEST_F(PostgreSQLValueDecodingTest, EveryTypeOfTheTable)
         {"f4b", "0.5::float4", DatabaseValue::ofDouble(0.5), "float4", "REAL"},
         {"f8", "0.1::float8", DatabaseValue::ofDouble(0.1), "float8", "DOUBLE PRECISION"},
         {"t", "'héllo'::text", text("héllo"), "TEXT", "TEXT"},
+        // Empty and NULL both come with length 0; only NULL has no value.
+        {"te", "''::text", text(""), "TEXT", "TEXT"},
+        {"tn", "NULL::text", std::nullopt, "nil", "TEXT"},
         {"vc", "'v'::varchar(3)", text("v"), "VARCHAR", "VARCHAR"},
         {"ch", "'x'::\"char\"", text("x"), "CHAR", "CHAR"},
         {"ta", "ARRAY['a','b','c','d']::text[]", text("{a,b,c,d}"), "TEXT[]", "TEXT[]"},
