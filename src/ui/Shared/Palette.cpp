@@ -156,7 +156,43 @@ void resolveStyleSheetPalettes(QWidget *widget)
     }
 }
 
+// What restyleForAppearance runs for one key of an owner; a child of the owner, so it goes (and
+// stops following) with it.
+class AppearanceFollower final : public QObject {
+public:
+    AppearanceFollower(QObject *owner, const QString &key) : QObject(owner) { setObjectName(key); }
+    std::function<void()> apply;
+};
+
 } // namespace
+
+void Palette::setWidgetColor(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, NamedColor name, double opacity)
+{
+    setWidgetColor(widget, roles, [name, opacity](bool dark) { return withOpacity(color(name, dark), opacity); });
+}
+
+void Palette::setWidgetColor(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, std::function<QColor(bool dark)> color)
+{
+    for (const QPalette::ColorRole role : roles) {
+        restyleForAppearance(widget, QStringLiteral("vorn.paletteRole.") + QString::number(int(role)), [widget, role, color] {
+            QPalette palette = widget->palette();
+            palette.setColor(role, color(shared().isDarkMode()));
+            widget->setPalette(palette);
+        });
+    }
+}
+
+void Palette::restyleForAppearance(QObject *owner, const QString &key, std::function<void()> apply)
+{
+    if (auto *follower = dynamic_cast<AppearanceFollower *>(owner->findChild<QObject *>(key, Qt::FindDirectChildrenOnly))) {
+        follower->apply = std::move(apply);
+        follower->apply();
+        return;
+    }
+    auto *follower = new AppearanceFollower(owner, key);
+    follower->apply = std::move(apply);
+    styleForAppearance(follower, [follower] { follower->apply(); });
+}
 
 void Palette::applyToApplication()
 {
