@@ -1,5 +1,6 @@
 #include "Views/CreateDatabase/SheetControls.h"
 #include "Views/Documents/DocumentLabel.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentKeyValueList.h"
 #include "Views/Documents/FloatingActionBar/CreateEditor.h"
 #include "Views/Documents/FloatingActionBar/QueryEditor.h"
 #include "Views/Documents/TabContent/SQLEditor/AIErrorSuggestionPopup.h"
@@ -94,6 +95,13 @@ TEST_F(TextColoursFollowAppearanceTest, LabelsTakeTheNewAppearancesColours)
              auto view = std::make_unique<QuerySplitterView>([](double) {});
              QWidget *line = view->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
              return Made{std::move(view), {{line, QPalette::Window, NamedColor::separator}}};
+         }},
+        {"document tree value",
+         [] {
+             auto view = std::make_unique<HoverTextLabel>(QStringLiteral("\"text\""), MongoFormattedColorToken::green, true);
+             QWidget *label = view.get();
+             return Made{std::move(view),
+                         {{label, QPalette::WindowText, NamedColor::systemGreen}, {label, QPalette::Text, NamedColor::systemGreen}}};
          }},
         {"document label and sheet caption",
          [] {
