@@ -13,7 +13,7 @@ InfoPopover::InfoPopover(QWidget *content, double width, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), content_(content)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
+    Palette::styleForAppearance(this, [this] { setPalette(Palette::widgetPalette(Palette::shared().isDarkMode())); });
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 namespace vorn {
 
 namespace {
@@ -156,7 +159,79 @@ void resolveStyleSheetPalettes(QWidget *widget)
     }
 }
 
+// What restyleForAppearance runs for one key of an owner; a child of the owner, so it goes (and
+// stops following) with it.
+class AppearanceFollower final : public QObject {
+public:
+    AppearanceFollower(QObject *owner, const QString &key) : QObject(owner) { setObjectName(key); }
+    std::function<void()> apply;
+};
+
+// The colours a widget's own palette roles follow: one per widget, however many roles, so that
+// a change of appearance sets its palette once.
+class WidgetColors final : public QObject {
+public:
+    explicit WidgetColors(QWidget *widget) : QObject(widget), widget_(widget) { setObjectName(key()); }
+
+    static QString key() { return QStringLiteral("vorn.widgetColors"); }
+
+    void set(QPalette::ColorRole role, const std::function<QColor(bool)> &color)
+    {
+        for (auto &entry : entries_) {
+            if (entry.first == role) {
+                entry.second = color;
+                return;
+            }
+        }
+        entries_.emplace_back(role, color);
+    }
+
+    void apply() const
+    {
+        const bool dark = Palette::shared().isDarkMode();
+        QPalette palette = widget_->palette();
+        for (const auto &[role, color] : entries_)
+            palette.setColor(role, color(dark));
+        widget_->setPalette(palette);
+    }
+
+private:
+    QWidget *widget_;
+    std::vector<std::pair<QPalette::ColorRole, std::function<QColor(bool)>>> entries_;
+};
+
 } // namespace
+
+void Palette::setWidgetColor(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, NamedColor name, double opacity)
+{
+    setWidgetColor(widget, roles, [name, opacity](bool dark) { return withOpacity(color(name, dark), opacity); });
+}
+
+void Palette::setWidgetColor(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, std::function<QColor(bool dark)> color)
+{
+    auto *colors = dynamic_cast<WidgetColors *>(widget->findChild<QObject *>(WidgetColors::key(), Qt::FindDirectChildrenOnly));
+    const bool following = colors;
+    if (!following)
+        colors = new WidgetColors(widget);
+    for (const QPalette::ColorRole role : roles)
+        colors->set(role, color);
+    if (following)
+        colors->apply();
+    else
+        styleForAppearance(colors, [colors] { colors->apply(); });
+}
+
+void Palette::restyleForAppearance(QObject *owner, const QString &key, std::function<void()> apply)
+{
+    if (auto *follower = dynamic_cast<AppearanceFollower *>(owner->findChild<QObject *>(key, Qt::FindDirectChildrenOnly))) {
+        follower->apply = std::move(apply);
+        follower->apply();
+        return;
+    }
+    auto *follower = new AppearanceFollower(owner, key);
+    follower->apply = std::move(apply);
+    styleForAppearance(follower, [follower] { follower->apply(); });
+}
 
 void Palette::applyToApplication()
 {

@@ -7,6 +7,7 @@
 #include "Utilities/AppearanceColors.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -80,6 +81,16 @@ public:
     // Runs `apply` now and on every appAppearanceDidChange while `owner` lives: for colours a
     // widget is given (a palette role, a style sheet, a tint) rather than reads when painting.
     static void styleForAppearance(QObject *owner, std::function<void()> apply);
+    // styleForAppearance for a style that changes with the view's state: a later call for the
+    // same `owner` and `key` replaces the earlier `apply` instead of adding a second follower.
+    static void restyleForAppearance(QObject *owner, const QString &key, std::function<void()> apply);
+    // Sets `roles` of `widget`'s own palette to `name` (at `opacity`), now and on every change of
+    // appearance while the widget lives; set again, a role takes the new colour.
+    static void setWidgetColor(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, NamedColor name,
+                               double opacity = 1.0);
+    // The same for a colour of the caller's, given the appearance (a fixed one ignores it).
+    static void setWidgetColor(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles,
+                               std::function<QColor(bool dark)> color);
 
     // Repaints `widget` on every appAppearanceDidChange while it lives.
     static void repaintOnAppearanceChange(QWidget *widget);

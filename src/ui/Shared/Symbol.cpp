@@ -1,7 +1,10 @@
 #include "Shared/Symbol.h"
 
+#include "Shared/Palette.h"
+
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
@@ -85,6 +88,14 @@ QString Symbol::resourcePath() const
 void Symbol::draw(QPainter &painter, const QRectF &rect, const QColor &tint) const
 {
     drawPath(painter, rect, resourcePath(), tint);
+}
+
+void Symbol::showIn(QLabel *label, QSize size, NamedColor color, double opacity, qreal devicePixelRatio) const
+{
+    Palette::restyleForAppearance(label, QStringLiteral("vorn.symbolPixmap"), [symbol = *this, label, size, color, opacity, devicePixelRatio] {
+        const QColor tint = Palette::withOpacity(Palette::shared().color(color), opacity);
+        label->setPixmap(symbol.pixmap(size, tint, devicePixelRatio > 0 ? devicePixelRatio : label->devicePixelRatioF()));
+    });
 }
 
 QPixmap Symbol::pixmap(QSize size, const QColor &tint, qreal devicePixelRatio) const

@@ -12,9 +12,12 @@
 #include <optional>
 #include <stdexcept>
 
+class QLabel;
 class QPainter;
 
 namespace vorn {
+
+enum class NamedColor;
 
 // A symbol name of the platform's symbol set, drawn from the icon map. A name written in the
 // code is checked against the map when it compiles: `Symbol("plus")` builds, an unmapped
@@ -34,6 +37,10 @@ public:
     void draw(QPainter &painter, const QRectF &rect, const QColor &tint) const;
     QPixmap pixmap(QSize size, const QColor &tint, qreal devicePixelRatio = 1.0) const;
     QIcon icon(const QColor &tint) const;
+    // Gives `label` the pixmap of `size` in `color` (at `opacity`), again on every change of
+    // appearance while it lives; shown again, the label keeps only the latest symbol. A device
+    // pixel ratio of 0 is the label's own.
+    void showIn(QLabel *label, QSize size, NamedColor color, double opacity = 1.0, qreal devicePixelRatio = 0) const;
 
     friend bool operator==(Symbol, Symbol) = default;
 

@@ -4,6 +4,7 @@
 #include "Utilities/NotificationNames.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,21 @@ TEST_F(PaletteTest, RegisteredWidgetsRepaintOnAppearanceChange)
     // A destroyed widget leaves no observer behind.
     widget.reset();
     Palette::shared().setApplicationAppearance(false);
+}
+
+// A widget's colour set again (a status turning stale, then fresh) follows the appearance in its
+// latest colour only: the earlier one does not come back on the next change.
+TEST_F(PaletteTest, AWidgetColourSetAgainFollowsInItsLatestColour)
+{
+    Palette::shared().setApplicationAppearance(false);
+    QLabel label;
+    Palette::setWidgetColor(&label, {QPalette::WindowText, QPalette::Text}, NamedColor::systemOrange);
+    Palette::setWidgetColor(&label, {QPalette::WindowText}, NamedColor::tertiaryLabel, 0.5);
+    for (const bool dark : {true, false}) {
+        Palette::shared().setApplicationAppearance(dark);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText), Palette::withOpacity(Palette::color(NamedColor::tertiaryLabel, dark), 0.5));
+        EXPECT_EQ(label.palette().color(QPalette::Text), Palette::color(NamedColor::systemOrange, dark));
+    }
 }
 
 } // namespace

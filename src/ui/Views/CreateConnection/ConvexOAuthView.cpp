@@ -34,9 +34,7 @@ QLabel *pageText(double size, NamedColor colour, QWidget *parent)
     label->setFont(TextStyles::systemFont(size));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, Palette::shared().color(colour));
-    label->setPalette(colors);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, colour);
     return label;
 }
 

@@ -44,9 +44,7 @@ QLabel *secondaryText(const QString &text, double size, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setFont(TextStyles::systemFont(size));
     label->setWordWrap(true);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    label->setPalette(colors);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::secondaryLabel);
     return label;
 }
 
@@ -528,7 +526,8 @@ void CreateConnectionForm::setTestState(TestState state)
     testState_ = std::move(state);
     if (!message_)
         return;
-    QColor colour = Palette::shared().color(NamedColor::secondaryLabel);
+    // A result's colour is fixed; otherwise the text is secondary, following the appearance.
+    std::optional<QColor> colour;
     QString text;
     switch (testState_.kind) {
     case TestState::Kind::idle: break;
@@ -542,9 +541,10 @@ void CreateConnectionForm::setTestState(TestState state)
         colour = QColor(0xFF, 0x3B, 0x30);
         break;
     }
-    QPalette colors = message_->palette();
-    colors.setColor(QPalette::WindowText, colour);
-    message_->setPalette(colors);
+    if (colour)
+        Palette::setWidgetColor(message_, {QPalette::WindowText}, [colour = *colour](bool) { return colour; });
+    else
+        Palette::setWidgetColor(message_, {QPalette::WindowText}, NamedColor::secondaryLabel);
     message_->setText(text);
     message_->setVisible(!text.isEmpty());
     testButton_->setEnabled(testState_.kind != TestState::Kind::testing);

@@ -62,9 +62,7 @@ public:
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
         text->setFont(TextStyles::systemFont(12));
-        QPalette colors = text->palette();
-        colors.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-        text->setPalette(colors);
+        Palette::setWidgetColor(text, {QPalette::WindowText}, NamedColor::secondaryLabel);
         layout->addWidget(text);
         Palette::repaintOnAppearanceChange(this);
     }

@@ -125,9 +125,7 @@ QWidget *sheetCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(TextStyles::systemFont(11));
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    label->setPalette(colors);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::secondaryLabel);
     return label;
 }
 

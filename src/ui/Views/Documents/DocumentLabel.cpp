@@ -8,9 +8,7 @@ QLabel *makeLabel(const QString &text, const QFont &font, NamedColor colour, dou
 {
     auto *label = new QLabel(text);
     label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::withOpacity(Palette::shared().color(colour), opacity));
-    label->setPalette(p);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, colour, opacity);
     return label;
 }
 

@@ -209,9 +209,7 @@ QWidget *AccountSettingsView::loggedOutView()
         const int width = std::min(360, text->fontMetrics().horizontalAdvance(*error) + 4);
         text->setFixedWidth(width);
         text->setMinimumHeight(text->heightForWidth(width));
-        QPalette red = text->palette();
-        red.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::systemRed));
-        text->setPalette(red);
+        Palette::setWidgetColor(text, {QPalette::WindowText}, NamedColor::systemRed);
         column->addWidget(text, 0, Qt::AlignHCenter);
     }
     return scrollingArea(stack);
@@ -242,9 +240,7 @@ QWidget *AccountSettingsView::loggedInView()
     auto *signOut = new QPushButton(tr("Sign Out..."), stack);
     signOut->setObjectName(QStringLiteral("signOut"));
     signOut->setMinimumHeight(28);
-    QPalette destructive = signOut->palette();
-    destructive.setColor(QPalette::ButtonText, Palette::shared().color(NamedColor::systemRed));
-    signOut->setPalette(destructive);
+    Palette::setWidgetColor(signOut, {QPalette::ButtonText}, NamedColor::systemRed);
     connect(signOut, &QAbstractButton::clicked, this, [this] { authService_->logout(); });
     row->addWidget(signOut);
     row->addStretch(1);

@@ -32,9 +32,7 @@ QLabel *label(const QString &text, const QFont &font, NamedColor color, QWidget 
     auto *view = new QLabel(text, parent);
     view->setFont(font);
     view->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(color));
-    view->setPalette(palette);
+    Palette::setWidgetColor(view, {QPalette::WindowText}, color);
     return view;
 }
 

@@ -23,9 +23,9 @@ namespace {
 // One row: icon, title and description, the outward arrow; tinted while hovered.
 class FeedbackRow final : public QAbstractButton {
 public:
-    FeedbackRow(Symbol icon, QColor iconColor, const QString &title, const QString &description, QString key,
+    FeedbackRow(Symbol icon, NamedColor iconColor, const QString &title, const QString &description, QString key,
                 std::function<void(std::optional<QString>)> onHover, QWidget *parent)
-        : QAbstractButton(parent), icon_(icon), iconColor_(std::move(iconColor)), key_(std::move(key)), onHover_(std::move(onHover))
+        : QAbstractButton(parent), icon_(icon), iconColor_(iconColor), key_(std::move(key)), onHover_(std::move(onHover))
     {
         setObjectName(QStringLiteral("feedbackRow:") + key_);
         setCursor(Qt::PointingHandCursor);
@@ -49,7 +49,7 @@ protected:
             painter.fillPath(shape, Palette::withOpacity(Palette::shared().color(NamedColor::control), 0.3));
         painter.setPen(QPen(Palette::shared().color(NamedColor::separator), 0.5));
         painter.drawPath(shape);
-        icon_.draw(painter, QRectF(12, (height() - 18) / 2.0, 18, 18), iconColor_);
+        icon_.draw(painter, QRectF(12, (height() - 18) / 2.0, 18, 18), Palette::shared().color(iconColor_));
         const qreal textX = 12 + 18 + 8;
         painter.setFont(TextStyles::systemFont(14, QFont::Medium));
         painter.setPen(Palette::shared().color(NamedColor::label));
@@ -65,7 +65,7 @@ protected:
 
 private:
     Symbol icon_;
-    QColor iconColor_;
+    NamedColor iconColor_;
     QString key_;
     QString description_;
     std::function<void(std::optional<QString>)> onHover_;
@@ -108,9 +108,7 @@ FeedbackForm::FeedbackForm(SidebarViewModel *viewModel, QWidget *parent) : QWidg
     auto *subtitle = new QLabel(QStringLiteral("Found a bug, have an idea, or just a question? We\u2019d love to hear from you."), this);
     subtitle->setFont(TextStyles::font(TextStyle::callout));
     subtitle->setWordWrap(true);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    subtitle->setPalette(secondary);
+    Palette::setWidgetColor(subtitle, {QPalette::WindowText}, NamedColor::secondaryLabel);
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(title);
@@ -139,7 +137,7 @@ FeedbackForm::FeedbackForm(SidebarViewModel *viewModel, QWidget *parent) : QWidg
          [this] { openQuickHelp(); }},
     };
     for (const auto &spec : specs) {
-        auto *row = new FeedbackRow(spec.icon, Palette::shared().color(spec.color), QString::fromUtf16(spec.title),
+        auto *row = new FeedbackRow(spec.icon, spec.color, QString::fromUtf16(spec.title),
                                     QString::fromUtf16(spec.description), QString::fromLatin1(spec.key), hover, this);
         connect(row, &QAbstractButton::clicked, this, spec.action);
         rows->addWidget(row);

@@ -84,8 +84,10 @@ SidebarViewModeToggle::SidebarViewModeToggle(SidebarViewModel *viewModel, QWidge
         if (viewModel_)
             viewModel_->setSidebarViewMode(SidebarViewMode::history);
     });
-    advancedView_ = new QAction(Symbol("rectangle.expand.vertical").icon(Palette::shared().color(NamedColor::label)),
-                                QStringLiteral("Advanced View..."), history_);
+    advancedView_ = new QAction(QStringLiteral("Advanced View..."), history_);
+    Palette::styleForAppearance(advancedView_, [action = advancedView_] {
+        action->setIcon(Symbol("rectangle.expand.vertical").icon(Palette::shared().color(NamedColor::label)));
+    });
     connect(advancedView_, &QAction::triggered, this, [this] {
         if (viewModel_)
             viewModel_->setShowingAdvancedHistory(true);

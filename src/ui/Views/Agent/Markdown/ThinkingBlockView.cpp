@@ -120,7 +120,7 @@ private:
 
 class Pill final : public QWidget {
 public:
-    explicit Pill(QWidget *parent) : QWidget(parent), color_(Palette::shared().isDarkMode() ? Palette::white(0.04) : Palette::black(0.03)) {}
+    explicit Pill(QWidget *parent) : QWidget(parent) { Palette::repaintOnAppearanceChange(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -128,12 +128,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
+        painter.setBrush(Palette::shared().isDarkMode() ? Palette::white(0.04) : Palette::black(0.03));
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
-
-private:
-    QColor color_;  // resolved once, when the pill is made
 };
 
 // The header strip: a hover background and the click that toggles the content.

@@ -42,10 +42,10 @@ QLabel *label(const QString &text, const QFont &font, NamedColor colour, double 
     return l;
 }
 
-QLabel *symbolLabel(Symbol symbol, double size, QColor tint, QWidget *parent = nullptr)
+QLabel *symbolLabel(Symbol symbol, double size, NamedColor tint, double opacity = 1.0, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(parent);
-    l->setPixmap(symbol.pixmap(QSize(int(size), int(size)), tint, l->devicePixelRatioF()));
+    symbol.showIn(l, QSize(int(size), int(size)), tint, opacity);
     l->setFixedSize(int(size), int(size));
     return l;
 }
@@ -163,7 +163,7 @@ void DatabaseSelectorModal::buildView()
     auto *chromeRow = new QHBoxLayout(chrome);
     chromeRow->setContentsMargins(4, 5, 4, 5);
     chromeRow->setSpacing(6);
-    chromeRow->addWidget(symbolLabel(Symbol("magnifyingglass"), 12, Palette::shared().color(NamedColor::secondaryLabel)));
+    chromeRow->addWidget(symbolLabel(Symbol("magnifyingglass"), 12, NamedColor::secondaryLabel));
     searchField_ = new QLineEdit;
     searchField_->setPlaceholderText(QStringLiteral("Search databases"));
     searchField_->setFrame(false);
@@ -356,12 +356,12 @@ void DatabaseSelectorModal::render()
         break;
     }
     case Content::empty:
-        centredColumn({symbolLabel(Symbol("cylinder.split.1x2"), 32, Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6)),
+        centredColumn({symbolLabel(Symbol("cylinder.split.1x2"), 32, NamedColor::secondaryLabel, 0.6),
                        label(QStringLiteral("No databases available"), TextStyles::systemFont(14, QFont::Medium), NamedColor::label),
                        label(QStringLiteral("Create your first database to get started"), TextStyles::systemFont(12), NamedColor::secondaryLabel)});
         break;
     case Content::failed:
-        centredColumn({symbolLabel(Symbol("exclamationmark.triangle"), 32, Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6)),
+        centredColumn({symbolLabel(Symbol("exclamationmark.triangle"), 32, NamedColor::secondaryLabel, 0.6),
                        label(*loadError_, TextStyles::systemFont(12), NamedColor::secondaryLabel)});
         break;
     case Content::rows: {

@@ -205,9 +205,7 @@ CommandPalette::CollectionsList::CollectionsList(Inputs inputs, QWidget *parent)
     auto *header = new QLabel(QStringLiteral("Top matches"), this);
     header->setFont(TextStyles::font(TextStyle::callout));
     header->setContentsMargins(16, 10 + 8, 16, 8);
-    QPalette labelPalette = header->palette();
-    labelPalette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    header->setPalette(labelPalette);
+    Palette::setWidgetColor(header, {QPalette::WindowText}, NamedColor::secondaryLabel);
     column->addWidget(header);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);

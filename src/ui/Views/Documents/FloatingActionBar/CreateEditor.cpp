@@ -70,16 +70,12 @@ CreateEditor::CreateEditor(Inputs inputs, QWidget *parent)
 {
     auto *title = new QLabel(QStringLiteral("Insert Document"), this);
     title->setFont(TextStyles::font(TextStyle::headline));
-    QPalette secondary = title->palette();
-    secondary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    title->setPalette(secondary);
+    Palette::setWidgetColor(title, {QPalette::WindowText}, NamedColor::secondaryLabel);
     header_->addWidget(title);
     header_->addStretch(1);
     error_ = new QLabel(this);
     error_->setFont(TextStyles::systemFont(10));
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::systemRed));
-    error_->setPalette(red);
+    Palette::setWidgetColor(error_, {QPalette::WindowText}, NamedColor::systemRed);
     error_->setMaximumWidth(420);
     error_->hide();
     header_->addWidget(error_);

@@ -78,8 +78,10 @@ QLineEdit *textField(const QString &placeholder, double fontSize, QWidget *paren
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
     field->setFont(TextStyles::systemFont(fontSize));
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                             .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
+    Palette::styleForAppearance(field, [field] {
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                 .arg(Palette::shared().color(NamedColor::label).name(QColor::HexArgb)));
+    });
     return field;
 }
 

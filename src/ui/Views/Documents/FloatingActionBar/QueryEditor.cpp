@@ -17,9 +17,7 @@ QLabel *secondaryLabel(const QString &text, TextStyle style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(TextStyles::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    label->setPalette(palette);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::secondaryLabel);
     return label;
 }
 

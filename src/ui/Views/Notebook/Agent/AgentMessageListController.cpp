@@ -23,8 +23,9 @@ namespace {
 // "Something went wrong" over the failure text, on a soft red card with an icon well.
 class ErrorBanner final : public QWidget {
 public:
-    ErrorBanner(const QString &text, QWidget *parent) : QWidget(parent), dark_(Palette::shared().isDarkMode())
+    ErrorBanner(const QString &text, QWidget *parent) : QWidget(parent)
     {
+        Palette::repaintOnAppearanceChange(this);
         setMinimumHeight(54);
         auto *layout = new QGridLayout(this);
         layout->setContentsMargins(12 + 30 + 10, 11, 14, 12);
@@ -54,19 +55,18 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(dark_ ? QColor::fromRgbF(1.0, 0.35, 0.30, 0.08) : QColor::fromRgbF(0.9, 0.2, 0.15, 0.06));
+        const bool dark = Palette::shared().isDarkMode();
+        painter.setBrush(dark ? QColor::fromRgbF(1.0, 0.35, 0.30, 0.08) : QColor::fromRgbF(0.9, 0.2, 0.15, 0.06));
         painter.drawRoundedRect(QRectF(rect()), 14, 14);
         const QRectF well(12, 12, 30, 30);
-        painter.setBrush(dark_ ? QColor::fromRgbF(1.0, 0.35, 0.30, 0.15) : QColor::fromRgbF(0.9, 0.2, 0.15, 0.10));
+        painter.setBrush(dark ? QColor::fromRgbF(1.0, 0.35, 0.30, 0.15) : QColor::fromRgbF(0.9, 0.2, 0.15, 0.10));
         painter.drawRoundedRect(well, 8, 8);
-        const bool dark = Palette::shared().isDarkMode();
         Symbol("exclamationmark.circle")
             .draw(painter, QRectF(well.center() - QPointF(7, 7), QSizeF(14, 14)),
                   dark ? QColor::fromRgbF(1.0, 0.45, 0.40) : QColor::fromRgbF(0.85, 0.2, 0.15));
     }
 
 private:
-    bool dark_;
     QLabel *message_;
 };
 

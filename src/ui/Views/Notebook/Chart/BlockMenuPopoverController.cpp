@@ -45,11 +45,11 @@ BlockMenuPopoverController::BlockMenuPopoverController(BlockMenuActions actions,
     addItem(actions_.isHiddenInDashboard ? QStringLiteral("Show in Dashboard") : QStringLiteral("Hide from Dashboard"),
             actions_.onToggleDashboardVisibility, true);
     addDivider();
-    addItem(QStringLiteral("Delete Block"), actions_.onDelete, true, Palette::shared().color(NamedColor::systemRed));
+    addItem(QStringLiteral("Delete Block"), actions_.onDelete, true, NamedColor::systemRed);
 }
 
 void BlockMenuPopoverController::addItem(const QString &title, const std::function<void()> &action, bool enabled,
-                                         std::optional<QColor> tint)
+                                         std::optional<NamedColor> tint)
 {
     auto *item = new HoverableMenuItem(title, tint, enabled, action, this);
     layout()->addWidget(item);

@@ -3,10 +3,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
 class HoverableMenuItem;
+enum class NamedColor;
 
 // What a block's menu offers; the caller fills it for the block it opens the menu of.
 struct BlockMenuActions {
@@ -37,7 +39,7 @@ public:
     QList<HoverableMenuItem *> items() const { return items_; }
 
 private:
-    void addItem(const QString &title, const std::function<void()> &action, bool enabled, std::optional<QColor> tint = {});
+    void addItem(const QString &title, const std::function<void()> &action, bool enabled, std::optional<NamedColor> tint = {});
     void addDivider();
 
     BlockMenuActions actions_;

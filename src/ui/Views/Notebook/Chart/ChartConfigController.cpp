@@ -396,9 +396,7 @@ void ChartConfigController::setupRightSide()
     auto *separator = new QFrame(right);
     separator->setFrameShape(QFrame::HLine);
     separator->setFixedHeight(1);
-    QPalette palette = separator->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::separator));
-    separator->setPalette(palette);
+    Palette::setWidgetColor(separator, {QPalette::WindowText}, NamedColor::separator);
     layout->addWidget(separator);
 
     innerSplitView_ = new QSplitter(Qt::Horizontal, right);

@@ -36,9 +36,7 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    label->setPalette(palette);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::secondaryLabel);
     return label;
 }
 

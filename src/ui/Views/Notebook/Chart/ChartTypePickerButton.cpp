@@ -24,9 +24,7 @@ namespace {
 
 void setTextColor(QLabel *label, NamedColor color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(color));
-    label->setPalette(palette);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, color);
 }
 
 } // namespace
@@ -34,7 +32,7 @@ void setTextColor(QLabel *label, NamedColor color)
 // ---- ChartTypeTileView
 
 ChartTypeTileView::ChartTypeTileView(ChartType chartType, bool isSelected, std::function<void()> action, QWidget *parent)
-    : QWidget(parent), chartType_(chartType), isSelected_(isSelected), dark_(Palette::shared().isDarkMode()), action_(std::move(action))
+    : QWidget(parent), chartType_(chartType), isSelected_(isSelected), action_(std::move(action))
 {
     setAttribute(Qt::WA_Hover);
     setFixedWidth(88);
@@ -54,21 +52,24 @@ ChartTypeTileView::ChartTypeTileView(ChartType chartType, bool isSelected, std::
     name->setToolTip(displayName(chartType));
     setTextColor(name, isSelected ? NamedColor::label : NamedColor::secondaryLabel);
     layout->addWidget(name);
+    Palette::repaintOnAppearanceChange(this);
 }
 
 QColor ChartTypeTileView::cardBorder() const
 {
+    const bool dark = Palette::shared().isDarkMode();
     if (isSelected_)
-        return Palette::withOpacity(Palette::color(NamedColor::controlAccent, dark_), 0.6);
-    return dark_ ? Palette::white(0.1) : Palette::black(0.08);
+        return Palette::withOpacity(Palette::color(NamedColor::controlAccent, dark), 0.6);
+    return dark ? Palette::white(0.1) : Palette::black(0.08);
 }
 
 QColor ChartTypeTileView::cardBackground() const
 {
+    const bool dark = Palette::shared().isDarkMode();
     if (isSelected_)
-        return Palette::withOpacity(Palette::color(NamedColor::controlAccent, dark_), dark_ ? 0.08 : 0.04);
+        return Palette::withOpacity(Palette::color(NamedColor::controlAccent, dark), dark ? 0.08 : 0.04);
     if (isHovering_)
-        return Palette::shared().isDarkMode() ? Palette::white(0.06) : Palette::black(0.03);
+        return dark ? Palette::white(0.06) : Palette::black(0.03);
     return Qt::transparent;
 }
 
@@ -170,8 +171,6 @@ ChartTypePickerButton::ChartTypePickerButton(ChartType initialType, std::functio
     row->addWidget(label_, 0, Qt::AlignVCenter);
     updateSelection(initialType);
     Palette::repaintOnAppearanceChange(this);
-    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
-                                             [this](const NotificationCenter::Notification &) { setTextColor(label_, NamedColor::secondaryLabel); });
 }
 
 ChartTypePickerButton::~ChartTypePickerButton()

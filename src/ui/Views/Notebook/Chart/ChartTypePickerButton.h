@@ -34,7 +34,6 @@ protected:
 private:
     ChartType chartType_;
     bool isSelected_;
-    bool dark_;
     std::function<void()> action_;
     bool isHovering_ = false;
 };

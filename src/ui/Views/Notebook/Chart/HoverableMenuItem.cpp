@@ -13,7 +13,7 @@
 
 namespace vorn {
 
-HoverableMenuItem::HoverableMenuItem(const QString &title, std::optional<QColor> tintColor, bool isEnabled,
+HoverableMenuItem::HoverableMenuItem(const QString &title, std::optional<NamedColor> tintColor, bool isEnabled,
                                      std::function<void()> action, QWidget *parent)
     : QWidget(parent), action_(std::move(action)), isItemEnabled_(isEnabled), tintColor_(tintColor), label_(new QLabel(title, this))
 {
@@ -34,7 +34,7 @@ QString HoverableMenuItem::title() const
 
 QColor HoverableMenuItem::titleColor() const
 {
-    const QColor base = tintColor_.value_or(Palette::shared().color(NamedColor::label));
+    const QColor base = Palette::shared().color(tintColor_.value_or(NamedColor::label));
     return Palette::withOpacity(base, isItemEnabled_ ? 1.0 : 0.3);
 }
 

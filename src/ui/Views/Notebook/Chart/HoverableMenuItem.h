@@ -11,13 +11,15 @@ class QLabel;
 
 namespace vorn {
 
+enum class NamedColor;
+
 // One row of a block's menu: a title that highlights under the pointer (also when dimmed) and
 // acts on mouse-down when enabled.
 class HoverableMenuItem final : public QWidget {
     Q_OBJECT
 public:
     // Without `tintColor` the title is in the label colour.
-    HoverableMenuItem(const QString &title, std::optional<QColor> tintColor, bool isEnabled, std::function<void()> action,
+    HoverableMenuItem(const QString &title, std::optional<NamedColor> tintColor, bool isEnabled, std::function<void()> action,
                       QWidget *parent = nullptr);
 
     QString title() const;
@@ -37,7 +39,7 @@ private:
 
     std::function<void()> action_;
     bool isItemEnabled_;
-    std::optional<QColor> tintColor_;
+    std::optional<NamedColor> tintColor_;
     QLabel *label_;
     bool isHovering_ = false;
     QColor hoverColor_;

@@ -167,9 +167,7 @@ QWidget *SourceConnectionsPopoverController::makeSectionHeader(const QString &ti
     layout->setContentsMargins(10, 6, 10, 2);
     auto *label = new QLabel(title, container);
     label->setFont(TextStyles::systemFont(10, QFont::Medium));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    label->setPalette(palette);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::tertiaryLabel);
     layout->addWidget(label);
     return container;
 }

@@ -268,9 +268,7 @@ void DashboardQueryItem::updateContent()
 {
     const auto showLine = [this](const QString &text, NamedColor color) {
         emptyLabel_->setText(text);
-        QPalette palette = emptyLabel_->palette();
-        palette.setColor(QPalette::WindowText, Palette::shared().color(color));
-        emptyLabel_->setPalette(palette);
+        Palette::setWidgetColor(emptyLabel_, {QPalette::WindowText}, color);
         emptyLabel_->show();
         resultsContainer_->hide();
     };
@@ -366,8 +364,13 @@ void DashboardTextItem::configure(const std::shared_ptr<NotebookBlock> &block, b
     // A published text item does not scroll: the wheel goes on to the dashboard.
     textView_->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents, isPublished);
     textView_->setAttribute(Qt::WA_TransparentForMouseEvents, isPublished);
+    // The text's colours are in its formats: it is laid out again in a new appearance.
+    Palette::restyleForAppearance(textView_, QStringLiteral("vorn.dashboardText"),
+                                  [this, text = block->textContent()] { showText(text); });
+}
 
-    const QString text = block->textContent();
+void DashboardTextItem::showText(const QString &text)
+{
     const QFont font = MarkdownParser::systemFont(14);
     const bool dark = Palette::shared().isDarkMode();
     textView_->clear();

@@ -175,6 +175,8 @@ protected:
     QWidget *contentView() const override;
 
 private:
+    void showText(const QString &text);
+
     QTextEdit *textView_;
 };
 

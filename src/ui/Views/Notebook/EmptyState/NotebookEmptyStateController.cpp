@@ -133,8 +133,8 @@ EmptyStateInputTextView::EmptyStateInputTextView(QWidget *parent)
     textView_->setAutoFillBackground(false);
     QPalette palette = textView_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::label));
     textView_->setPalette(palette);
+    Palette::setWidgetColor(textView_, {QPalette::Text}, NamedColor::label);
     const QFontMetricsF metrics(inputFont());
     singleLineHeight_ = int(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
     setFixedHeight(singleLineHeight_);

@@ -53,7 +53,7 @@ QLabel *symbolLabel(QWidget *parent, Symbol symbol, int size, const QString &des
     auto *label = new QLabel(parent);
     label->setFixedSize(size + 2, size + 2);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(symbol.pixmap(QSize(size, size), Palette::shared().color(NamedColor::label), 2.0));
+    symbol.showIn(label, QSize(size, size), NamedColor::label, 1.0, 2.0);
     label->setAccessibleName(description);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;

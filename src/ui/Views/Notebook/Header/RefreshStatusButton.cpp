@@ -102,8 +102,7 @@ RefreshStatusButton::RefreshStatusButton(NotebookDataController &dataController,
     setFixedHeight(28);
     warningIcon_->setFixedSize(14, 14);
     warningIcon_->setAlignment(Qt::AlignCenter);
-    warningIcon_->setPixmap(Symbol("exclamationmark.triangle.fill")
-                                .pixmap(QSize(10, 10), Palette::shared().color(NamedColor::systemOrange), devicePixelRatioF()));
+    Symbol("exclamationmark.triangle.fill").showIn(warningIcon_, QSize(10, 10), NamedColor::systemOrange);
     warningIcon_->setAccessibleName(QStringLiteral("Data may be stale"));
     warningIcon_->hide();
     spinner_->hide();
@@ -169,13 +168,11 @@ void RefreshStatusButton::updateDisplay()
         updateGeometry();
         return;
     }
-    QPalette palette = timeLabel_->palette();
     const auto last = dataController_.lastRefreshedAt();
     if (!last) {
         setMode(LeadingMode::warningIcon);
         timeLabel_->setText(neverRefreshedText());
-        palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-        timeLabel_->setPalette(palette);
+        Palette::setWidgetColor(timeLabel_, {QPalette::WindowText}, NamedColor::tertiaryLabel);
         cancelTimer();
         updateGeometry();
         return;
@@ -185,8 +182,7 @@ void RefreshStatusButton::updateDisplay()
     const bool stale = elapsed > dayLimit;
     setMode(stale ? LeadingMode::warningIcon : LeadingMode::labelOnly);
     timeLabel_->setText(elapsed < 60 ? QStringLiteral("Just now") : abbreviatedRelativeTime(*last, now));
-    palette.setColor(QPalette::WindowText, Palette::shared().color(stale ? NamedColor::systemOrange : NamedColor::tertiaryLabel));
-    timeLabel_->setPalette(palette);
+    Palette::setWidgetColor(timeLabel_, {QPalette::WindowText}, stale ? NamedColor::systemOrange : NamedColor::tertiaryLabel);
     updateGeometry();
     scheduleNextUpdate(elapsed);
 }

@@ -12,11 +12,8 @@ QuerySplitterView::QuerySplitterView(std::function<void(double delta)> onDrag, Q
     : QWidget(parent), onDrag_(std::move(onDrag)), line_(new QWidget(this))
 {
     setCursor(Qt::SizeVerCursor);
-    // The line's colour is resolved once, as the handle is made.
     line_->setAutoFillBackground(true);
-    QPalette palette = line_->palette();
-    palette.setColor(QPalette::Window, Palette::shared().color(NamedColor::separator));
-    line_->setPalette(palette);
+    Palette::setWidgetColor(line_, {QPalette::Window}, NamedColor::separator);
     line_->setFixedHeight(1);
     line_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QVBoxLayout(this);

@@ -79,9 +79,7 @@ void SingleValueConfigPopoverController::addRow(const QString &title, QWidget *c
     layout->setSpacing(4);
     auto *label = new QLabel(title, row);
     label->setFont(TextStyles::systemFont(11, QFont::Medium));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    label->setPalette(palette);
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::tertiaryLabel);
     layout->addWidget(label);
     control->setParent(row);
     layout->addWidget(control);

@@ -163,8 +163,7 @@ QWidget *CollectionsSection::makeRenameRow(const CollectionHandle &collection)
     row->setContentsMargins(8, 5, 5, 5);
     row->setSpacing(8);
     auto *pencil = new QLabel(card);
-    const QColor secondary = Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.7);
-    pencil->setPixmap(Symbol("pencil.line").pixmap(QSize(14, 14), secondary, devicePixelRatioF()));
+    Symbol("pencil.line").showIn(pencil, QSize(14, 14), NamedColor::secondaryLabel, 0.7);
     pencil->setContentsMargins(6, 0, 0, 0);
     row->addWidget(pencil);
     auto *field = new QLineEdit(renameText_, card);

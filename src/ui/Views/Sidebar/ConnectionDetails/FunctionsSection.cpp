@@ -62,21 +62,19 @@ FunctionsSection::FunctionsSection(std::shared_ptr<ConnectionInstance> instance,
     auto *title = new QLabel(QStringLiteral("Functions"), header_);
     title->setFont(TextStyles::systemFont(11, QFont::Medium));
     title->setForegroundRole(QPalette::PlaceholderText);
-    QPalette secondary = title->palette();
-    secondary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    title->setPalette(secondary);
+    Palette::setWidgetColor(title, {QPalette::WindowText}, NamedColor::secondaryLabel);
     row->addWidget(title);
     row->addStretch(1);
     count_ = new QLabel(header_);
     count_->setObjectName(QStringLiteral("FunctionsCount"));
     count_->setFont(TextStyles::systemFont(10));
-    QPalette tertiary = count_->palette();
-    tertiary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::tertiaryLabel));
-    count_->setPalette(tertiary);
+    Palette::setWidgetColor(count_, {QPalette::WindowText}, NamedColor::tertiaryLabel);
     row->addWidget(count_);
     header_->installEventFilter(this);
     layout_->addWidget(header_);
     updateHeader();
+    // The chevron is a pixmap in the tertiary colour, drawn again in a new appearance.
+    Palette::styleForAppearance(chevron_, [this] { paintChevron(); });
 }
 
 FunctionsSection::~FunctionsSection() = default;

@@ -62,7 +62,7 @@ DocumentListScrollView::DocumentListScrollView(QueryResult queryResult, std::fun
         auto *column = new QVBoxLayout(emptyState_);
         column->setSpacing(8);
         auto *icon = new QLabel;
-        icon->setPixmap(Symbol("tray").pixmap(QSize(28, 28), Palette::shared().color(NamedColor::secondaryLabel), devicePixelRatioF()));
+        Symbol("tray").showIn(icon, QSize(28, 28), NamedColor::secondaryLabel);
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
         column->addWidget(centredLabel(QStringLiteral("No Documents Available"), TextStyles::font(TextStyle::title2), NamedColor::label));

@@ -55,7 +55,7 @@ FunctionEditorView::FunctionEditorView(std::shared_ptr<ConnectionInstance> insta
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 8, 16 - 8, 8);
     auto *icon = new QLabel(header);
-    icon->setPixmap(Symbol("f.cursive").pixmap(QSize(11, 11), Palette::shared().color(NamedColor::secondaryLabel), devicePixelRatioF()));
+    Symbol("f.cursive").showIn(icon, QSize(11, 11), NamedColor::secondaryLabel);
     row->addWidget(icon);
     title_ = new QLabel(header);
     title_->setFont(TextStyles::systemFont(12, QFont::Medium));
@@ -84,9 +84,7 @@ FunctionEditorView::FunctionEditorView(std::shared_ptr<ConnectionInstance> insta
     placeholder_ = new QLabel(QStringLiteral("Function definition"), area);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeholder_->setFont(TextStyles::monospacedFont(TextStyles::pointSize(TextStyle::body)));
-    QPalette hint = placeholder_->palette();
-    hint.setColor(QPalette::WindowText, Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6));
-    placeholder_->setPalette(hint);
+    Palette::setWidgetColor(placeholder_, {QPalette::WindowText}, NamedColor::secondaryLabel, 0.6);
     placeholder_->move(38, 10);
     column->addWidget(area, 1);
     Palette::repaintOnAppearanceChange(this);

@@ -32,6 +32,7 @@ AIErrorSuggestionPopup::AIErrorSuggestionPopup(std::shared_ptr<AnalyticsService>
     loading->setSpacing(40);
     loadingLabel_ = new QLabel(loadingRow_);
     loadingLabel_->setFont(TextStyles::systemFont(12));
+    Palette::setWidgetColor(loadingLabel_, {QPalette::WindowText}, NamedColor::secondaryLabel);
     spinner_ = new ProgressSpinner(12, loadingRow_);
     loading->addWidget(loadingLabel_);
     loading->addWidget(spinner_);
@@ -44,6 +45,7 @@ AIErrorSuggestionPopup::AIErrorSuggestionPopup(std::shared_ptr<AnalyticsService>
     choice->setSpacing(8);
     auto *heading = new QLabel(QStringLiteral("Possible fix"), choiceRow_);
     heading->setObjectName(QStringLiteral("heading"));
+    Palette::setWidgetColor(heading, {QPalette::WindowText}, NamedColor::secondaryLabel);
     accept_ = new StyledButton(QStringLiteral("Accept & Run ") + KeyCapLabel::text(KeyCommand::runQuery),
                                AICommandPromptPrimaryButtonStyle(), choiceRow_);
     reject_ = new StyledButton(QStringLiteral("Reject  ESC"), AICommandPromptSecondaryButtonStyle(), choiceRow_);
@@ -63,10 +65,6 @@ AIErrorSuggestionPopup::AIErrorSuggestionPopup(std::shared_ptr<AnalyticsService>
 void AIErrorSuggestionPopup::setState(std::optional<QString> suggestion, const QString &fixLabel, bool isLoading)
 {
     loadingLabel_->setText(QStringLiteral("Generating ") + fixLabel + QStringLiteral(" Fix"));
-    QPalette secondary = loadingLabel_->palette();
-    secondary.setColor(QPalette::WindowText, Palette::shared().color(NamedColor::secondaryLabel));
-    loadingLabel_->setPalette(secondary);
-    choiceRow_->findChild<QLabel *>(QStringLiteral("heading"))->setPalette(secondary);
     loadingRow_->setVisible(isLoading);
     choiceRow_->setVisible(!isLoading && suggestion && !suggestion->isEmpty());
     adjustSize();

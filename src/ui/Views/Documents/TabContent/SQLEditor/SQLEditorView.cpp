@@ -77,6 +77,15 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     return l;
 }
 
+// A label in a named colour, which follows the appearance.
+QLabel *label(const QString &text, const QFont &font, NamedColor color, double opacity, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    Palette::setWidgetColor(l, {QPalette::WindowText}, color, opacity);
+    return l;
+}
+
 // The kit's compact primary button at the toolbar's 30-point height.
 ButtonStyle runButtonStyle()
 {
@@ -147,11 +156,10 @@ void SQLEditorView::buildLayout()
     auto *hint = new QHBoxLayout(placeholder_);
     hint->setContentsMargins(0, 0, 0, 0);
     hint->setSpacing(4);
-    const QColor hintColor = Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.6);
     const QFont mono = TextStyles::monospacedFont(TextStyles::pointSize(TextStyle::body));
-    hint->addWidget(label(placeholderIntroText(), mono, hintColor, placeholder_));
+    hint->addWidget(label(placeholderIntroText(), mono, NamedColor::secondaryLabel, 0.6, placeholder_));
     hint->addWidget(new KeyCapLabel(KeyCapLabel::text(KeyCommand::openAICommandPrompt), QMarginsF(4, 2, 4, 2), placeholder_));
-    hint->addWidget(label(QStringLiteral("to generate a query"), mono, hintColor, placeholder_));
+    hint->addWidget(label(QStringLiteral("to generate a query"), mono, NamedColor::secondaryLabel, 0.6, placeholder_));
     hint->addStretch();
 
     pane->addWidget(editorArea_, 1);
@@ -170,6 +178,7 @@ void SQLEditorView::buildLayout()
     resultPane_->addWidget(buildErrorCard());
 
     split_ = new SplitView(SplitViewDirection::vertical, splitRatio_, dividerColor(), 40, QSizeF(1, 1), editorPane_, resultPane_, this);
+    Palette::styleForAppearance(split_, [this] { split_->setDividerColor(dividerColor()); });
     connect(split_, &SplitView::splitChanged, this, [this](double split) { splitRatio_ = split; });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +190,7 @@ QWidget *SQLEditorView::buildToolbar()
     auto *toolbar = new QWidget;
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(8, 8, 8, 8);
-    summary_ = label(QString(), TextStyles::font(TextStyle::callout), Palette::shared().color(NamedColor::secondaryLabel), toolbar);
+    summary_ = label(QString(), TextStyles::font(TextStyle::callout), NamedColor::secondaryLabel, 1.0, toolbar);
     row->addWidget(summary_);
     row->addStretch();
 
@@ -225,10 +234,9 @@ QWidget *SQLEditorView::buildEmptyState()
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
     row->addStretch();
-    const QColor color = Palette::withOpacity(Palette::shared().color(NamedColor::secondaryLabel), 0.7);
-    row->addWidget(label(emptyStateIntroText(), TextStyles::font(TextStyle::body), color, page));
+    row->addWidget(label(emptyStateIntroText(), TextStyles::font(TextStyle::body), NamedColor::secondaryLabel, 0.7, page));
     row->addWidget(new KeyCapLabel(KeyCapLabel::text(KeyCommand::runQuery), QMarginsF(6, 2, 6, 2), page));
-    row->addWidget(label(QStringLiteral("to execute"), TextStyles::font(TextStyle::body), color, page));
+    row->addWidget(label(QStringLiteral("to execute"), TextStyles::font(TextStyle::body), NamedColor::secondaryLabel, 0.7, page));
     row->addStretch();
     column->addLayout(row);
     column->addStretch();
@@ -260,16 +268,16 @@ QWidget *SQLEditorView::buildResults()
     notice->setContentsMargins(12, 12, 12, 12);
     notice->setSpacing(12);
     auto *check = new QLabel(successNotice_);
-    check->setPixmap(Symbol("checkmark.circle.fill").pixmap(QSize(14, 14), Palette::shared().color(NamedColor::label), devicePixelRatioF()));
+    Symbol("checkmark.circle.fill").showIn(check, QSize(14, 14), NamedColor::label);
     check->setAlignment(Qt::AlignTop);
     check->setContentsMargins(0, 1, 0, 0);
     notice->addWidget(check, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(label(QStringLiteral("Query executed successfully"), TextStyles::systemFont(13, QFont::Medium),
-                           Palette::shared().color(NamedColor::label), successNotice_));
+                           NamedColor::label, 1.0, successNotice_));
     texts->addWidget(label(QStringLiteral("No results returned"), TextStyles::systemFont(12),
-                           Palette::shared().color(NamedColor::secondaryLabel), successNotice_));
+                           NamedColor::secondaryLabel, 1.0, successNotice_));
     notice->addLayout(texts);
     notice->addStretch();
     host->addWidget(successNotice_, 0, Qt::AlignTop);
@@ -295,7 +303,7 @@ QWidget *SQLEditorView::buildErrorCard()
     auto *messageRow = new QHBoxLayout;
     errorTitle_ = label(QStringLiteral("Error:"), TextStyles::systemFont(13, QFont::Medium), QColor(255, 59, 48), errorCard_);
     messageRow->addWidget(errorTitle_, 0, Qt::AlignTop);
-    errorMessage_ = label(QString(), TextStyles::systemFont(12), Palette::shared().color(NamedColor::secondaryLabel), errorCard_);
+    errorMessage_ = label(QString(), TextStyles::systemFont(12), NamedColor::secondaryLabel, 1.0, errorCard_);
     errorMessage_->setWordWrap(true);
     errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // At most two lines.
@@ -304,14 +312,14 @@ QWidget *SQLEditorView::buildErrorCard()
     block->addLayout(messageRow);
     auto *indicator = new QVBoxLayout;
     indicator->setSpacing(2);
-    errorContext_ = label(QString(), TextStyles::monospacedFont(12), Palette::shared().color(NamedColor::secondaryLabel), errorCard_);
+    errorContext_ = label(QString(), TextStyles::monospacedFont(12), NamedColor::secondaryLabel, 1.0, errorCard_);
     errorCaret_ = label(QString(), TextStyles::monospacedFont(12), QColor(255, 59, 48), errorCard_);
     errorContext_->setTextFormat(Qt::PlainText);
     errorCaret_->setTextFormat(Qt::PlainText);
     indicator->addWidget(errorContext_);
     indicator->addWidget(errorCaret_);
     block->addLayout(indicator);
-    errorHint_ = label(QString(), TextStyles::monospacedFont(11), Palette::shared().color(NamedColor::secondaryLabel), errorCard_);
+    errorHint_ = label(QString(), TextStyles::monospacedFont(11), NamedColor::secondaryLabel, 1.0, errorCard_);
     errorHint_->setWordWrap(true);
     block->addWidget(errorHint_);
     row->addLayout(block, 1);

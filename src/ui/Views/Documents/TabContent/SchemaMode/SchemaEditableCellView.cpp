@@ -29,8 +29,7 @@ SchemaEditableCellView::SchemaEditableCellView(QWidget *parent) : QWidget(parent
     field_->setFont(TextStyles::systemFont(13));
     field_->installEventFilter(this);
     // The grid's palette has no selection fill; the field keeps the editing colours.
-    QPalette colors = Palette::widgetPalette(Palette::shared().isDarkMode());
-    field_->setPalette(colors);
+    Palette::styleForAppearance(field_, [field = field_] { field->setPalette(Palette::widgetPalette(Palette::shared().isDarkMode())); });
     layout->addWidget(field_);
     hide();
 }
@@ -74,7 +73,6 @@ void SchemaEditableCellView::enterEditMode()
     editing_ = true;
     show();
     raise();
-    field_->setPalette(Palette::widgetPalette(Palette::shared().isDarkMode()));
     field_->setFocus(Qt::OtherFocusReason);
     field_->selectAll();
 }

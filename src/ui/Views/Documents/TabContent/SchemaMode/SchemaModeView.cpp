@@ -341,6 +341,7 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
     indexGrid_ = new SchemaGrid(indexes2, this);
     splitView_ = new SplitView(SplitViewDirection::vertical, splitRatio_, Palette::shared().color(NamedColor::separator), 80,
                                QSizeF(1, 1), columnGrid_, indexGrid_, this);
+    Palette::styleForAppearance(splitView_, [split = splitView_] { split->setDividerColor(Palette::shared().color(NamedColor::separator)); });
     connect(splitView_, &SplitView::splitChanged, this, [this](double split) {
         splitRatio_ = split;
         splitView_->setSplit(split);

@@ -22,11 +22,6 @@ QFont monoFont()
     return TextStyles::monospacedFont(TextStyles::pointSize(TextStyle::body));
 }
 
-bool dark()
-{
-    return Palette::shared().isDarkMode();
-}
-
 QHBoxLayout *row(QWidget *owner, int spacing, Qt::Alignment alignment)
 {
     auto *layout = new QHBoxLayout(owner);
@@ -58,16 +53,13 @@ private:
 
 } // namespace
 
-HoverTextLabel::HoverTextLabel(const QString &text, const QColor &colour, bool selectable, QWidget *parent)
+HoverTextLabel::HoverTextLabel(const QString &text, MongoFormattedColorToken colour, bool selectable, QWidget *parent)
     : QLabel(text, parent)
 {
     setFont(monoFont());
     setTextFormat(Qt::PlainText);
     setContentsMargins(4, 0, 4, 0);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::Text, colour);
-    setPalette(p);
+    Palette::setWidgetColor(this, {QPalette::WindowText, QPalette::Text}, [colour](bool dark) { return vorn::color(colour, dark); });
     if (selectable) {
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setCursor(Qt::IBeamCursor);
@@ -107,9 +99,8 @@ void HoverTextLabel::leaveEvent(QEvent *event)
 KeyValueRow::KeyValueRow(const QString &key, const FormattedPrimitive &primitive, QWidget *parent) : QWidget(parent)
 {
     auto *layout = row(this, 2, Qt::AlignLeft | Qt::AlignTop);
-    const QColor primary = Palette::shared().color(NamedColor::label);
-    layout->addWidget(new HoverTextLabel(key + QLatin1Char(':'), primary, true), 0, Qt::AlignTop);
-    value_ = new HoverTextLabel(primitive.value, primitive.color, true);
+    layout->addWidget(new HoverTextLabel(key + QLatin1Char(':'), MongoFormattedColorToken::primary, true), 0, Qt::AlignTop);
+    value_ = new HoverTextLabel(primitive.value, primitive.colorToken, true);
     value_->setWordWrap(true);
     value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(value_, 1, Qt::AlignTop);
@@ -126,13 +117,13 @@ ExpandableValueView::ExpandableValueView(const FormattedPrimitive &primitive, co
     auto *line = row(header_, 2, Qt::AlignLeft | Qt::AlignVCenter);
     chevron_ = new QLabel;
     chevron_->setContentsMargins(4, 0, 0, 0);
-    chevron_->setPixmap(Symbol("chevron.right").pixmap(QSize(10, 10), Palette::shared().color(NamedColor::systemGray), devicePixelRatioF()));
+    Symbol("chevron.right").showIn(chevron_, QSize(10, 10), NamedColor::systemGray);
     line->addWidget(chevron_);
     line->addSpacing(2);
-    auto *keyLabel = new HoverTextLabel(key + QLatin1Char(':'), Palette::shared().color(NamedColor::label), false);
+    auto *keyLabel = new HoverTextLabel(key + QLatin1Char(':'), MongoFormattedColorToken::primary, false);
     keyLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     line->addWidget(keyLabel);
-    line->addWidget(new HoverTextLabel(primitive.value, primitive.color, false));
+    line->addWidget(new HoverTextLabel(primitive.value, primitive.colorToken, false));
     line->addStretch(1);
     column->addWidget(header_);
 }
@@ -141,7 +132,7 @@ void ExpandableValueView::toggle()
 {
     expanded_ = !expanded_;
     const Symbol symbol = expanded_ ? Symbol("chevron.down") : Symbol("chevron.right");
-    chevron_->setPixmap(symbol.pixmap(QSize(10, 10), Palette::shared().color(NamedColor::systemGray), devicePixelRatioF()));
+    symbol.showIn(chevron_, QSize(10, 10), NamedColor::systemGray);
     if (expanded_ && !nested_ && nestedFields_) {
         // Collapsed nodes build nothing of their children, so deep documents cost only what is open.
         nested_ = new QWidget(this);
@@ -158,7 +149,7 @@ void ExpandableValueView::toggle()
 
 QWidget *makeRecursiveKeyValueRow(const MongoFormattedFieldPayload &field, const QString &key, QWidget *parent)
 {
-    const FormattedPrimitive primitive = FormattedPrimitive::of(field.formattedValue, dark());
+    const FormattedPrimitive primitive = FormattedPrimitive::of(field.formattedValue);
     if (primitive.isExpandable)
         return new ExpandableValueView(primitive, key, field.nestedFields, parent);
     return new KeyValueRow(key, primitive, parent);
@@ -175,23 +166,23 @@ QStringList DocumentKeyValueList::sortedKeys(const QueryRow &document)
     return keys;
 }
 
-QColor DocumentKeyValueList::color(const QString &typeName, bool dark)
+MongoFormattedColorToken DocumentKeyValueList::colorToken(const QString &typeName)
 {
     const QString type = typeName.toLower();
     static const QStringList green{"string", "text", "varchar", "char", "bool", "boolean"};
     static const QStringList blue{"int", "int32", "int64", "integer", "double", "float", "number", "numeric", "decimal"};
     static const QStringList purple{"date", "timestamp", "datetime"};
     if (green.contains(type))
-        return vorn::color(MongoFormattedColorToken::green, dark);
+        return MongoFormattedColorToken::green;
     if (blue.contains(type))
-        return vorn::color(MongoFormattedColorToken::blue, dark);
+        return MongoFormattedColorToken::blue;
     if (purple.contains(type))
-        return vorn::color(MongoFormattedColorToken::purple, dark);
+        return MongoFormattedColorToken::purple;
     if (type == u"objectid")
-        return vorn::color(MongoFormattedColorToken::orange, dark);
+        return MongoFormattedColorToken::orange;
     if (type == u"null")
-        return vorn::color(MongoFormattedColorToken::gray, dark);
-    return vorn::color(MongoFormattedColorToken::primary, dark);
+        return MongoFormattedColorToken::gray;
+    return MongoFormattedColorToken::primary;
 }
 
 DocumentKeyValueList::DocumentKeyValueList(const QueryRow &document, QWidget *parent) : QWidget(parent)
@@ -207,7 +198,7 @@ DocumentKeyValueList::DocumentKeyValueList(const QueryRow &document, QWidget *pa
         }
         // The "_id" row: the bare identity text in its type's colour.
         const FormattedPrimitive primitive{.value = cell.value ? cell.value->description() : QStringLiteral("null"),
-                                           .color = color(cell.dataType, dark()),
+                                           .colorToken = colorToken(cell.dataType),
                                            .isExpandable = false,
                                            .type = cell.dataType};
         rows->addWidget(new KeyValueRow(key, primitive));

@@ -19,7 +19,7 @@ namespace vorn {
 class HoverTextLabel final : public QLabel {
     Q_OBJECT
 public:
-    HoverTextLabel(const QString &text, const QColor &colour, bool selectable, QWidget *parent = nullptr);
+    HoverTextLabel(const QString &text, MongoFormattedColorToken colour, bool selectable, QWidget *parent = nullptr);
     bool isHovered() const { return hovered_; }
 
 protected:
@@ -77,7 +77,7 @@ public:
     // The row's keys in display order.
     static QStringList sortedKeys(const QueryRow &document);
     // The colour of a cell that carries no payload, by its data type.
-    static QColor color(const QString &typeName, bool dark);
+    static MongoFormattedColorToken colorToken(const QString &typeName);
 };
 
 } // namespace vorn

@@ -20,9 +20,9 @@ QColor color(MongoFormattedColorToken token, bool dark)
     return Palette::color(NamedColor::label, dark);
 }
 
-FormattedPrimitive FormattedPrimitive::of(const MongoFormattedPrimitivePayload &payload, bool dark)
+FormattedPrimitive FormattedPrimitive::of(const MongoFormattedPrimitivePayload &payload)
 {
-    return {.value = payload.value, .color = vorn::color(payload.colorToken, dark), .isExpandable = payload.isExpandable, .type = payload.type};
+    return {.value = payload.value, .colorToken = payload.colorToken, .isExpandable = payload.isExpandable, .type = payload.type};
 }
 
 } // namespace vorn

@@ -13,13 +13,14 @@ namespace vorn {
 QColor color(MongoFormattedColorToken token, bool dark);
 
 // A formatted value as the key-value tree draws it.
+// The colour is kept as its token, so a label shows it in whichever appearance is current.
 struct FormattedPrimitive {
     QString value;
-    QColor color;
+    MongoFormattedColorToken colorToken = MongoFormattedColorToken::primary;
     bool isExpandable = false;
     QString type;
 
-    static FormattedPrimitive of(const MongoFormattedPrimitivePayload &payload, bool dark);
+    static FormattedPrimitive of(const MongoFormattedPrimitivePayload &payload);
 };
 
 } // namespace vorn
