@@ -1,7 +1,7 @@
 // The MySQL driver's executeRawQuery and findDocuments against a plain blocking libmariadb loop
 // (the anchor) over the same statements, on the MariaDB server scripts/test starts (set
-// VORN_TEST_MYSQL_* as it does). Times are interleaved A, B, A, B; peak memory is taken in a
-// fresh process per side.
+// VORN_TEST_MYSQL_* as it does); a page's side also reads the rows a grid shows first. Times are
+// interleaved A, B, A, B; peak memory is taken in a fresh process per side.
 
 #include "BenchSupport.h"
 #include "Drivers/MySQL/MySQLDriver.h"
@@ -12,6 +12,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +45,8 @@ void ensureBigTable()
 }
 
 constexpr double goal = 1.5;
+// The rows a grid shows at once on a 1000-pixel-high screen (28-pixel rows), with a few to spare.
+constexpr qsizetype shownRows = 40;
 // A page reads the table's columns from the catalog once, so it stays near the library's own read.
 constexpr double pageGoal = 1.3;
 
@@ -118,8 +121,14 @@ void BM_MySQLFindDocuments(benchmark::State &state)
     bench::interleave(
         state, "findDocuments page " + std::to_string(page) + " of 300 rows", pageGoal, page == 1 ? 200 : 5,
         [&] {
-            benchmark::DoNotOptimize(
-                drive(driver.findDocuments({.collection = QStringLiteral("big"), .skip = (page - 1) * 300, .limit = 300})));
+            auto result = drive(driver.findDocuments({.collection = QStringLiteral("big"), .skip = (page - 1) * 300, .limit = 300}));
+            // A page's rows are made when read: what the grid shows first is read here.
+            for (qsizetype row = 0; row < std::min<qsizetype>(shownRows, result.rows.size()); ++row) {
+                for (const QueryRowInfo &cell : result.rows.at(row))
+                    benchmark::DoNotOptimize(cell.value);
+                benchmark::DoNotOptimize(result.rawRows.at(row).isEmpty());
+            }
+            benchmark::DoNotOptimize(result);
         },
         [&] { client.readEveryCell(sql); });
 }

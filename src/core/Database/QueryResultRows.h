@@ -64,12 +64,14 @@ public:
     const QueryRowMap<T> &row(qsizetype row) const
     {
         Slot &slot = rows_[std::size_t(row)];
-        // Every cell read comes here: once made, a row costs one load.
+        // Every cell read comes here: once made, a row costs one load. Rows are made under one
+        // lock, not a call_once: glibc's once wakes its waiters with a system call every time.
         if (!slot.ready.load(std::memory_order_acquire)) {
-            std::call_once(slot.made, [&] {
+            const std::lock_guard making(making_);
+            if (!slot.ready.load(std::memory_order_relaxed)) {
                 slot.cells = make_(row);
                 slot.ready.store(true, std::memory_order_release);
-            });
+            }
         }
         return slot.cells;
     }
@@ -77,12 +79,12 @@ public:
 private:
     struct Slot {
         std::atomic<bool> ready = false;
-        std::once_flag made;
         QueryRowMap<T> cells;
     };
     qsizetype count_;
     Make make_;
     std::unique_ptr<Slot[]> rows_;
+    mutable std::mutex making_;
 };
 
 // A result row: a map from key to cell. A row of a driver's result reads its cells from the

@@ -141,13 +141,30 @@ void QueryResultStore::setValue(qsizetype column, DatabaseValue value)
     set(column, Code::whole, quint64(whole_.size() - 1));
 }
 
+void QueryResultStore::readFrom(std::shared_ptr<const Source> source, qsizetype rows, const std::vector<qsizetype> &columns,
+                                const std::vector<bool> &bytes)
+{
+    source_ = std::move(source);
+    rows_ = rows;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        Column &column = columns_[c];
+        column.sourceColumn = c < columns.size() ? columns[c] : -1;
+        column.sourceBytes = c < bytes.size() && bytes[c];
+        if (column.sourceColumn < 0)
+            column.lacking = true;
+    }
+}
+
 QueryResultStore::State QueryResultStore::state(qsizetype row, qsizetype column) const
 {
     if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
         return State::absent;
-    if (columns_[size_t(column)].lacking)
+    const Column &read = columns_[size_t(column)];
+    if (read.lacking)
         return State::lacking;
-    switch (columns_[size_t(column)].codes[size_t(row)]) {
+    if (source_)
+        return source_->cell(row, read.sourceColumn).bytes ? State::present : State::missing;
+    switch (read.codes[size_t(row)]) {
     case Code::absent: return State::absent;
     case Code::missing: return State::missing;
     default: return State::present;
@@ -156,9 +173,18 @@ QueryResultStore::State QueryResultStore::state(qsizetype row, qsizetype column)
 
 DatabaseValue QueryResultStore::value(qsizetype row, qsizetype column) const
 {
-    if (state(row, column) != State::present)
+    if (row < 0 || row >= rows_ || column < 0 || column >= columnCount() || columns_[size_t(column)].lacking)
         return DatabaseValue::null();
     const Column &source = columns_[size_t(column)];
+    if (source_) {
+        const Source::Cell cell = source_->cell(row, source.sourceColumn);
+        if (!cell.bytes)
+            return DatabaseValue::null();
+        return source.sourceBytes ? DatabaseValue::ofData(QByteArray(cell.bytes, cell.length))
+                                  : DatabaseValue::ofString(QString::fromUtf8(cell.bytes, cell.length));
+    }
+    if (state(row, column) != State::present)
+        return DatabaseValue::null();
     const quint64 payload = source.payloads[size_t(row)];
     switch (source.codes[size_t(row)]) {
     case Code::boolean: return DatabaseValue::ofBool(payload != 0);

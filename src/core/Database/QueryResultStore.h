@@ -31,6 +31,19 @@ public:
     // lacking: a column the result does not have at all (see setLacking).
     enum class State : quint8 { absent, missing, present, lacking };
 
+    // Cells a driver leaves where its client library put them, read in place rather than copied
+    // in: a store that reads one fills no cell. Read from any thread once the store is shared.
+    class Source {
+    public:
+        struct Cell {
+            // Null for a cell without a value.
+            const char *bytes;
+            qsizetype length;
+        };
+        virtual ~Source() = default;
+        virtual Cell cell(qsizetype row, qsizetype column) const = 0;
+    };
+
     // `keys` are the rows' keys, one column each, with the labels of the column's cells that
     // have a value; `missing` labels the cells without one.
     QueryResultStore(std::shared_ptr<const QueryRowKeys> keys, QList<Labels> labels, Labels missing);
@@ -57,6 +70,12 @@ public:
     void setText(qsizetype column, const char *utf8, qsizetype length,
                  DatabaseValue::Kind kind = DatabaseValue::Kind::String);
     void setData(qsizetype column, const char *bytes, qsizetype length);
+    // Instead of filling: `rows` rows whose cells `source` keeps, `columns[c]` being the source's
+    // column of store column c, read as UTF-8 text or, where `bytes[c]`, as bytes (a text cell
+    // and a bytes cell as setText and setData keep them); a cell without a value is missing.
+    // Store columns left out (-1) are lacking.
+    void readFrom(std::shared_ptr<const Source> source, qsizetype rows, const std::vector<qsizetype> &columns,
+                  const std::vector<bool> &bytes);
 
     // ---- Reading ----
 
@@ -90,6 +109,9 @@ private:
     struct Column {
         Labels labels;
         bool lacking = false;
+        // The source's column, when the store reads one.
+        qsizetype sourceColumn = -1;
+        bool sourceBytes = false;
         std::vector<Code> codes;
         std::vector<quint64> payloads;
     };
@@ -106,6 +128,7 @@ private:
     char *free_ = nullptr;
     qsizetype freeBytes_ = 0;
     std::vector<DatabaseValue> whole_;
+    std::shared_ptr<const Source> source_;
 };
 
 } // namespace vorn

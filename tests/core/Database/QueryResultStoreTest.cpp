@@ -101,6 +101,56 @@ TEST(QueryResultStoreTest, AbsentMissingAndNullCellsStayApartInBothRowLists)
     EXPECT_EQ(result.recordID(0), std::nullopt);
 }
 
+// A store that reads its cells in place reads them as a filled store keeps them: text as text,
+// bytes as bytes, a cell without a value as missing, a column left out
+// as lacking; the source lives as long as the store's last reader.
+TEST(QueryResultStoreTest, CellsReadInPlaceReadAsFilledCells)
+{
+    struct Cells final : QueryResultStore::Source {
+        // Two rows of source columns x, y; row 1's x has no value.
+        std::vector<std::string> texts{"grüße", std::string("\0\xff", 2), "", "ok\xff"};  // row after row
+        std::weak_ptr<const int> *alive;
+        std::shared_ptr<const int> token = std::make_shared<const int>(0);
+        explicit Cells(std::weak_ptr<const int> *watch) : alive(watch) { *alive = token; }
+        Cell cell(qsizetype row, qsizetype column) const override
+        {
+            if (row == 1 && column == 0)
+                return {nullptr, 0};
+            const std::string &text = texts[size_t(row * 2 + column)];
+            return {text.data(), qsizetype(text.size())};
+        }
+    };
+    std::weak_ptr<const int> alive;
+    auto store = makeStore();
+    // a reads x as text, b is lacking, c reads y as bytes.
+    store->readFrom(std::make_shared<Cells>(&alive), 2, {0, -1, 1}, {false, false, true});
+    QueryResult result = QueryResult::fromStore({}, std::move(store));
+    ASSERT_EQ(result.rows.size(), 2);
+    EXPECT_EQ(result.rawValue(0, "a"), DatabaseValue::ofString(QStringLiteral("grüße")));
+    EXPECT_EQ(result.rawValue(0, "c"), DatabaseValue::ofData(QByteArray("\0\xff", 2)));
+    EXPECT_EQ(result.value(0, "a")->dataType, QStringLiteral("int4"));
+    EXPECT_EQ(result.value(0, "c")->dataType, QStringLiteral("bytea"));
+    EXPECT_EQ(result.rawValue(1, "c"), DatabaseValue::ofData(QByteArray("ok\xff", 3)));
+    // No value: missing, labelled as cells without a value are.
+    EXPECT_TRUE(result.rawRows.at(1).contains(u"a"));
+    EXPECT_FALSE(result.value(1, "a")->value.has_value());
+    EXPECT_EQ(result.value(1, "a")->dataType, QStringLiteral("nil"));
+    // Left out: listed with its column's labels in a row, not in a raw row.
+    EXPECT_FALSE(result.value(0, "b")->value.has_value());
+    EXPECT_EQ(result.value(0, "b")->dataType, QStringLiteral("TEXT"));
+    EXPECT_FALSE(result.rawRows.at(0).contains(u"b"));
+    EXPECT_EQ(result.rawRows.at(0).size(), 2);
+    // A row taken out keeps its cells; the source goes with the last reader.
+    QueryRow kept = result.rows.at(0);
+    result = QueryResult();
+    EXPECT_FALSE(alive.expired());
+    EXPECT_EQ(kept.value(u"a").value, DatabaseValue::ofString(QStringLiteral("grüße")));
+    {
+        [[maybe_unused]] const QueryRow last = std::move(kept);
+    }
+    EXPECT_TRUE(alive.expired());
+}
+
 TEST(QueryResultStoreTest, ChangingACopyLeavesTheStoreAndOtherCopiesAsTheyWere)
 {
     auto store = makeStore();

@@ -36,12 +36,6 @@ private:
     QByteArray utf8_;
 };
 
-struct MySQLResultDeleter {
-    void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
-};
-// A stored text-protocol result; null for a statement without a result set.
-using MySQLResult = std::unique_ptr<MYSQL_RES, MySQLResultDeleter>;
-
 // The rows of a prepared statement, every cell as the server's text (none for NULL).
 struct MySQLTable {
     QList<QByteArray> names;

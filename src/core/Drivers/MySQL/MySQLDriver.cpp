@@ -34,11 +34,14 @@ const DatabaseValue currentDatabase = DatabaseValue::null();
 
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
 
-// "MySQL query returned N rows", formatted straight from the number: a QDebug stream costs a
-// text stream and a locale a line.
+// "MySQL query returned N rows", formatted straight from the number (a QDebug stream costs a
+// text stream and a locale a line), and written once the page is on its way: posted to the
+// actor's own loop, it runs after the call has handed its result back, so the caller never waits
+// for the write.
 void logRowCount(MYSQL_RES *result)
 {
-    qCInfo(lcMySQL, "MySQL query returned %llu rows", static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0));
+    const auto rows = static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0);
+    Executor::current().post([rows] { qCInfo(lcMySQL, "MySQL query returned %llu rows", rows); });
 }
 
 } // namespace
@@ -553,7 +556,8 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     co_await undo();
     logRowCount(result.get());
     const QList<QueryColumnInfo> columns = co_await pageColumns(table);
-    co_return MySQLResultBuilder::buildPage(result.get(), columns, co_await tableKey(table), table, *resultColumns);
+    const TableKey key = co_await tableKey(table);
+    co_return MySQLResultBuilder::buildPage(std::move(result), columns, key, table, *resultColumns);
 }
 
 QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request)
@@ -574,7 +578,7 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
                                 + QStringLiteral(" LIMIT ") + QString::number(request.limit)
                                 + QStringLiteral(" OFFSET ") + QString::number(request.skip);
             qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);
-            const MySQLResult result = co_await connection->query(sql.toUtf8());
+            MySQLResult result = co_await connection->query(sql.toUtf8());
             logRowCount(result.get());
             const QList<QueryColumnInfo> columns = co_await pageColumns(request.collection);
             // Every column of the table is in the result: its flags name the primary key, and only
@@ -582,7 +586,7 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
             TableKey key = MySQLResultBuilder::primaryKeyOf(result.get(), request.collection);
             if (key.kind == TableKey::Kind::none)
                 key = co_await tableKey(request.collection);
-            co_return MySQLResultBuilder::buildPage(result.get(), columns, key, request.collection);
+            co_return MySQLResultBuilder::buildPage(std::move(result), columns, key, request.collection);
         } catch (const MySQLClientError &error) {
             throw clientError(error);
         }

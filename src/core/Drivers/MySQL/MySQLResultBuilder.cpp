@@ -2,6 +2,7 @@
 
 #include "Drivers/MySQL/MySQLValues.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn::MySQLResultBuilder {
@@ -111,7 +112,51 @@ QueryResult Statement::finish()
     return QueryResult::fromStore(std::move(columns_), std::move(store_));
 }
 
-QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table,
+namespace {
+
+// A page's stored result, its cells read where the library put them until the page's last copy
+// goes: a row is its cells' places and lengths.
+class StoredRows final : public QueryResultStore::Source {
+public:
+    explicit StoredRows(MySQLResult result) : result_(std::move(result)), fieldCount_(mysql_num_fields(result_.get()))
+    {
+        const auto rows = size_t(mysql_num_rows(result_.get()));
+        rows_.reserve(rows);
+        lengths_.resize(rows * fieldCount_);
+    }
+
+    MYSQL_RES *result() const { return result_.get(); }
+    // Takes the next row of the result in; null after the last.
+    const char *const *fetch(const unsigned long **lengths)
+    {
+        const MYSQL_ROW row = mysql_fetch_row(result_.get());
+        if (!row)
+            return nullptr;
+        const unsigned long *fetched = mysql_fetch_lengths(result_.get());
+        unsigned long *kept = lengths_.data() + rows_.size() * fieldCount_;
+        std::copy(fetched, fetched + fieldCount_, kept);
+        rows_.push_back(row);
+        *lengths = kept;
+        return row;
+    }
+    qsizetype rowCount() const { return qsizetype(rows_.size()); }
+
+    Cell cell(qsizetype row, qsizetype column) const override
+    {
+        const char *bytes = rows_[size_t(row)][column];
+        return {bytes, bytes ? qsizetype(lengths_[size_t(row) * fieldCount_ + size_t(column)]) : 0};
+    }
+
+private:
+    MySQLResult result_;
+    size_t fieldCount_;
+    std::vector<MYSQL_ROW> rows_;
+    std::vector<unsigned long> lengths_;
+};
+
+} // namespace
+
+QueryResult buildPage(MySQLResult result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table,
                       const QList<ResultColumn> &origins)
 {
     if (!result) {
@@ -119,35 +164,27 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
         empty.columns = columns;
         return empty;
     }
-    const unsigned count = mysql_num_fields(result);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    const unsigned count = mysql_num_fields(result.get());
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result.get());
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
     labels.reserve(columns.size());
-    // Where each cell of a row goes, and as what, decided once per column.
-    struct Cell {
-        qsizetype position;
-        int source;
-        bool bytes;
-    };
-    std::vector<Cell> cells;
-    std::vector<qsizetype> lacking;
-    cells.reserve(size_t(columns.size()));
+    // Where each store column reads its cells, and as what, decided once per column; a column
+    // the result lacks keeps its catalog type: each row lists it without a value.
+    std::vector<qsizetype> sources;
+    std::vector<bool> bytes;
+    sources.reserve(size_t(columns.size()));
+    bytes.reserve(size_t(columns.size()));
     for (const QueryColumnInfo &column : columns) {
         const int source = firstField(fields, count, column.name);
         const qsizetype position = keys->add(column.name);
-        // A column the result lacks keeps its catalog type: each row lists it without a value.
-        if (source >= 0) {
-            cells.push_back({position, source, MySQLValues::holdsBytes(fields[source])});
-            labels.append(MySQLValues::labels(fields[source]));
-        } else {
-            lacking.push_back(position);
-            labels.append(QueryResultStore::Labels{column.dataType, std::nullopt});
-        }
+        if (position < qsizetype(sources.size()))
+            continue;
+        sources.push_back(source);
+        bytes.push_back(source >= 0 && MySQLValues::holdsBytes(fields[source]));
+        labels.append(source >= 0 ? MySQLValues::labels(fields[source]) : QueryResultStore::Labels{column.dataType, std::nullopt});
     }
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
-    for (const qsizetype position : lacking)
-        store->setLacking(position);
 
     // The key's cells, where each comes straight from that column of the table.
     std::vector<int> keySources;
@@ -174,18 +211,15 @@ QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, 
         }
     }
 
-    const auto rows = qsizetype(mysql_num_rows(result));
-    store->reserve(rows);
+    auto rows = std::make_shared<StoredRows>(std::move(result));
     PageKeys keyCells;
-    keyCells.reserve(rows * qsizetype(keySources.size()));
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long *lengths = mysql_fetch_lengths(result);
-        store->appendRow();
-        for (const Cell &cell : cells)
-            MySQLValues::decodeInto(*store, cell.position, cell.bytes, row[cell.source], lengths[cell.source]);
+    keyCells.reserve(qsizetype(mysql_num_rows(rows->result())) * qsizetype(keySources.size()));
+    const unsigned long *lengths = nullptr;
+    while (const char *const *row = rows->fetch(&lengths))
         for (const int source : keySources)
             keyCells.add(fields[source], row[source], lengths[source]);
-    }
+    const qsizetype rowCount = rows->rowCount();
+    store->readFrom(std::move(rows), rowCount, sources, bytes);
     QueryResult built = QueryResult::fromStore(columns, std::move(store));
     if (!keySources.empty()) {
         built.rowKeyColumns = key.columns;

@@ -13,6 +13,12 @@
 
 namespace vorn {
 
+struct MySQLResultDeleter {
+    void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
+};
+// A stored text-protocol result; null for a statement without a result set.
+using MySQLResult = std::unique_ptr<MYSQL_RES, MySQLResultDeleter>;
+
 // Turns stored text-protocol results into QueryResults, decoding each cell once straight from
 // the row and sharing the value between the row and the raw row.
 namespace MySQLResultBuilder {
@@ -45,7 +51,10 @@ struct ResultColumn {
 // every column of `key` straight from `table`. `origins`, when given, are the origins of the
 // result's columns in order: a page read through a derived table names the derived table as
 // every column's origin, so the statement inside tells them instead.
-QueryResult buildPage(MYSQL_RES *result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table,
+// The page's store keeps the stored result and reads each cell where the library put it, when
+// asked, instead of copying every cell in first (a grid reads the rows it shows and samples, not
+// the whole page); the keys are read at once.
+QueryResult buildPage(MySQLResult result, const QList<QueryColumnInfo> &columns, const TableKey &key, const QString &table,
                       const QList<ResultColumn> &origins = {});
 
 // The primary key of `table` from the flags of a result that holds all of its columns; none when

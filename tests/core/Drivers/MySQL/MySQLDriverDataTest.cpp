@@ -1,5 +1,6 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
+#include "Drivers/MySQL/MySQLValues.h"
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "support/ErrorOf.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <thread>
 
 using namespace vorn;
 namespace my = vorn::test::mysql;
@@ -108,6 +111,130 @@ TEST_F(MySQLDriverDataTest, EachTypeIsWrittenAndReadBackExactly)
     ASSERT_TRUE(key);
     test::wait(driver.updateDocument("v", std::nullopt, *key, {{"label", DatabaseValue::ofString("changed")}}));
     EXPECT_EQ(read("SELECT label, HEX(bytes) FROM v"), "changed\tFFFE00616263");
+}
+
+// Every cell of a page, read in place from the stored result, is what decoding that cell alone
+// gives, with its column's labels: texts of every kind, bytes, unsigned and signed limits, dates
+// and times, bits, NULL in each column; the same on the raw page path, with the columns a raw
+// page lacks listed without a value. The page stays whole on another thread and after its driver
+// is gone, and a row changed in one copy changes no other.
+TEST_F(MySQLDriverDataTest, APageReadsEachCellAsTheServerSentIt)
+{
+    open("CREATE TABLE v (id INT PRIMARY KEY, u BIGINT UNSIGNED, i BIGINT, s VARCHAR(40), b VARBINARY(16), blob_ BLOB,"
+         " d DECIMAL(30,10), f DOUBLE, at DATETIME(6), day DATE, span TIME, yr YEAR, bits BIT(8), j JSON,"
+         " e ENUM('x','y'), c CHAR(3) CHARACTER SET latin1, n INT NULL);"
+         "INSERT INTO v VALUES"
+         " (1, 18446744073709551615, -9223372036854775808, 'żółw 🐢', 0x00FF80, X'', -12345678901234567890.0123456789,"
+         "  -1.5e-300, '2024-02-29 23:59:59.999999', '0001-01-01', '-838:59:59', 1901, b'11111111', '{\"a\": [1, null]}',"
+         "  'y', 'é', NULL),"
+         " (2, 0, 9223372036854775807, '', '', NULL, 0, 0, NULL, NULL, '00:00:00', NULL, b'0', 'null', NULL, '', 7),"
+         " (3, NULL, NULL, CONCAT('tab\\there', CHAR(0 USING utf8mb4), _utf8mb4 0xEFBBBF), NULL, 0x610062, NULL, NULL,"
+         "  '1970-01-01 00:00:00', '9999-12-31', '838:59:59', 2155, NULL, NULL, 'x', NULL, NULL)");
+    const QStringList names{"id", "u", "i", "s", "b", "blob_", "d", "f", "at", "day", "span", "yr", "bits", "j", "e", "c", "n"};
+    // Each cell decoded alone from the blocking client's stored result, row after row.
+    struct Expected {
+        std::optional<DatabaseValue> value;
+        QueryResultStore::Labels labels;
+    };
+    QList<QList<Expected>> expected;
+    {
+        MYSQL *mysql = my::openSession(database);
+        const char *sql = "SELECT * FROM v ORDER BY id";
+        ASSERT_EQ(mysql_real_query(mysql, sql, qsizetype(std::strlen(sql))), 0) << mysql_error(mysql);
+        MYSQL_RES *result = mysql_store_result(mysql);
+        const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+        ASSERT_EQ(mysql_num_fields(result), unsigned(names.size()));
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const unsigned long *lengths = mysql_fetch_lengths(result);
+            QList<Expected> cells;
+            for (unsigned c = 0; c < mysql_num_fields(result); ++c) {
+                if (!row[c])
+                    cells.append({std::nullopt, MySQLValues::nullLabels()});
+                else
+                    cells.append({MySQLValues::decode(fields[c], row[c], lengths[c]), MySQLValues::labels(fields[c])});
+            }
+            expected.append(cells);
+        }
+        mysql_free_result(result);
+        mysql_close(mysql);
+    }
+    ASSERT_EQ(expected.size(), 3);
+    // The exact value: same case, and the same code units or bytes.
+    const auto same = [](const std::optional<DatabaseValue> &a, const std::optional<DatabaseValue> &b) {
+        if (!a || !b)
+            return !a && !b;
+        if (a->kind() != b->kind())
+            return false;
+        if (a->kind() == DatabaseValue::Kind::Data)
+            return a->asData() == b->asData();
+        return a->asText().size() == b->asText().size() && a->asText() == b->asText();
+    };
+    const auto check = [&](const QueryResult &page, const QStringList &read) {
+        ASSERT_EQ(page.rows.size(), 3);
+        ASSERT_EQ(page.rawRows.size(), 3);
+        EXPECT_EQ(page.totalCount, 3);
+        for (qsizetype r = 0; r < 3; ++r) {
+            EXPECT_EQ(page.rows.at(r).size(), names.size()) << r;
+            for (qsizetype c = 0; c < names.size(); ++c) {
+                SCOPED_TRACE(QStringLiteral("row %1, %2").arg(r).arg(names[c]).toStdString());
+                const std::optional<QueryRowInfo> cell = page.value(r, names[c]);
+                ASSERT_TRUE(cell);
+                const QueryColumnInfo *column = page.column(names[c]);
+                ASSERT_TRUE(column);
+                if (!read.contains(names[c])) {
+                    // A column the result lacks: listed without a value and with its catalog type;
+                    // the raw row leaves it out.
+                    EXPECT_FALSE(cell->value);
+                    EXPECT_EQ(cell->dataType, column->dataType);
+                    EXPECT_FALSE(page.rawRows.at(r).contains(names[c]));
+                    continue;
+                }
+                const Expected &want = expected[r][c];
+                EXPECT_TRUE(same(cell->value, want.value)) << (cell->value ? cell->value->description().toStdString() : "none");
+                EXPECT_EQ(cell->dataType, want.labels.dataType);
+                EXPECT_EQ(cell->format, want.labels.format);
+                ASSERT_TRUE(page.rawRows.at(r).contains(names[c]));
+                EXPECT_TRUE(same(page.rawRows.at(r).value(names[c], std::nullopt), want.value));
+            }
+            const auto key = page.rowKey(r);
+            ASSERT_TRUE(key) << r;
+            EXPECT_TRUE(same(key->value.asObject().value("id"), expected[r][0].value)) << r;
+        }
+    };
+    QueryResult whole;
+    {
+        // A driver of its own, gone before its page is read.
+        MySQLDriver other;
+        test::wait(other.connect(my::uri(database, "ssl-mode=require")));
+        whole = test::wait(other.findDocuments({.collection = "v", .limit = 300, .sortBy = QStringLiteral("id"), .ascending = true}));
+    }
+    check(whole, names);
+    // Bytes keep every byte, texts every code unit (the NUL and the BOM included).
+    EXPECT_EQ(whole.value(0, "b")->value->asData(), QByteArray("\x00\xff\x80", 3));
+    EXPECT_EQ(whole.value(2, "blob_")->value->asData(), QByteArray("a\0b", 3));
+    EXPECT_EQ(whole.value(2, "s")->value->asText(), QStringLiteral("tab\there") + QChar(0) + QChar(0xFEFF));
+    EXPECT_EQ(whole.value(0, "u")->value->asText(), "18446744073709551615");
+    check(raw("v", "SELECT id, s, b, n FROM v ORDER BY id"), {"id", "s", "b", "n"});
+
+    // Another thread reads the same cells from the same page.
+    QStringList here;
+    QStringList there;
+    const auto describe = [](const QueryResult &page, QStringList *out) {
+        for (qsizetype r = 0; r < page.rows.size(); ++r)
+            for (const QueryRowInfo &cell : page.rows.at(r))
+                out->append(cell.value ? cell.value->description() + u'/' + cell.dataType : QStringLiteral("<none>"));
+    };
+    std::thread reader([&] { describe(whole, &there); });
+    describe(whole, &here);
+    reader.join();
+    EXPECT_EQ(here, there);
+
+    // A changed row is the copy's own.
+    QueryResult copy = whole;
+    copy.rows[0].insert("s", QueryRowInfo{.value = DatabaseValue::ofString("changed"), .dataType = "string"});
+    EXPECT_EQ(copy.value(0, "s")->value->asText(), "changed");
+    EXPECT_EQ(whole.value(0, "s")->value->asText(), "żółw 🐢");
+    check(whole, names);
 }
 
 TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
@@ -390,6 +517,9 @@ TEST_F(MySQLDriverDataTest, PagesNeverLogTheValuesTheyAskFor)
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
     const auto filtered = page("t", {{"v", DatabaseValue::ofString("secret-value")}});
     const auto typed = raw("t", "SELECT * FROM t WHERE v = 'secret-value'");
+    // A page's count is written on the driver's thread once the page is handed back: by the
+    // time the next call there has run, it is.
+    test::wait(driver.executeRawQuery("DO 1", std::nullopt));
     qInstallMessageHandler(previous);
     EXPECT_EQ(filtered.rows.size(), 1);
     EXPECT_EQ(typed.rows.size(), 1);

@@ -85,9 +85,8 @@ TEST(MySQLPageKeysTest, KeyValuesAreTheCellsOwnValues)
         }
         QList<DatabaseValue> keys;
         {
-            const MySQLResult result = connection.read(sample.sql);
             const QList<QueryColumnInfo> columns{{sample.key.columns.first(), "int", std::nullopt, 0}};
-            const QueryResult page = MySQLResultBuilder::buildPage(result.get(), columns, sample.key, sample.table);
+            const QueryResult page = MySQLResultBuilder::buildPage(connection.read(sample.sql), columns, sample.key, sample.table);
             EXPECT_EQ(page.rowKeyColumns, sample.key.columns);
             keys = page.rowKeyValues;
         }
