@@ -34,14 +34,11 @@ const DatabaseValue currentDatabase = DatabaseValue::null();
 
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
 
-// "MySQL query returned N rows", formatted straight from the number (a QDebug stream costs a
-// text stream and a locale a line), and written once the page is on its way: posted to the
-// actor's own loop, it runs after the call has handed its result back, so the caller never waits
-// for the write.
+// "MySQL query returned N rows", formatted straight from the number: a QDebug stream costs a
+// text stream and a locale a line.
 void logRowCount(MYSQL_RES *result)
 {
-    const auto rows = static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0);
-    Executor::current().post([rows] { qCInfo(lcMySQL, "MySQL query returned %llu rows", rows); });
+    qCInfo(lcMySQL, "MySQL query returned %llu rows", static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0));
 }
 
 } // namespace

@@ -517,9 +517,6 @@ TEST_F(MySQLDriverDataTest, PagesNeverLogTheValuesTheyAskFor)
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
     const auto filtered = page("t", {{"v", DatabaseValue::ofString("secret-value")}});
     const auto typed = raw("t", "SELECT * FROM t WHERE v = 'secret-value'");
-    // A page's count is written on the driver's thread once the page is handed back: by the
-    // time the next call there has run, it is.
-    test::wait(driver.executeRawQuery("DO 1", std::nullopt));
     qInstallMessageHandler(previous);
     EXPECT_EQ(filtered.rows.size(), 1);
     EXPECT_EQ(typed.rows.size(), 1);
