@@ -91,9 +91,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(TextStyles::systemFont(11, QFont::Medium));
-    tint(label, NamedColor::tertiaryLabel);
-    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, label,
-                                             [label](const NotificationCenter::Notification &) { tint(label, NamedColor::tertiaryLabel); });
+    Palette::setWidgetColor(label, {QPalette::WindowText}, NamedColor::tertiaryLabel);
     return label;
 }
 

@@ -4,8 +4,6 @@
 #include "Shared/ObservationLoop.h"
 #include "Shared/Palette.h"
 #include "Shared/PopupPanel.h"
-#include "Platform/NotificationCenter.h"
-#include "Utilities/NotificationNames.h"
 #include "Views/Notebook/NotebookDataController.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -39,28 +37,9 @@ void setPixelFont(QWidget *widget, int pixels, QFont::Weight weight = QFont::Nor
     widget->setFont(font);
 }
 
-// Roles set on a widget's own palette no longer follow the application's, so they are set
-// again whenever the appearance changes.
-void followAppearance(QWidget *widget, std::function<void(QPalette &)> apply)
-{
-    const auto set = [guard = QPointer<QWidget>(widget), apply] {
-        if (!guard)
-            return;
-        QPalette palette = guard->palette();
-        apply(palette);
-        guard->setPalette(palette);
-    };
-    set();
-    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, widget,
-                                             [set](const NotificationCenter::Notification &) { set(); });
-}
-
 void setTextColor(QWidget *widget, NamedColor color)
 {
-    followAppearance(widget, [color](QPalette &palette) {
-        palette.setColor(QPalette::WindowText, Palette::shared().color(color));
-        palette.setColor(QPalette::Text, Palette::shared().color(color));
-    });
+    Palette::setWidgetColor(widget, {QPalette::WindowText, QPalette::Text}, color);
 }
 
 constexpr int minimumDescriptionHeight = 18;
@@ -228,9 +207,8 @@ DescriptionTextView::DescriptionTextView(const QString &text, std::function<void
     setPixelFont(textView_, 13);
     setTextColor(textView_, NamedColor::secondaryLabel);
     setPixelFont(placeholderLabel_, 13);
-    followAppearance(placeholderLabel_, [](QPalette &palette) {
-        palette.setColor(QPalette::WindowText, Palette::widgetPalette(Palette::shared().isDarkMode()).color(QPalette::PlaceholderText));
-    });
+    Palette::setWidgetColor(placeholderLabel_, {QPalette::WindowText},
+                            [](bool dark) { return Palette::widgetPalette(dark).color(QPalette::PlaceholderText); });
     placeholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     textView_->installEventFilter(this);
     setFixedHeight(minimumDescriptionHeight);
@@ -339,10 +317,8 @@ NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataControlle
     titleField_->setPlaceholderText(QStringLiteral("Untitled Notebook"));
     titleField_->setFrame(false);
     titleField_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    followAppearance(titleField_, [](QPalette &palette) {
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::label));
-    });
+    Palette::setWidgetColor(titleField_, {QPalette::Base}, [](bool) { return QColor(Qt::transparent); });
+    Palette::setWidgetColor(titleField_, {QPalette::Text}, NamedColor::label);
     setPixelFont(titleField_, 26, QFont::Bold);
     const QPointer<NotebookHeaderViewController> self(this);
     descriptionField_ = new DescriptionTextView(dataController_.descriptionText(), [self](const QString &text) {

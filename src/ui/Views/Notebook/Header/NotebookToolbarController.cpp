@@ -31,21 +31,9 @@ void setPixelFont(QWidget *widget, int pixels, QFont::Weight weight = QFont::Nor
     widget->setFont(font);
 }
 
-// A role set on the widget's own palette no longer follows the application's: set again on
-// every change of appearance.
 void setTextColor(QWidget *widget, NamedColor color)
 {
-    const auto set = [guard = QPointer<QWidget>(widget), color] {
-        if (!guard)
-            return;
-        QPalette palette = guard->palette();
-        palette.setColor(QPalette::WindowText, Palette::shared().color(color));
-        palette.setColor(QPalette::ButtonText, Palette::shared().color(color));
-        guard->setPalette(palette);
-    };
-    set();
-    NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, widget,
-                                             [set](const NotificationCenter::Notification &) { set(); });
+    Palette::setWidgetColor(widget, {QPalette::WindowText, QPalette::ButtonText}, color);
 }
 
 QLabel *symbolLabel(QWidget *parent, Symbol symbol, int size, const QString &description)
