@@ -69,9 +69,7 @@ public:
         setFont(pixelFont(9, QFont::Bold));
         setAlignment(Qt::AlignCenter);
         setContentsMargins(4, 4, 4, 4);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, Color::primaryButton());
-        setPalette(palette);
+        Palette::setWidgetColor(this, {QPalette::WindowText}, [](bool dark) { return Color::primaryButton(dark); });
     }
 
 protected:
@@ -361,9 +359,8 @@ QWidget *NotebookEmptyStateController::makeInputRow()
     };
     inputPlaceholderLabel_ = new QLabel(QStringLiteral("Ask a data question..."), inputTextView_);
     inputPlaceholderLabel_->setFont(inputFont());
-    QPalette placeholder = inputPlaceholderLabel_->palette();
-    placeholder.setColor(QPalette::WindowText, placeholder.color(QPalette::PlaceholderText));
-    inputPlaceholderLabel_->setPalette(placeholder);
+    Palette::setWidgetColor(inputPlaceholderLabel_, {QPalette::WindowText},
+                            [](bool dark) { return Palette::widgetPalette(dark).color(QPalette::PlaceholderText); });
     inputPlaceholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     connectionButton_ = new EmptyStateConnectionButton([self] {
         if (self)

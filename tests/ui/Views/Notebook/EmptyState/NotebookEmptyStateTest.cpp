@@ -1,12 +1,14 @@
 #include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
 
 #include "Models/Connection.h"
+#include "Shared/Palette.h"
 
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -182,6 +184,34 @@ TEST_F(NotebookEmptyStateTest, LongConnectionNamesKeepTheButtonAtMost146Wide)
     auto controller = open();
     NotebookEmptyStateController prompt(*controller);
     EXPECT_EQ(prompt.connectionButton()->width(), 146);
+}
+
+// The prompt's placeholder and its badge take the colours of an appearance chosen after the
+// prompt was made, both ways.
+TEST_F(NotebookEmptyStateTest, ThePlaceholderAndBadgeFollowAChangeOfAppearance)
+{
+    auto controller = open();
+    for (const bool madeDark : {false, true}) {
+        SCOPED_TRACE(madeDark ? "made dark" : "made light");
+        Palette::shared().setApplicationAppearance(madeDark);
+        NotebookEmptyStateController prompt(*controller);
+        QLabel *placeholder = nullptr;
+        QLabel *badge = nullptr;
+        for (QLabel *label : prompt.findChildren<QLabel *>()) {
+            if (label->text() == u"Ask a data question...")
+                placeholder = label;
+            if (label->text() == u"BETA")
+                badge = label;
+        }
+        ASSERT_TRUE(placeholder && badge);
+        for (const bool dark : {!madeDark, madeDark}) {
+            Palette::shared().setApplicationAppearance(dark);
+            EXPECT_EQ(placeholder->palette().color(QPalette::WindowText),
+                      Palette::widgetPalette(dark).color(QPalette::PlaceholderText)) << (dark ? "dark" : "light");
+            EXPECT_EQ(badge->palette().color(QPalette::WindowText), Color::primaryButton(dark)) << (dark ? "dark" : "light");
+        }
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
 } // namespace
