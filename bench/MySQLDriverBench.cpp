@@ -4,6 +4,7 @@
 // interleaved A, B, A, B; peak memory is taken in a fresh process per side.
 
 #include "BenchSupport.h"
+#include "Concurrency/Actor.h"
 #include "Drivers/MySQL/MySQLDriver.h"
 
 #include "../tests/core/Drivers/MySQL/MySQLTestServer.h"
@@ -133,6 +134,23 @@ void BM_MySQLFindDocuments(benchmark::State &state)
         [&] { client.readEveryCell(sql); });
 }
 
+// The anchor's own blocking read of page 1 made on an actor's thread: only the hop there and back
+// is added, the floor under any driver whose calls run on an actor.
+void BM_MySQLActorHop_Page1(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    ensureBigTable();
+    Actor actor(QStringLiteral("bench"));
+    const Client onActor(benchDatabase);
+    const Client client(benchDatabase);
+    const QByteArray sql = QByteArrayLiteral("SELECT * FROM `big` LIMIT 300 OFFSET 0");
+    bench::interleave(
+        state, "a blocking page 1 on an actor (the hop alone)", pageGoal, 200,
+        [&] { benchmark::DoNotOptimize(drive(actor.run([&onActor, &sql] { return onActor.readEveryCell(sql); }))); },
+        [&] { client.readEveryCell(sql); });
+}
+
 const bool registered = [] {
     bench::memorySides()["mysql_series_driver"] = [] {
         MySQLDriver driver;
@@ -146,6 +164,7 @@ const bool registered = [] {
 BENCHMARK(BM_MySQLRawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MySQLRawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MySQLFindDocuments)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLActorHop_Page1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
