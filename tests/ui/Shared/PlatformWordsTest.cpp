@@ -1,10 +1,13 @@
 #include "Views/CreateConnection/DatabaseSelectionView.h"
 #include "Views/Documents/TabBar/TabBarView.h"
+#include "Views/Documents/FloatingActionBar/QueryEditor.h"
+#include "Views/Documents/TabContent/QuickLook/QuickLookViewController.h"
 
 #include "Shared/CustomTooltip.h"
 #include "Views/Documents/TabContent/SQLEditor/KeyCapLabel.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
+#include "ui/Views/Documents/GridTestSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -80,4 +83,22 @@ TEST(PlatformWordsTest, KeyCapsNameTheKeysAsTheKeymapDoes)
                  {KeyCommand::nextTabAlternate, "Ctrl+Shift+]"}};
     for (const auto &c : cases)
         EXPECT_EQ(KeyCapLabel::text(c.command).toStdString(), c.cap);
+}
+
+// The filter's Run and Quick Look's Save show their Ctrl+Return as the key caps do, not as a sign.
+TEST(PlatformWordsTest, RunAndSaveNameCtrlReturnAsTheKeymapDoes)
+{
+    IsolatedSettings settings;
+    QWidget window;
+    QString filter;
+    auto *editor = new QueryEditor({.filter = Binding<QString>([&] { return filter; }, [&](const QString &t) { filter = t; })},
+                                   &window);
+    EXPECT_EQ(editor->runButton()->text(), QStringLiteral("Run  Ctrl+Return"));
+    editor->setIsLoading(true);
+    editor->setIsLoading(false);
+    EXPECT_EQ(editor->runButton()->text(), QStringLiteral("Run  Ctrl+Return"));
+
+    QuickLookViewController::lastUsedContentSize().reset();
+    const QuickLookViewController quickLook(QStringLiteral("value"), {});
+    EXPECT_EQ(quickLook.saveButton()->hint(), QStringLiteral("Ctrl+Return"));
 }

@@ -21,6 +21,12 @@ QLabel *secondaryLabel(const QString &text, TextStyle style, QWidget *parent)
     return label;
 }
 
+// The key named as the keymap card names it, as the SQL editor's Run does.
+QString runTitle()
+{
+    return QStringLiteral("Run  ") + Keymap::displayText(QKeyCombination(Qt::ControlModifier, Qt::Key_Return));
+}
+
 } // namespace
 
 LanguageDefinition QueryEditor::editorLanguage(DatabaseType type)
@@ -62,7 +68,7 @@ QueryEditor::QueryEditor(Inputs inputs, QWidget *parent)
     runStyle.shape = ButtonShape::roundedRectangle(8);
     runStyle.fill = [](const ButtonState &s) { return Color::primaryButton(s.dark); };
     runStyle.labelColor = [](const ButtonState &s) { return std::optional(Palette::color(NamedColor::textBackground, s.dark)); };
-    run_ = new StyledButton(QStringLiteral("Run  Ctrl\u23ce"), runStyle, this);
+    run_ = new StyledButton(runTitle(), runStyle, this);
     run_->setFocusPolicy(Qt::NoFocus);
     customHelp(run_, QStringLiteral("Run current query"),
                {.delay = 1.5, .position = TooltipPosition::left,
@@ -86,7 +92,7 @@ void QueryEditor::setIsLoading(bool loading)
 {
     inputs_.isLoading = loading;
     run_->setEnabled(!loading);
-    run_->setText(loading ? QStringLiteral("Run  \u2026") : QStringLiteral("Run  Ctrl\u23ce"));
+    run_->setText(loading ? QStringLiteral("Run  \u2026") : runTitle());
 }
 
 void QueryEditor::setTotalCount(qint64 count)

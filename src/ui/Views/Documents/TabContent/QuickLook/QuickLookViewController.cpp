@@ -6,7 +6,7 @@
 
 #include "CodeEditor/Theme.h"
 #include "Database/UnicodeText.h"
-#include "Shared/KeyboardModifier.h"
+#include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
@@ -151,7 +151,8 @@ QuickLookViewController::QuickLookViewController(const QString &content, Options
     cancelButton_ = new QuickLookButton(QuickLookButton::Kind::secondary, QStringLiteral("Cancel"), QStringLiteral("ESC"),
                                         buttonContainer_);
     saveButton_ = new QuickLookButton(QuickLookButton::Kind::primary, QStringLiteral("Save"),
-                                      KeyboardModifier::command().symbol + QStringLiteral("⏎"), buttonContainer_);
+                                      Keymap::displayText(QKeyCombination(Qt::ControlModifier, Qt::Key_Return)),
+                                      buttonContainer_);
     saveButton_->setEnabled(buttonState_.isSaveEnabled());
     connect(&buttonState_, &QuickLookButtonState::isSaveEnabledChanged, saveButton_,
             [this] { saveButton_->setEnabled(buttonState_.isSaveEnabled()); });

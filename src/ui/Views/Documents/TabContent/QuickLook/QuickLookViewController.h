@@ -47,6 +47,7 @@ public:
     QuickLookButton(Kind kind, QString title, QString hint, QWidget *parent = nullptr);
 
     bool isHovering() const { return isHovering_; }
+    const QString &hint() const { return hint_; }
     QColor fillColor() const;
     QSize sizeHint() const override;
 
