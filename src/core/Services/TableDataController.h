@@ -75,6 +75,8 @@ public:
     void setSortAscending(bool ascending);
     const std::optional<DatabaseSchemaResult> &cachedSchema() const { return cachedSchema_; }
     const std::optional<QList<DatabaseIndexInfo>> &cachedIndexes() const { return cachedIndexes_; }
+    // Where the controller posts, e.g. that a saved structure change wants the schema mode read again.
+    NotificationCenter &notificationCenter() const { return *notificationCenter_; }
     const std::optional<QueryResult> &cachedDocuments() const { return cachedDocuments_; }
     const std::optional<QString> &cachedTabName() const { return cachedTabName_; }
     const std::optional<qint64> &cachedConnectionGeneration() const { return cachedConnectionGeneration_; }

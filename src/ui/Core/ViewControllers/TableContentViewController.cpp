@@ -246,6 +246,15 @@ void TableContentViewController::startObservationLoops()
 
     (new ObservationLoop(this, [this] { switchToViewMode(tab_->viewMode()); }))->track(tab, &DatabaseTab::viewModeChanged);
 
+    // Schema mode is made with what is cached when it opens; the indexes it asks for, and the
+    // description read again after a saved structure change, come later.
+    (new ObservationLoop(this, [this] {
+        if (auto *schemaView = qobject_cast<SchemaModeView *>(currentContentView_.data()))
+            schemaView->setSchema(dataController_->cachedSchema(), dataController_->cachedIndexes());
+    }))
+        ->track(data, &TableDataController::cachedSchemaChanged)
+        .track(data, &TableDataController::cachedIndexesChanged);
+
     // The header shows the sort the controller loads with, also when something else changed it.
     (new ObservationLoop(this, [this] {
         if (coordinator_)
@@ -307,6 +316,13 @@ void TableContentViewController::observeNotifications()
                 return;
             ensureFilterBarMounted();
             filterBarView_->showBuilder();
+        });
+    // After a saved structure change the schema mode reads the table's indexes again; its
+    // columns come with the tab's reload.
+    schemaRefreshObserver_ = dataController_->notificationCenter().addObserver(NotificationNames::schemaTableRefresh, nullptr, this,
+        [this](const NotificationCenter::Notification &) {
+            if (tab_->viewMode() == DatabaseTab::ViewMode::schema)
+                dataController_->loadIndexesIfNeeded(true);
         });
     appearanceObserver_ = center.addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [this](const NotificationCenter::Notification &) { applyBackgroundColor(); });

@@ -126,6 +126,7 @@ private:
     NotificationCenter::Token pasteObserver_;
     NotificationCenter::Token filterToggleObserver_;
     NotificationCenter::Token appearanceObserver_;
+    NotificationCenter::Token schemaRefreshObserver_;
     NotificationCenter::Token connectedDatabaseObserver_;
     std::unique_ptr<KeyDownMonitor> viewModeShortcutMonitor_;
 };

@@ -234,3 +234,39 @@ TEST_F(TableContentViewControllerTest, TheHeaderPastTheLastColumnFollowsTheAppea
     Palette::shared().setApplicationAppearance(false);
     QApplication::setPalette(Palette::widgetPalette(false));
 }
+
+// Schema mode shows what is read after it opened: the indexes fetched on the way in, and the
+// table's columns and indexes read again once a structure change is saved.
+TEST_F(TableContentViewControllerTest, SchemaModeShowsTheColumnsAndIndexesReadAfterItOpened)
+{
+    TableContentViewController *albums = tabs->open(QStringLiteral("Album"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(albums));
+    const auto &data = albums->dataController();
+    ASSERT_FALSE(data->cachedIndexes()) << "no index is read before schema mode";
+    albums->tab()->setViewMode(Mode::schema);
+    settle();
+    auto *view = qobject_cast<SchemaModeView *>(albums->currentContentView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return data->cachedIndexes().has_value(); }));
+    ASSERT_TRUE(pumpUntil([&] { return view->indexRowCount() == 1; })) << "the indexes arrive after the view was made";
+    EXPECT_EQ(view->indexText(0, SchemaModeView::indexName), "IFK_AlbumArtistId");
+
+    // A new column and a new index, saved: shown as the table's own, no longer pending.
+    data->handleNewField();
+    settle();
+    auto &tracker = data->schemaModificationTracker();
+    tracker.trackIndexAddition({.name = QStringLiteral("IX_AlbumTitle"), .tableName = QStringLiteral("Album"),
+                                .columns = {QStringLiteral("Title")}});
+    ASSERT_EQ(view->columnRowCount(), 4);
+    ASSERT_EQ(view->indexRowCount(), 2);
+    wait(data->commitSchemaModifications());
+    ASSERT_FALSE(data->showingErrorAlert());
+    ASSERT_FALSE(tracker.hasModifications());
+    EXPECT_TRUE(pumpUntil([&] { return view->columnRowCount() == 4 && view->indexRowCount() == 2; }));
+    EXPECT_EQ(view->columnText(3, SchemaModeView::columnName), "new_column");
+    QStringList indexes;
+    for (int row = 0; row < view->indexRowCount(); ++row)
+        indexes << view->indexText(row, SchemaModeView::indexName);
+    indexes.sort();
+    EXPECT_EQ(indexes, (QStringList{"IFK_AlbumArtistId", "IX_AlbumTitle"}));
+}

@@ -396,8 +396,12 @@ CustomTableView *SchemaModeView::indexTable() const
 
 void SchemaModeView::setSchema(std::optional<DatabaseSchemaResult> schema, std::optional<QList<DatabaseIndexInfo>> indexes)
 {
+    // The same description again leaves the grids, and a cell being edited in them, alone.
+    QList<DatabaseIndexInfo> loadedIndexes = indexes.value_or(QList<DatabaseIndexInfo>());
+    if (schema == schema_ && loadedIndexes == indexes_)
+        return;
     schema_ = std::move(schema);
-    indexes_ = indexes.value_or(QList<DatabaseIndexInfo>());
+    indexes_ = std::move(loadedIndexes);
     rebuildColumns();
     rebuildIndexes();
 }
