@@ -519,6 +519,7 @@ QCoro::Task<> TableDataController::loadOrSubscribe(LoadRequest request, Cancella
         cachedConnectionGeneration_ = instance()->connectionGeneration();
         cachedDatabaseName_ = connectedDatabaseName();
         cancelRealTimeSubscription();
+        loadedPage_ = request.page; // the subscription delivers this page
         co_await ensureTableKey();
         co_await subscribeToRealTimeUpdatesIfSupported(request.page);
         co_return;

@@ -120,6 +120,9 @@ void FloatingBarContainer::updateInputs()
     bar_->setIsProcessingUpdates(dataController_->isProcessingUpdates());
     bar_->setCurrentQueryResult(dataController_->currentQueryResult());
     bar_->setSchema(dataController_->cachedSchema());
+    // A sort, a filter or a commit reads page 1 again: the bar's page follows the page shown.
+    if (dataController_->viewState().kind() == TableListViewState::Kind::loaded)
+        bar_->setCurrentPage(dataController_->loadedPage());
 }
 
 void FloatingBarContainer::updateMask()

@@ -3,7 +3,9 @@
 #include "ui/Views/Documents/GridTestSupport.h"
 
 #include "Core/ViewControllers/FloatingBarContainer.h"
+#include "Views/Documents/FloatingActionBar/ContentModeActionBar.h"
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
+#include "Views/Documents/FloatingActionBar/Pagination.h"
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
@@ -269,4 +271,56 @@ TEST_F(TableContentViewControllerTest, SchemaModeShowsTheColumnsAndIndexesReadAf
         indexes << view->indexText(row, SchemaModeView::indexName);
     indexes.sort();
     EXPECT_EQ(indexes, (QStringList{"IFK_AlbumArtistId", "IX_AlbumTitle"}));
+}
+
+// A sort or a saved edit shows page 1 again: the bar's page goes back to 1 with it, so its next
+// page is page 2, not the one after the page the user left.
+TEST_F(TableContentViewControllerTest, TheBarsPageFollowsTheTabBackToPageOne)
+{
+    TableContentViewController *tracks = tabs->open(QStringLiteral("Track"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(tracks));
+    ASSERT_TRUE(pumpUntil([&] { return tracks->floatingBarHostingView() != nullptr; }));
+    FloatingActionBar *bar = tracks->floatingBarHostingView()->bar();
+    const auto &data = tracks->dataController();
+    const auto pagination = [&] {
+        auto *content = qobject_cast<ContentModeActionBar *>(bar->modeBar());
+        return content ? content->pagination() : nullptr;
+    };
+    const auto toPageTwo = [&] {
+        ASSERT_TRUE(pagination());
+        pagination()->nextButton()->click();
+        ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(tracks) && data->loadedPage() == 2; }));
+        settle();
+        ASSERT_EQ(bar->currentPage(), 2);
+    };
+
+    toPageTwo();
+    data->setSortColumn(QStringLiteral("Name"));
+    data->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = data->currentActiveFilter()}, true);
+    ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(tracks) && data->loadedPage() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return bar->currentPage() == 1; })) << "after a sort";
+
+    toPageTwo();
+    data->modificationTracker().updateCell(0, QStringLiteral("Composer"), QStringLiteral("Paged"), QString(), QStringLiteral("NVARCHAR(220)"));
+    wait(data->commitModifications());
+    ASSERT_FALSE(data->showingErrorAlert());
+    ASSERT_EQ(data->loadedPage(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return bar->currentPage() == 1; })) << "after a commit";
+    EXPECT_FALSE(pagination()->previousButton()->isEnabled());
+
+    // Leaving page 2 with an edit and saving it first still moves on to page 3.
+    toPageTwo();
+    data->modificationTracker().updateCell(0, QStringLiteral("Composer"), QStringLiteral("Paged again"), QString(),
+                                           QStringLiteral("NVARCHAR(220)"));
+    pagination()->nextButton()->click();
+    ASSERT_TRUE(pagination()->unsavedChangesDialog());
+    QAbstractButton *save = nullptr;
+    for (QAbstractButton *button : pagination()->unsavedChangesDialog()->buttons())
+        if (button->text() == QStringLiteral("Save"))
+            save = button;
+    ASSERT_TRUE(save);
+    save->click();
+    EXPECT_TRUE(pumpUntil([&] { return HostedTabs::loaded(tracks) && data->loadedPage() == 3 && bar->currentPage() == 3; }))
+        << "page " << data->loadedPage() << ", the bar's " << bar->currentPage();
+    EXPECT_FALSE(data->modificationTracker().hasModifications());
 }

@@ -145,18 +145,26 @@ void Pagination::nextPage()
     refresh();
 }
 
+// The step is taken from the page shown when it was asked for: saving first reads page 1 again,
+// and the bar's page follows that read.
 void Pagination::requestPreviousPage()
 {
     if (!previous_->isEnabled())
         return;
-    checkForUnsavedChanges([this] { previousPage(); });
+    checkForUnsavedChanges([this, from = inputs_.currentPage()] {
+        inputs_.setCurrentPage(from);
+        previousPage();
+    });
 }
 
 void Pagination::requestNextPage()
 {
     if (!next_->isEnabled())
         return;
-    checkForUnsavedChanges([this] { nextPage(); });
+    checkForUnsavedChanges([this, from = inputs_.currentPage()] {
+        inputs_.setCurrentPage(from);
+        nextPage();
+    });
 }
 
 bool Pagination::hasPendingRowEdits() const
