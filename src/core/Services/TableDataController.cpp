@@ -234,6 +234,9 @@ void TableDataController::storeServerPage(QueryResult page)
     serverRowCount_ = page.rawRows.size();
     setCachedDocuments(std::move(page));
     refreshRowIdentities();
+    // A page read from the server holds no new row for the grid to select and put into editing;
+    // left raised, every later read would open the last row's first cell to the next key typed.
+    setNeedsToSelectLastRow(false);
 }
 
 void TableDataController::refreshRowIdentities()

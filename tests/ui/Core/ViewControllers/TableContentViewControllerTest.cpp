@@ -324,3 +324,30 @@ TEST_F(TableContentViewControllerTest, TheBarsPageFollowsTheTabBackToPageOne)
         << "page " << data->loadedPage() << ", the bar's " << bar->currentPage();
     EXPECT_FALSE(data->modificationTracker().hasModifications());
 }
+
+// A row added and saved is put into editing once: a later read of the table (here a sort) leaves
+// the grid's cells alone, so what the user types next edits no row.
+TEST_F(TableContentViewControllerTest, ARowAddedOnceIsNotPutIntoEditingByLaterReads)
+{
+    const auto &data = artists->dataController();
+    data->handleNewRecord();
+    ASSERT_TRUE(pumpUntil([] { return TextCellView::currentEditingCell() != nullptr; })) << "the new row is edited";
+    TextCellView::exitCurrentEditMode();
+    const qint64 added = rows(artists) - 1;
+    data->modificationTracker().updateCell(added, QStringLiteral("Name"), QStringLiteral("Added Once"), QString(),
+                                           QStringLiteral("NVARCHAR(120)"));
+    wait(data->commitModifications());
+    ASSERT_FALSE(data->showingErrorAlert());
+    ASSERT_TRUE(HostedTabs::waitLoaded(artists));
+    settle();
+    EXPECT_EQ(TextCellView::currentEditingCell(), nullptr) << "after the commit's read";
+    TextCellView::exitCurrentEditMode();
+
+    data->setSortColumn(QStringLiteral("Name"));
+    data->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = data->currentActiveFilter()}, true);
+    ASSERT_TRUE(HostedTabs::waitLoaded(artists));
+    settle();
+    EXPECT_EQ(TextCellView::currentEditingCell(), nullptr) << "after a sort";
+    TextCellView::exitCurrentEditMode();
+    EXPECT_FALSE(data->modificationTracker().hasModifications());
+}
