@@ -39,6 +39,12 @@ void TooltipCoordinator::setCurrentTooltip(TooltipWindow *window, bool animated)
 {
     currentTooltip_ = window;
     currentTooltipFadedIn_ = animated;
+    disconnect(ownerGone_);
+    if (QWidget *owner = currentOwner_.data())
+        ownerGone_ = connect(owner, &QObject::destroyed, this, [this, owner] {
+            if (currentOwnerAddress_ == owner)
+                hideTooltip();
+        });
 }
 
 void TooltipCoordinator::scheduleTooltip(const QString &text, QWidget *relativeTo, TooltipPosition position,
@@ -77,6 +83,7 @@ void TooltipCoordinator::scheduleTooltip(const QString &text, QWidget *relativeT
 
 void TooltipCoordinator::hideTooltip()
 {
+    disconnect(ownerGone_);
     cancelShowTask();
     currentOwner_ = nullptr;
     currentOwnerAddress_ = nullptr;

@@ -59,6 +59,8 @@ private:
     std::optional<TooltipClock::Cancel> showTask_;
     std::optional<TooltipClock::TimePoint> lastTooltipDismissTime_;
     bool currentTooltipFadedIn_ = false;
+    // The shown tooltip's owner being destroyed: a control deleted under the pointer sends no leave.
+    QMetaObject::Connection ownerGone_;
 };
 
 } // namespace vorn

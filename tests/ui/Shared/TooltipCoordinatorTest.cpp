@@ -136,6 +136,25 @@ TEST_F(TooltipCoordinatorTest, AnAnchorThatLeftItsWindowGetsNothing)
     EXPECT_EQ(coordinator.currentTooltip(), nullptr) << "the visible one is hidden, nothing shown";
 }
 
+// A control removed while its tooltip shows (a save pill gone once its changes are saved) takes
+// the tooltip with it; another control's tooltip stays.
+TEST_F(TooltipCoordinatorTest, AnAnchorDeletedWhileItsTooltipShowsTakesItAway)
+{
+    schedule(first);
+    clock.advance(1000ms);
+    ASSERT_NE(coordinator.currentTooltip(), nullptr);
+    delete first;
+    first = nullptr;
+    EXPECT_EQ(coordinator.currentTooltip(), nullptr);
+    EXPECT_EQ(coordinator.currentOwner(), nullptr);
+
+    schedule(second);
+    ASSERT_NE(coordinator.currentTooltip(), nullptr) << "warm-up: at once";
+    delete new QWidget(&window);
+    EXPECT_NE(coordinator.currentTooltip(), nullptr);
+    EXPECT_EQ(coordinator.currentOwner(), second);
+}
+
 TEST_F(TooltipCoordinatorTest, ALeftOrRightClickAnywhereHidesTheTooltipAndStillReachesItsTarget)
 {
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
