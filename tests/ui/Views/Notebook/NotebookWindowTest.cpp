@@ -353,6 +353,29 @@ TEST_F(NotebookWindowTest, TheDashboardOfAStoredNotebookPaintsItsBlocks)
     }
 }
 
+// The toolbar floats over both lists: their scroll bars start below it, clear of its buttons,
+// while the content still scrolls underneath.
+TEST_F(NotebookWindowTest, TheScrollBarsStartBelowTheToolbar)
+{
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    const int toolbarBottom = pane.toolbarController()->geometry().bottom() + 1;
+    for (int i = 0; i < 12; ++i)
+        window.data().addTextBlock();
+    QScrollBar *listBar = pane.blocksController()->scrollView()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return listBar->isVisible() && listBar->maximum() > 0; }));
+    EXPECT_GE(listBar->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), toolbarBottom);
+    EXPECT_EQ(pane.blocksController()->scrollView()->viewport()->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), 0)
+        << "the content scrolls under the toolbar";
+
+    window.data().setViewMode(NotebookViewMode::dashboard);
+    QScrollBar *gridBar = pane.dashboardController()->collectionView()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return gridBar->isVisible() && gridBar->maximum() > 0; }));
+    EXPECT_GE(gridBar->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), toolbarBottom);
+    EXPECT_EQ(pane.dashboardController()->collectionView()->viewport()->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), 0);
+}
+
 TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)
 {
     Window window(notebookId, *container);

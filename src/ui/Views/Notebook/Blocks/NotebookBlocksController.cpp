@@ -18,6 +18,7 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
+#include "Views/Notebook/Shared/ScrollerInset.h"
 #include "Views/Notebook/SingleValue/SingleValueBlockController.h"
 #include "Views/Notebook/SingleValue/SingleValueConfigPopoverController.h"
 #include "Views/Notebook/Text/NotebookTextItem.h"
@@ -246,6 +247,7 @@ NotebookBlocksController::~NotebookBlocksController()
 void NotebookBlocksController::setTopContentInset(int inset)
 {
     setProperty("topInset", inset);
+    setTopScrollerInset(*scrollView_, inset);
     static_cast<DocumentView *>(documentView_)->onLayout();
 }
 
