@@ -891,8 +891,10 @@ void NotebookBlocksController::beginDrag(int blockIndex, QPointF globalPosition)
     if (blockIndex < 0 || blockIndex >= int(blocks.size()))
         return;
     dragController_->beginDrag(blockIndex, *blocks[size_t(blockIndex)], globalPosition, this, collectionView_);
-    if (NotebookBaseItem *source = item(blockIndex))
+    if (NotebookBaseItem *source = item(blockIndex)) {
+        BlockDragController::settleFadesWithin(source);
         Motion::fadeTo(source, dragSourceOpacity, 150, false);
+    }
     dropOverlay_->clear();
     dropOverlay_->setGeometry(collectionView_->rect());
     dropOverlay_->show();
