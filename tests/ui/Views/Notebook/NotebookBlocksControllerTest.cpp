@@ -299,6 +299,27 @@ TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)
     EXPECT_TRUE(itemsFollowBlocks());
 }
 
+// A block dragged by the handle of its hovered item: the faded source and the chrome inside it
+// paint without a painter warning, frame after frame.
+TEST_F(NotebookBlocksControllerTest, AHoveredBlockFadesForItsDragWithoutPainterWarnings)
+{
+    storeBlock(K::text, "T", false, 120);
+    storeBlock(K::text, "U", false, 120);
+    show(1000, 700);
+    NotebookBaseItem *source = list->item(1);
+    source->setHovered(true); // the pointer rests on the handle it presses
+    ASSERT_TRUE(test::pumpUntil([&] { return source->dragHandle()->isVisible(); }));
+    const auto global = [&](QPointF p) { return list->collectionView()->mapToGlobal(p); };
+    list->beginDrag(1, global({100, 200}));
+    for (int step = 1; step <= 5; ++step) {
+        list->updateDrag(global({100, 200.0 - 30 * step}));
+        list->repaint();
+        QCoreApplication::processEvents();
+    }
+    list->endDrag(global({100, 20}));
+    EXPECT_EQ(storedRows(), (QStringList{"U", "T"}));
+}
+
 // Text, a query on a copy of chinook and a chart of its result, in light and dark.
 // A gallery, not a check: the three kinds of block on chinook in both appearances, to be looked at.
 TEST_F(NotebookBlocksControllerTest, GalleryOfTextQueryAndChartBlocksOnChinook)

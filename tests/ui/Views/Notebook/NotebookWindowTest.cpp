@@ -318,6 +318,64 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
     ASSERT_TRUE(test::pumpUntil([&] { return grid->findChildren<DashboardBaseItem *>(Qt::FindDirectChildrenOnly).size() == 12; }));
 }
 
+// A notebook that already holds blocks when its window opens: the dashboard's items are built as
+// the hidden grid first gets its size, and they paint like any other widget.
+TEST_F(NotebookWindowTest, TheDashboardOfAStoredNotebookPaintsItsBlocks)
+{
+    {
+        ModelContext context(*container);
+        for (int i = 0; i < 2; ++i) {
+            auto block = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::text, i);
+            block->setTitle(QStringLiteral("Note %1").arg(i));
+            block->setTextContent(QStringLiteral("# Heading %1").arg(i));
+            block->setDashboardSortOrder(i);
+            context.insert(block);
+        }
+        context.save();
+    }
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->itemCount() == 2; }));
+
+    window.data().setViewMode(NotebookViewMode::dashboard);
+    QWidget *grid = pane.dashboardController()->gridView();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return pane.dashboardContainer()->isVisible() && grid->findChildren<DashboardBaseItem *>(Qt::FindDirectChildrenOnly).size() == 2;
+    }));
+    for (DashboardBaseItem *item : grid->findChildren<DashboardBaseItem *>(Qt::FindDirectChildrenOnly)) {
+        auto *title = item->findChild<QLabel *>(QStringLiteral("BlockTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->text().startsWith(QStringLiteral("Note "))) << title->text().toStdString();
+        // An item that takes no updates never paints: the user sees an empty dashboard.
+        EXPECT_TRUE(item->updatesEnabled()) << title->text().toStdString();
+        EXPECT_TRUE(title->updatesEnabled()) << title->text().toStdString();
+    }
+}
+
+// The toolbar floats over both lists: their scroll bars start below it, clear of its buttons,
+// while the content still scrolls underneath.
+TEST_F(NotebookWindowTest, TheScrollBarsStartBelowTheToolbar)
+{
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    const int toolbarBottom = pane.toolbarController()->geometry().bottom() + 1;
+    for (int i = 0; i < 12; ++i)
+        window.data().addTextBlock();
+    QScrollBar *listBar = pane.blocksController()->scrollView()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return listBar->isVisible() && listBar->maximum() > 0; }));
+    EXPECT_GE(listBar->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), toolbarBottom);
+    EXPECT_EQ(pane.blocksController()->scrollView()->viewport()->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), 0)
+        << "the content scrolls under the toolbar";
+
+    window.data().setViewMode(NotebookViewMode::dashboard);
+    QScrollBar *gridBar = pane.dashboardController()->collectionView()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return gridBar->isVisible() && gridBar->maximum() > 0; }));
+    EXPECT_GE(gridBar->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), toolbarBottom);
+    EXPECT_EQ(pane.dashboardController()->collectionView()->viewport()->mapTo(pane.mainContentView(), QPoint(0, 0)).y(), 0);
+}
+
 TEST_F(NotebookWindowTest, CardFollowsTheAppearanceAndItsRadiusAnimates)
 {
     Window window(notebookId, *container);

@@ -18,6 +18,7 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Shared/BlockDragController.h"
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
+#include "Views/Notebook/Shared/ScrollerInset.h"
 #include "Views/Notebook/SingleValue/SingleValueBlockController.h"
 #include "Views/Notebook/SingleValue/SingleValueConfigPopoverController.h"
 #include "Views/Notebook/Text/NotebookTextItem.h"
@@ -246,6 +247,7 @@ NotebookBlocksController::~NotebookBlocksController()
 void NotebookBlocksController::setTopContentInset(int inset)
 {
     setProperty("topInset", inset);
+    setTopScrollerInset(*scrollView_, inset);
     static_cast<DocumentView *>(documentView_)->onLayout();
 }
 
@@ -889,8 +891,10 @@ void NotebookBlocksController::beginDrag(int blockIndex, QPointF globalPosition)
     if (blockIndex < 0 || blockIndex >= int(blocks.size()))
         return;
     dragController_->beginDrag(blockIndex, *blocks[size_t(blockIndex)], globalPosition, this, collectionView_);
-    if (NotebookBaseItem *source = item(blockIndex))
+    if (NotebookBaseItem *source = item(blockIndex)) {
+        BlockDragController::settleFadesWithin(source);
         Motion::fadeTo(source, dragSourceOpacity, 150, false);
+    }
     dropOverlay_->clear();
     dropOverlay_->setGeometry(collectionView_->rect());
     dropOverlay_->show();

@@ -107,7 +107,9 @@ void DashboardGridController::stateChanged()
 
 void DashboardGridController::gridResized()
 {
-    if (needsReloadOnVisible_ && grid_->width() > 0) {
+    // A hidden grid's first size comes from Qt with updates held off for that event: items made
+    // then would keep them off and never paint, so the build waits for the grid's Show.
+    if (needsReloadOnVisible_ && grid_->width() > 0 && grid_->testAttribute(Qt::WA_WState_Visible)) {
         needsReloadOnVisible_ = false;
         reload();
         return;

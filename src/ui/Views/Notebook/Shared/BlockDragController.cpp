@@ -1,9 +1,12 @@
 #include "Views/Notebook/Shared/BlockDragController.h"
 
 #include "Models/NotebookBlock.h"
+#include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Views/Dashboard/NotebookDragVisuals.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -23,6 +26,22 @@ BlockDragController::~BlockDragController()
 {
     autoScrollTimer_.stop();
     delete overlay_.data();
+}
+
+void BlockDragController::settleFadesWithin(QWidget *item)
+{
+    if (!item)
+        return;
+    for (QWidget *child : item->findChildren<QWidget *>()) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(child->graphicsEffect());
+        if (!effect)
+            continue;
+        const QPropertyAnimation *fade = Motion::animationOf(effect, "opacity");
+        const double end = fade && fade->state() == QAbstractAnimation::Running ? fade->endValue().toDouble() : effect->opacity();
+        child->setGraphicsEffect(nullptr); // its fade goes with it
+        if (end <= 0)
+            child->hide();
+    }
 }
 
 const std::optional<DragCard> &BlockDragController::dragSnapshot() const

@@ -61,6 +61,10 @@ public:
     void updateAutoScroll(QScrollArea *scrollView, QWidget *sourceView, std::function<void()> onTick);
     void handleAutoScrollTick();
     void cleanup();
+    // Ends the fades of the chrome inside the dragged `item` where they were heading and drops
+    // their effects, so the item itself can fade: Qt paints an opacity effect nested in a fading
+    // one with painter warnings on every frame.
+    static void settleFadesWithin(QWidget *item);
 
     static std::vector<DashedShape> divisionPreviewShapes(const std::vector<DivisionColumn> &columns, QRectF containerRect,
                                                           double insetDx, double insetDy);

@@ -1,5 +1,7 @@
 #include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
 
+#include "Views/Notebook/Shared/ScrollerInset.h"
+
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -105,6 +107,7 @@ void NonRecyclingCollectionView::setTopContentInset(int inset)
     QMargins margins = layout_->contentsMargins();
     margins.setTop(inset);
     layout_->setContentsMargins(margins);
+    setTopScrollerInset(*this, inset);
 }
 
 int NonRecyclingCollectionView::topContentInset() const
