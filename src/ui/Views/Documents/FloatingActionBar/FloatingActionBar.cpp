@@ -283,10 +283,20 @@ bool FloatingActionBar::event(QEvent *event)
     return QWidget::event(event);
 }
 
+int FloatingActionBar::createEditorWidth() const
+{
+    // 0.6 of the screen, but never wider than the document area it floats over: a window
+    // narrower than the screen would otherwise put the panel's Save button out of reach.
+    const int share = int(0.6 * screenWidth_);
+    return host_ ? std::max(0, std::min(share, host_->width() - 2 * createEditorMargin)) : share;
+}
+
 void FloatingActionBar::place()
 {
     if (!host_)
         return;
+    if (createEditor_)
+        createEditor_->setFixedWidth(createEditorWidth());
     QSize size = stack_->sizeHint();
     size.setWidth(std::min(size.width(), host_->width()));
     const int x = (host_->width() - size.width()) / 2;
@@ -620,7 +630,7 @@ void FloatingActionBar::rebuildAbove()
                                           .notificationCenter = inputs_.notificationCenter,
                                           .clock = &clock_},
                                          this);
-        createEditor_->setFixedWidth(int(0.6 * screenWidth_));
+        createEditor_->setFixedWidth(createEditorWidth());
         stack_->insertWidget(stack_->indexOf(row_), createEditor_, 0, Qt::AlignHCenter);
     } else if (!showCreateDocumentSheet_ && createEditor_) {
         stack_->removeWidget(createEditor_);

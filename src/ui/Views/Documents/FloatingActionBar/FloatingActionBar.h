@@ -81,6 +81,8 @@ public:
     };
 
     static constexpr int bottomPadding = 6;
+    // Room kept between the record create editor and the sides of a narrow document area.
+    static constexpr int createEditorMargin = 10;
     static constexpr double initialContainerWidth = 416;
 
     // `host`: the content area the bar floats over; it becomes the bar's parent.
@@ -167,6 +169,7 @@ private:
     void rebuildRow();
     void rebuildAbove();
     void place();
+    int createEditorWidth() const;
     ModeBar *makeModeBar();
     void setupEventMonitor();
     void removeEventMonitor();

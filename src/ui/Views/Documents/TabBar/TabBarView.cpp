@@ -571,6 +571,7 @@ void TabBarView::handleAppearanceChange()
     }
     updateNavigationButtons();
     updateSidebarToggleAppearance();
+    newTabButton_->setTint(Palette::shared().color(NamedColor::secondaryLabel));
     update();
 }
 

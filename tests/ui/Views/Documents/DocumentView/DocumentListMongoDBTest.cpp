@@ -329,6 +329,39 @@ TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
     EXPECT_EQ(pymongo(database, "print(len(list(db.many.find({'n': 9999}))))"), u"1");
 }
 
+// A load of page 1 that the bar did not ask for (a card's delete, a new filter) moves the
+// bar's page to 1 with it: its arrows then step from the page on screen, not from the
+// page shown before, which would skip a page or land past the last one.
+TEST_F(DocumentListMongoDBTest, TheBarsPageFollowsALoadOfPageOneItDidNotAskFor)
+{
+    pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");
+    auto tab = openTab(QStringLiteral("many"));
+    show(tab);
+    FloatingActionBar *bar = documents->actionBar();
+    ASSERT_NE(bar, nullptr);
+    settle();
+    const auto first = [&] { return documents->viewState().result().rows.at(0).value(u"n").value->description(); };
+    const auto loaded = [&] { return documents->viewState().kind() == Kind::loaded; };
+
+    EXPECT_TRUE(list->consumes(Qt::Key_Right, Qt::ControlModifier));
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"300"; }));
+    ASSERT_EQ(bar->currentPage(), 2);
+    wait(card(0)->handleDelete());
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"0"; }));
+    EXPECT_EQ(bar->currentPage(), 1);
+    EXPECT_TRUE(list->consumes(Qt::Key_Right, Qt::ControlModifier));
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && first() != u"0"; }));
+    EXPECT_EQ(first(), u"301");
+    EXPECT_EQ(bar->currentPage(), 2);
+
+    bar->openQueryEditor();
+    ASSERT_NE(bar->queryEditor(), nullptr);
+    bar->setFilter(QStringLiteral(R"({"n": {"$gte": 10}})"));
+    bar->queryEditor()->runButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"10"; }));
+    EXPECT_EQ(bar->currentPage(), 1);
+}
+
 // A saved document is what the tab shows when it comes back, also when the page is built
 // again from the list's cache.
 TEST_F(DocumentListMongoDBTest, ASavedDocumentIsWhatTheTabShowsWhenItComesBack)

@@ -342,6 +342,32 @@ TEST_F(FloatingActionBarTest, NewRecordOpensTheCreateEditorOnlyOnMongoDB)
     EXPECT_TRUE(hosted->contentBar()->viewModeToggle());
 }
 
+TEST_F(FloatingActionBarTest, TheCreateEditorAndItsSaveStayInsideAHostNarrowerThanItsWidth)
+{
+    // A document area narrower than 0.6 of the screen, as in a window smaller than the screen:
+    // the panel is narrowed to the area, so its Save button is on screen; it follows a resize.
+    const int screenShare = int(0.6 * QGuiApplication::primaryScreen()->geometry().width());
+    HostedBar mongo(tab.instance, tab.tab, tab.controller, tab.center, DatabaseType::mongodb, nullptr,
+                    QSize(screenShare - 100, 600));
+    mongo.bar->newRecordAction();
+    CreateEditor *editor = mongo.bar->createEditor();
+    ASSERT_TRUE(editor);
+    const auto inside = [&](QWidget *widget) {
+        QCoreApplication::processEvents();
+        const QRect frame(widget->mapTo(mongo.content, QPoint(0, 0)), widget->size());
+        return frame.left() >= 0 && frame.right() < mongo.content->width();
+    };
+    for (const int width : {screenShare - 100, screenShare - 200, screenShare + 200}) {
+        SCOPED_TRACE(width);
+        mongo.window.resize(width, 600);
+        mongo.content->resize(width, 600);
+        EXPECT_TRUE(inside(editor));
+        EXPECT_TRUE(inside(editor->saveButton()));
+    }
+    // With room to spare it keeps its width of 0.6 of the screen.
+    EXPECT_EQ(editor->width(), screenShare);
+}
+
 TEST(DebouncedLoadingTest, IsBusyAtOnceAndIdle400msAfterTheLastLoad)
 {
     VirtualBarClock clock;

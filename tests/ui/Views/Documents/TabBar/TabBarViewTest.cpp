@@ -195,6 +195,29 @@ TEST_F(TabBarViewTest, NewTabButtonFollowsTheLastTabUntilTheRowOverflows)
     EXPECT_FALSE(strip->nextButton()->isEnabled());
 }
 
+// A strip made in one appearance draws its buttons in the other's colours once it changes:
+// "+" made in dark would otherwise stay white on the light strip, and unseen.
+TEST_F(TabBarViewTest, TheButtonsFollowAChangeOfAppearance)
+{
+    delete strip;
+    strip = nullptr;
+    for (const bool startDark : {true, false}) {
+        SCOPED_TRACE(startDark ? "made in dark" : "made in light");
+        Palette::shared().setApplicationAppearance(startDark);
+        auto *made = new TabBarView(instance, &appViewModel);
+        TestWindow shown(made, QSize(900, 200));
+        addTabs(1);
+        Palette::shared().setApplicationAppearance(!startDark);
+        settle();
+        const Palette &palette = Palette::shared();
+        const QRgb secondary = palette.color(NamedColor::secondaryLabel).rgba();
+        ASSERT_NE(secondary, Palette::color(NamedColor::secondaryLabel, startDark).rgba());
+        EXPECT_EQ(made->newTabButton()->tint().rgba(), secondary);
+        EXPECT_EQ(made->sidebarToggleButton()->tint().rgba(), secondary);
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+}
+
 TEST_F(TabBarViewTest, RowDetailsToggleKeepsItsHighlightWhileTheSidebarShows)
 {
     show();

@@ -247,6 +247,10 @@ QCoro::Task<> DocumentList::loadDocuments(int page, qint64 limit, std::optional<
     QPointer<DocumentList> self(this);
     const quint64 id = ++loadID_;
     ++queryCount_;
+    // Loads the bar did not ask for (a card's delete, a new filter) go to page 1: the bar's
+    // arrows must step from the page on screen.
+    if (bar_)
+        bar_->setCurrentPage(page);
     setViewState(TableListViewState::loading());
     const auto service = instance_->databaseService();
     const QString collection = selectedTab_->name();
