@@ -1,0 +1,114 @@
+#include "Shared/ScrollerStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionSlider>
+
+namespace vorn {
+
+namespace {
+
+// The knob's length and start along the bar, the bar's whole length being its track.
+std::pair<int, int> knobSpan(const QStyleOptionSlider &bar, int length, int minimum)
+{
+    int knob = length;
+    if (bar.maximum > bar.minimum) {
+        const qint64 range = qint64(bar.maximum) - bar.minimum;
+        knob = int(qint64(bar.pageStep) * length / (range + bar.pageStep));
+        knob = std::clamp(knob, std::min(minimum, length), length);
+    }
+    const int start = QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, length - knob,
+                                                      bar.upsideDown);
+    return {knob, start};
+}
+
+} // namespace
+
+void ScrollerStyle::install()
+{
+    QApplication::setStyle(new ScrollerStyle);
+}
+
+void ScrollerStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    if (element == PE_PanelScrollAreaCorner)
+        return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QRect ScrollerStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                                    const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const QRect whole = bar->rect;
+    const int length = horizontal ? whole.width() : whole.height();
+    const auto [knob, start] = knobSpan(*bar, length, proxy()->pixelMetric(PM_ScrollBarSliderMin, bar, widget));
+    const auto along = [&](int from, int size) {
+        const QRect r = horizontal ? QRect(whole.left() + from, whole.top(), size, whole.height())
+                                   : QRect(whole.left(), whole.top() + from, whole.width(), size);
+        return visualRect(bar->direction, whole, r);
+    };
+    switch (subControl) {
+    case SC_ScrollBarGroove:
+        return whole;
+    case SC_ScrollBarSlider:
+        return along(start, knob);
+    case SC_ScrollBarSubPage:
+        return along(0, start);
+    case SC_ScrollBarAddPage:
+        return along(start + knob, length - start - knob);
+    default:
+        // No arrow buttons, and no first/last buttons either.
+        return {};
+    }
+}
+
+QStyle::SubControl ScrollerStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                                        const QPoint &point, const QWidget *widget) const
+{
+    if (control != CC_ScrollBar || !qstyleoption_cast<const QStyleOptionSlider *>(option))
+        return QProxyStyle::hitTestComplexControl(control, option, point, widget);
+    for (const SubControl part : {SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage})
+        if (subControlRect(control, option, part, widget).contains(point))
+            return part;
+    return SC_None;
+}
+
+void ScrollerStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                       const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    if (bar->maximum <= bar->minimum || !(bar->state & State_Enabled))
+        return;
+    const bool dark = bar->palette.color(QPalette::Window).lightness() < 128;
+    const bool active = (bar->activeSubControls & SC_ScrollBarSlider)
+                        && (bar->state & (State_MouseOver | State_Sunken));
+    QColor knob = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    knob.setAlphaF(active ? 0.5 : 0.3);
+    // Inset across the bar so the knob floats, and a little along it so it never meets the ends.
+    const QRect slot = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const qreal across = std::max(2.0, (horizontal ? slot.height() : slot.width()) / 4.0);
+    const QRectF shape = horizontal ? QRectF(slot).adjusted(2, across, -2, -across)
+                                    : QRectF(slot).adjusted(across, 2, -across, -2);
+    if (shape.isEmpty())
+        return;
+    const qreal radius = std::min(shape.width(), shape.height()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(knob);
+    painter->drawRoundedRect(shape, radius, radius);
+    painter->restore();
+}
+
+} // namespace vorn

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace vorn {
+
+// Scroll bars as the kit draws them: a rounded knob on a clear track, no arrow buttons, the whole
+// bar's length for the knob to travel. The bar keeps the base style's thickness, so layouts and
+// viewports are the same size as before. The knob is light on a dark palette and dark on a light
+// one, so it follows every change of appearance with the widget's palette.
+class ScrollerStyle final : public QProxyStyle {
+public:
+    // Makes this the application's style, over the style Qt chose.
+    static void install();
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                         const QWidget *widget) const override;
+    // The corner between two bars is the clear track's too.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option, const QPoint &point,
+                                     const QWidget *widget) const override;
+};
+
+} // namespace vorn

@@ -1,0 +1,115 @@
+#include "Shared/ScrollerStyle.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+namespace {
+
+// A bar of 200 pixels over 0-100 with a page of 100: its knob is half the bar.
+struct Bar {
+    ScrollerStyle style;
+    QWidget window;
+    QScrollBar *bar;
+    explicit Bar(Qt::Orientation orientation) : bar(new QScrollBar(orientation, &window))
+    {
+        bar->setStyle(&style);
+        bar->setRange(0, 100);
+        bar->setPageStep(100);
+        bar->setSingleStep(1);
+        const int thickness = bar->sizeHint().rwidth() < bar->sizeHint().rheight() ? bar->sizeHint().width()
+                                                                                     : bar->sizeHint().height();
+        bar->setGeometry(orientation == Qt::Horizontal ? QRect(0, 0, 200, thickness) : QRect(0, 0, thickness, 200));
+        window.resize(bar->size());
+    }
+    QRect part(QStyle::SubControl control) const
+    {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        return style.subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    }
+    int along(const QRect &r, bool start) const
+    {
+        const bool horizontal = bar->orientation() == Qt::Horizontal;
+        return start ? (horizontal ? r.left() : r.top()) : (horizontal ? r.right() : r.bottom());
+    }
+};
+
+} // namespace
+
+// No arrow buttons: the knob travels the whole bar, sized by the page, and clicks and drags
+// move the value as they did.
+TEST(ScrollerStyleTest, TheKnobTravelsTheWholeBarWithoutArrows)
+{
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        SCOPED_TRACE(orientation == Qt::Horizontal ? "horizontal" : "vertical");
+        Bar b(orientation);
+        for (const auto control : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarFirst,
+                                   QStyle::SC_ScrollBarLast})
+            EXPECT_TRUE(b.part(control).isEmpty());
+        EXPECT_EQ(b.part(QStyle::SC_ScrollBarGroove), b.bar->rect());
+        QRect knob = b.part(QStyle::SC_ScrollBarSlider);
+        EXPECT_EQ(b.along(knob, true), 0);
+        EXPECT_EQ(b.along(knob, false), 99);
+        b.bar->setValue(100);
+        knob = b.part(QStyle::SC_ScrollBarSlider);
+        EXPECT_EQ(b.along(knob, false), 199);
+        EXPECT_EQ(b.along(b.part(QStyle::SC_ScrollBarSubPage), false), 99);
+
+        b.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.window));
+        b.bar->setValue(0);
+        const QPoint end = orientation == Qt::Horizontal ? QPoint(196, 5) : QPoint(5, 196);
+        QTest::mouseClick(b.bar, Qt::LeftButton, {}, end);
+        EXPECT_EQ(b.bar->value(), 100) << "a click past the knob pages on";
+        b.bar->setValue(0);
+        const QPoint grip = orientation == Qt::Horizontal ? QPoint(50, 5) : QPoint(5, 50);
+        const QPoint moved = grip + (orientation == Qt::Horizontal ? QPoint(50, 0) : QPoint(0, 50));
+        QTest::mousePress(b.bar, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, moved, b.bar->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(b.bar, &move);
+        QTest::mouseRelease(b.bar, Qt::LeftButton, {}, moved);
+        EXPECT_EQ(b.bar->value(), 50) << "a knob dragged half its travel";
+    }
+}
+
+// The knob is drawn dark on a light palette and light on a dark one; where the arrows were, the
+// track shows through.
+TEST(ScrollerStyleTest, TheKnobFollowsThePalettesAppearance)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Bar b(Qt::Horizontal);
+        QPalette palette = b.window.palette();
+        const QColor window = dark ? QColor(30, 30, 30) : QColor(240, 240, 240);
+        palette.setColor(QPalette::Window, window);
+        b.window.setPalette(palette);
+        b.window.setAutoFillBackground(true);
+        b.bar->setValue(50);
+        const QImage image = b.window.grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const auto at = [&](QPoint p) { return image.pixelColor(QPointF(p * scale).toPoint()); };
+        const QRect knob = b.part(QStyle::SC_ScrollBarSlider);
+        const QColor centre = at(knob.center());
+        if (dark)
+            EXPECT_GT(centre.lightness(), window.lightness() + 30);
+        else
+            EXPECT_LT(centre.lightness(), window.lightness() - 30);
+        const int middle = b.bar->height() / 2;
+        for (const QPoint end : {QPoint(2, middle), QPoint(197, middle)})
+            EXPECT_EQ(at(end).rgb(), window.rgb()) << end.x();
+    }
+}
