@@ -177,6 +177,26 @@ TEST_F(TableContentViewControllerTest, ApplyingAndClearingTheFilterReturnsToPage
     ASSERT_TRUE(pumpUntil([&] { return !data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 275; }));
 }
 
+// The bar's page is the page on screen: a load of page 1 it did not ask for (a new filter)
+// takes its arrows back to page 1, instead of leaving them a page further on.
+TEST_F(TableContentViewControllerTest, TheBarsPageFollowsThePageOnScreen)
+{
+    const auto &data = artists->dataController();
+    FloatingActionBar *bar = artists->floatingBarHostingView()->bar();
+    bar->setCurrentPage(2);
+    data->scheduleLoadOrSubscribe({.forceFetch = true, .page = 2, .limit = 100}, true);
+    ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(artists) && data->loadedPage() == 2; }));
+    EXPECT_EQ(bar->currentPage(), 2);
+    data->setFilterConditions({FilterCondition(FilterConjunction::whereClause, QStringLiteral("Name"), FilterOperator::equals,
+                                               QStringLiteral("AC/DC"))});
+    settle();
+    ASSERT_NE(artists->filterBarView(), nullptr);
+    artists->filterBarView()->applyCurrentFilter();
+    ASSERT_TRUE(pumpUntil([&] { return data->currentActiveFilter() && HostedTabs::loaded(artists) && rows(artists) == 1; }));
+    EXPECT_EQ(data->loadedPage(), 1);
+    EXPECT_EQ(bar->currentPage(), 1);
+}
+
 // A new page or a new order is shown from its first row; reading the same page again keeps the
 // place the user scrolled to.
 TEST_F(TableContentViewControllerTest, ANewPageOrSortIsShownFromItsFirstRow)
