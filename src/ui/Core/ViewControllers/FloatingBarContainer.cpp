@@ -116,15 +116,12 @@ FloatingBarContainer::~FloatingBarContainer() = default;
 void FloatingBarContainer::updateInputs()
 {
     bar_->setViewState(dataController_->viewState());
-    // The bar's arrows step from the page on screen, also after a load the bar did not ask
-    // for (a filter or a bar query goes back to page 1).
-    if (dataController_->viewState().kind() == TableListViewState::Kind::loaded)
-        bar_->setCurrentPage(dataController_->loadedPage());
     bar_->setTabViewMode(tab_->viewMode());
     bar_->setIsProcessingUpdates(dataController_->isProcessingUpdates());
     bar_->setCurrentQueryResult(dataController_->currentQueryResult());
     bar_->setSchema(dataController_->cachedSchema());
-    // A sort, a filter or a commit reads page 1 again: the bar's page follows the page shown.
+    // A sort, a filter, a bar query or a commit reads page 1 again: the bar's arrows step from
+    // the page shown.
     if (dataController_->viewState().kind() == TableListViewState::Kind::loaded)
         bar_->setCurrentPage(dataController_->loadedPage());
 }
