@@ -4,7 +4,7 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/StoreError.h"
 #include "Shared/FocusRing.h"
-#include "Shared/ScrollerStyle.h"
+#include "Shared/KitStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     if (vorn::InstanceChannel::forward(channelName, urls))
         return 0;
 
-    vorn::ScrollerStyle::install();
+    vorn::KitStyle::install();
     // Where the keys go is always shown.
     vorn::FocusRing::install();
 

@@ -1,7 +1,8 @@
-#include "Shared/ScrollerStyle.h"
+#include "Shared/KitStyle.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -14,7 +15,7 @@ namespace {
 
 // A bar of 200 pixels over 0-100 with a page of 100: its knob is half the bar.
 struct Bar {
-    ScrollerStyle style;
+    KitStyle style;
     QWidget window;
     QScrollBar *bar;
     explicit Bar(Qt::Orientation orientation) : bar(new QScrollBar(orientation, &window))
@@ -52,7 +53,7 @@ struct Bar {
 
 // No arrow buttons: the knob travels the whole bar, sized by the page, and clicks and drags
 // move the value as they did.
-TEST(ScrollerStyleTest, TheKnobTravelsTheWholeBarWithoutArrows)
+TEST(KitStyleTest, TheKnobTravelsTheWholeBarWithoutArrows)
 {
     for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
         SCOPED_TRACE(orientation == Qt::Horizontal ? "horizontal" : "vertical");
@@ -88,7 +89,7 @@ TEST(ScrollerStyleTest, TheKnobTravelsTheWholeBarWithoutArrows)
 
 // The knob is drawn dark on a light palette and light on a dark one; where the arrows were, the
 // track shows through.
-TEST(ScrollerStyleTest, TheKnobFollowsThePalettesAppearance)
+TEST(KitStyleTest, TheKnobFollowsThePalettesAppearance)
 {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -111,5 +112,31 @@ TEST(ScrollerStyleTest, TheKnobFollowsThePalettesAppearance)
         const int middle = b.bar->height() / 2;
         for (const QPoint end : {QPoint(2, middle), QPoint(197, middle)})
             EXPECT_EQ(at(end).rgb(), window.rgb()) << end.x();
+    }
+}
+
+// A menu's edge stands out from its panel and from the window behind it in either appearance.
+TEST(KitStyleTest, AMenusEdgeShowsInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        KitStyle style;
+        QMenu menu;
+        menu.setStyle(&style);
+        QPalette palette = menu.palette();
+        const QColor window = dark ? QColor(30, 30, 30) : QColor(240, 240, 240);
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(role, window);
+        menu.setPalette(palette);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Copy Name"));
+        menu.resize(menu.sizeHint());
+        const QImage image = menu.grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const auto at = [&](QPoint p) { return image.pixelColor(QPointF(p * scale).toPoint()); };
+        const int edge = at(QPoint(0, menu.height() / 2)).lightness();
+        const int panel = at(QPoint(menu.width() - 4, menu.height() - 4)).lightness();
+        EXPECT_GE(std::abs(edge - window.lightness()), 30) << edge;
+        EXPECT_GE(std::abs(edge - panel), 30) << edge << " " << panel;
     }
 }

@@ -1,4 +1,4 @@
-#include "Shared/ScrollerStyle.h"
+#include "Shared/KitStyle.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -23,22 +23,46 @@ std::pair<int, int> knobSpan(const QStyleOptionSlider &bar, int length, int mini
     return {knob, start};
 }
 
-} // namespace
-
-void ScrollerStyle::install()
+bool isDark(const QPalette &palette)
 {
-    QApplication::setStyle(new ScrollerStyle);
+    return palette.color(QPalette::Window).lightness() < 128;
 }
 
-void ScrollerStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+// Black or white at `alpha`, whichever stands out on the palette's window.
+QColor contrasting(const QPalette &palette, qreal alpha)
+{
+    QColor colour = isDark(palette) ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+} // namespace
+
+void KitStyle::install()
+{
+    QApplication::setStyle(new KitStyle);
+}
+
+void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                   const QWidget *widget) const
 {
     if (element == PE_PanelScrollAreaCorner)
         return;
+    if (element == PE_PanelMenu || element == PE_FrameMenu) {
+        // The base style's edge is its window colour darkened, which a dark window swallows.
+        if (element == PE_PanelMenu)
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->setPen(contrasting(option->palette, 0.22));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-QRect ScrollerStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
                                     const QWidget *widget) const
 {
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
@@ -68,7 +92,7 @@ QRect ScrollerStyle::subControlRect(ComplexControl control, const QStyleOptionCo
     }
 }
 
-QStyle::SubControl ScrollerStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+QStyle::SubControl KitStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                                                         const QPoint &point, const QWidget *widget) const
 {
     if (control != CC_ScrollBar || !qstyleoption_cast<const QStyleOptionSlider *>(option))
@@ -79,7 +103,7 @@ QStyle::SubControl ScrollerStyle::hitTestComplexControl(ComplexControl control, 
     return SC_None;
 }
 
-void ScrollerStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                        const QWidget *widget) const
 {
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
@@ -89,11 +113,9 @@ void ScrollerStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     }
     if (bar->maximum <= bar->minimum || !(bar->state & State_Enabled))
         return;
-    const bool dark = bar->palette.color(QPalette::Window).lightness() < 128;
     const bool active = (bar->activeSubControls & SC_ScrollBarSlider)
                         && (bar->state & (State_MouseOver | State_Sunken));
-    QColor knob = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-    knob.setAlphaF(active ? 0.5 : 0.3);
+    const QColor knob = contrasting(bar->palette, active ? 0.5 : 0.3);
     // Inset across the bar so the knob floats, and a little along it so it never meets the ends.
     const QRect slot = subControlRect(control, bar, SC_ScrollBarSlider, widget);
     const bool horizontal = bar->orientation == Qt::Horizontal;

@@ -4,11 +4,12 @@
 
 namespace vorn {
 
-// Scroll bars as the kit draws them: a rounded knob on a clear track, no arrow buttons, the whole
-// bar's length for the knob to travel. The bar keeps the base style's thickness, so layouts and
-// viewports are the same size as before. The knob is light on a dark palette and dark on a light
-// one, so it follows every change of appearance with the widget's palette.
-class ScrollerStyle final : public QProxyStyle {
+// The application's style: Qt's own, but for what the kit draws its own way. Scroll bars: a rounded
+// knob on a clear track, no arrow buttons, the whole bar's length for the knob to travel; the bar
+// keeps the base style's thickness, so layouts and viewports are the same size as before. Menus:
+// an edge that shows against the window in either appearance. Both are light on a dark palette
+// and dark on a light one, so they follow every change of appearance with the widget's palette.
+class KitStyle final : public QProxyStyle {
 public:
     // Makes this the application's style, over the style Qt chose.
     static void install();
@@ -17,7 +18,7 @@ public:
                             const QWidget *widget) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
                          const QWidget *widget) const override;
-    // The corner between two bars is the clear track's too.
+    // The corner between two bars is the clear track's too; a menu's panel gets the kit's edge.
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override;
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option, const QPoint &point,
