@@ -107,11 +107,14 @@ void DashboardGridController::stateChanged()
 
 void DashboardGridController::gridResized()
 {
-    // A hidden grid's first size comes from Qt with updates held off for that event: items made
-    // then would keep them off and never paint, so the build waits for the grid's Show.
-    if (needsReloadOnVisible_ && grid_->width() > 0 && grid_->testAttribute(Qt::WA_WState_Visible)) {
+    if (needsReloadOnVisible_ && grid_->width() > 0) {
         needsReloadOnVisible_ = false;
-        reload();
+        // Qt hands a hidden grid its pending size with updates held off for that one event:
+        // items made in it would keep them off and never paint, so they are made a turn later.
+        if (!grid_->updatesEnabled())
+            QMetaObject::invokeMethod(this, &DashboardGridController::reload, Qt::QueuedConnection);
+        else
+            reload();
         return;
     }
     if (frozen_)
