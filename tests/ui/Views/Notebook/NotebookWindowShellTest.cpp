@@ -135,6 +135,33 @@ TEST_F(NotebookWindowShellTest, TheWindowTitleFollowsARename)
     EXPECT_EQ(group->windowTitle(), QStringLiteral("Sales review"));
 }
 
+// A title typed and not yet confirmed is kept when Ctrl+W closes the window, and after a relaunch.
+TEST_F(NotebookWindowShellTest, ATitleTypedBeforeCtrlWIsKept)
+{
+    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+    ASSERT_NE(homeView, nullptr);
+    homeView->createAndOpenNotebook();
+    NotebookViewController *window = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    const QUuid id = window->dataController().notebook()->id();
+    QWidget *group = window->window();
+    auto *title = window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"));
+    ASSERT_NE(title, nullptr);
+    QApplication::setActiveWindow(group);
+    title->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Churn"));
+    QTest::keyClick(title, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
+    relaunch();
+    ModelContext context(delegate->sharedModelContainer());
+    const auto stored = context.fetch<Notebook>({});
+    const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto &n) { return n->id() == id; });
+    ASSERT_NE(it, stored.end());
+    EXPECT_EQ((*it)->title(), QStringLiteral("Churn"));
+}
+
 TEST_F(NotebookWindowShellTest, ShowingTheAgentPanelFetchesTheTemporaryCredentialsAhead)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
