@@ -47,6 +47,22 @@ protected:
         return nullptr;
     }
 
+    // A notebook made from the home screen, its window shown and `text` typed over its title.
+    void typeANewNotebooksTitle(const QString &text, NotebookViewController *&window, QLineEdit *&title)
+    {
+        auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+        ASSERT_NE(homeView, nullptr);
+        homeView->createAndOpenNotebook();
+        ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+        title = window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"));
+        ASSERT_NE(title, nullptr);
+        QApplication::setActiveWindow(window->window());
+        title->setFocus();
+        ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
+        title->selectAll();
+        QTest::keyClicks(title, text);
+    }
+
     void screenshot(NotebookViewController *controller, const QString &name)
     {
         QWidget *group = controller->window();
@@ -117,41 +133,21 @@ TEST_F(NotebookWindowShellTest, ANewNotebookKeepsItsBlocksAcrossARelaunchAndCtrl
 // Renaming a notebook in its header retitles its window at once.
 TEST_F(NotebookWindowShellTest, TheWindowTitleFollowsARename)
 {
-    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
-    ASSERT_NE(homeView, nullptr);
-    homeView->createAndOpenNotebook();
     NotebookViewController *window = nullptr;
-    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
-    QWidget *group = window->window();
-    auto *title = window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"));
-    ASSERT_NE(title, nullptr);
-    QApplication::setActiveWindow(group);
-    title->setFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
-    title->selectAll();
-    QTest::keyClicks(title, QStringLiteral("Sales review"));
+    QLineEdit *title = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANewNotebooksTitle(QStringLiteral("Sales review"), window, title));
     QTest::keyClick(title, Qt::Key_Return);
     EXPECT_EQ(window->dataController().title(), QStringLiteral("Sales review"));
-    EXPECT_EQ(group->windowTitle(), QStringLiteral("Sales review"));
+    EXPECT_EQ(window->window()->windowTitle(), QStringLiteral("Sales review"));
 }
 
 // A title typed and not yet confirmed is kept when Ctrl+W closes the window, and after a relaunch.
 TEST_F(NotebookWindowShellTest, ATitleTypedBeforeCtrlWIsKept)
 {
-    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
-    ASSERT_NE(homeView, nullptr);
-    homeView->createAndOpenNotebook();
     NotebookViewController *window = nullptr;
-    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    QLineEdit *title = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANewNotebooksTitle(QStringLiteral("Churn"), window, title));
     const QUuid id = window->dataController().notebook()->id();
-    QWidget *group = window->window();
-    auto *title = window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"));
-    ASSERT_NE(title, nullptr);
-    QApplication::setActiveWindow(group);
-    title->setFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
-    title->selectAll();
-    QTest::keyClicks(title, QStringLiteral("Churn"));
     QTest::keyClick(title, Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
     relaunch();

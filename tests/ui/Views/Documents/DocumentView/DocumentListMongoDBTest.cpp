@@ -78,6 +78,18 @@ protected:
                 return i;
         return -1;
     }
+    // 650 documents {n: i} in "many", its tab shown with the floating bar settled over it.
+    FloatingActionBar *showManyWithItsBar()
+    {
+        pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");
+        show(openTab(QStringLiteral("many")));
+        FloatingActionBar *bar = documents->actionBar();
+        if (bar)
+            settle();
+        return bar;
+    }
+    QString firstN() const { return documents->viewState().result().rows.at(0).value(u"n").value->description(); }
+    bool loaded() const { return documents->viewState().kind() == Kind::loaded; }
     std::string read(const QString &collection, const QString &filter = QStringLiteral("{}"))
     {
         return pymongo(database, "dump(list(db." + collection + ".find(" + filter + ")))").toStdString();
@@ -279,13 +291,9 @@ TEST_F(DocumentListMongoDBTest, PagesFiltersTheCacheAndAFailedLoad)
 // its query editor filters the documents.
 TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
 {
-    pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");
-    auto tab = openTab(QStringLiteral("many"));
-    show(tab);
-    FloatingActionBar *bar = documents->actionBar();
+    FloatingActionBar *bar = showManyWithItsBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isVisible());
-    settle();
     // Over the list's bottom edge, centred, above the cards.
     EXPECT_EQ(bar->parentWidget(), documents);
     EXPECT_EQ(bar->geometry().bottom() + 1 + FloatingActionBar::bottomPadding, documents->height());
@@ -294,8 +302,8 @@ TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
     EXPECT_EQ(bar->totalCount(), 300);
     ASSERT_NE(qobject_cast<ContentModeActionBar *>(bar->modeBar()), nullptr);
 
-    const auto first = [&] { return documents->viewState().result().rows.at(0).value(u"n").value->description(); };
-    const auto loaded = [&] { return documents->viewState().kind() == Kind::loaded; };
+    const auto first = [&] { return firstN(); };
+    const auto loaded = [&] { return this->loaded(); };
     EXPECT_TRUE(list->consumes(Qt::Key_Right, Qt::ControlModifier));
     ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"300"; }));
     EXPECT_EQ(bar->currentPage(), 2);
@@ -334,14 +342,10 @@ TEST_F(DocumentListMongoDBTest, TheActionBarPagesRefreshesFiltersAndInserts)
 // page shown before, which would skip a page or land past the last one.
 TEST_F(DocumentListMongoDBTest, TheBarsPageFollowsALoadOfPageOneItDidNotAskFor)
 {
-    pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");
-    auto tab = openTab(QStringLiteral("many"));
-    show(tab);
-    FloatingActionBar *bar = documents->actionBar();
+    FloatingActionBar *bar = showManyWithItsBar();
     ASSERT_NE(bar, nullptr);
-    settle();
-    const auto first = [&] { return documents->viewState().result().rows.at(0).value(u"n").value->description(); };
-    const auto loaded = [&] { return documents->viewState().kind() == Kind::loaded; };
+    const auto first = [&] { return firstN(); };
+    const auto loaded = [&] { return this->loaded(); };
 
     EXPECT_TRUE(list->consumes(Qt::Key_Right, Qt::ControlModifier));
     ASSERT_TRUE(pumpUntil([&] { return loaded() && first() == u"300"; }));
