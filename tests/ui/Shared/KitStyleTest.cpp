@@ -1,5 +1,6 @@
 #include "Shared/KitStyle.h"
 #include "Shared/Palette.h"
+#include "Shared/Symbol.h"
 
 #include <QApplication>
 #include <QImage>
@@ -142,8 +143,9 @@ TEST(KitStyleTest, AMenusEdgeShowsInBothAppearances)
     }
 }
 
-// A disabled menu item reads as dimmer than an enabled one in either appearance: no light copy of
-// its text under it, which on a dark panel stood out brighter than the enabled items.
+// A disabled menu item reads as dimmer than an enabled one in either appearance, title and symbol:
+// no light copy of its text under it, which on a dark panel stood out brighter than the enabled
+// items, and no symbol left at full strength beside a faded title.
 TEST(KitStyleTest, ADisabledMenuItemIsTheDimmestTextInBothAppearances)
 {
     for (const bool dark : {false, true}) {
@@ -152,9 +154,11 @@ TEST(KitStyleTest, ADisabledMenuItemIsTheDimmestTextInBothAppearances)
         QMenu menu;
         menu.setStyle(&style);
         menu.setPalette(Palette::widgetPalette(dark));
-        QAction *disabled = menu.addAction(QStringLiteral("Open in New Tab"));
+        // The sidebar's items: a symbol in the label colour beside each title.
+        const QColor tint = Palette::color(NamedColor::label, dark);
+        QAction *disabled = menu.addAction(Symbol("arrow.up.forward.square").icon(tint), QStringLiteral("Open in New Tab"));
         disabled->setEnabled(false);
-        QAction *enabled = menu.addAction(QStringLiteral("Copy Name"));
+        QAction *enabled = menu.addAction(Symbol("doc.on.clipboard").icon(tint), QStringLiteral("Copy Name"));
         menu.resize(menu.sizeHint());
         const QImage image = menu.grab().toImage();
         const qreal scale = image.devicePixelRatio();
