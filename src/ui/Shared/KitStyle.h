@@ -7,7 +7,7 @@ namespace vorn {
 // The application's style: Qt's own, but for what the kit draws its own way. Scroll bars: a rounded
 // knob on a clear track, no arrow buttons, the whole bar's length for the knob to travel; the bar
 // keeps the base style's thickness, so layouts and viewports are the same size as before. Menus:
-// an edge that shows against the window in either appearance. Both are light on a dark palette
+// an edge that shows against the window in either appearance, and flat disabled items. Both are light on a dark palette
 // and dark on a light one, so they follow every change of appearance with the widget's palette.
 class KitStyle final : public QProxyStyle {
 public:
@@ -23,6 +23,10 @@ public:
                        const QWidget *widget) const override;
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option, const QPoint &point,
                                      const QWidget *widget) const override;
+    // Disabled text is never etched: the etch is a copy in the palette's light colour, white, which
+    // on a dark panel shows brighter than the enabled items.
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override;
 };
 
 } // namespace vorn

@@ -36,6 +36,7 @@ public:
     // Draws the icon into `rect` in `tint`, at the painter's device pixel ratio.
     void draw(QPainter &painter, const QRectF &rect, const QColor &tint) const;
     QPixmap pixmap(QSize size, const QColor &tint, qreal devicePixelRatio = 1.0) const;
+    // The icon in `tint`; disabled, in `tint` faded as a label fades to tertiary.
     QIcon icon(const QColor &tint) const;
     // Gives `label` the pixmap of `size` in `color` (at `opacity`), again on every change of
     // appearance while it lives; shown again, the label keeps only the latest symbol. A device

@@ -1,4 +1,6 @@
 #include "Shared/KitStyle.h"
+#include "Shared/Palette.h"
+#include "Shared/Symbol.h"
 
 #include <QApplication>
 #include <QImage>
@@ -138,5 +140,39 @@ TEST(KitStyleTest, AMenusEdgeShowsInBothAppearances)
         const int panel = at(QPoint(menu.width() - 4, menu.height() - 4)).lightness();
         EXPECT_GE(std::abs(edge - window.lightness()), 30) << edge;
         EXPECT_GE(std::abs(edge - panel), 30) << edge << " " << panel;
+    }
+}
+
+// A disabled menu item reads as dimmer than an enabled one in either appearance, title and symbol:
+// no light copy of its text under it, which on a dark panel stood out brighter than the enabled
+// items, and no symbol left at full strength beside a faded title.
+TEST(KitStyleTest, ADisabledMenuItemIsTheDimmestTextInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        KitStyle style;
+        QMenu menu;
+        menu.setStyle(&style);
+        menu.setPalette(Palette::widgetPalette(dark));
+        // The sidebar's items: a symbol in the label colour beside each title.
+        const QColor tint = Palette::color(NamedColor::label, dark);
+        QAction *disabled = menu.addAction(Symbol("arrow.up.forward.square").icon(tint), QStringLiteral("Open in New Tab"));
+        disabled->setEnabled(false);
+        QAction *enabled = menu.addAction(Symbol("doc.on.clipboard").icon(tint), QStringLiteral("Copy Name"));
+        menu.resize(menu.sizeHint());
+        const QImage image = menu.grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QPoint beside(menu.width() - 6, menu.actionGeometry(disabled).center().y());
+        const QColor panel = image.pixelColor(QPointF(beside * scale).toPoint());
+        // How far the text of an item's row stands out from the panel, at its strongest.
+        const auto contrast = [&](QAction *action) {
+            const QRect row = menu.actionGeometry(action).adjusted(4, 2, -4, -2);
+            int strongest = 0;
+            for (int y = int(row.top() * scale); y < int(row.bottom() * scale); ++y)
+                for (int x = int(row.left() * scale); x < int(row.right() * scale); ++x)
+                    strongest = std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - panel.lightness()));
+            return strongest;
+        };
+        EXPECT_LT(contrast(disabled), contrast(enabled));
     }
 }
