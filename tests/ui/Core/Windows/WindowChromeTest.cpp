@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 #include "Shared/CustomSplitView/EnvironmentMenuLabel.h"
 
 using namespace vorn;
@@ -426,4 +427,33 @@ TEST_F(WindowChromeTest, TheMenuBarServesTheDelegatesCommands)
         if (widget->objectName() == "AboutWindow")
             widget->close();
     }
+}
+
+// The sidebar's divider is what a pointer over it reaches in the window, and a drag of it widens
+// the sidebar.
+TEST_F(WindowChromeTest, TheSidebarsDividerTakesADragInTheWindow)
+{
+    const auto instance = openChinook();
+    auto *controller = WindowController::newTab(TabType::connection(instance->id()), instance);
+    auto *window = controller->loadedWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->group()));
+    auto *split = controller->contentViewController()->splitViewController();
+    ASSERT_TRUE(test::pumpUntil([&] { return !split->isAnimating(); }));
+    QSplitterHandle *handle = split->splitView()->handle(1);
+    ASSERT_NE(handle, nullptr);
+    const QPoint centre = handle->mapToGlobal(handle->rect().center());
+    QWidget *hit = QApplication::widgetAt(centre);
+    ASSERT_EQ(hit, handle) << (hit ? hit->metaObject()->className() : "nothing") << " "
+                           << (hit ? hit->objectName().toStdString() : "") << " handle " << handle->width() << "x"
+                           << handle->height() << " at " << handle->mapTo(window->group(), QPoint()).x();
+    const int before = split->sidebar()->width();
+    // Through the window, as the pointer's events come.
+    QWindow *surface = window->group()->windowHandle();
+    const QPoint start = surface->mapFromGlobal(centre);
+    QTest::mouseMove(surface, start);
+    QTest::mousePress(surface, Qt::LeftButton, {}, start);
+    for (int dx = 10; dx <= 100; dx += 10)
+        QTest::mouseMove(surface, start + QPoint(dx, 0));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, start + QPoint(100, 0));
+    EXPECT_NEAR(split->sidebar()->width(), before + 100, 1);
 }
