@@ -245,17 +245,21 @@ std::pair<QString, std::optional<QString>> Connection::splitPassword(const QStri
     return {parts->text(), password};
 }
 
+QString Connection::joinPassword(const QString &uri, const std::function<std::optional<QString>()> &secret)
+{
+    auto parts = splitURI(uri);
+    if (!parts || !parts->userinfo || parts->userinfo->isEmpty() || parts->userinfo->contains(u':'))
+        return uri;
+    const auto password = secret();
+    if (!presentAndNotEmpty(password))
+        return uri;
+    *parts->userinfo += u':' + encodeCredential(*password);
+    return parts->text();
+}
+
 QString Connection::storedUrlWithSecret() const
 {
-    const QString stored = url_.value_or(QString());
-    auto parts = splitURI(stored);
-    if (!parts || !parts->userinfo || parts->userinfo->isEmpty() || parts->userinfo->contains(u':'))
-        return stored;
-    const auto secret = password();
-    if (!presentAndNotEmpty(secret))
-        return stored;
-    *parts->userinfo += u':' + encodeCredential(*secret);
-    return parts->text();
+    return joinPassword(url_.value_or(QString()), [this] { return password(); });
 }
 
 QString Connection::constructURIFromFields() const

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -91,6 +92,9 @@ public:
     // A connection URI without its password, and the password it held (percent-decoded); the
     // text unchanged and none when it holds no password or is no URI.
     static std::pair<QString, std::optional<QString>> splitPassword(const QString &uri);
+    // `uri` with the password `secret` gives, when its userinfo names a user and no password;
+    // otherwise `uri` unchanged (`secret` is not asked).
+    static QString joinPassword(const QString &uri, const std::function<std::optional<QString>()> &secret);
 
     // A short text for lists and headers with any password masked; absent for Convex.
     std::optional<QString> displayUrl() const;

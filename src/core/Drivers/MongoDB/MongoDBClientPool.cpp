@@ -4,6 +4,7 @@
 #include "Utilities/DebugLog.h"
 
 #include <mutex>
+#include <string_view>
 
 namespace vorn {
 
@@ -42,6 +43,16 @@ std::shared_ptr<MongoDBClientPool> MongoDBClientPool::open(const QString &uri)
     mongoc_uri_t *parsed = mongoc_uri_new_with_error(text.constData(), &error);
     if (!parsed)
         throw MongoClientError(error);
+    // A user with no password: libmongoc's SCRAM login reads the absent password as a C string
+    // and crashes (an empty one it cannot prepare either), so the login is refused here.
+    const char *mechanism = mongoc_uri_get_auth_mechanism(parsed);
+    if (const char *user = mongoc_uri_get_username(parsed);
+        user && !mongoc_uri_get_password(parsed) && (!mechanism || std::string_view(mechanism).starts_with("SCRAM"))) {
+        const std::string message = std::string("Authentication failed: the connection string names the user \"") + user +
+                                    "\" but no password";
+        mongoc_uri_destroy(parsed);
+        throw MongoClientError(MONGOC_ERROR_CLIENT, MONGOC_ERROR_CLIENT_AUTHENTICATE, message);
+    }
     const char *database = mongoc_uri_get_database(parsed);
     if (!database || !*database) {
         mongoc_uri_destroy(parsed);

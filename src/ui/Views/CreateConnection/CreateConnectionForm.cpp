@@ -571,7 +571,12 @@ QCoro::Task<std::optional<QString>> CreateConnectionForm::testConnectionAsync()
         setTestState({TestState::Kind::failure, problem});
         co_return problem;
     }
-    const QString target = *uri;
+    QString target = *uri;
+    // An edited URI connection shows its URI without the password the keyring keeps; saving
+    // keeps that password, so the test uses it too.
+    if (editing_ && inputMode_ == InputMode::uri && *selectedDatabaseType_ != DatabaseType::sqlite &&
+        *selectedDatabaseType_ != DatabaseType::convex)
+        target = Connection::joinPassword(target, [connection = editing_] { return connection->password(); });
     setTestState({TestState::Kind::testing, {}});
     auto service = dependencies_.testService ? dependencies_.testService : std::make_shared<DatabaseService>();
     QPointer self(this);

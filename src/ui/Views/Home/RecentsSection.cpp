@@ -90,7 +90,7 @@ RecentCard::RecentCard(WorkspaceItem item, std::function<void()> onTap, std::fun
     texts->addWidget(elidedLabel(item_.name(), TextStyles::systemFont(13, QFont::Medium), QPalette::WindowText, body_));
     if (auto subtitle = item_.subtitle())
         texts->addWidget(elidedLabel(*subtitle, TextStyles::systemFont(11), QPalette::PlaceholderText, body_));
-    time_ = new QLabel(item_.wasOpened() ? recentCardTimeText(item_.lastAccessedAt()) : QStringLiteral("Never opened"), body_);
+    time_ = new QLabel(timePhrase(), body_);
     time_->setObjectName(QStringLiteral("time"));
     time_->setFont(TextStyles::systemFont(11));
     Palette::styleForAppearance(time_, [time = time_] {
@@ -113,8 +113,16 @@ QString RecentCard::timeText() const
     return time_->text();
 }
 
+QString RecentCard::timePhrase() const
+{
+    return item_.wasOpened() ? recentCardTimeText(item_.lastAccessedAt()) : QStringLiteral("Never opened");
+}
+
 void RecentCard::paintEvent(QPaintEvent *)
 {
+    // Worked out at each drawing: the screen lives on while the clock moves ("Just now" ages).
+    if (const QString phrase = timePhrase(); phrase != time_->text())
+        time_->setText(phrase);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Palette::shared().isDarkMode();

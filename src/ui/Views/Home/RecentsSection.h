@@ -46,6 +46,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    QString timePhrase() const;
+
     WorkspaceItem item_;
     std::function<void()> onTap_;
     std::function<QMenu *(QWidget *)> contextMenu_;

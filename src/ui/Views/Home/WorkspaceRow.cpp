@@ -93,8 +93,7 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
     leading->addLayout(texts, 1);
     row->addLayout(leading, 1);
     row->addWidget(columnLabel(content_.kind, kindWidth, this));
-    lastOpened_ = columnLabel(content_.lastOpenedAt ? relativeTimeText(*content_.lastOpenedAt) : QStringLiteral("Never"),
-                              lastOpenedWidth, this);
+    lastOpened_ = columnLabel(lastOpenedPhrase(), lastOpenedWidth, this);
     row->addWidget(lastOpened_);
     created_ = columnLabel(abbreviatedDateText(content_.createdAt), createdWidth, this);
     row->addWidget(created_);
@@ -106,10 +105,18 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
 QString WorkspaceRow::titleText() const { return title_->text(); }
 QString WorkspaceRow::subtitleText() const { return subtitle_ ? subtitle_->text() : QString(); }
 QString WorkspaceRow::lastOpenedText() const { return lastOpened_->text(); }
+
+QString WorkspaceRow::lastOpenedPhrase() const
+{
+    return content_.lastOpenedAt ? relativeTimeText(*content_.lastOpenedAt) : QStringLiteral("Never");
+}
 QString WorkspaceRow::createdText() const { return created_->text(); }
 
 void WorkspaceRow::paintEvent(QPaintEvent *)
 {
+    // Worked out at each drawing: the screen lives on while the clock moves ("a moment ago" ages).
+    if (const QString phrase = lastOpenedPhrase(); phrase != lastOpened_->text())
+        lastOpened_->setText(phrase);
     const double highlight = hasFocus() ? 1.0 : hover_->progress();
     if (highlight <= 0)
         return;

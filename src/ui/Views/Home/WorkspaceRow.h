@@ -66,6 +66,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    QString lastOpenedPhrase() const;
+
     Content content_;
     HoverFade *hover_ = nullptr;
     QLabel *title_ = nullptr;

@@ -67,6 +67,10 @@ TEST_F(MongoDBDriverTest, ConnectingRefusesWhatCannotWorkAndKeepsTheEarlierDatab
     connect(QStringLiteral("chinook"));
     const QString wrongPassword =
         test::mongoURI(QStringLiteral("chinook")).replace(test::serverAddress("VORN_TEST_MONGODB_PASSWORD"), "wrong");
+    // A user and no password (a saved connection's URI keeps its password in the keyring): the
+    // login fails, it must not bring the program down.
+    const QString noPassword =
+        test::mongoURI(QStringLiteral("chinook")).replace(":" + test::serverAddress("VORN_TEST_MONGODB_PASSWORD") + "@", "@");
     const struct {
         QString uri;
         const char *message;
@@ -76,6 +80,7 @@ TEST_F(MongoDBDriverTest, ConnectingRefusesWhatCannotWorkAndKeepsTheEarlierDatab
         {QStringLiteral("mongodb://127.0.0.1:%1").arg(test::serverAddress("VORN_TEST_MONGODB_PORT")), "names no database"},
         {QStringLiteral("mongodb://127.0.0.1:1/chinook?serverSelectionTimeoutMS=300"), "No suitable servers"},
         {wrongPassword, "Authentication failed"},
+        {noPassword, "Authentication failed"},
     };
     for (const auto &c : cases) {
         EXPECT_THAT(clientErrorOf(driver_.connect(c.uri)), ::testing::HasSubstr(c.message)) << c.uri.toStdString();

@@ -180,6 +180,12 @@ TEST_F(CreateConnectionFormTest, APastedURIIsTestedAndSavedWithItsPasswordOnlyIn
     // The secret is nowhere in the store's files.
     EXPECT_FALSE(storeBytes().contains(pg::env("VORN_TEST_PG_PASSWORD").toUtf8()));
     EXPECT_EQ(analytics->events, (QStringList{"created postgres first", "super 1 postgres"}));
+
+    // Edited again, the URI shows without its password; Test uses the kept one.
+    auto edit = sheet(saved);
+    EXPECT_FALSE(edit->uri().contains(pg::env("VORN_TEST_PG_PASSWORD")));
+    EXPECT_EQ(test::wait(edit->testConnectionAsync()), std::nullopt);
+    EXPECT_EQ(edit->testState().kind, CreateConnectionForm::TestState::Kind::success);
 }
 
 TEST_F(CreateConnectionFormTest, BadInputGetsAClearMessageAndStoresNothing)

@@ -843,3 +843,25 @@ TEST_F(HomeViewTest, RowsOpenRealConnectionsAndANotebook)
         test::wait(instance->disconnect());
     postgres->setPassword(std::nullopt);
 }
+
+// The time on a row and a card is worked out when it is drawn, not when the screen was built:
+// coming back to the home screen after a while shows how long ago, not the old "a moment ago".
+TEST_F(HomeViewTest, RowAndCardTimesFollowTheClockWhenDrawn)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto used = connectionNamed("Used");
+    used->setCreatedAt(now.addSecs(-600));
+    used->setLastOpenedAt(now.addMSecs(-59'500));
+    store(used);
+    auto home = makeHome();
+    auto *row = home->findChild<WorkspaceConnectionRow *>(QStringLiteral("WorkspaceConnectionRow:Used"));
+    auto *card = home->findChild<RecentCard *>(QStringLiteral("RecentCard:Used"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(row->lastOpenedText(), "a moment ago");
+    EXPECT_EQ(card->timeText(), "Just now");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (row->grab(), row->lastOpenedText()) == "1 minute ago"; }, 5000))
+        << row->lastOpenedText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (card->grab(), card->timeText()) == "1 minute ago"; }, 5000))
+        << card->timeText().toStdString();
+}
