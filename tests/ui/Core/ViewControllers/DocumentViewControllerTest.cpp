@@ -120,7 +120,7 @@ void walkTabs(const std::shared_ptr<ConnectionInstance> &instance, const QString
 
     // Shown once, mounted once; the data controller lives in the instance.
     instance->selectTab(artistTab);
-    QTRY_VERIFY(host.tableContentController(artistTab->id()) != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.tableContentController(artistTab->id()) != nullptr; }));
     QPointer<TableContentViewController> artistContent = host.tableContentController(artistTab->id());
     EXPECT_EQ(artistContent->parentWidget(), host.tabViewItem(keyOf(artistTab))->view);
     EXPECT_TRUE(instance->tableDataControllers().count(artistTab->id()));
@@ -211,14 +211,14 @@ TEST(DocumentViewControllerTest, TableTabsMountOnFirstDisplayAndTheFirstSyncWrit
     DocumentViewController &host = *fixture.host;
     EXPECT_EQ(host.selectedItemIdentifier(), keyOf(tabs.at(2)));
     EXPECT_EQ(selections.count(), 0);
-    QTRY_VERIFY(host.tableContentController(tabs.at(2)->id()) != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.tableContentController(tabs.at(2)->id()) != nullptr; }));
     EXPECT_EQ(host.tableContentController(tabs.at(1)->id()), nullptr);
     EXPECT_EQ(host.tableContentController(tabs.at(3)->id()), nullptr);
 
     // A selection the stack reports on its own is written back.
     host.tabView()->setCurrentIndex(3);
     EXPECT_EQ(instance->selectedTab(), tabs.at(3));
-    QTRY_VERIFY(host.tableContentController(tabs.at(3)->id()) != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.tableContentController(tabs.at(3)->id()) != nullptr; }));
     EXPECT_EQ(host.tableContentController(tabs.at(1)->id()), nullptr);
 
     // Hidden with its window before the mount ran: nothing is built until it shows again.
@@ -226,7 +226,7 @@ TEST(DocumentViewControllerTest, TableTabsMountOnFirstDisplayAndTheFirstSyncWrit
     fixture.window->hide();
     settle();
     fixture.window->show();
-    QTRY_VERIFY(host.tableContentController(tabs.at(1)->id()) != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.tableContentController(tabs.at(1)->id()) != nullptr; }));
     for (const auto &tab : tabs)
         instance->removeTab(tab);
     wait(instance->disconnect());
@@ -289,7 +289,7 @@ TEST(DocumentViewControllerTest, AToggleDuringTheRowDetailSlideIsIgnored)
     NotificationCenter::shared().post(NotificationNames::toggleRightSidebar);
     EXPECT_TRUE(fixture.appViewModel.isRightSidebarVisible());
 
-    QTRY_VERIFY(!host.isAnimatingRightSidebar());
+    ASSERT_TRUE(test::pumpUntil([&] { return !host.isAnimatingRightSidebar(); }));
     ASSERT_NE(host.rightSidebarViewController(), nullptr);
     EXPECT_EQ(host.rightSidebarWidthConstraint(), 300.0);
     EXPECT_EQ(host.rightSidebarViewController()->width(), 300);
@@ -307,7 +307,7 @@ TEST(DocumentViewControllerTest, AToggleDuringTheRowDetailSlideIsIgnored)
     NotificationCenter::shared().post(NotificationNames::toggleRightSidebar);
     EXPECT_FALSE(fixture.appViewModel.isRightSidebarVisible());
     EXPECT_TRUE(host.isAnimatingRightSidebar());
-    QTRY_VERIFY(!host.isAnimatingRightSidebar());
+    ASSERT_TRUE(test::pumpUntil([&] { return !host.isAnimatingRightSidebar(); }));
     EXPECT_EQ(host.rightSidebarViewController(), nullptr);
     EXPECT_EQ(host.tabViewContainer()->width(), containerWidth);
 }
@@ -350,7 +350,7 @@ TEST(DocumentViewControllerTest, TheContentInsetFollowsTheSidebarOfItsOwnWindow)
     EXPECT_EQ(host.contentLeadingConstraint(), 2);
     center.post(NotificationNames::sidebarAnimationWillStart, windowOf(&host), {{QStringLiteral("isCollapsing"), true}});
     EXPECT_EQ(host.contentLeadingConstraint(), 14);
-    QTRY_COMPARE(host.contentContainer()->x(), 14);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.contentContainer()->x() == 14; }));
     // A missing or non-Bool entry counts as expanding.
     center.post(NotificationNames::sidebarAnimationWillStart, windowOf(&host), {{QStringLiteral("isCollapsing"), 1}});
     EXPECT_EQ(host.contentLeadingConstraint(), 2);

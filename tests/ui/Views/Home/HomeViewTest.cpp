@@ -342,7 +342,7 @@ TEST_F(HomeViewTest, SearchFieldOpensOnCtrlFAndEscapeClearsThenCollapses)
     EXPECT_FALSE(list->isSearchVisible());
     QTest::keyClick(home.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(list->isSearchVisible());
-    QTRY_VERIFY(list->searchField()->hasFocus());
+    ASSERT_TRUE(test::pumpUntil([&] { return list->searchField()->hasFocus(); }));
     QTest::keyClicks(list->searchField(), "ord");
     EXPECT_EQ(list->searchText(), "ord");
     QTest::keyClick(list->searchField(), Qt::Key_Escape);
@@ -418,7 +418,7 @@ TEST_F(HomeViewTest, EmptyStoreWelcomesAndShowsTheEmptyState)
     ModelContext other(*container);
     other.insert(std::make_shared<Notebook>("Elsewhere", "", NotebookStatus::exploratory));
     other.save();
-    QTRY_COMPARE(home->titleText(), QString("My Workspace"));
+    ASSERT_TRUE(test::pumpUntil([&] { return home->titleText() == QString("My Workspace"); }));
     EXPECT_TRUE(home->recentsSection()->isVisible());
     EXPECT_EQ(home->recentsSection()->cards().size(), 1);
     EXPECT_EQ(home->workspaceList()->contentState(), "list");
@@ -460,7 +460,7 @@ TEST_F(HomeViewTest, CreateNotebookReusesTheNewestUntitledEmptyNotebookOnly)
     ASSERT_EQ(openedTabs.size(), 2u);
     EXPECT_EQ(openedTabs[0], openedTabs[1]);
     EXPECT_EQ(registry.items().size(), 1u);
-    QTRY_COMPARE(analytics->events.count("notebook_created"), 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events.count("notebook_created") == 1; }));
 
     // A block stops the reuse; so does a description.
     store(std::make_shared<NotebookBlock>(home->notebooks().front()->id(), NotebookBlockKind::text, 0));
@@ -472,9 +472,9 @@ TEST_F(HomeViewTest, CreateNotebookReusesTheNewestUntitledEmptyNotebookOnly)
     // The newest is untitled and empty again, so the next press reuses it.
     home->createAndOpenNotebook();
     EXPECT_EQ(home->notebooks().size(), 3u);
-    QTRY_COMPARE(analytics->events.count("notebook_created"), 3);
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events.count("notebook_created") == 3; }));
     // The new notebooks reach the disk with the autosave.
-    QTRY_COMPARE(ModelContext(*container).fetchCount<Notebook>(), 3);
+    ASSERT_TRUE(test::pumpUntil([&] { return ModelContext(*container).fetchCount<Notebook>() == 3; }));
 }
 
 TEST_F(HomeViewTest, AlreadyConnectedAlertBranchesAndTheFirstConnectionFlag)
@@ -491,7 +491,7 @@ TEST_F(HomeViewTest, AlreadyConnectedAlertBranchesAndTheFirstConnectionFlag)
     QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
     ASSERT_EQ(service->connectionInstances().size(), 1);
     ASSERT_EQ(openedTabs.size(), 1u);
-    QTRY_COMPARE(analytics->events, QStringList{"opened postgres first"});
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events == QStringList{"opened postgres first"}; }));
     EXPECT_GT(shop->lastOpenedAt(), at(0));
 
     const auto answer = [&](const QString &button) {
@@ -520,7 +520,7 @@ TEST_F(HomeViewTest, AlreadyConnectedAlertBranchesAndTheFirstConnectionFlag)
     EXPECT_EQ(service->connectionInstances().size(), 2);
     EXPECT_EQ(openedTabs.size(), 2u);
     EXPECT_GT(shop->lastOpenedAt(), QDateTime::fromSecsSinceEpoch(1));
-    QTRY_COMPARE(analytics->events, (QStringList{"opened postgres first", "opened postgres again", "opened postgres again"}));
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events == (QStringList{"opened postgres first", "opened postgres again", "opened postgres again"}); }));
 }
 
 TEST_F(HomeViewTest, DeletingAConnectionRemovesHistorySecretAndRecordAndKeepsItsWindowWorking)
@@ -569,9 +569,9 @@ TEST_F(HomeViewTest, DeletingAConnectionRemovesHistorySecretAndRecordAndKeepsIts
     HomeServices services{.modelContext = context.get(), .analytics = analytics};
     confirm = ConnectionActions::confirmDelete(row, *target, &services);
     buttonNamed(confirm, "Delete")->click();
-    QTRY_COMPARE(analytics->events, (QStringList{"deleted postgres", "super 1 sqlite"}));
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events == (QStringList{"deleted postgres", "super 1 sqlite"}); }));
     EXPECT_TRUE(secretToolLookup(key).isEmpty());
-    QTRY_COMPARE(home->connections().size(), size_t(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return home->connections().size() == size_t(1); }));
 
     // The open instance keeps its record; touching it saves nothing back.
     auto instance = service->getInstance(instanceId);
@@ -617,11 +617,11 @@ TEST_F(HomeViewTest, DeletingANotebookClosesItsWindowAndLeavesNoBlockChatOrMessa
     EXPECT_EQ(menu->actions().at(0)->text(), "Open");
     menu->actions().at(2)->trigger();
     QMessageBox *confirm = nullptr;
-    QTRY_VERIFY((confirm = home->window()->findChild<QMessageBox *>("Delete Notebook")) != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return (confirm = home->window()->findChild<QMessageBox *>("Delete Notebook")) != nullptr; }));
     EXPECT_EQ(confirm->informativeText(), "Are you sure you want to delete this notebook? This action cannot be undone.");
     buttonNamed(confirm, "Delete")->click();
     EXPECT_EQ(closedNotebookWindows, QList<QUuid>{doomed->id()});
-    QTRY_COMPARE(home->notebooks().size(), size_t(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return home->notebooks().size() == size_t(1); }));
 
     const QString file = folder.filePath("store.sqlite");
     const QString doomedId = doomed->id().toString(QUuid::WithoutBraces).toUpper();
@@ -806,7 +806,7 @@ TEST_F(HomeViewTest, RowsOpenRealConnectionsAndANotebook)
     for (const QString &name : {QStringLiteral("Chinook PostgreSQL"), QStringLiteral("Chinook SQLite")}) {
         SCOPED_TRACE(name.toStdString());
         WorkspaceConnectionRow *row = nullptr;
-        QTRY_VERIFY((row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:" + name)) != nullptr);
+        ASSERT_TRUE(test::pumpUntil([&] { return (row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:" + name)) != nullptr; }));
         QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
         ASSERT_EQ(openedTabs.back().kind(), TabType::Kind::connection);
         auto instance = service->getInstance(openedTabs.back().id());
@@ -816,9 +816,9 @@ TEST_F(HomeViewTest, RowsOpenRealConnectionsAndANotebook)
     }
     const size_t tabs = openedTabs.size();
     WorkspaceConnectionRow *row = nullptr;
-    QTRY_VERIFY((row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:Chinook SQLite")) != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return (row = home->findChild<WorkspaceConnectionRow *>("WorkspaceConnectionRow:Chinook SQLite")) != nullptr; }));
     QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
-    QTRY_VERIFY(home->connectionAlert() != nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return home->connectionAlert() != nullptr; }));
     EXPECT_EQ(home->connectionAlert()->text(), "\"Chinook SQLite\" is already connected");
     buttonNamed(home->connectionAlert(), "Cancel")->click();
     EXPECT_EQ(openedTabs.size(), tabs);
