@@ -107,14 +107,19 @@ QPixmap Symbol::pixmap(QSize size, const QColor &tint, qreal devicePixelRatio) c
 
 QIcon Symbol::icon(const QColor &tint) const
 {
-    // Disabled, the tint fades as a label fades to tertiary: the base style's own disabled pixmap
-    // keeps a light symbol light, so on a dark panel it showed at full strength.
-    QColor faded = tint;
-    faded.setAlphaF(tint.alphaF() * 0.3f);
     QIcon result;
     for (const int side : {12, 16, 24, 32}) {
-        result.addPixmap(pixmap(QSize(side, side), tint));
-        result.addPixmap(pixmap(QSize(side, side), faded), QIcon::Disabled);
+        QImage image = tinted(resourcePath(), QSize(side, side), tint);
+        result.addPixmap(QPixmap::fromImage(image));
+        // Disabled, the same drawing faded as a label fades to tertiary (no second rendering):
+        // the base style's own disabled pixmap keeps a light symbol light, so on a dark panel it
+        // showed at full strength.
+        {
+            QPainter fade(&image);
+            fade.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            fade.fillRect(image.rect(), QColor(0, 0, 0, qRound(0.3 * 255)));
+        }
+        result.addPixmap(QPixmap::fromImage(std::move(image)), QIcon::Disabled);
     }
     return result;
 }
