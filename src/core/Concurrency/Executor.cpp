@@ -64,6 +64,8 @@ void detail::postJob(QObject *context, std::unique_ptr<Job> job)
     __tsan_release(context);
 #endif
     QCoreApplication::postEvent(context, event);
+    if (threadContext && threadContext->activity_)
+        threadContext->activity_();
 }
 
 ExecutorContext::ExecutorContext()
@@ -85,6 +87,8 @@ bool ExecutorContext::event(QEvent *event)
 #endif
     if (event->type() != jobEventType)
         return QObject::event(event);
+    if (activity_)
+        activity_();
     static_cast<JobEvent *>(event)->job->run();
     return true;
 }

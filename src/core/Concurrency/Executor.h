@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -66,9 +67,15 @@ public:
     ExecutorContext();
     ~ExecutorContext() override;
     Executor executor() { return Executor(this); }
+    // Called on this context's thread whenever it runs posted work or posts work elsewhere.
+    void onActivity(std::function<void()> hook) { activity_ = std::move(hook); }
 
 protected:
     bool event(QEvent *event) override;
+
+private:
+    friend void detail::postJob(QObject *, std::unique_ptr<detail::Job>);
+    std::function<void()> activity_;
 };
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -10,6 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,6 +122,53 @@ TEST(Actor, CallsFromSeveralThreadsAreSerialised)
     };
     test::wait(all());
     EXPECT_EQ(test::wait(actor.run([count] { return *count; })), 2 * perCaller);
+}
+
+namespace {
+long voluntarySwitchesOfThisThread()
+{
+    QFile status(QStringLiteral("/proc/thread-self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    return -1;
+}
+
+std::chrono::nanoseconds cpuTimeOf(clockid_t clock)
+{
+    timespec spent{};
+    clock_gettime(clock, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+} // namespace
+
+// A call that follows soon after the last is taken by a thread still polling, not one woken from
+// sleep; once idle, the thread sleeps and spends nothing.
+TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
+{
+    Actor actor(QStringLiteral("polling"));
+    constexpr int calls = 60;
+    std::vector<long> switches;
+    auto inSuccession = [&]() -> QCoro::Task<> {
+        for (int i = 0; i < calls; ++i)
+            switches.push_back(co_await actor.run([] { return voluntarySwitchesOfThisThread(); }));
+    };
+    test::wait(inSuccession());
+    ASSERT_GE(switches.front(), 0);
+    // Sleeping between calls is one switch each; a loaded machine may still let some gaps run long.
+    EXPECT_LT(switches.back() - switches.front(), calls / 2);
+
+    const clockid_t clock = test::wait(actor.run([] {
+        clockid_t own{};
+        pthread_getcpuclockid(pthread_self(), &own);
+        return own;
+    }));
+    std::this_thread::sleep_for(50ms);
+    const auto before = cpuTimeOf(clock);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LT(cpuTimeOf(clock) - before, 10ms);
 }
 
 TEST(Actor, MainActorRunsOnTheGuiThread)
