@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTextEdit>
+
+#include <utility>
 
 namespace vorn {
 
@@ -96,8 +99,24 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Polish)
+        switch (event->type()) {
+        case QEvent::Polish:
             makeTabOnly(watched);
+            break;
+        case QEvent::FocusIn:
+            // Sent just before focusChanged: how the focus came decides whether it is ringed.
+            reason = static_cast<QFocusEvent *>(event)->reason();
+            break;
+        case QEvent::FocusOut:
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason && ring
+                && ring->parent() == watched) {
+                ringedWhenLeft.removeAll(nullptr);
+                ringedWhenLeft.append(static_cast<QWidget *>(watched));
+            }
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
@@ -105,10 +124,18 @@ private:
     void follow(QWidget *now)
     {
         delete ring.data();
+        const Qt::FocusReason came = std::exchange(reason, Qt::OtherFocusReason);
         if (!now || drawsOwnFocus(now) || now->focusPolicy() == Qt::NoFocus)
+            return;
+        // A window that opens or comes back hands its first stop the focus: the ring shows only
+        // where the keys put it, and comes back with the window that had it.
+        if (came == Qt::ActiveWindowFocusReason && !ringedWhenLeft.removeAll(now))
             return;
         ring = new RingOverlay(now);
     }
+
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+    QList<QPointer<QWidget>> ringedWhenLeft;
 };
 
 QPointer<FocusRingFilter> &installed()

@@ -60,6 +60,39 @@ TEST(FocusRingTest, ButtonsTakeNoFocusFromAClickAndAFocusedOneIsRinged)
     EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }
 
+// A window opening hands its first stop the focus without a ring; Tab rings it, and a window
+// that had a ring gets it back when it is active again.
+TEST(FocusRingTest, AWindowOpensUnringedAndGetsBackTheRingItHad)
+{
+    FocusRing::install();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *search = new StyledButton(QStringLiteral("Search"), ButtonStyle{}, &window);
+    auto *add = new StyledButton(QStringLiteral("Connection"), ButtonStyle{}, &window);
+    layout->addWidget(search);
+    layout->addWidget(add);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(search->hasFocus()) << "the window gives its first stop the keys";
+    EXPECT_EQ(FocusRing::ringOver(search), nullptr);
+
+    QTest::keyClick(search, Qt::Key_Tab);
+    ASSERT_TRUE(add->hasFocus());
+    EXPECT_NE(FocusRing::ringOver(add), nullptr);
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(FocusRing::ringOver(add), nullptr);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(add->hasFocus());
+    EXPECT_NE(FocusRing::ringOver(add), nullptr);
+    FocusRing::uninstall();
+}
+
 // A window opens with no ring around a whole scrolled area, and a click in its empty part rings
 // nothing; Tab goes to the area's widgets, as it would without the area. One that asks for
 // focus itself keeps it.
