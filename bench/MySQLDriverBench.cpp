@@ -46,6 +46,7 @@ void ensureBigTable()
 }
 
 constexpr double goal = 1.5;
+constexpr double memoryGoal = 1.3;
 // The rows a grid shows at once on a 1000-pixel-high screen (28-pixel rows), with a few to spare.
 constexpr qsizetype shownRows = 40;
 // A page reads the table's columns from the catalog once, so it stays near the library's own read.
@@ -104,7 +105,7 @@ void BM_MySQLRawQuery_MillionRowsPeakMemory(benchmark::State &state)
 {
     if (!haveServer(state))
         return;
-    bench::compareMemory(state, "executeRawQuery seq_1_to_1000000 (seq, md5(seq))", goal, 3, "mysql_series_driver",
+    bench::compareMemory(state, "executeRawQuery seq_1_to_1000000 (seq, md5(seq))", memoryGoal, 3, "mysql_series_driver",
                          "mysql_series_client");
 }
 

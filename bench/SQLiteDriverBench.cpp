@@ -13,8 +13,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vorn;
 using vorn::bench::drive;
@@ -25,7 +30,7 @@ constexpr qint64 pageSize = 300;
 
 
 constexpr double timeGoal = 1.5;
-constexpr double memoryGoal = 4.0;
+constexpr double memoryGoal = 1.3;
 const char *const fileVariable = "VORN_BENCH_SQLITE_FILE";
 
 // One file with a 1,000,000-row table, made once for the whole run; the children that measure
@@ -64,29 +69,82 @@ std::unique_ptr<SQLiteDriver> connectedDriver()
     return driver;
 }
 
-// The baseline: the same statement stepped with the plain C API, every cell read once.
+// What the anchor keeps of each cell, as compactly as plain C++ holds a result: a type byte and
+// eight bytes a cell, texts and blobs behind their length, all in blocks that never move (so no
+// growth copies the whole).
+class HeldRows {
+public:
+    void add(unsigned char type, std::int64_t payload)
+    {
+        place(&type, sizeof type);
+        place(&payload, sizeof payload);
+    }
+    // Where the bytes went, as an offset into the blocks.
+    std::int64_t addBytes(const char *data, int length)
+    {
+        const std::int64_t at = used_;
+        place(&length, sizeof length);
+        place(data, size_t(length));
+        return at;
+    }
+
+private:
+    static constexpr size_t blockSize = 1 << 20;
+    void place(const void *data, size_t length)
+    {
+        if (length > free_) {
+            const size_t size = std::max(blockSize, length);
+            blocks_.push_back(std::unique_ptr<char[]>(new char[size])); // left unfilled, as it is written
+            next_ = blocks_.back().get();
+            free_ = size;
+        }
+        if (length)
+            std::memcpy(next_, data, length);
+        next_ += length;
+        free_ -= length;
+        used_ += std::int64_t(length);
+    }
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char *next_ = nullptr;
+    size_t free_ = 0;
+    std::int64_t used_ = 0;
+};
+
+// The baseline: the same statement stepped with the plain C API, every cell read once and kept,
+// since a driver's result keeps its rows while the C API hands each row over only until the next
+// step.
 qint64 plainLoop(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &statement, nullptr);
     qint64 rows = 0;
     const int columns = sqlite3_column_count(statement);
+    HeldRows held;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(statement, i)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(statement, i)); break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB:
-                benchmark::DoNotOptimize(sqlite3_column_blob(statement, i));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(statement, i));
+            const int type = sqlite3_column_type(statement, i);
+            std::int64_t payload = 0;
+            switch (type) {
+            case SQLITE_INTEGER: payload = sqlite3_column_int64(statement, i); break;
+            case SQLITE_FLOAT: {
+                const double value = sqlite3_column_double(statement, i);
+                std::memcpy(&payload, &value, sizeof value);
                 break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, i));
+                payload = held.addBytes(data, sqlite3_column_bytes(statement, i));
+                break;
+            }
             default: break;
             }
+            held.add(static_cast<unsigned char>(type), payload);
         }
         ++rows;
     }
     sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(held);
     return rows;
 }
 
