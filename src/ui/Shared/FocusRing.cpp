@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -107,6 +108,16 @@ public:
             // Sent just before focusChanged: how the focus came decides whether it is ringed.
             reason = static_cast<QFocusEvent *>(event)->reason();
             break;
+        case QEvent::KeyPress:
+            // The first Tab in a window shows where the keys already are, rather than moving on
+            // from a stop nobody saw.
+            if (watched == unringed && !ring && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+                && !(static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier)) {
+                ring = new RingOverlay(unringed);
+                unringed = nullptr;
+                return true;
+            }
+            break;
         case QEvent::FocusOut:
             if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason && ring
                 && ring->parent() == watched) {
@@ -124,18 +135,23 @@ private:
     void follow(QWidget *now)
     {
         delete ring.data();
+        unringed = nullptr;
         const Qt::FocusReason came = std::exchange(reason, Qt::OtherFocusReason);
         if (!now || drawsOwnFocus(now) || now->focusPolicy() == Qt::NoFocus)
             return;
         // A window that opens or comes back hands its first stop the focus: the ring shows only
         // where the keys put it, and comes back with the window that had it.
-        if (came == Qt::ActiveWindowFocusReason && !ringedWhenLeft.removeAll(now))
+        if (came == Qt::ActiveWindowFocusReason && !ringedWhenLeft.removeAll(now)) {
+            unringed = now;
             return;
+        }
         ring = new RingOverlay(now);
     }
 
     Qt::FocusReason reason = Qt::OtherFocusReason;
     QList<QPointer<QWidget>> ringedWhenLeft;
+    // Has the keys from a window's opening, shown by no ring yet.
+    QPointer<QWidget> unringed;
 };
 
 QPointer<FocusRingFilter> &installed()

@@ -60,8 +60,8 @@ TEST(FocusRingTest, ButtonsTakeNoFocusFromAClickAndAFocusedOneIsRinged)
     EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }
 
-// A window opening hands its first stop the focus without a ring; Tab rings it, and a window
-// that had a ring gets it back when it is active again.
+// A window opening hands its first stop the focus without a ring; the first Tab rings that stop,
+// the next moves on, and a window that had a ring gets it back when it is active again.
 TEST(FocusRingTest, AWindowOpensUnringedAndGetsBackTheRingItHad)
 {
     FocusRing::install();
@@ -77,6 +77,9 @@ TEST(FocusRingTest, AWindowOpensUnringedAndGetsBackTheRingItHad)
     ASSERT_TRUE(search->hasFocus()) << "the window gives its first stop the keys";
     EXPECT_EQ(FocusRing::ringOver(search), nullptr);
 
+    QTest::keyClick(search, Qt::Key_Tab);
+    ASSERT_TRUE(search->hasFocus());
+    EXPECT_NE(FocusRing::ringOver(search), nullptr);
     QTest::keyClick(search, Qt::Key_Tab);
     ASSERT_TRUE(add->hasFocus());
     EXPECT_NE(FocusRing::ringOver(add), nullptr);

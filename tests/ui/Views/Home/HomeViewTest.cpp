@@ -710,7 +710,9 @@ TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
     // Newest first: the notebook, then the connection.
     ASSERT_NE(qobject_cast<WorkspaceNotebookRow *>(rows[0]), nullptr);
 
-    list->searchToggleButton()->setFocus(Qt::TabFocusReason);
+    // The window gave the search the keys; the first Tab shows them there.
+    ASSERT_EQ(QApplication::focusWidget(), list->searchToggleButton());
+    QTest::keyClick(list->searchToggleButton(), Qt::Key_Tab);
     const QList<QWidget *> order{list->searchToggleButton(), list->sortButton(), list->createNotebookButton(),
                                  list->createConnectionButton(), rows[0], rows[1]};
     for (int i = 0; i < order.size(); ++i) {
