@@ -24,11 +24,20 @@ bool isPainterWarning(const QString &message)
            || message.contains(QLatin1String("QWidget::paintEngine")) || message.contains(QLatin1String("active painter"));
 }
 
-// Every widget test fails on a painter warning, whichever test's widget printed it.
-void failOnPainterWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// A connection Qt could not make ("No such signal", "No such slot", an argument it cannot queue)
+// leaves whatever it was to carry never called.
+bool isConnectionWarning(const QString &message)
+{
+    return message.startsWith(QLatin1String("QObject::connect:"));
+}
+
+// Every widget test fails on a painter or connection warning, whichever test's widget printed it.
+void failOnFaultWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && isPainterWarning(message))
         ADD_FAILURE() << "Qt painter warning: " << message.toStdString();
+    if (type == QtWarningMsg && isConnectionWarning(message))
+        ADD_FAILURE() << "Qt connection warning: " << message.toStdString();
     if (previousHandler)
         previousHandler(type, context, message);
     else
@@ -47,7 +56,7 @@ int main(int argc, char **argv)
     // Widget tests need no display: run them offscreen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(&failOnPainterWarnings);
+    previousHandler = qInstallMessageHandler(&failOnFaultWarnings);
 #endif
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VornTests"));

@@ -163,7 +163,10 @@ void MenuBarController::ensureStatusItem()
     });
     statusItem_ = item;
     rebuildMenu();
-    item->show();
+    // On X11 Qt follows a tray that starts after the program; elsewhere an icon is shown only
+    // where a tray is, since Qt's fallback for a platform with none only warns.
+    if (QGuiApplication::platformName() == u"xcb" || QSystemTrayIcon::isSystemTrayAvailable())
+        item->show();
 }
 
 void MenuBarController::removeStatusItem()
