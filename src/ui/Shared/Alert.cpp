@@ -1,7 +1,12 @@
 #include "Shared/Alert.h"
 
+#include "Shared/Palette.h"
+#include "Shared/Symbol.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -48,14 +53,75 @@ private:
     QPointer<QWidget> owner_;
 };
 
+// An alert's text column: wide enough that a sentence or two reads as lines, not a word a line.
+constexpr int alertTextWidth = 260;
+constexpr int alertImageSize = 56;
+
+// The application's icon, as alerts show it, with a caution sign on it for a warning or an
+// error; a question or a note shows the icon alone.
+QPixmap alertImage(QMessageBox::Icon kind, qreal ratio)
+{
+    QPixmap image(QSize(alertImageSize, alertImageSize) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF whole(0, 0, alertImageSize, alertImageSize);
+    if (const QIcon application = QApplication::windowIcon(); !application.isNull())
+        application.paint(&painter, whole.toRect());
+    if (kind == QMessageBox::Warning || kind == QMessageBox::Critical) {
+        const QColor sign = Palette::shared().color(kind == QMessageBox::Critical ? NamedColor::systemRed
+                                                                                   : NamedColor::systemOrange);
+        const QRectF badge(alertImageSize * 0.45, alertImageSize * 0.45, alertImageSize * 0.55, alertImageSize * 0.55);
+        Symbol("exclamationmark.triangle.fill").draw(painter, badge, sign);
+    }
+    return image;
+}
+
+// Gives an alert the look of the rest of the program: its own icon for Qt's stock images, the
+// message in bold over the informative text, and a column wide enough to read.
+void prepareAlertLook(QMessageBox *alert)
+{
+    static const char *const prepared = "_vornAlertLook";
+    if (alert->property(prepared).toBool())
+        return;
+    alert->setProperty(prepared, true);
+    if (const QMessageBox::Icon kind = alert->icon(); kind != QMessageBox::NoIcon)
+        alert->setIconPixmap(alertImage(kind, alert->devicePixelRatioF()));
+    if (auto *message = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = message->font();
+        bold.setBold(true);
+        message->setFont(bold);
+        message->setMinimumWidth(alertTextWidth);
+    }
+    if (auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setMinimumWidth(alertTextWidth);
+    // Rounded buttons in the program's colours, the default one filled with its primary colour.
+    const Palette &colors = Palette::shared();
+    const bool dark = colors.isDarkMode();
+    const QPalette standard = Palette::widgetPalette(dark);
+    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
+    alert->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                       " padding: 4px 14px; min-width: 56px; }"
+                       "QPushButton:pressed { background: %4; }"
+                       "QPushButton:default { background: %5; color: %6; border-color: %5; }"
+                       "QPushButton:default:pressed { background: %7; }")
+            .arg(css(standard.color(QPalette::Button)), css(colors.color(NamedColor::label)),
+                 css(colors.color(NamedColor::separator)), css(colors.color(NamedColor::quaternaryLabel)),
+                 css(Color::primaryButton(dark)), css(Qt::white), css(Color::primaryButton(dark).darker(115))));
+}
+
 // Prepares every alert of the application as it first shows, whoever made it.
 class AlertWatcher final : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Polish) {
-            if (auto *alert = qobject_cast<QMessageBox *>(watched))
+            if (auto *alert = qobject_cast<QMessageBox *>(watched)) {
                 prepareAlertKeys(alert);
+                prepareAlertLook(alert);
+            }
         }
         return false;
     }
@@ -81,6 +147,7 @@ QMessageBox *presentAlert(QWidget *parent, const QString &title, const QString &
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     prepareAlertKeys(alert);
+    prepareAlertLook(alert);
     alert->open();
     return alert;
 }

@@ -1,6 +1,11 @@
 #include "Shared/Alert.h"
+#include "Shared/Palette.h"
 
+#include "KitTestSupport.h"
 #include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QScopeGuard>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,6 +97,75 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QWidget *w) { return byHand(w, {{"Continue", QMessageBox::AcceptRole}, {"Cancel", QMessageBox::RejectRole}}); },
                   Qt::Key_Return, "Continue"}),
     [](const ::testing::TestParamInfo<AlertCase> &info) { return std::string(info.param.name); });
+
+// Whether `image` holds a pixel near `color` anywhere.
+bool holds(const QImage &image, const QColor &color)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > 250 && test::near(pixel, color, 12))
+                return true;
+    return false;
+}
+
+// Every alert, made through the helper or by hand, shows the program's look rather than Qt's
+// stock one: its own image with a caution sign for a warning, the message in bold over a column
+// wide enough to read, and rounded buttons with the default one filled, in either appearance.
+TEST(AlertLookTest, AnAlertHasTheProgramsImageTextAndButtonsInBothAppearances)
+{
+    watchAlerts();
+    const auto restore = qScopeGuard([] { Palette::shared().setApplicationAppearance(std::nullopt); });
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const bool byHelper : {true, false}) {
+            SCOPED_TRACE(byHelper ? "helper" : "by hand");
+            QPointer<QMessageBox> alert;
+            if (byHelper) {
+                alert = helper(&window, {QStringLiteral("Delete"), QStringLiteral("Cancel")});
+            } else {
+                alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Connection"),
+                                        QStringLiteral("Delete Connection"), QMessageBox::NoButton, &window);
+                alert->setInformativeText(QStringLiteral("Are you sure you want to delete this connection?"));
+                alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+                alert->setDefaultButton(alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+                alert->setAttribute(Qt::WA_DeleteOnClose);
+                alert->open();
+            }
+            ASSERT_TRUE(test::pumpUntil([&] { return alert && alert->isVisible(); }));
+
+            const auto *image = alert->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+            ASSERT_NE(image, nullptr);
+            EXPECT_TRUE(holds(image->pixmap().toImage(), Palette::shared().color(NamedColor::systemOrange)))
+                << "a warning's caution sign in the program's orange";
+            const auto *message = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(message, nullptr);
+            EXPECT_TRUE(message->font().bold());
+            EXPECT_GE(message->width(), 260);
+
+            QPushButton *chosen = alert->defaultButton();
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_EQ(chosen->text(), byHelper ? QStringLiteral("Delete") : QStringLiteral("Cancel"));
+            const QImage filled = chosen->grab().toImage();
+            EXPECT_TRUE(test::near(filled.pixelColor(8, filled.height() / 2), Color::primaryButton(dark), 6));
+            QAbstractButton *other = nullptr;
+            for (QAbstractButton *button : alert->buttons())
+                if (button != chosen)
+                    other = button;
+            ASSERT_NE(other, nullptr);
+            const QImage plain = other->grab().toImage();
+            EXPECT_TRUE(test::near(plain.pixelColor(8, plain.height() / 2),
+                                   Palette::widgetPalette(dark).color(QPalette::Button), 6));
+            alert->close();
+            ASSERT_TRUE(test::pumpUntil([&] { return !alert || !alert->isVisible(); }));
+            delete alert.data();
+        }
+    }
+}
 
 } // namespace
 } // namespace vorn
