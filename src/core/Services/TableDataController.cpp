@@ -422,8 +422,13 @@ void TableDataController::prewarmFetch()
             // The tab's own load waited for this one, so its failure is the tab's.
             self->failLoad(rowsFailure);
         }
-        if (self->loadingTaskID_ == id)
-            self->loadingTask_.reset();
+        if (self->loadingTaskID_ != id)
+            co_return;
+        self->loadingTask_.reset();
+        // The tab's own load returned at once for this prefetch, so a live engine's tab starts
+        // following the server here; without it the page never changes, not even after a save.
+        if (rows && self->shouldUseRealtime(self->currentActiveFilter_))
+            co_await self->subscribeToRealTimeUpdatesIfSupported(1);
     });
     if (!handle.isFinished())
         loadingTask_ = std::move(handle);

@@ -388,3 +388,47 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionFollowsAnOutsidePatc
 
     test::wait(connections->removeConnectionInstance(id, false));
 }
+
+// A table tab opened from the sidebar: the view shows it while its prefetch runs, and it then
+// follows the server, an outside patch and the user's own saved edit alike.
+TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPrefetchOn)
+{
+    VORN_REQUIRE_CONVEX();
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const auto connection = saveConvex();
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+
+    const QString table = test::ConvexDouble::unique("tab");
+    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
+    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
+    test::wait(writer.mutation<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/addDocument"),
+        DeployLink::ConvexArguments{{"table", table}, {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{{"label", "before"}}}}}));
+
+    instance->createNewTab(table);
+    const auto tab = instance->tabs().back();
+    ASSERT_EQ(instance->tableDataControllers().count(tab->id()), 1u);
+    const auto controller = instance->tableDataControllers().at(tab->id());
+    controller->scheduleLoadDocumentsIfNeeded();
+    const auto label = [&]() -> QString {
+        const auto &page = controller->cachedDocuments();
+        const auto value = page && page->rawRows.size() == 1 ? page->rawValue(0, QStringLiteral("label")) : std::nullopt;
+        return value ? value->stringValue().value_or(value->description()) : QString();
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return label() == u"before"; })) << label().toStdString();
+    const QString documentId = *controller->cachedDocuments()->rawValue(0, QStringLiteral("_id"))->stringValue();
+
+    ASSERT_TRUE(test::ConvexDouble::patchWithOfficialClient(documentId, {{"label", "after"}}));
+    EXPECT_TRUE(test::pumpUntil([&] { return label() == u"after"; })) << label().toStdString();
+
+    controller->modificationTracker().updateCell(0, QStringLiteral("label"), QStringLiteral("mine"), QStringLiteral("after"),
+                                                 QStringLiteral("string"));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_TRUE(test::pumpUntil([&] { return label() == u"mine"; })) << label().toStdString();
+
+    test::wait(connections->removeConnectionInstance(id, false));
+}
