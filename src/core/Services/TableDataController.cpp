@@ -24,11 +24,36 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace vorn {
 
 namespace {
+
+// A cell's edited text as the value to write. Convex keeps each value's own type and casts
+// nothing, so there a number or a boolean edited as text goes out as one; left as text, the
+// edit would turn the field into a string. Text that does not read as its type stays text.
+QVariant cellValue(const CellModification &cell, bool typed)
+{
+    if (!typed)
+        return cell.newValue;
+    bool ok = false;
+    const QString text = cell.newValue.trimmed();
+    if (cell.dataType == u"int64") {
+        const qlonglong integer = text.toLongLong(&ok);
+        if (ok)
+            return QVariant::fromValue(integer);
+    } else if (cell.dataType == u"float64") {
+        const double number = text.toDouble(&ok);
+        if (ok && std::isfinite(number))
+            return number;
+    } else if (cell.dataType == u"boolean") {
+        if (text == u"true" || text == u"false")
+            return text == u"true";
+    }
+    return cell.newValue;
+}
 
 FilterCondition emptyCondition()
 {
@@ -763,6 +788,8 @@ QCoro::Task<> TableDataController::commitModifications()
     }
     const QString table = tab_->name();
     const auto databaseSchema = tab_->databaseSchema();
+    const auto owner = instance();
+    const bool typed = owner && owner->connection()->databaseType() == DatabaseType::convex;
     co_await ensureTableKey();
     for (const RowModification &row : rows) {
         std::exception_ptr failure;
@@ -771,7 +798,7 @@ QCoro::Task<> TableDataController::commitModifications()
             case RowModificationType::insert: {
                 QVariantMap document;
                 for (const auto &cell : row.cellModifications)
-                    document.insert(cell.columnName, cell.newValue);
+                    document.insert(cell.columnName, cellValue(cell, typed));
                 co_await insertRow(document);
                 break;
             }
@@ -782,7 +809,7 @@ QCoro::Task<> TableDataController::commitModifications()
                 QVariantMap data;
                 for (const auto &cell : row.cellModifications)
                     if (cell.hasChanged())
-                        data.insert(cell.columnName, cell.newValue);
+                        data.insert(cell.columnName, cellValue(cell, typed));
                 co_await svc->updateDocument(table, databaseSchema, *row.identity.recordID, data);
                 break;
             }

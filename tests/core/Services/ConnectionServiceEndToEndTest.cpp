@@ -432,3 +432,59 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPref
 
     test::wait(connections->removeConnectionInstance(id, false));
 }
+
+// Convex keeps each value's own type and casts nothing on write: a number or a boolean edited in
+// the grid of a table without validators stays one, and text typed into a text field stays text.
+TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
+{
+    VORN_REQUIRE_CONVEX();
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const auto connection = saveConvex();
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+
+    const QString table = test::ConvexDouble::unique("typed");
+    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
+    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
+    test::wait(writer.mutation<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/addDocument"),
+        DeployLink::ConvexArguments{{"table", table},
+                                    {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{
+                                                      {"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"}}}}}));
+
+    instance->createNewTab(table);
+    const auto controller = instance->tableDataControllers().at(instance->tabs().back()->id());
+    controller->scheduleLoadDocumentsIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1; }));
+    const auto edit = [&](const char *column, const char *text) {
+        const auto cell = controller->cachedDocuments()->value(0, QString::fromUtf8(column));
+        ASSERT_TRUE(cell);
+        controller->modificationTracker().updateCell(0, QString::fromUtf8(column), QString::fromUtf8(text),
+                                                     cell->value ? cell->value->description() : QString(), cell->dataType);
+    };
+    edit("count", "5");
+    edit("ratio", "2.25");
+    edit("flag", "false");
+    edit("label", "8");
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    const auto stored = test::wait(writer.query<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/paginatedTableDocuments"),
+        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                    {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto *page = stored["page"];
+    ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
+    const auto &document = page->arrayValue()->front();
+    ASSERT_TRUE(document["count"] && document["ratio"] && document["flag"] && document["label"]) << document.description();
+    EXPECT_TRUE(document["count"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["count"]->intValue(), 5) << document.description();
+    EXPECT_FALSE(document["ratio"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["ratio"]->numberValue(), 2.25) << document.description();
+    EXPECT_EQ(document["flag"]->boolValue(), false) << document.description();
+    EXPECT_EQ(document["label"]->stringValue(), QStringLiteral("8")) << document.description();
+
+    test::wait(connections->removeConnectionInstance(id, false));
+}
