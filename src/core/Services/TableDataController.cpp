@@ -55,6 +55,11 @@ QVariant cellValue(const CellModification &cell, bool typed)
     return cell.newValue;
 }
 
+// The tab's page counts the rows it holds, as the grid and the pager read it: a Convex page's
+// reply counts the whole table, which would add blank rows past the page and, on a full page,
+// withhold the next one.
+void countRowsHeld(QueryResult &page) { page.totalCount = page.rows.size(); }
+
 FilterCondition emptyCondition()
 {
     return FilterCondition(FilterConjunction::whereClause, QString(), FilterOperator::equals, QString());
@@ -437,6 +442,7 @@ void TableDataController::prewarmFetch()
         if (key)
             self->storeTableKey(request.collection, std::move(*key));
         if (rows) {
+            countRowsHeld(*rows);
             self->storeServerPage(*rows);
             self->loadedPage_ = 1;
             self->cachedTabName_ = request.collection;
@@ -603,6 +609,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
         failLoad(failure);
         co_return;
     }
+    countRowsHeld(*rows);
     storeServerPage(*rows);
     loadedPage_ = request.page;
     modificationTracker_->clearHistory();
@@ -1122,6 +1129,7 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
 
 void TableDataController::handleRealTimeUpdate(QueryResult result)
 {
+    countRowsHeld(result);
     receivedFirstRealtimeEvent_ = true;
     if (skipNextRealtimeEvent_) {
         skipNextRealtimeEvent_ = false;

@@ -488,3 +488,43 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
 
     test::wait(connections->removeConnectionInstance(id, false));
 }
+
+// A Convex page's reply counts the whole table; the tab's page counts the rows it holds, as every
+// engine's does, so that the grid has no blank rows past them and a full page offers the next.
+TEST_F(ConnectionServiceEndToEndTest, AConvexTabsPageCountsTheRowsItHolds)
+{
+    VORN_REQUIRE_CONVEX();
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const auto connection = saveConvex();
+    const QUuid id = connections->createNewConnectionInstance(connection);
+    const auto instance = connections->getInstance(id);
+    test::wait(instance->connect());
+    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+
+    const QString table = test::ConvexDouble::unique("paged");
+    DeployLink::ConvexEncodable::List documents;
+    for (int i = 0; i < 301; ++i)
+        documents.push_back(DeployLink::ConvexEncodable::Map{{"n", double(i)}});
+    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
+    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
+    test::wait(writer.mutation<DeployLink::ConvexValue>(QStringLiteral("_system/frontend/addDocument"),
+                                                        DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
+
+    instance->createNewTab(table);
+    const auto controller = instance->tableDataControllers().at(instance->tabs().back()->id());
+    controller->scheduleLoadDocumentsIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == TableListViewState::Kind::loaded; }));
+    EXPECT_EQ(controller->viewState().result().rows.size(), 300);
+    EXPECT_EQ(controller->viewState().result().totalCount, 300);
+    ASSERT_TRUE(controller->cachedDocuments());
+    EXPECT_EQ(controller->cachedDocuments()->totalCount, 300);
+
+    // The second page through the live path holds the last document.
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = false, .page = 2, .limit = 300}, true);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->viewState().kind() == TableListViewState::Kind::loaded && controller->viewState().result().rows.size() == 1;
+    }));
+    EXPECT_EQ(controller->viewState().result().totalCount, 1);
+
+    test::wait(connections->removeConnectionInstance(id, false));
+}
