@@ -74,6 +74,35 @@ protected:
                                          .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}}));
     }
 
+    // The saved Convex connection, connected through the service (dev is the deployment shown).
+    std::shared_ptr<ConnectionInstance> connectConvex()
+    {
+        QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+        convexInstance = connections->createNewConnectionInstance(saveConvex());
+        const auto instance = connections->getInstance(convexInstance);
+        test::wait(instance->connect());
+        EXPECT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+        return instance;
+    }
+    // A table of the test's own on dev holding these documents, written as an outside client would.
+    static QString convexTable(const char *prefix, DeployLink::ConvexEncodable::List documents)
+    {
+        const QString table = test::ConvexDouble::unique(prefix);
+        DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
+        test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
+        test::wait(writer.mutation<DeployLink::ConvexValue>(QStringLiteral("_system/frontend/addDocument"),
+                                                            DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
+        return table;
+    }
+    // The table opened as the sidebar opens it, and shown while its prefetch runs.
+    static std::shared_ptr<TableDataController> openTab(ConnectionInstance &instance, const QString &table)
+    {
+        instance.createNewTab(table);
+        const auto controller = instance.tableDataControllers().at(instance.tabs().back()->id());
+        controller->scheduleLoadDocumentsIfNeeded();
+        return controller;
+    }
+
     static QStringList names(const QList<CollectionHandle> &collections)
     {
         QStringList list;
@@ -105,6 +134,7 @@ protected:
     SidebarItemRegistry registry{center};
     std::unique_ptr<ConnectionService> connections;
     std::vector<std::shared_ptr<Connection>> saved;
+    QUuid convexInstance;
 };
 
 } // namespace
@@ -389,30 +419,13 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionFollowsAnOutsidePatc
     test::wait(connections->removeConnectionInstance(id, false));
 }
 
-// A table tab opened from the sidebar: the view shows it while its prefetch runs, and it then
-// follows the server, an outside patch and the user's own saved edit alike.
+// A table tab opened from the sidebar follows the server from its prefetch on: an outside patch
+// and the user's own saved edit alike.
 TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPrefetchOn)
 {
     VORN_REQUIRE_CONVEX();
-    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
-    const auto connection = saveConvex();
-    const QUuid id = connections->createNewConnectionInstance(connection);
-    const auto instance = connections->getInstance(id);
-    test::wait(instance->connect());
-    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
-
-    const QString table = test::ConvexDouble::unique("tab");
-    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
-    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
-    test::wait(writer.mutation<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/addDocument"),
-        DeployLink::ConvexArguments{{"table", table}, {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{{"label", "before"}}}}}));
-
-    instance->createNewTab(table);
-    const auto tab = instance->tabs().back();
-    ASSERT_EQ(instance->tableDataControllers().count(tab->id()), 1u);
-    const auto controller = instance->tableDataControllers().at(tab->id());
-    controller->scheduleLoadDocumentsIfNeeded();
+    const auto instance = connectConvex();
+    const auto controller = openTab(*instance, convexTable("tab", {DeployLink::ConvexEncodable::Map{{"label", "before"}}}));
     const auto label = [&]() -> QString {
         const auto &page = controller->cachedDocuments();
         const auto value = page && page->rawRows.size() == 1 ? page->rawValue(0, QStringLiteral("label")) : std::nullopt;
@@ -429,8 +442,7 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPref
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
     EXPECT_TRUE(test::pumpUntil([&] { return label() == u"mine"; })) << label().toStdString();
-
-    test::wait(connections->removeConnectionInstance(id, false));
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
 // Convex keeps each value's own type and casts nothing on write: a number or a boolean edited in
@@ -438,40 +450,24 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPref
 TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
 {
     VORN_REQUIRE_CONVEX();
-    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
-    const auto connection = saveConvex();
-    const QUuid id = connections->createNewConnectionInstance(connection);
-    const auto instance = connections->getInstance(id);
-    test::wait(instance->connect());
-    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
-
-    const QString table = test::ConvexDouble::unique("typed");
-    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
-    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
-    test::wait(writer.mutation<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/addDocument"),
-        DeployLink::ConvexArguments{{"table", table},
-                                    {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{
-                                                      {"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"}}}}}));
-
-    instance->createNewTab(table);
-    const auto controller = instance->tableDataControllers().at(instance->tabs().back()->id());
-    controller->scheduleLoadDocumentsIfNeeded();
+    const auto instance = connectConvex();
+    const QString table = convexTable(
+        "typed", {DeployLink::ConvexEncodable::Map{{"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"}}});
+    const auto controller = openTab(*instance, table);
     ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1; }));
-    const auto edit = [&](const char *column, const char *text) {
+    for (const auto &[column, text] : {std::pair{"count", "5"}, {"ratio", "2.25"}, {"flag", "false"}, {"label", "8"}}) {
+        // As the grid edits: the cell's shown text and its type go with the new text.
         const auto cell = controller->cachedDocuments()->value(0, QString::fromUtf8(column));
-        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell) << column;
         controller->modificationTracker().updateCell(0, QString::fromUtf8(column), QString::fromUtf8(text),
                                                      cell->value ? cell->value->description() : QString(), cell->dataType);
-    };
-    edit("count", "5");
-    edit("ratio", "2.25");
-    edit("flag", "false");
-    edit("label", "8");
+    }
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
 
-    const auto stored = test::wait(writer.query<DeployLink::ConvexValue>(
+    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
+    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
+    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
         QStringLiteral("_system/frontend/paginatedTableDocuments"),
         DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
                                     {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
@@ -485,8 +481,7 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
     EXPECT_EQ(document["ratio"]->numberValue(), 2.25) << document.description();
     EXPECT_EQ(document["flag"]->boolValue(), false) << document.description();
     EXPECT_EQ(document["label"]->stringValue(), QStringLiteral("8")) << document.description();
-
-    test::wait(connections->removeConnectionInstance(id, false));
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
 // A Convex page's reply counts the whole table; the tab's page counts the rows it holds, as every
@@ -494,25 +489,11 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
 TEST_F(ConnectionServiceEndToEndTest, AConvexTabsPageCountsTheRowsItHolds)
 {
     VORN_REQUIRE_CONVEX();
-    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
-    const auto connection = saveConvex();
-    const QUuid id = connections->createNewConnectionInstance(connection);
-    const auto instance = connections->getInstance(id);
-    test::wait(instance->connect());
-    ASSERT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
-
-    const QString table = test::ConvexDouble::unique("paged");
+    const auto instance = connectConvex();
     DeployLink::ConvexEncodable::List documents;
     for (int i = 0; i < 301; ++i)
         documents.push_back(DeployLink::ConvexEncodable::Map{{"n", double(i)}});
-    DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
-    test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
-    test::wait(writer.mutation<DeployLink::ConvexValue>(QStringLiteral("_system/frontend/addDocument"),
-                                                        DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
-
-    instance->createNewTab(table);
-    const auto controller = instance->tableDataControllers().at(instance->tabs().back()->id());
-    controller->scheduleLoadDocumentsIfNeeded();
+    const auto controller = openTab(*instance, convexTable("paged", std::move(documents)));
     ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == TableListViewState::Kind::loaded; }));
     EXPECT_EQ(controller->viewState().result().rows.size(), 300);
     EXPECT_EQ(controller->viewState().result().totalCount, 300);
@@ -525,6 +506,5 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTabsPageCountsTheRowsItHolds)
         return controller->viewState().kind() == TableListViewState::Kind::loaded && controller->viewState().result().rows.size() == 1;
     }));
     EXPECT_EQ(controller->viewState().result().totalCount, 1);
-
-    test::wait(connections->removeConnectionInstance(id, false));
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
