@@ -24,11 +24,41 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace vorn {
 
 namespace {
+
+// A cell's edited text as the value to write. Convex keeps each value's own type and casts
+// nothing, so there a number or a boolean edited as text goes out as one; left as text, the
+// edit would turn the field into a string. Text that does not read as its type stays text.
+QVariant cellValue(const CellModification &cell, bool typed)
+{
+    if (!typed)
+        return cell.newValue;
+    bool ok = false;
+    const QString text = cell.newValue.trimmed();
+    if (cell.dataType == u"int64") {
+        const qlonglong integer = text.toLongLong(&ok);
+        if (ok)
+            return QVariant::fromValue(integer);
+    } else if (cell.dataType == u"float64") {
+        const double number = text.toDouble(&ok);
+        if (ok && std::isfinite(number))
+            return number;
+    } else if (cell.dataType == u"boolean") {
+        if (text == u"true" || text == u"false")
+            return text == u"true";
+    }
+    return cell.newValue;
+}
+
+// The tab's page counts the rows it holds, as the grid and the pager read it: a Convex page's
+// reply counts the whole table, which would add blank rows past the page and, on a full page,
+// withhold the next one.
+void countRowsHeld(QueryResult &page) { page.totalCount = page.rows.size(); }
 
 FilterCondition emptyCondition()
 {
@@ -412,6 +442,7 @@ void TableDataController::prewarmFetch()
         if (key)
             self->storeTableKey(request.collection, std::move(*key));
         if (rows) {
+            countRowsHeld(*rows);
             self->storeServerPage(*rows);
             self->loadedPage_ = 1;
             self->cachedTabName_ = request.collection;
@@ -422,8 +453,13 @@ void TableDataController::prewarmFetch()
             // The tab's own load waited for this one, so its failure is the tab's.
             self->failLoad(rowsFailure);
         }
-        if (self->loadingTaskID_ == id)
-            self->loadingTask_.reset();
+        if (self->loadingTaskID_ != id)
+            co_return;
+        self->loadingTask_.reset();
+        // The tab's own load returned at once for this prefetch, so a live engine's tab starts
+        // following the server here; without it the page never changes, not even after a save.
+        if (rows && self->shouldUseRealtime(self->currentActiveFilter_))
+            co_await self->subscribeToRealTimeUpdatesIfSupported(1);
     });
     if (!handle.isFinished())
         loadingTask_ = std::move(handle);
@@ -573,6 +609,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
         failLoad(failure);
         co_return;
     }
+    countRowsHeld(*rows);
     storeServerPage(*rows);
     loadedPage_ = request.page;
     modificationTracker_->clearHistory();
@@ -758,6 +795,8 @@ QCoro::Task<> TableDataController::commitModifications()
     }
     const QString table = tab_->name();
     const auto databaseSchema = tab_->databaseSchema();
+    const auto owner = instance();
+    const bool typed = owner && owner->connection()->databaseType() == DatabaseType::convex;
     co_await ensureTableKey();
     for (const RowModification &row : rows) {
         std::exception_ptr failure;
@@ -766,7 +805,7 @@ QCoro::Task<> TableDataController::commitModifications()
             case RowModificationType::insert: {
                 QVariantMap document;
                 for (const auto &cell : row.cellModifications)
-                    document.insert(cell.columnName, cell.newValue);
+                    document.insert(cell.columnName, cellValue(cell, typed));
                 co_await insertRow(document);
                 break;
             }
@@ -777,7 +816,7 @@ QCoro::Task<> TableDataController::commitModifications()
                 QVariantMap data;
                 for (const auto &cell : row.cellModifications)
                     if (cell.hasChanged())
-                        data.insert(cell.columnName, cell.newValue);
+                        data.insert(cell.columnName, cellValue(cell, typed));
                 co_await svc->updateDocument(table, databaseSchema, *row.identity.recordID, data);
                 break;
             }
@@ -1090,6 +1129,7 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
 
 void TableDataController::handleRealTimeUpdate(QueryResult result)
 {
+    countRowsHeld(result);
     receivedFirstRealtimeEvent_ = true;
     if (skipNextRealtimeEvent_) {
         skipNextRealtimeEvent_ = false;

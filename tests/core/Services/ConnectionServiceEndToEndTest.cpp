@@ -74,6 +74,35 @@ protected:
                                          .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}}));
     }
 
+    // The saved Convex connection, connected through the service (dev is the deployment shown).
+    std::shared_ptr<ConnectionInstance> connectConvex()
+    {
+        QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+        convexInstance = connections->createNewConnectionInstance(saveConvex());
+        const auto instance = connections->getInstance(convexInstance);
+        test::wait(instance->connect());
+        EXPECT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
+        return instance;
+    }
+    // A table of the test's own on dev holding these documents, written as an outside client would.
+    static QString convexTable(const char *prefix, DeployLink::ConvexEncodable::List documents)
+    {
+        const QString table = test::ConvexDouble::unique(prefix);
+        DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
+        test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
+        test::wait(writer.mutation<DeployLink::ConvexValue>(QStringLiteral("_system/frontend/addDocument"),
+                                                            DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
+        return table;
+    }
+    // The table opened as the sidebar opens it, and shown while its prefetch runs.
+    static std::shared_ptr<TableDataController> openTab(ConnectionInstance &instance, const QString &table)
+    {
+        instance.createNewTab(table);
+        const auto controller = instance.tableDataControllers().at(instance.tabs().back()->id());
+        controller->scheduleLoadDocumentsIfNeeded();
+        return controller;
+    }
+
     static QStringList names(const QList<CollectionHandle> &collections)
     {
         QStringList list;
@@ -105,6 +134,7 @@ protected:
     SidebarItemRegistry registry{center};
     std::unique_ptr<ConnectionService> connections;
     std::vector<std::shared_ptr<Connection>> saved;
+    QUuid convexInstance;
 };
 
 } // namespace
@@ -387,4 +417,94 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedConvexConnectionFollowsAnOutsidePatc
     EXPECT_EQ(sums.value(1, "amount_sum")->value, DatabaseValue::ofDouble(4));
 
     test::wait(connections->removeConnectionInstance(id, false));
+}
+
+// A table tab opened from the sidebar follows the server from its prefetch on: an outside patch
+// and the user's own saved edit alike.
+TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPrefetchOn)
+{
+    VORN_REQUIRE_CONVEX();
+    const auto instance = connectConvex();
+    const auto controller = openTab(*instance, convexTable("tab", {DeployLink::ConvexEncodable::Map{{"label", "before"}}}));
+    const auto label = [&]() -> QString {
+        const auto &page = controller->cachedDocuments();
+        const auto value = page && page->rawRows.size() == 1 ? page->rawValue(0, QStringLiteral("label")) : std::nullopt;
+        return value ? value->stringValue().value_or(value->description()) : QString();
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return label() == u"before"; })) << label().toStdString();
+    const QString documentId = *controller->cachedDocuments()->rawValue(0, QStringLiteral("_id"))->stringValue();
+
+    ASSERT_TRUE(test::ConvexDouble::patchWithOfficialClient(documentId, {{"label", "after"}}));
+    EXPECT_TRUE(test::pumpUntil([&] { return label() == u"after"; })) << label().toStdString();
+
+    controller->modificationTracker().updateCell(0, QStringLiteral("label"), QStringLiteral("mine"), QStringLiteral("after"),
+                                                 QStringLiteral("string"));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_TRUE(test::pumpUntil([&] { return label() == u"mine"; })) << label().toStdString();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// Convex keeps each value's own type and casts nothing on write: a number or a boolean edited in
+// the grid of a table without validators stays one, and text typed into a text field stays text.
+TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
+{
+    VORN_REQUIRE_CONVEX();
+    const auto instance = connectConvex();
+    const QString table = convexTable(
+        "typed", {DeployLink::ConvexEncodable::Map{{"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"}}});
+    const auto controller = openTab(*instance, table);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1; }));
+    for (const auto &[column, text] : {std::pair{"count", "5"}, {"ratio", "2.25"}, {"flag", "false"}, {"label", "8"}}) {
+        // As the grid edits: the cell's shown text and its type go with the new text.
+        const auto cell = controller->cachedDocuments()->value(0, QString::fromUtf8(column));
+        ASSERT_TRUE(cell) << column;
+        controller->modificationTracker().updateCell(0, QString::fromUtf8(column), QString::fromUtf8(text),
+                                                     cell->value ? cell->value->description() : QString(), cell->dataType);
+    }
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
+    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
+    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/paginatedTableDocuments"),
+        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                    {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto *page = stored["page"];
+    ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
+    const auto &document = page->arrayValue()->front();
+    ASSERT_TRUE(document["count"] && document["ratio"] && document["flag"] && document["label"]) << document.description();
+    EXPECT_TRUE(document["count"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["count"]->intValue(), 5) << document.description();
+    EXPECT_FALSE(document["ratio"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["ratio"]->numberValue(), 2.25) << document.description();
+    EXPECT_EQ(document["flag"]->boolValue(), false) << document.description();
+    EXPECT_EQ(document["label"]->stringValue(), QStringLiteral("8")) << document.description();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// A Convex page's reply counts the whole table; the tab's page counts the rows it holds, as every
+// engine's does, so that the grid has no blank rows past them and a full page offers the next.
+TEST_F(ConnectionServiceEndToEndTest, AConvexTabsPageCountsTheRowsItHolds)
+{
+    VORN_REQUIRE_CONVEX();
+    const auto instance = connectConvex();
+    DeployLink::ConvexEncodable::List documents;
+    for (int i = 0; i < 301; ++i)
+        documents.push_back(DeployLink::ConvexEncodable::Map{{"n", double(i)}});
+    const auto controller = openTab(*instance, convexTable("paged", std::move(documents)));
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == TableListViewState::Kind::loaded; }));
+    EXPECT_EQ(controller->viewState().result().rows.size(), 300);
+    EXPECT_EQ(controller->viewState().result().totalCount, 300);
+    ASSERT_TRUE(controller->cachedDocuments());
+    EXPECT_EQ(controller->cachedDocuments()->totalCount, 300);
+
+    // The second page through the live path holds the last document.
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = false, .page = 2, .limit = 300}, true);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->viewState().kind() == TableListViewState::Kind::loaded && controller->viewState().result().rows.size() == 1;
+    }));
+    EXPECT_EQ(controller->viewState().result().totalCount, 1);
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
