@@ -160,6 +160,23 @@ TEST_F(NotebookWindowShellTest, ATitleTypedBeforeCtrlWIsKept)
     EXPECT_EQ((*it)->title(), QStringLiteral("Churn"));
 }
 
+// A title typed and not yet confirmed is kept when Ctrl+Q quits, and after a relaunch.
+TEST_F(NotebookWindowShellTest, ATitleTypedBeforeQuittingIsKept)
+{
+    NotebookViewController *window = nullptr;
+    QLineEdit *title = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANewNotebooksTitle(QStringLiteral("Churn"), window, title));
+    const QUuid id = window->dataController().notebook()->id();
+    EXPECT_EQ(delegate->terminate(), nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return quits == 1; }));
+    relaunch();
+    ModelContext context(delegate->sharedModelContainer());
+    const auto stored = context.fetch<Notebook>({});
+    const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto &n) { return n->id() == id; });
+    ASSERT_NE(it, stored.end());
+    EXPECT_EQ((*it)->title(), QStringLiteral("Churn"));
+}
+
 // Opening the agent panel puts the caret in its prompt; closing it leaves the keyboard in no part
 // of the page, so what the user types next does not replace the notebook's title.
 TEST_F(NotebookWindowShellTest, TheAgentPanelTakesTheKeyboardWhenItOpensAndGivesItToNoFieldWhenItCloses)
