@@ -65,6 +65,18 @@ protected:
         QTest::keyClicks(title, text);
     }
 
+    // The stored title of notebook `id` once the program has started again.
+    QString titleAfterARelaunch(const QUuid &id)
+    {
+        relaunch();
+        ModelContext context(delegate->sharedModelContainer());
+        for (const auto &notebook : context.fetch<Notebook>({}))
+            if (notebook->id() == id)
+                return notebook->title();
+        ADD_FAILURE() << "the notebook is gone";
+        return {};
+    }
+
     void screenshot(NotebookViewController *controller, const QString &name)
     {
         QWidget *group = controller->window();
@@ -152,12 +164,7 @@ TEST_F(NotebookWindowShellTest, ATitleTypedBeforeCtrlWIsKept)
     const QUuid id = window->dataController().notebook()->id();
     QTest::keyClick(title, Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
-    relaunch();
-    ModelContext context(delegate->sharedModelContainer());
-    const auto stored = context.fetch<Notebook>({});
-    const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto &n) { return n->id() == id; });
-    ASSERT_NE(it, stored.end());
-    EXPECT_EQ((*it)->title(), QStringLiteral("Churn"));
+    EXPECT_EQ(titleAfterARelaunch(id), QStringLiteral("Churn"));
 }
 
 // A title typed and not yet confirmed is kept when Ctrl+Q quits, and after a relaunch.
@@ -169,12 +176,7 @@ TEST_F(NotebookWindowShellTest, ATitleTypedBeforeQuittingIsKept)
     const QUuid id = window->dataController().notebook()->id();
     EXPECT_EQ(delegate->terminate(), nullptr);
     ASSERT_TRUE(test::pumpUntil([&] { return quits == 1; }));
-    relaunch();
-    ModelContext context(delegate->sharedModelContainer());
-    const auto stored = context.fetch<Notebook>({});
-    const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto &n) { return n->id() == id; });
-    ASSERT_NE(it, stored.end());
-    EXPECT_EQ((*it)->title(), QStringLiteral("Churn"));
+    EXPECT_EQ(titleAfterARelaunch(id), QStringLiteral("Churn"));
 }
 
 // Opening the agent panel puts the caret in its prompt; closing it leaves the keyboard in no part
