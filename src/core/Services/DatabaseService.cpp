@@ -794,6 +794,16 @@ QCoro::Task<> DatabaseService::deleteDocument(QString table, std::optional<QStri
 
 QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString query, std::optional<QString> databaseSchema)
 {
+    return executeEditorQuery(std::move(query), std::move(databaseSchema), false);
+}
+
+QCoro::Task<QList<QueryResult>> DatabaseService::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+{
+    return executeEditorQuery(std::move(query), std::move(databaseSchema), true);
+}
+
+QCoro::Task<QList<QueryResult>> DatabaseService::executeEditorQuery(QString query, std::optional<QString> databaseSchema, bool readOnly)
+{
     const auto self = weak_from_this().lock();
     auto required = requireConnection();
     const auto box = std::move(required.first);
@@ -808,7 +818,7 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString query, 
     std::exception_ptr failure;
     QList<QueryResult> results;
     try {
-        results = co_await box->executeRawQuery(query, schema);
+        results = readOnly ? co_await box->executeReadOnlyQuery(query, schema) : co_await box->executeRawQuery(query, schema);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -140,6 +140,8 @@ public:
     QCoro::Task<> deleteDocument(QString table, std::optional<QString> databaseSchema, DatabaseRecordID id);
     // Without a schema argument, currentSchema is used.
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema = std::nullopt);
+    // The same for text nobody typed (a model's): the driver's read-only path, recorded alike.
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema = std::nullopt);
     QCoro::Task<QString> buildSystemPrompt(QString table, std::optional<QString> databaseSchema);
     // The system prompt for writing a query from the user's request `text`.
     QCoro::Task<QString> buildAICommandPromptSystemPrompt(QString text = QString());
@@ -167,6 +169,7 @@ Q_SIGNALS:
     void subscriptionTableNamesChanged();
 
 private:
+    QCoro::Task<QList<QueryResult>> executeEditorQuery(QString query, std::optional<QString> databaseSchema, bool readOnly);
     void setActiveConnectionField(std::shared_ptr<Connection> connection);
     void setActiveDriverBox(std::shared_ptr<DatabaseDriverBox> box);
     void setCurrentDeploymentURL(std::optional<QString> url);

@@ -50,6 +50,12 @@ NotebookAgentController::~NotebookAgentController()
     messageListController_ = nullptr;
 }
 
+void NotebookAgentController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    chatInputView_->focusInput();
+}
+
 void NotebookAgentController::setupViews()
 {
     headerView_ = new AgentHeaderView(this);

@@ -36,6 +36,10 @@ public:
 
     void showChatHistoryPopover();
 
+protected:
+    // Each time the panel comes on screen the caret goes to the prompt.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setupViews();
     void wireCallbacks();

@@ -5,7 +5,9 @@
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
 #include "Shared/Palette.h"
+#include "Views/Agent/NotebookAgentController.h"
 #include "Views/Home/HomeView.h"
+#include "Views/Notebook/Agent/AgentChatInputView.h"
 #include "Views/Notebook/Content/NotebookContentController.h"
 #include "Views/Notebook/Content/NotebookInnerSplitController.h"
 #include "Views/Notebook/Content/NotebookMainPaneController.h"
@@ -61,6 +63,18 @@ protected:
         ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
         title->selectAll();
         QTest::keyClicks(title, text);
+    }
+
+    // The stored title of notebook `id` once the program has started again.
+    QString titleAfterARelaunch(const QUuid &id)
+    {
+        relaunch();
+        ModelContext context(delegate->sharedModelContainer());
+        for (const auto &notebook : context.fetch<Notebook>({}))
+            if (notebook->id() == id)
+                return notebook->title();
+        ADD_FAILURE() << "the notebook is gone";
+        return {};
     }
 
     void screenshot(NotebookViewController *controller, const QString &name)
@@ -150,12 +164,55 @@ TEST_F(NotebookWindowShellTest, ATitleTypedBeforeCtrlWIsKept)
     const QUuid id = window->dataController().notebook()->id();
     QTest::keyClick(title, Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
-    relaunch();
-    ModelContext context(delegate->sharedModelContainer());
-    const auto stored = context.fetch<Notebook>({});
-    const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto &n) { return n->id() == id; });
-    ASSERT_NE(it, stored.end());
-    EXPECT_EQ((*it)->title(), QStringLiteral("Churn"));
+    EXPECT_EQ(titleAfterARelaunch(id), QStringLiteral("Churn"));
+}
+
+// A title typed and not yet confirmed is kept when Ctrl+Q quits, and after a relaunch.
+TEST_F(NotebookWindowShellTest, ATitleTypedBeforeQuittingIsKept)
+{
+    NotebookViewController *window = nullptr;
+    QLineEdit *title = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANewNotebooksTitle(QStringLiteral("Churn"), window, title));
+    const QUuid id = window->dataController().notebook()->id();
+    EXPECT_EQ(delegate->terminate(), nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return quits == 1; }));
+    EXPECT_EQ(titleAfterARelaunch(id), QStringLiteral("Churn"));
+}
+
+// Opening the agent panel puts the caret in its prompt; closing it leaves the keyboard in no part
+// of the page, so what the user types next does not replace the notebook's title.
+TEST_F(NotebookWindowShellTest, TheAgentPanelTakesTheKeyboardWhenItOpensAndGivesItToNoFieldWhenItCloses)
+{
+    NotebookViewController *window = nullptr;
+    QLineEdit *title = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANewNotebooksTitle(QStringLiteral("Sales review"), window, title));
+    QTest::keyClick(title, Qt::Key_Return);
+    NotebookInnerSplitController &split = *window->contentController()->innerSplitController();
+    auto *panel = window->findChild<NotebookAgentController *>();
+    ASSERT_NE(panel, nullptr);
+    QWidget *prompt = panel->chatInputView()->textView();
+
+    for (int round = 0; round < 2; ++round) {
+        window->dataController().setIsRightSidebarVisible(true);
+        ASSERT_TRUE(test::pumpUntil([&] { return split.inspector()->isVisible() && !split.isAnimating(); }));
+        EXPECT_TRUE(test::pumpUntil([&] { return prompt->hasFocus(); })) << "round " << round;
+        // A first block, as the agent adds it while the panel is open: the page now shows its
+        // header rather than the empty notebook's prompt.
+        if (round == 0)
+            window->dataController().addTextBlock();
+
+        window->dataController().setIsRightSidebarVisible(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return !split.inspector()->isVisible() && !split.isAnimating(); }));
+        // Qt hands the keyboard of a hidden widget on as Tab would, to the page's next field
+        // (the title, all selected, or the block list).
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_FALSE(focused && split.content()->isAncestorOf(focused))
+            << "round " << round << ": " << focused->metaObject()->className();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window->window();
+        QTest::keyClicks(target, QStringLiteral("zz"));
+        EXPECT_EQ(title->text(), QStringLiteral("Sales review")) << "round " << round;
+        EXPECT_EQ(window->dataController().title(), QStringLiteral("Sales review"));
+    }
 }
 
 TEST_F(NotebookWindowShellTest, ShowingTheAgentPanelFetchesTheTemporaryCredentialsAhead)

@@ -476,9 +476,11 @@ void MarkdownTableView::addSeparator(QVBoxLayout *stack, QList<QWidget *> &added
 
 QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
 {
-    // The cells take the row's font and colour; each cell is one label padded by its margins.
+    // The cells take the row's colour; each cell is one label padded by its margins. Each label
+    // is given the font itself: under the message list's style sheet a child does not inherit a
+    // font set on its parent.
     auto *row = new QWidget(containerView_);
-    row->setFont(smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal));
+    const QFont font = smallMonospacedFont(bold ? QFont::DemiBold : QFont::Normal);
     QPalette palette = row->palette();
     palette.setColor(QPalette::WindowText, named(NamedColor::label));
     row->setPalette(palette);
@@ -488,6 +490,7 @@ QWidget *MarkdownTableView::makeRow(const QStringList &cells, bool bold)
     QList<QLabel *> labels;
     for (const QString &cell : cells) {
         auto *label = new ElidedLabel(cell, row);
+        label->setFont(font);
         label->setContentsMargins(8, 4, 8, 4);
         layout->addWidget(label, 1);  // equal stretch: equally wide columns
         labels.append(label);

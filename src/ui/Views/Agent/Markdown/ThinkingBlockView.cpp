@@ -54,6 +54,13 @@ QPixmap symbolPixmap(const QString &name, int size, NamedColor color)
     return symbol->pixmap(QSize(size, size), named(color), qApp->devicePixelRatio());
 }
 
+QPixmap groupIconPixmap(const QString &key) { return symbolPixmap(ToolMetadata::icon(key), 12, NamedColor::secondaryLabel); }
+
+QPixmap pillIconPixmap(const QString &toolName)
+{
+    return symbolPixmap(ToolMetadata::pillIcon(toolName), 10, NamedColor::tertiaryLabel);
+}
+
 bool reduceMotion()
 {
     return ShimmerLayer::prefersReducedMotion();
@@ -301,13 +308,17 @@ void ThinkingBlockView::setupViews()
 
     shimmerTimer_ = new QTimer(this);
 
-    // Label colours are set on palettes, so they are set again for a new appearance.
+    // Label colours are set on palettes and icons drawn in their colour, so both are set again
+    // for a new appearance.
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this, [this](const auto &) {
         tint(titleLabel_, NamedColor::secondaryLabel);
         updateChevronImage();
         for (const ToolCallGroup &group : std::as_const(toolCallGroups_)) {
             for (QLabel *label : group.container->findChildren<QLabel *>())
                 tint(label, NamedColor::secondaryLabel);
+            group.icon->setPixmap(groupIconPixmap(group.toolName));
+            for (const ToolCallRow &row : group.rows)
+                row.checkmark->setPixmap(pillIconPixmap(row.name));
         }
         QWidget::update();
     });
@@ -629,7 +640,7 @@ ThinkingBlockView::ToolCallGroup &ThinkingBlockView::addToolGroup(const QString 
     auto *headerRow = new QHBoxLayout;
     headerRow->setSpacing(5);
     auto *icon = new QLabel(container);
-    icon->setPixmap(symbolPixmap(ToolMetadata::icon(key), 12, NamedColor::secondaryLabel));
+    icon->setPixmap(groupIconPixmap(key));
     auto *header = new QLabel(ToolMetadata::groupHeader(key), container);
     tint(header, NamedColor::secondaryLabel);
     headerRow->addWidget(icon);
@@ -641,7 +652,7 @@ ThinkingBlockView::ToolCallGroup &ThinkingBlockView::addToolGroup(const QString 
     pills->setSpacing(5);
     column->addLayout(pills);
     toolGroupStack_->addWidget(container);
-    toolCallGroups_.append(ToolCallGroup{key, header->text(), container, pills, {}});
+    toolCallGroups_.append(ToolCallGroup{key, header->text(), container, pills, {}, icon});
     return toolCallGroups_.last();
 }
 
@@ -668,7 +679,7 @@ void ThinkingBlockView::addToolCall(const QString &id, const QString &name, cons
     auto *spinner = new Spinner(pill);
     auto *icon = new QLabel(pill);
     icon->setFixedSize(13, 13);
-    icon->setPixmap(symbolPixmap(ToolMetadata::pillIcon(name), 10, NamedColor::tertiaryLabel));
+    icon->setPixmap(pillIconPixmap(name));
     auto *label = new QLabel(displayText, pill);
     // 11 points beside a 13-point system font: two below the system size here.
     QFont font = QApplication::font();
@@ -695,7 +706,7 @@ void ThinkingBlockView::addToolCall(const QString &id, const QString &name, cons
         spinner->show();
         icon->hide();
     }
-    group->rows.append(ToolCallRow{id, pill, spinner, icon, label});
+    group->rows.append(ToolCallRow{id, pill, spinner, icon, label, name});
     pill->setMaximumWidth(std::max(40, int((width() - 10) * 0.85)));
     // Nested layouts keep cached sizes until told: the fitting height below must see this row.
     group->container->layout()->invalidate();

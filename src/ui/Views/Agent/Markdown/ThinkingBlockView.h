@@ -100,6 +100,7 @@ private:
         QWidget *spinner = nullptr;
         QLabel *checkmark = nullptr;
         QLabel *label = nullptr;
+        QString name;  // the tool's, which picks the pill's icon
     };
     struct ToolCallGroup {
         QString toolName;  // the group key
@@ -107,6 +108,7 @@ private:
         QWidget *container = nullptr;
         QVBoxLayout *pillStack = nullptr;
         QList<ToolCallRow> rows;
+        QLabel *icon = nullptr;
     };
 
     void setupViews();

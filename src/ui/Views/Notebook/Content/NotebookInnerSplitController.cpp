@@ -8,6 +8,7 @@
 #include "Utilities/NotificationNames.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -137,6 +138,10 @@ void NotebookInnerSplitController::finishAnimation(bool collapsed)
     fade_ = nullptr;
     splitView_->setCollapsible(1, false);
     if (collapsed) {
+        // Hiding a panel that holds the keyboard would hand it on as a Tab does, selecting the
+        // next field (the notebook's title) for whatever the user types next.
+        if (QWidget *focused = QApplication::focusWidget(); focused && inspector_->isAncestorOf(focused))
+            focused->clearFocus();
         inspector_->hide();
     } else {
         inspector_->setMinimumWidth(int(minInspectorWidth));

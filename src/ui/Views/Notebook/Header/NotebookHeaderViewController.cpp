@@ -297,7 +297,9 @@ void NotebookTitleField::focusOutEvent(QFocusEvent *event)
 NotebookHeaderViewController::~NotebookHeaderViewController()
 {
     titleField_->disconnect(this);
-    if (titleField_->text() != dataController_.title())
+    // Only what the user typed here: another header of the notebook (the other view mode's) may
+    // not have caught up with a title stored a moment ago, and must not write its old text back.
+    if (titleField_->isModified() && titleField_->text() != dataController_.title())
         storeTitle();
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +63,41 @@ TEST(MarkdownTableView, PadsOrCutsRowsToTheHeaderAndKeepsColumnsEqual)
     table.update({"only"}, {{"1", "2"}});
     ASSERT_EQ(table.cellLabels().size(), 2);
     EXPECT_EQ(table.cellLabels()[1].size(), 1);
+}
+
+// The cells are small and monospaced under the message list's style sheet, also when a switch
+// between light and dark builds the table again.
+TEST(MarkdownTableView, KeepsItsCellFontAcrossAnAppearanceSwitch)
+{
+    const std::optional<bool> before = Palette::shared().applicationAppearance();
+    // As in the agent's message list: under a scroll area with a style sheet of its own.
+    QScrollArea window;
+    window.setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    window.setWidgetResizable(true);
+    auto &table = *new MarkdownTableView({"Country", "Total"}, {{"USA", "523.06"}, {"Canada", "303.96"}}, &window);
+    window.setWidget(&table);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto fontsOf = [&] {
+        QList<QFont> fonts;
+        for (const auto &row : table.cellLabels())
+            for (QLabel *label : row)
+                fonts.append(label->font());
+        return fonts;
+    };
+    const QList<QFont> shown = fontsOf();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_TRUE(QFontInfo(shown[2]).fixedPitch());
+    for (const bool dark : {!Palette::shared().isDarkMode(), Palette::shared().isDarkMode()}) {
+        Palette::shared().setApplicationAppearance(dark);
+        Palette::applyToApplication();
+        table.update({"Country", "Total"}, {{"USA", "523.06"}, {"Canada", "303.96"}});
+        QApplication::processEvents();
+        EXPECT_EQ(fontsOf(), shown) << "dark " << dark;
+    }
+    Palette::shared().setApplicationAppearance(before);
+    Palette::applyToApplication();
 }
 
 TEST(CodeBlockView, CopiesExactlyTheCodeAndFlashesTheButton)

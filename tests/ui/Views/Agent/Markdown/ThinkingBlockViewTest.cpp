@@ -2,6 +2,10 @@
 
 #include "Views/Agent/Markdown/MarkdownContentView.h"
 
+#include "Shared/Palette.h"
+
+#include <QLabel>
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -114,6 +118,32 @@ TEST(ThinkingBlockView, GroupsToolCallsByKindInOrderOfFirstAppearance)
     EXPECT_EQ(done->text, QStringLiteral("Queried 3 rows"));
     EXPECT_TRUE(view.containsToolCall(QStringLiteral("c")));
     EXPECT_FALSE(view.containsToolCall(QStringLiteral("unknown")));
+}
+
+// The tool groups' and pills' icons are drawn in the appearance's colours: a switch between light
+// and dark draws them again, as it does the chevron.
+TEST(ThinkingBlockView, DrawsItsIconsAgainForANewAppearance)
+{
+    const std::optional<bool> before = Palette::shared().applicationAppearance();
+    Palette::shared().setApplicationAppearance(false);
+    ThinkingBlockView view(QStringLiteral("Looking"), 2);
+    view.addToolCall(QStringLiteral("a"), QStringLiteral("list_tables"), QStringLiteral("Listing all tables"), true);
+    view.addToolCall(QStringLiteral("b"), QStringLiteral("run_query"), QStringLiteral("select 1"), true);
+    const auto icons = [&] {
+        QList<QImage> images;
+        for (QLabel *label : view.findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                images.append(label->pixmap().toImage());
+        return images;
+    };
+    const QList<QImage> light = icons();
+    ASSERT_EQ(light.size(), 5);  // the chevron, two group icons, two pill icons
+    Palette::shared().setApplicationAppearance(true);
+    const QList<QImage> dark = icons();
+    Palette::shared().setApplicationAppearance(before);
+    ASSERT_EQ(dark.size(), light.size());
+    for (qsizetype i = 0; i < light.size(); ++i)
+        EXPECT_NE(dark[i], light[i]) << "icon " << i;
 }
 
 QString longReasoning(int lines)

@@ -290,6 +290,21 @@ TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndAReject
     EXPECT_EQ(analytics->events, (QStringList{asked, "ai_error_fix_rejected", asked, "ai_error_fix_accepted accept_and_run"}));
 }
 
+// The model's fix is text nobody typed: Accept & Run runs it read-only, so a fix that writes is
+// refused, and only the user's own Run of it can write.
+TEST_F(SQLEditorViewTest, AcceptAndRunRunsTheModelsFixReadOnly)
+{
+    open();
+    const QString name = pg::exec(pg::connect(pg::chinookDatabase()).get(), QStringLiteral("SELECT name FROM artist WHERE artist_id = 1"));
+    script.suggestion = QStringLiteral("UPDATE artist SET name = 'Written by the model' WHERE artist_id = 1");
+    run(QStringLiteral("UPDATE artst SET name = 'typed' WHERE artist_id = 1"));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices(); }));
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view->viewState().kind(), SQLEditorViewState::Kind::error);
+    EXPECT_EQ(pg::exec(pg::connect(pg::chinookDatabase()).get(), QStringLiteral("SELECT name FROM artist WHERE artist_id = 1")), name);
+}
+
 TEST_F(SQLEditorViewTest, DiffTextPairsFormattedLinesByIndex)
 {
     open();

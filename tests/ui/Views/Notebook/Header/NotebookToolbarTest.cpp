@@ -470,7 +470,8 @@ TEST_F(NotebookToolbarTest, AHeaderTornDownWhileItsTitleIsTypedStoresTheTitleOnc
     QApplication::setActiveWindow(&window);
     header->titleField()->setFocus();
     ASSERT_TRUE(test::pumpUntil([&] { return header->titleField()->hasFocus(); }));
-    header->titleField()->setText(QStringLiteral("Quarterly"));
+    header->titleField()->selectAll();
+    QTest::keyClicks(header->titleField(), QStringLiteral("Quarterly"));
     QSignalSpy titles(data.get(), &NotebookDataController::titleChanged);
     delete header;
     EXPECT_EQ(titles.count(), 1);

@@ -781,7 +781,9 @@ void SQLEditorView::postSwitchDatabaseShortcut()
 
 // --- running -------------------------------------------------------------------------------
 
-void SQLEditorView::executeQuery()
+void SQLEditorView::executeQuery() { executeQuery(false); }
+
+void SQLEditorView::executeQuery(bool readOnly)
 {
     if (showingInlineDiff_)
         return;
@@ -807,13 +809,16 @@ void SQLEditorView::executeQuery()
     refresh();
 
     detach([self = QPointer(this), query, database = selectedDatabase_, service = instance_->databaseService(),
-            run]() -> QCoro::Task<> {
+            run, readOnly]() -> QCoro::Task<> {
         QElapsedTimer clock;
         clock.start();
         std::exception_ptr failure;
         QList<QueryResult> results;
         try {
-            results = co_await service->executeRawQuery(query, database);
+            if (readOnly)
+                results = co_await service->executeReadOnlyQuery(query, database);
+            else
+                results = co_await service->executeRawQuery(query, database);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -1074,7 +1079,9 @@ void SQLEditorView::acceptAISuggestion()
     if (!aiErrorSuggestion_)
         return;
     acceptAISuggestionOnly();
-    executeQuery();
+    // The fix is the model's text, not the user's: it may read, not write. A refused fix stays in
+    // the editor for the user's own Run.
+    executeQuery(true);
 }
 
 void SQLEditorView::acceptAISuggestionOnly()

@@ -91,6 +91,8 @@ public:
 
     // Actions.
     void executeQuery();
+    // The run of a model's accepted fix: through the read-only path.
+    void executeQuery(bool readOnly);
     void prettifyCode();
     QString formatQuery(const QString &text) const;
     void openAICommandPrompt();
