@@ -710,6 +710,9 @@ TEST_F(HomeViewTest, TheKeyboardReachesEveryControlAndOpensARow)
     // Newest first: the notebook, then the connection.
     ASSERT_NE(qobject_cast<WorkspaceNotebookRow *>(rows[0]), nullptr);
 
+    // The window gave its first stop the focus without a ring as it opened; a stop reached by
+    // the keys shows one.
+    list->createConnectionButton()->setFocus(Qt::TabFocusReason);
     list->searchToggleButton()->setFocus(Qt::TabFocusReason);
     const QList<QWidget *> order{list->searchToggleButton(), list->sortButton(), list->createNotebookButton(),
                                  list->createConnectionButton(), rows[0], rows[1]};
