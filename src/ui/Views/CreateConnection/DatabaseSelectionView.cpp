@@ -7,6 +7,7 @@
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -93,6 +94,8 @@ DatabaseTypeRow::DatabaseTypeRow(DatabaseType databaseType, std::function<void()
     setObjectName(QStringLiteral("DatabaseTypeRow:") + rawValue(databaseType));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(TextStyles::font(TextStyle::body));
+    if (!isDisabled())
+        setFocusPolicy(Qt::TabFocus);
     Palette::repaintOnAppearanceChange(this);
 }
 
@@ -133,6 +136,38 @@ void DatabaseTypeRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !isDisabled() && onTap_)
         onTap_();
+}
+
+void DatabaseTypeRow::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!isDisabled() && onTap_)
+                onTap_();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            // The neighbouring engine along the focus chain, across the sections.
+            const bool down = event->key() == Qt::Key_Down;
+            for (QWidget *next = down ? nextInFocusChain() : previousInFocusChain(); next && next != this;
+                 next = down ? next->nextInFocusChain() : next->previousInFocusChain()) {
+                auto *row = qobject_cast<DatabaseTypeRow *>(next);
+                if (row && row->focusPolicy() != Qt::NoFocus && row->isVisible()) {
+                    row->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    break;
+                }
+            }
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 DatabaseSelectionView::Groups DatabaseSelectionView::groupedDatabaseTypes()

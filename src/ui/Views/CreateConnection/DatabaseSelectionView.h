@@ -13,7 +13,8 @@
 namespace vorn {
 
 // One engine of the picker: logo, name, and a chevron, or the "Soon" badge for an engine that
-// is coming soon (which ignores taps). The whole row takes the tap.
+// is coming soon (which ignores taps). The whole row takes the tap; an enabled row is also a
+// Tab stop that Return or Space picks, and Up and Down move between the rows.
 class DatabaseTypeRow final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     DatabaseType databaseType_;

@@ -5,9 +5,12 @@
 
 #include <QEasingCurve>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -34,6 +37,7 @@ SegmentedTextToggle::SegmentedTextToggle(QStringList options, QString selection,
     slide_.setStartValue(0.0);
     slide_.setEndValue(1.0);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    setFocusPolicy(Qt::TabFocus);
     Palette::repaintOnAppearanceChange(this);
 }
 
@@ -125,6 +129,25 @@ void SegmentedTextToggle::mousePressEvent(QMouseEvent *event)
             Q_EMIT selectionChanged(choice);
             return;
         }
+    }
+}
+
+void SegmentedTextToggle::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (modifiers != Qt::NoModifier || step == 0 || options_.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Without a selection among the options, Right starts at the first choice, Left at the last.
+    const qsizetype current = selectedIndex();
+    const qsizetype target = current < 0 ? (step > 0 ? 0 : options_.size() - 1)
+                                         : std::clamp<qsizetype>(current + step, 0, options_.size() - 1);
+    if (target != current) {
+        const QString choice = options_.at(target);
+        setSelection(choice);
+        Q_EMIT selectionChanged(choice);
     }
 }
 

@@ -10,7 +10,8 @@ namespace vorn {
 
 // Text choices side by side in a rounded track; the chosen one sits on a pill that slides to a
 // newly picked choice. The selection is the host's: the toggle shows it and reports a click
-// through selectionChanged. A choice is selected when it equals the selection exactly.
+// through selectionChanged. A choice is selected when it equals the selection exactly. It is one
+// Tab stop: Left and Right pick the neighbouring choice, as a click on it would.
 class SegmentedTextToggle final : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QStringList options_;

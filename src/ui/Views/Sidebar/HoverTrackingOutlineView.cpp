@@ -1,13 +1,18 @@
 #include "Views/Sidebar/HoverTrackingOutlineView.h"
 
+#include "Shared/FocusRing.h"
 #include "Shared/Palette.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+
+#include <utility>
 
 namespace vorn {
 
@@ -118,6 +123,8 @@ void HoverTrackingOutlineView::updateGeometries()
 
 void HoverTrackingOutlineView::mousePressEvent(QMouseEvent *event)
 {
+    if (std::exchange(keyboardFocus_, false))
+        viewport()->update();
     // The menu acts on the clicked row without selecting it.
     if (event->button() == Qt::RightButton) {
         event->accept();
@@ -143,6 +150,37 @@ void HoverTrackingOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
         QTreeView::mousePressEvent(event);
     else
         event->accept();
+}
+
+void HoverTrackingOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (!std::exchange(keyboardFocus_, true))
+        viewport()->update();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        const int row = rowForIndex(currentIndex());
+        if (row >= 0) {
+            clickedRow_ = row;
+            Q_EMIT action();
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void HoverTrackingOutlineView::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void HoverTrackingOutlineView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void HoverTrackingOutlineView::mouseMoveEvent(QMouseEvent *event)
@@ -235,10 +273,15 @@ void SidebarRowView::paint(QPainter *painter, const QStyleOptionViewItem &option
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = outline_->rowForIndex(index) == outline_->hoveredRow() && outline_->hoveredRow() >= 0;
     paintHighlight(*painter, option.rect, selected || hovered ? 0.5 : 0, dark);
-    if (!outline_->cellProvider)
-        return;
-    if (const auto cell = outline_->cellProvider(index))
-        cell->paint(*painter, option.rect, dark);
+    if (outline_->cellProvider) {
+        if (const auto cell = outline_->cellProvider(index))
+            cell->paint(*painter, option.rect, dark);
+    }
+    if (outline_->ringsCurrentRow() && index == outline_->currentIndex()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(option.rect).adjusted(2, 1, -2, -1), 10, 10);
+        FocusRing::paint(*painter, shape);
+    }
 }
 
 QSize SidebarRowView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

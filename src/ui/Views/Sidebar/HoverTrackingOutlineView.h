@@ -17,6 +17,8 @@ namespace vorn {
 // painted by SidebarRowView. It knows the row under the pointer, also while the list scrolls
 // under a still pointer, and asks its owner for the menu of a right-clicked row. A right click
 // never changes the selection. Rows are numbered top to bottom as shown, -1 meaning none.
+// From the keyboard, the arrows move the current row, which wears the focus ring while the keys
+// are the outline's, and Return acts on it as a click would.
 class HoverTrackingOutlineView final : public QTreeView {
     Q_OBJECT
 public:
@@ -34,6 +36,9 @@ public:
     int clickedRow() const { return clickedRow_; }
     // The menu the last right click shows while it is open.
     QMenu *shownMenu() const { return shownMenu_; }
+    // True while the current row shows the focus ring: the outline has the keys and was reached
+    // or moved in by them, not by a click.
+    bool ringsCurrentRow() const { return hasFocus() && keyboardFocus_; }
 
     // The shown row at a point of the viewport; -1 outside the visible area and below the last row.
     int rowIndex(const QPoint &viewportPoint) const;
@@ -61,6 +66,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -74,6 +82,7 @@ private:
 
     int hoveredRow_ = -1;
     int clickedRow_ = -1;
+    bool keyboardFocus_ = false;
     // Where the pointer is over the viewport, while it is.
     std::optional<QPoint> pointer_;
     QPointer<QMenu> shownMenu_;

@@ -1,6 +1,7 @@
 #include "Views/CreateConnection/CreateConnectionForm.h"
 #include "Views/CreateConnection/DatabaseSelectionView.h"
 #include "Views/CreateConnection/MaskedURIField.h"
+#include "Views/CreateDatabase/SegmentedTextToggle.h"
 #include "Views/CreateDatabase/SheetControls.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QTimer>
@@ -154,6 +156,54 @@ TEST(DatabaseSelectionViewTest, ConvexAloneIsACloudProviderAndSupabaseIsNotListe
     EXPECT_TRUE(test::pumpUntil([&] { return closed > 0; }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(chosen);
+}
+
+// Without a mouse: Up and Down walk the engines and Return picks one; Tab reaches the
+// environment and the URI-or-fields choice, whose Left and Right change them.
+TEST_F(CreateConnectionFormTest, TheSheetIsWorkedFromTheKeyboardAlone)
+{
+    auto form = sheet();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto press = [](Qt::Key key) {
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    auto *convex = form->picker()->findChild<DatabaseTypeRow *>("DatabaseTypeRow:convex");
+    auto *postgres = form->picker()->findChild<DatabaseTypeRow *>("DatabaseTypeRow:postgres");
+    ASSERT_TRUE(convex && postgres);
+    convex->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), postgres);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), postgres);
+    press(Qt::Key_Return);
+    EXPECT_EQ(form->selectedDatabaseType(), DatabaseType::postgres);
+    ASSERT_NE(form->currentPage(), form->picker());
+
+    auto *colour = form->findChild<QComboBox *>("colorBox");
+    auto *environment = form->findChild<SegmentedTextToggle *>("SegmentedTextToggle:environment");
+    auto *mode = form->findChild<SegmentedTextToggle *>("SegmentedTextToggle:inputMode");
+    ASSERT_TRUE(colour && environment && mode);
+    colour->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), environment);
+    EXPECT_EQ(form->environment(), ConnectionEnvironment::development);
+    press(Qt::Key_Right);
+    EXPECT_EQ(form->environment(), ConnectionEnvironment::staging);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(form->environment(), ConnectionEnvironment::testing);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), mode);
+    press(Qt::Key_Right);
+    EXPECT_EQ(form->inputMode(), CreateConnectionForm::InputMode::fields);
+    // The last choice stays the last.
+    press(Qt::Key_Right);
+    EXPECT_EQ(form->inputMode(), CreateConnectionForm::InputMode::fields);
+    press(Qt::Key_Left);
+    EXPECT_EQ(form->inputMode(), CreateConnectionForm::InputMode::uri);
 }
 
 TEST_F(CreateConnectionFormTest, APastedURIIsTestedAndSavedWithItsPasswordOnlyInTheSecretService)

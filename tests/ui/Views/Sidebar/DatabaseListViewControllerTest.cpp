@@ -348,3 +348,33 @@ TEST(DatabaseListViewControllerTest, TheContextMenuActsOnTheClickedRowWithoutSel
     EXPECT_EQ(view->indexWidget(view->model()->index(0, 0)), nullptr);
     EXPECT_TRUE(outline.list->cellFor(*outline.list->rowAt(0)).has_value());
 }
+
+// From the keyboard: Tab gives the outline its first row with the ring, the arrows move it,
+// Return opens the table under it; a click takes the ring away and leaves the selection.
+TEST(DatabaseListViewControllerTest, TheKeysWalkTheTablesAndReturnOpensOne)
+{
+    Outline outline;
+    outline.setCollections({listed("albums"), listed("artists"), listed("tracks")});
+    auto *view = outline.outline();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_TRUE(view->ringsCurrentRow());
+    EXPECT_EQ(view->rowForIndex(view->currentIndex()), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->rowForIndex(view->currentIndex()), 1);
+    EXPECT_FALSE(outline.instance->selectedTab());
+    QTest::keyClick(view, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(outline.instance->selectedTab());
+    EXPECT_EQ(outline.instance->selectedTab()->name(), QStringLiteral("artists"));
+    EXPECT_TRUE(view->ringsCurrentRow());
+    const QPoint ringEdge(2, outline.centreOf(1).y());
+    const QColor ringed = view->viewport()->grab().toImage().pixelColor(ringEdge);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, outline.centreOf(1));
+    settle();
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_FALSE(view->ringsCurrentRow());
+    EXPECT_NE(view->viewport()->grab().toImage().pixelColor(ringEdge), ringed);
+    EXPECT_EQ(outline.instance->selectedTab()->name(), QStringLiteral("artists"));
+}
