@@ -112,16 +112,20 @@ void prepareAlertLook(QMessageBox *alert)
                  css(Color::primaryButton(dark)), css(Qt::white), css(Color::primaryButton(dark).darker(115))));
 }
 
+void prepareAlert(QMessageBox *alert)
+{
+    prepareAlertKeys(alert);
+    prepareAlertLook(alert);
+}
+
 // Prepares every alert of the application as it first shows, whoever made it.
 class AlertWatcher final : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Polish) {
-            if (auto *alert = qobject_cast<QMessageBox *>(watched)) {
-                prepareAlertKeys(alert);
-                prepareAlertLook(alert);
-            }
+            if (auto *alert = qobject_cast<QMessageBox *>(watched))
+                prepareAlert(alert);
         }
         return false;
     }
@@ -146,8 +150,7 @@ QMessageBox *presentAlert(QWidget *parent, const QString &title, const QString &
     alert->setEscapeButton(made.last());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    prepareAlertKeys(alert);
-    prepareAlertLook(alert);
+    prepareAlert(alert);
     alert->open();
     return alert;
 }

@@ -781,8 +781,6 @@ void SQLEditorView::postSwitchDatabaseShortcut()
 
 // --- running -------------------------------------------------------------------------------
 
-void SQLEditorView::executeQuery() { executeQuery(false); }
-
 void SQLEditorView::executeQuery(bool readOnly)
 {
     if (showingInlineDiff_)

@@ -90,9 +90,8 @@ public:
     static QString executionSummaryText(double seconds, qint64 rowCount);
 
     // Actions.
-    void executeQuery();
-    // The run of a model's accepted fix: through the read-only path.
-    void executeQuery(bool readOnly);
+    // readOnly for the run of a model's accepted fix: through the read-only path.
+    void executeQuery(bool readOnly = false);
     void prettifyCode();
     QString formatQuery(const QString &text) const;
     void openAICommandPrompt();
