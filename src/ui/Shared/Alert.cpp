@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -110,6 +112,10 @@ void prepareAlertLook(QMessageBox *alert)
             .arg(css(standard.color(QPalette::Button)), css(colors.color(NamedColor::label)),
                  css(colors.color(NamedColor::separator)), css(colors.color(NamedColor::quaternaryLabel)),
                  css(Color::primaryButton(dark)), css(Qt::white), css(Color::primaryButton(dark).darker(115))));
+    // The alert lets a button shrink to a minimum of its own, narrower than these padded titles:
+    // each keeps room for its whole title.
+    for (QAbstractButton *button : alert->buttons())
+        button->setMinimumWidth(std::max(button->minimumWidth(), button->sizeHint().width()));
 }
 
 void prepareAlert(QMessageBox *alert)

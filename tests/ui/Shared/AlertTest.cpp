@@ -167,5 +167,35 @@ TEST(AlertLookTest, AnAlertHasTheProgramsImageTextAndButtonsInBothAppearances)
     }
 }
 
+// Long button titles keep their whole text: the alert is laid out with the buttons' own size.
+TEST(AlertLookTest, LongButtonTitlesAreNotCut)
+{
+    watchAlerts();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<QMessageBox> alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("\"Lite\" is already connected"),
+                                                  QStringLiteral("\"Lite\" is already connected"), QMessageBox::NoButton, &window);
+    alert->setInformativeText(QStringLiteral("You're already connected to Lite in another tab. Continuing will reuse the "
+                                             "existing tab. Want to open a new one instead?"));
+    alert->addButton(QStringLiteral("Continue Current Tab"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Create New Tab"), QMessageBox::ActionRole);
+    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+    ASSERT_TRUE(test::pumpUntil([&] { return alert && alert->isVisible(); }));
+    const auto whole = [&] {
+        for (QAbstractButton *button : alert->buttons())
+            if (button->width() < button->fontMetrics().horizontalAdvance(button->text()) + 2 * 14)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(whole());
+    alert->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !alert || !alert->isVisible(); }));
+    delete alert.data();
+}
+
 } // namespace
 } // namespace vorn
