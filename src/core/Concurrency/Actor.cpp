@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
 #include <chrono>
 #include <future>
@@ -12,11 +11,6 @@
 #include <unordered_set>
 
 namespace vorn {
-
-namespace {
-// Covers a caller's wake and its next call, or a quick statement's round trip.
-constexpr auto pollingWindow = std::chrono::microseconds(300);
-} // namespace
 
 // A plain std::thread running a Qt event loop (Qt adopts the thread), so that starting and
 // joining it are visible to ThreadSanitizer.
@@ -31,25 +25,10 @@ public:
             QThread *self = QThread::currentThread();
             self->setObjectName(name);
             {
-                // Waking a thread whose CPU has gone idle costs more than a short call (50-70 µs
-                // on a virtual machine), so after work the loop keeps polling for a moment rather
-                // than sleeping: a call, a server's answer or the caller's next call that follows
-                // soon is taken without that wake. An idle actor sleeps.
-                QTimer polling;
-                polling.setInterval(0);
-                auto lastWork = std::chrono::steady_clock::now();
                 ExecutorContext context; // work posted to the actor arrives here
+                context.keepPolling(pollingAfterWork, pollingWhileAwaiting);
                 QEventLoop loop;
                 loop_ = &loop;
-                context.onActivity([&] {
-                    lastWork = std::chrono::steady_clock::now();
-                    if (!polling.isActive())
-                        polling.start();
-                });
-                QObject::connect(&polling, &QTimer::timeout, [&] {
-                    if (std::chrono::steady_clock::now() - lastWork > pollingWindow)
-                        polling.stop();
-                });
                 started.set_value({context.executor(), self});
                 loop.exec();
                 if (last_)

@@ -50,17 +50,23 @@ struct CallAwaiter {
     Executor target;
     F function;
     std::shared_ptr<CallState<T>> state = std::make_shared<CallState<T>>();
+    std::chrono::steady_clock::time_point awaitStart;
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter)
     {
         state->waiter = waiter;
         state->caller = Executor::current();
+        awaitStart = ExecutorContext::ofThisThread()->awaitStarted();
         target.post([function = std::move(function), state = state]() mutable {
             runCall<T>(std::move(function), std::move(state));
         });
     }
-    Outcome<T> await_resume() noexcept { return std::move(state->outcome); }
+    Outcome<T> await_resume() noexcept
+    {
+        ExecutorContext::ofThisThread()->awaitEnded(awaitStart);
+        return std::move(state->outcome);
+    }
 };
 
 } // namespace detail

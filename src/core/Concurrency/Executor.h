@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 
 class QThread;
+class QTimer;
 
 namespace vorn {
 
@@ -61,21 +63,43 @@ private:
     QPointer<QObject> context_;
 };
 
+// A polling thread's windows (see ExecutorContext::keepPolling).
+inline constexpr std::chrono::microseconds pollingAfterWork{300};
+inline constexpr std::chrono::microseconds pollingWhileAwaiting{1000};
+
 // The object through which one thread receives posted work. Each thread has at most one.
 class ExecutorContext final : public QObject {
 public:
     ExecutorContext();
     ~ExecutorContext() override;
     Executor executor() { return Executor(this); }
-    // Called on this context's thread whenever it runs posted work or posts work elsewhere.
-    void onActivity(std::function<void()> hook) { activity_ = std::move(hook); }
+    // Waking a thread whose CPU has gone idle costs more than a short call (50-70 µs on a virtual
+    // machine), so a polling thread's loop keeps turning rather than sleeping: for `afterWork`
+    // after it last ran posted work or posted work elsewhere, and for up to `whileAwaiting` from
+    // the start of a call of its own while the answers to its calls typically come within that. An answer,
+    // a call or the next request that comes meanwhile is taken without a wake; an idle thread
+    // sleeps. Only for a thread with an event loop; called on it.
+    void keepPolling(std::chrono::microseconds afterWork, std::chrono::microseconds whileAwaiting);
+    // The calling thread's context, if it has one.
+    static ExecutorContext *ofThisThread();
+    // A call made on this context's thread waits for its answer / has it.
+    std::chrono::steady_clock::time_point awaitStarted();
+    void awaitEnded(std::chrono::steady_clock::time_point started);
 
 protected:
     bool event(QEvent *event) override;
 
 private:
     friend void detail::postJob(QObject *, std::unique_ptr<detail::Job>);
-    std::function<void()> activity_;
+    void worked();
+    void pollUntil(std::chrono::steady_clock::time_point until);
+
+    QTimer *polling_ = nullptr;
+    std::chrono::microseconds afterWork_{0};
+    std::chrono::microseconds whileAwaiting_{0};
+    std::chrono::steady_clock::time_point pollingEnds_;
+    int awaiting_ = 0;
+    std::chrono::microseconds typicalAnswer_{0};
 };
 
 } // namespace vorn

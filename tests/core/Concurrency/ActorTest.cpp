@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
@@ -169,6 +170,44 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
     const auto before = cpuTimeOf(clock);
     std::this_thread::sleep_for(200ms);
     EXPECT_LT(cpuTimeOf(clock) - before, 10ms);
+}
+
+// The GUI thread waits for a quick answer polling rather than asleep, and stops polling for
+// answers that typically take longer than it would poll.
+TEST(Actor, TheGuiThreadAwaitsQuickAnswersPollingAndSlowOnesAsleep)
+{
+    Actor actor(QStringLiteral("answering"));
+    test::wait(actor.run([] {})); // the thread is up
+    constexpr int calls = 60;
+    auto quick = [&]() -> QCoro::Task<> {
+        for (int i = 0; i < calls; ++i)
+            co_await actor.run([] {
+                // Long enough for a caller that does not poll to fall asleep.
+                const auto until = std::chrono::steady_clock::now() + 100us;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            });
+    };
+    // Sleeping for each answer is a switch a call. The machine may stall a round (a virtual CPU
+    // taken away, a lock the other thread holds): the best of three counts.
+    long fewest = calls;
+    for (int round = 0; round < 3; ++round) {
+        const long before = voluntarySwitchesOfThisThread();
+        ASSERT_GE(before, 0);
+        test::wait(quick());
+        fewest = std::min(fewest, voluntarySwitchesOfThisThread() - before);
+    }
+    EXPECT_LT(fewest, calls / 4);
+
+    constexpr int slowCalls = 20;
+    auto slow = [&]() -> QCoro::Task<> {
+        for (int i = 0; i < slowCalls; ++i)
+            co_await actor.run([] { std::this_thread::sleep_for(5ms); });
+    };
+    const auto spent = cpuTimeOf(CLOCK_THREAD_CPUTIME_ID);
+    test::wait(slow());
+    // Polling through each wait's first millisecond would take 20 ms.
+    EXPECT_LT(cpuTimeOf(CLOCK_THREAD_CPUTIME_ID) - spent, 8ms);
 }
 
 TEST(Actor, MainActorRunsOnTheGuiThread)
