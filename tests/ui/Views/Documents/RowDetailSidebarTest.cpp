@@ -262,6 +262,55 @@ TEST_F(RowDetailChinookTest, SaveWritesOnlyTheChangedFieldsOfOneTrack)
     EXPECT_EQ(refreshes.received[0].userInfo.value("tabID").toUuid(), chinook.tab->id());
 }
 
+// The fields show their row as the tab reads it again: after the sidebar's own save, and after
+// another writer's change, without dropping an edit typed meanwhile; an edit whose row moved away
+// is dropped rather than saved into the row that took its place.
+TEST_F(RowDetailChinookTest, TheFieldsFollowTheirRowReadAgainAndAnEditStaysWithItsRow)
+{
+    auto &sidebar = *window->sidebar;
+    const auto shown = [&](const QString &column) {
+        RowDetailFieldRowView *row = window->field(column);
+        return row ? row->valueView()->toPlainText().toStdString() : std::string();
+    };
+    const auto readAgain = [&](const std::function<bool()> &read) {
+        chinook.controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1}, true);
+        EXPECT_TRUE(pumpUntil(read));
+        ShownGrid::settle();
+    };
+    window->select(4, "Name");
+    const int id = trackID(4);
+
+    window->press("Edit");
+    window->edit("Name", "Saved in the sidebar");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    ASSERT_EQ(track(id, "Name"), "Saved in the sidebar");
+    readAgain([&] { return shown("Name") == "Saved in the sidebar"; });
+    EXPECT_EQ(shown("Name"), "Saved in the sidebar");
+
+    window->press("Edit");
+    window->edit("Name", "Typed, not saved");
+    chinook.exec(QStringLiteral("UPDATE Track SET Composer = 'Meanwhile' WHERE TrackId = %1").arg(id).toUtf8().constData());
+    readAgain([&] {
+        const auto composer = chinook.controller->currentQueryResult()->rawValue(4, "Composer");
+        return composer && composer->stringValue() == QStringLiteral("Meanwhile");
+    });
+    EXPECT_TRUE(sidebar.isEditing());
+    EXPECT_EQ(shown("Name"), "Typed, not saved");
+    window->press("Cancel");
+    EXPECT_EQ(shown("Composer"), "Meanwhile");
+    EXPECT_EQ(shown("Name"), "Saved in the sidebar");
+
+    window->press("Edit");
+    window->edit("Name", "Meant for the first track");
+    chinook.exec("INSERT INTO Track (TrackId, Name, MediaTypeId, Milliseconds, UnitPrice) VALUES (0, 'Zero', 1, 1, 0.99)");
+    readAgain([&] { return trackID(4) != id && shown("TrackId") == std::to_string(trackID(4)); });
+    EXPECT_FALSE(sidebar.isEditing());
+    EXPECT_TRUE(sidebar.editedValues().isEmpty());
+    EXPECT_EQ(shown("Name"), track(trackID(4), "Name").toStdString());
+    EXPECT_EQ(track(id, "Name"), "Saved in the sidebar");
+}
+
 TEST_F(RowDetailChinookTest, UnreadableNumbersAreRefusedAndTheEditsKept)
 {
     window->select(2);

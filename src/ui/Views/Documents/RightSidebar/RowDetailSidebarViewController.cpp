@@ -216,8 +216,18 @@ void RowDetailSidebarViewController::scheduleSelectionReload()
     reloadPending_ = true;
     QTimer::singleShot(0, this, [this] {
         reloadPending_ = false;
-        resetTransientState();
-        reloadContent(false);
+        // The row shown, read again (after a save, a live change, a page read anew): its new values
+        // show where it was scrolled to, and an edit, save or delete under way keeps its fields and
+        // state until it ends. Another row, even at the same place, starts afresh: an edit never
+        // carries over to a row it was not typed for.
+        const auto record = selectedRowRecordID();
+        const bool sameRow = shownRecord_ && std::holds_alternative<DatabaseRecordID>(record) &&
+                             std::get<DatabaseRecordID>(record) == *shownRecord_;
+        if (sameRow && (isEditing_ || isSaving_ || isConfirmingDelete_ || isDeleting_))
+            return;
+        if (!sameRow)
+            resetTransientState();
+        reloadContent(sameRow);
     });
 }
 
@@ -247,6 +257,10 @@ void RowDetailSidebarViewController::reloadContent(bool preserveScrollOffset)
     const int offset = scrollView_->verticalScrollBar()->value();
     const auto tab = selectedTab();
     const DatabaseTab::RowData row = tab && tab->selectedRowData() ? *tab->selectedRowData() : DatabaseTab::RowData();
+    const auto record = selectedRowRecordID();
+    shownRecord_ = !row.isEmpty() && std::holds_alternative<DatabaseRecordID>(record)
+                       ? std::optional(std::get<DatabaseRecordID>(record))
+                       : std::nullopt;
     headerContainer_->setVisible(!row.isEmpty());
     scrollView_->setVisible(!row.isEmpty());
     emptyStateStackView_->setVisible(row.isEmpty());

@@ -133,6 +133,8 @@ private:
     QList<QPointer<SidebarActionButton>> currentButtons_;
 
     QPointer<DatabaseTab> observedTab_;
+    // The row the fields show, by the key its writes address; none for a row without one.
+    std::optional<DatabaseRecordID> shownRecord_;
     QList<QMetaObject::Connection> tabConnections_;
     bool reloadPending_ = false;
     QTimer copiedResetTimer_;

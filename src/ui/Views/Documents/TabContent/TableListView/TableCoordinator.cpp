@@ -405,6 +405,9 @@ void TableCoordinator::updateRows(std::optional<QueryResult> result, std::option
         QTimer::singleShot(0, this, [this] { scrollToBottomAndSelectFirstCell(); });
     if (queryResult_)
         recalculateColumnWidthsIfNeeded(*queryResult_);
+    // A row still selected is now the new page's row: the tab's selection follows its values.
+    if (tableView_->selectedRow() >= 0)
+        publishSelection();
 }
 
 void TableCoordinator::reloadRows(const QList<int> &rows)
