@@ -62,7 +62,6 @@ ExecutorContext *mainContext()
     return context;
 }
 
-
 } // namespace
 
 void detail::postJob(QObject *context, std::unique_ptr<Job> job)

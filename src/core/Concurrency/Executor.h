@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <coroutine>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -76,9 +75,9 @@ public:
     // Waking a thread whose CPU has gone idle costs more than a short call (50-70 µs on a virtual
     // machine), so a polling thread's loop keeps turning rather than sleeping: for `afterWork`
     // after it last ran posted work or posted work elsewhere, and for up to `whileAwaiting` from
-    // the start of a call of its own while the answers to its calls typically come within that. An answer,
-    // a call or the next request that comes meanwhile is taken without a wake; an idle thread
-    // sleeps. Only for a thread with an event loop; called on it.
+    // the start of a call of its own while the answers to its calls typically come within that.
+    // An answer, a call or the next request that comes meanwhile is taken without a wake; an idle
+    // thread sleeps. Only for a thread with an event loop; called on it.
     void keepPolling(std::chrono::microseconds afterWork, std::chrono::microseconds whileAwaiting);
     // The calling thread's context, if it has one.
     static ExecutorContext *ofThisThread();

@@ -220,9 +220,7 @@ void RowDetailSidebarViewController::scheduleSelectionReload()
         // show where it was scrolled to, and an edit, save or delete under way keeps its fields and
         // state until it ends. Another row, even at the same place, starts afresh: an edit never
         // carries over to a row it was not typed for.
-        const auto record = selectedRowRecordID();
-        const bool sameRow = shownRecord_ && std::holds_alternative<DatabaseRecordID>(record) &&
-                             std::get<DatabaseRecordID>(record) == *shownRecord_;
+        const bool sameRow = shownRecord_ && selectedRecord() == shownRecord_;
         if (sameRow && (isEditing_ || isSaving_ || isConfirmingDelete_ || isDeleting_))
             return;
         if (!sameRow)
@@ -257,10 +255,7 @@ void RowDetailSidebarViewController::reloadContent(bool preserveScrollOffset)
     const int offset = scrollView_->verticalScrollBar()->value();
     const auto tab = selectedTab();
     const DatabaseTab::RowData row = tab && tab->selectedRowData() ? *tab->selectedRowData() : DatabaseTab::RowData();
-    const auto record = selectedRowRecordID();
-    shownRecord_ = !row.isEmpty() && std::holds_alternative<DatabaseRecordID>(record)
-                       ? std::optional(std::get<DatabaseRecordID>(record))
-                       : std::nullopt;
+    shownRecord_ = row.isEmpty() ? std::nullopt : selectedRecord();
     headerContainer_->setVisible(!row.isEmpty());
     scrollView_->setVisible(!row.isEmpty());
     emptyStateStackView_->setVisible(row.isEmpty());
@@ -561,6 +556,14 @@ std::variant<DatabaseRecordID, QString> RowDetailSidebarViewController::selected
     if (identity.kind != RowIdentity::Kind::key || !identity.recordID)
         return TableKey::noKeyMessage(table);
     return *identity.recordID;
+}
+
+std::optional<DatabaseRecordID> RowDetailSidebarViewController::selectedRecord() const
+{
+    const auto address = selectedRowRecordID();
+    if (const auto *id = std::get_if<DatabaseRecordID>(&address))
+        return *id;
+    return std::nullopt;
 }
 
 void RowDetailSidebarViewController::saveChanges()

@@ -112,6 +112,8 @@ private:
     void startWrite(std::function<QCoro::Task<>()> write, std::function<void(const std::optional<QString> &)> finish);
     // The row's write address, or the message that refuses the write.
     std::variant<DatabaseRecordID, QString> selectedRowRecordID() const;
+    // The same address, or none.
+    std::optional<DatabaseRecordID> selectedRecord() const;
 
     std::shared_ptr<ConnectionInstance> instance_;
     QPointer<AppViewModel> appViewModel_;
