@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #ifdef VORN_GUI_TESTS
 #include <QApplication>
 #include <QString>
 
-#include <cstdio>
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -47,11 +53,61 @@ void failOnFaultWarnings(QtMsgType type, const QMessageLogContext &context, cons
 } // namespace
 #endif
 
+namespace {
+
+// A crash shows where it happened: ctest keeps what a test printed, and a bare "SegFault" from a
+// run on another machine says nothing more. gdb attaches from a child and prints every thread's
+// stack before the signal takes its default course. The sanitizer builds print their own report.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+char crashedPid[24];
+
+void printStacksAndDie(int signal)
+{
+    static const char banner[] = "\n*** the test process crashed; its threads' stacks follow ***\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, banner, sizeof banner - 1);
+    if (const pid_t child = fork(); child == 0) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        execlp("gdb", "gdb", "-q", "-nx", "-batch", "-p", crashedPid, "-ex", "thread apply all bt 40", static_cast<char *>(nullptr));
+        _exit(127);
+    } else if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void printStacksOnCrash()
+{
+    std::snprintf(crashedPid, sizeof crashedPid, "%d", int(getpid()));
+#ifdef PR_SET_PTRACER
+    // Where ptrace is limited to ancestors, the child may still attach to this process.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+#endif
+    // Its own stack, so that an overflow is reported too.
+    static char alternate[256 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternate;
+    stack.ss_size = sizeof alternate;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_handler = &printStacksAndDie;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signal, &action, nullptr);
+}
+#else
+void printStacksOnCrash() {}
+#endif
+
+} // namespace
+
 // Every test runs on the main thread of a real Qt application, so coroutines that hop back to
 // the main thread find its event loop (driven by TestSupport's wait helpers).
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    printStacksOnCrash();
 #ifdef VORN_GUI_TESTS
     // Widget tests need no display: run them offscreen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
