@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -94,7 +95,15 @@ void prepareAlertLook(QMessageBox *alert)
         QFont bold = message->font();
         bold.setBold(true);
         message->setFont(bold);
-        message->setMinimumWidth(alertTextWidth);
+        // The text's column is kept wide enough to read. A minimum on the label itself would hide
+        // its text's own width from the alert, which then neither widens nor wraps a message longer
+        // than that minimum, and cuts it.
+        auto *grid = qobject_cast<QGridLayout *>(alert->layout());
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        if (const int index = grid ? grid->indexOf(message) : -1; index >= 0) {
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            grid->setColumnMinimumWidth(column, alertTextWidth);
+        }
     }
     if (auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setMinimumWidth(alertTextWidth);

@@ -197,5 +197,39 @@ TEST(AlertLookTest, LongButtonTitlesAreNotCut)
     delete alert.data();
 }
 
+// A message of any length is read whole: it wraps within the alert rather than being cut at its
+// edge, whether it is a word wider than the text column, a medium sentence or a long one.
+TEST(AlertLookTest, TheMessageIsShownWhole)
+{
+    watchAlerts();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QString &text :
+         {QStringLiteral("Failed to save document: The text is not valid JSON"),
+          QStringLiteral("Failed to save document: The text is not valid JSON: an object key must be followed by a colon"),
+          QStringLiteral("Failed to save document: The text is not valid JSON: the value at line 3 column 12 must be "
+                         "followed by a comma or a closing brace, and the document ends before its last field closes")}) {
+        SCOPED_TRACE(text.toStdString());
+        QPointer<QMessageBox> alert = presentAlert(&window, QStringLiteral("Error"), text);
+        ASSERT_TRUE(test::pumpUntil([&] { return alert && alert->isVisible(); }));
+        const auto *message = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(message, nullptr);
+        const QFontMetrics metrics(message->font());
+        // The text's own extent at the label's width, against the room the label was given.
+        const QRect needed = metrics.boundingRect(QRect(0, 0, message->contentsRect().width(), 100000),
+                                                  Qt::TextWordWrap | Qt::AlignLeft, text);
+        EXPECT_LE(needed.width(), message->contentsRect().width());
+        EXPECT_LE(needed.height(), message->contentsRect().height());
+        if (!message->wordWrap())
+            EXPECT_LE(metrics.horizontalAdvance(text), message->contentsRect().width());
+        EXPECT_TRUE(window.rect().contains(QRect(QPoint(), alert->size()))) << "the alert fits the window's screen";
+        alert->close();
+        ASSERT_TRUE(test::pumpUntil([&] { return !alert || !alert->isVisible(); }));
+        delete alert.data();
+    }
+}
+
 } // namespace
 } // namespace vorn
