@@ -58,7 +58,15 @@ namespace {
 // A crash shows where it happened: ctest keeps what a test printed, and a bare "SegFault" from a
 // run on another machine says nothing more. gdb attaches from a child and prints every thread's
 // stack before the signal takes its default course. The sanitizer builds print their own report.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_SANITIZED 1
+#endif
+#endif
+
+#ifndef VORN_SANITIZED
 char crashedPid[24];
 
 void printStacksAndDie(int signal)

@@ -107,8 +107,9 @@ void SegmentedTextToggle::paintEvent(QPaintEvent *)
     if (const QRectF pill = pillRect(); !pill.isEmpty()) {
         QPainterPath pillPath;
         pillPath.addRoundedRect(pill, 8, 8);
-        const QColor secondary = Palette::color(NamedColor::secondaryLabel, dark);
-        painter.fillPath(pillPath, dark ? secondary : Palette::withOpacity(secondary, 0.2));
+        // In dark a faint white lifts the pill off the track and keeps the light title readable on it.
+        painter.fillPath(pillPath, dark ? Palette::white(0.2)
+                                        : Palette::withOpacity(Palette::color(NamedColor::secondaryLabel, false), 0.2));
     }
     for (qsizetype i = 0; i < options_.size(); ++i) {
         const bool selected = options_.at(i) == selection_;

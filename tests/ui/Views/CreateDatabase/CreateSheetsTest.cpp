@@ -1,6 +1,7 @@
 #include "Views/CreateDatabase/CreateDatabase.h"
 #include "Views/CreateDatabase/SegmentedTextToggle.h"
 #include "Views/CreateDatabase/SheetControls.h"
+#include "Shared/Palette.h"
 
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
@@ -21,9 +22,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vorn;
 namespace pg = vorn::test::postgres;
@@ -213,6 +217,47 @@ TEST(SegmentedTextToggleTest, ASelectionOutsideTheOptionsHasNoPillUntilAClick)
     QTest::mouseClick(&other, Qt::LeftButton, {}, other.segmentRect(1).center().toPoint());
     EXPECT_EQ(other.selection(), "a");
     EXPECT_EQ(toggle.selection(), "b");
+}
+
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+QColor over(const QColor &top, const QColor &below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+} // namespace
+
+// The chosen option's title reads against its pill in either appearance (4.5:1, as body text needs).
+TEST(SegmentedTextToggleTest, TheChosenTitleReadsOnItsPillInBothAppearances)
+{
+    const auto restore = qScopeGuard([] { Palette::shared().setApplicationAppearance(std::nullopt); });
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        QWidget sheet;
+        sheet.setAutoFillBackground(true);
+        sheet.setPalette(Palette::widgetPalette(dark));
+        auto *toggle = new SegmentedTextToggle({"Development", "Production"}, "Development", "t", {}, &sheet);
+        toggle->setGeometry(10, 10, 260, 28);
+        const QImage image = sheet.grab().toImage();
+        const QRectF pill = toggle->pillRect().translated(toggle->pos());
+        ASSERT_FALSE(pill.isEmpty());
+        // Left of the centred title, inside the pill's straight part.
+        const QColor fill = image.pixelColor(QPoint(int(pill.left()) + 10, int(pill.center().y())));
+        const QColor title = over(Palette::color(NamedColor::label, dark), fill);
+        const double lighter = std::max(luminance(title), luminance(fill));
+        const double darker = std::min(luminance(title), luminance(fill));
+        EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5) << fill.name().toStdString() << " under " << title.name().toStdString();
+    }
 }
 
 // The sheets on the PostgreSQL server of scripts/test, read back with libpq.
