@@ -631,6 +631,43 @@ TEST_F(NotebookWindowTest, AnUntitledBlocksTitleIsAPlaceholder)
     EXPECT_EQ(window.data().blocks().front()->title(), QStringLiteral("Sales by country"));
 }
 
+// Return ends a title's edit: the field gives up the keys, so a later Ctrl+Z in the window leaves
+// the title as shown and stored; a title wider than its field shows from its first letter.
+TEST_F(NotebookWindowTest, ReturnEndsATitlesEditAndALongTitleShowsFromItsStart)
+{
+    const QString longTitle = QStringLiteral("Total invoices of every customer in every country over all the years");
+    {
+        ModelContext context(*container);
+        auto block = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::singleValue, 0);
+        block->setTitle(longTitle);
+        context.insert(block);
+        context.save();
+    }
+    Window window(notebookId, *container);
+    window.show();
+    window.page.activateWindow();
+    NotebookBlocksController *blocks = window.pane().blocksController();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+    auto *title = blocks->item(0)->findChild<QLineEdit *>(QStringLiteral("BlockTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->text(), longTitle);
+    ASSERT_GT(title->fontMetrics().horizontalAdvance(longTitle), title->width()) << "the title is wider than its field";
+    EXPECT_EQ(title->cursorPosition(), 0);
+
+    title->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return title->hasFocus(); }));
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" too"));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_FALSE(title->hasFocus());
+    EXPECT_EQ(title->cursorPosition(), 0) << "shown from its start again";
+    EXPECT_EQ(window.data().blocks().front()->title(), longTitle + QStringLiteral(" too"));
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : window.page.window();
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(title->text(), longTitle + QStringLiteral(" too"));
+    EXPECT_EQ(window.data().blocks().front()->title(), longTitle + QStringLiteral(" too"));
+}
+
 } // namespace
 } // namespace vorn
 

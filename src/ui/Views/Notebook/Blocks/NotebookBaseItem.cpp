@@ -74,7 +74,15 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
     applyTitleColors();
     NotificationCenter::shared().addObserver(NotificationNames::appAppearanceDidChange, nullptr, this,
                                              [applyTitleColors](const NotificationCenter::Notification &) { applyTitleColors(); });
-    connect(titleLabel_, &QLineEdit::editingFinished, this, &NotebookBaseItem::storeEditedTitle);
+    connect(titleLabel_, &QLineEdit::editingFinished, this, [this] {
+        storeEditedTitle();
+        // Read from its first letter once it is no longer being typed.
+        if (!titleLabel_->hasFocus())
+            titleLabel_->setCursorPosition(0);
+    });
+    // Return ends the edit and gives up the keys: a Ctrl+Z meant for the notebook must not undo
+    // the title out of sight, leaving the field and the stored title apart.
+    connect(titleLabel_, &QLineEdit::returnPressed, this, [this] { titleLabel_->clearFocus(); });
 
     actionBar_ = new BlockActionBar([this] { if (onRun) onRun(); }, [this] { if (onToggleDashboardVisibility) onToggleDashboardVisibility(); },
                                     [this](QWidget *anchor) { if (onConfigTapped) onConfigTapped(anchor); },
@@ -119,6 +127,8 @@ void NotebookBaseItem::configureBase(const std::shared_ptr<NotebookBlock> &block
     // An untitled block names its kind as a placeholder, never as text a typed title joins.
     titleLabel_->setPlaceholderText(QStringLiteral("Untitled ") + displayName(block->blockType()));
     titleLabel_->setText(block->title());
+    // A title wider than its field shows from its first letter.
+    titleLabel_->setCursorPosition(0);
     titleLabel_->setModified(false);
     const NotebookBlockKind kind = block->blockType();
     actionBar_->setRunButtonHidden(kind == NotebookBlockKind::text);
