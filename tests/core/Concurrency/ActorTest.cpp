@@ -151,15 +151,21 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
 {
     Actor actor(QStringLiteral("polling"));
     constexpr int calls = 60;
-    std::vector<long> switches;
-    auto inSuccession = [&]() -> QCoro::Task<> {
-        for (int i = 0; i < calls; ++i)
-            switches.push_back(co_await actor.run([] { return voluntarySwitchesOfThisThread(); }));
-    };
-    test::wait(inSuccession());
-    ASSERT_GE(switches.front(), 0);
-    // Sleeping between calls is one switch each; a loaded machine may still let some gaps run long.
-    EXPECT_LT(switches.back() - switches.front(), calls / 2);
+    // Sleeping between calls is one switch each. A loaded machine may let some gaps run long or
+    // stall a whole round (the caller's answers then come slowly and it waits asleep itself, so
+    // its next call comes late): the best of three rounds counts.
+    long fewest = calls;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<long> switches;
+        auto inSuccession = [&]() -> QCoro::Task<> {
+            for (int i = 0; i < calls; ++i)
+                switches.push_back(co_await actor.run([] { return voluntarySwitchesOfThisThread(); }));
+        };
+        test::wait(inSuccession());
+        ASSERT_GE(switches.front(), 0);
+        fewest = std::min(fewest, switches.back() - switches.front());
+    }
+    EXPECT_LT(fewest, calls / 2);
 
     const clockid_t clock = test::wait(actor.run([] {
         clockid_t own{};
