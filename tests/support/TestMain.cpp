@@ -73,7 +73,8 @@ void printStacksAndDie(int signal)
 {
     static const char banner[] = "\n*** the test process crashed; its threads' stacks follow ***\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, banner, sizeof banner - 1);
-    if (const pid_t child = fork(); child == 0) {
+    // vfork: no fork handlers run, which could wait on a lock the crashed thread holds.
+    if (const pid_t child = vfork(); child == 0) {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         execlp("gdb", "gdb", "-q", "-nx", "-batch", "-p", crashedPid, "-ex", "thread apply all bt 40", static_cast<char *>(nullptr));
         _exit(127);
