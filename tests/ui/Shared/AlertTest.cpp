@@ -98,6 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
                   Qt::Key_Return, "Continue"}),
     [](const ::testing::TestParamInfo<AlertCase> &info) { return std::string(info.param.name); });
 
+// A shown window for alerts to open on, every alert prepared as the application prepares them.
+class AlertHost : public QWidget {
+public:
+    explicit AlertHost(QSize size = QSize(600, 400))
+    {
+        watchAlerts();
+        resize(size);
+        show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(this); }
+};
+
+// Closes the alert and frees it; false when it would not go.
+bool closed(QPointer<QMessageBox> &alert)
+{
+    alert->close();
+    const bool gone = test::pumpUntil([&] { return !alert || !alert->isVisible(); });
+    delete alert.data();
+    return gone;
+}
+
 // Whether `image` holds a pixel near `color` anywhere.
 bool holds(const QImage &image, const QColor &color)
 {
@@ -113,15 +134,12 @@ bool holds(const QImage &image, const QColor &color)
 // wide enough to read, and rounded buttons with the default one filled, in either appearance.
 TEST(AlertLookTest, AnAlertHasTheProgramsImageTextAndButtonsInBothAppearances)
 {
-    watchAlerts();
     const auto restore = qScopeGuard([] { Palette::shared().setApplicationAppearance(std::nullopt); });
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Palette::shared().setApplicationAppearance(dark);
-        QWidget window;
-        window.resize(600, 400);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        AlertHost window;
+        ASSERT_TRUE(window.exposed());
         for (const bool byHelper : {true, false}) {
             SCOPED_TRACE(byHelper ? "helper" : "by hand");
             QPointer<QMessageBox> alert;
@@ -160,9 +178,7 @@ TEST(AlertLookTest, AnAlertHasTheProgramsImageTextAndButtonsInBothAppearances)
             const QImage plain = other->grab().toImage();
             EXPECT_TRUE(test::near(plain.pixelColor(8, plain.height() / 2),
                                    Palette::widgetPalette(dark).color(QPalette::Button), 6));
-            alert->close();
-            ASSERT_TRUE(test::pumpUntil([&] { return !alert || !alert->isVisible(); }));
-            delete alert.data();
+            ASSERT_TRUE(closed(alert));
         }
     }
 }
@@ -170,11 +186,8 @@ TEST(AlertLookTest, AnAlertHasTheProgramsImageTextAndButtonsInBothAppearances)
 // Long button titles keep their whole text: the alert is laid out with the buttons' own size.
 TEST(AlertLookTest, LongButtonTitlesAreNotCut)
 {
-    watchAlerts();
-    QWidget window;
-    window.resize(600, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AlertHost window;
+    ASSERT_TRUE(window.exposed());
     QPointer<QMessageBox> alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("\"Lite\" is already connected"),
                                                   QStringLiteral("\"Lite\" is already connected"), QMessageBox::NoButton, &window);
     alert->setInformativeText(QStringLiteral("You're already connected to Lite in another tab. Continuing will reuse the "
@@ -192,20 +205,15 @@ TEST(AlertLookTest, LongButtonTitlesAreNotCut)
         return true;
     };
     EXPECT_TRUE(whole());
-    alert->close();
-    ASSERT_TRUE(test::pumpUntil([&] { return !alert || !alert->isVisible(); }));
-    delete alert.data();
+    ASSERT_TRUE(closed(alert));
 }
 
-// A message of any length is read whole: it wraps within the alert rather than being cut at its
-// edge, whether it is a word wider than the text column, a medium sentence or a long one.
+// A message of any length is read whole: the alert widens for it and wraps it rather than cutting
+// it at its edge, whether it is a short line, a sentence or a long one.
 TEST(AlertLookTest, TheMessageIsShownWhole)
 {
-    watchAlerts();
-    QWidget window;
-    window.resize(900, 600);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AlertHost window(QSize(900, 600));
+    ASSERT_TRUE(window.exposed());
     for (const QString &text :
          {QStringLiteral("Failed to save document: The text is not valid JSON"),
           QStringLiteral("Failed to save document: The text is not valid JSON: an object key must be followed by a colon"),
@@ -225,9 +233,7 @@ TEST(AlertLookTest, TheMessageIsShownWhole)
         if (!message->wordWrap())
             EXPECT_LE(metrics.horizontalAdvance(text), message->contentsRect().width());
         EXPECT_TRUE(window.rect().contains(QRect(QPoint(), alert->size()))) << "the alert fits the window's screen";
-        alert->close();
-        ASSERT_TRUE(test::pumpUntil([&] { return !alert || !alert->isVisible(); }));
-        delete alert.data();
+        ASSERT_TRUE(closed(alert));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
+#include "ui/Shared/KitTestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -227,13 +228,6 @@ double luminance(const QColor &color)
     return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
-QColor over(const QColor &top, const QColor &below)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
-                            float(top.blueF() * a + below.blueF() * (1 - a)));
-}
-
 } // namespace
 
 // The chosen option's title reads against its pill in either appearance (4.5:1, as body text needs).
@@ -253,7 +247,7 @@ TEST(SegmentedTextToggleTest, TheChosenTitleReadsOnItsPillInBothAppearances)
         ASSERT_FALSE(pill.isEmpty());
         // Left of the centred title, inside the pill's straight part.
         const QColor fill = image.pixelColor(QPoint(int(pill.left()) + 10, int(pill.center().y())));
-        const QColor title = over(Palette::color(NamedColor::label, dark), fill);
+        const QColor title = test::over(Palette::color(NamedColor::label, dark), fill);
         const double lighter = std::max(luminance(title), luminance(fill));
         const double darker = std::min(luminance(title), luminance(fill));
         EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5) << fill.name().toStdString() << " under " << title.name().toStdString();
