@@ -346,16 +346,23 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
     auto &rows = registered_[&schema];
     const auto materialize = [&]() -> std::shared_ptr<PersistentModel> {
         const qint64 rowId = statement.columnInt64(0);
-        if (auto existing = rows.value(rowId).lock())
+        const auto load = [&](PersistentModel &model) {
+            for (size_t i = 0; i < schema.fields.size(); ++i) {
+                const ModelField &field = schema.fields[i];
+                const StoreValue value = statement.column(int(i) + 1, field.columnType);
+                if (!field.isOptional && std::holds_alternative<std::monostate>(value))
+                    throw StoreError(QStringLiteral("%1.%2 is absent in a stored row").arg(schema.name, field.name));
+                field.load(model, value);
+            }
+        };
+        if (auto existing = rows.value(rowId).lock()) {
+            // Its row is read only when it has no pending change here (changed objects are
+            // judged in memory): what the row holds now may be another context's save.
+            load(*existing);
             return existing;
-        auto model = schema.makeEmpty();
-        for (size_t i = 0; i < schema.fields.size(); ++i) {
-            const ModelField &field = schema.fields[i];
-            const StoreValue value = statement.column(int(i) + 1, field.columnType);
-            if (!field.isOptional && std::holds_alternative<std::monostate>(value))
-                throw StoreError(QStringLiteral("%1.%2 is absent in a stored row").arg(schema.name, field.name));
-            field.load(*model, value);
         }
+        auto model = schema.makeEmpty();
+        load(*model);
         model->rowId_ = rowId;
         model->context_ = this;
         rows.insert(rowId, model);

@@ -21,8 +21,9 @@ struct ModelSchema;
 // row (fetching a row again gives the same object while anyone holds it), and keeps inserts,
 // deletions and field changes pending until save(). A failed save changes nothing on disk and
 // keeps everything pending. Fetches and counts see the pending state (inserted objects included,
-// deleted ones left out). With autosave on, a change is saved at the end of the event-loop turn
-// in which it was made.
+// deleted ones left out); an object without pending changes is fetched with its row's values as
+// they are now, another context's saves included. With autosave on, a change is saved at the end
+// of the event-loop turn in which it was made.
 class ModelContext : public QObject {
     Q_OBJECT
 public:

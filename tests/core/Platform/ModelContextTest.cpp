@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,48 @@ TEST_F(ModelContextTest, OneObjectPerRowInAContextAndSeparateObjectsInAnother)
     ASSERT_EQ(elsewhere.size(), 1u);
     EXPECT_NE(elsewhere[0].get(), notebook.get());
     EXPECT_EQ(elsewhere[0]->persistentModelID(), notebook->persistentModelID());
+}
+
+TEST_F(ModelContextTest, AFetchSeesAnotherContextsSaveAndKeepsItsOwnPendingChanges)
+{
+    auto home = makeContext();
+    auto window = makeContext();
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("Sales"), QString(), NotebookStatus::exploratory);
+    auto other = std::make_shared<Notebook>(QStringLiteral("Other"), QString(), NotebookStatus::exploratory);
+    auto doomed = std::make_shared<Notebook>(QStringLiteral("Doomed"), QString(), NotebookStatus::exploratory);
+    home->insert(notebook);
+    home->insert(other);
+    home->insert(doomed);
+    home->save();
+    const auto sales = [](const QString &title) {
+        return FetchDescriptor{.predicate = Predicate::equal(QStringLiteral("title"), title)};
+    };
+    const auto opened = window->fetch<Notebook>(sales(QStringLiteral("Sales")));
+    ASSERT_EQ(opened.size(), 1u);
+
+    // Each way a fetch reads rows: plain, past a pending deletion, beside a pending change.
+    const std::vector<std::function<void()>> pending = {
+        [] {}, [&] { home->remove(*doomed); }, [&] { other->setTitle(QStringLiteral("Other, typed here")); }};
+    for (size_t round = 0; round < pending.size(); ++round) {
+        pending[round]();
+        const QString saved = QStringLiteral("Sales v%1").arg(round + 2);
+        opened[0]->setTitle(saved);
+        window->save();
+        const auto fetched = home->fetch<Notebook>(sales(saved));
+        ASSERT_EQ(fetched.size(), 1u) << round;
+        EXPECT_EQ(fetched[0].get(), notebook.get()) << "still one object per row";
+        EXPECT_EQ(notebook->title(), saved) << round;
+    }
+
+    // A change pending here is judged as typed, not overwritten by the stored row.
+    notebook->setTitle(QStringLiteral("typed here"));
+    opened[0]->setTitle(QStringLiteral("Sales v5"));
+    window->save();
+    EXPECT_EQ(home->fetch<Notebook>(sales(QStringLiteral("typed here"))).size(), 1u);
+    EXPECT_EQ(notebook->title(), QStringLiteral("typed here"));
+    EXPECT_EQ(other->title(), QStringLiteral("Other, typed here"));
+    home->save();
+    EXPECT_EQ(makeContext()->fetch<Notebook>(sales(QStringLiteral("typed here"))).size(), 1u);
 }
 
 TEST_F(ModelContextTest, InsertsDeletionsAndEditsStayPendingUntilSaved)

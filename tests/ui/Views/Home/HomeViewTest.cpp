@@ -867,3 +867,39 @@ TEST_F(HomeViewTest, RowAndCardTimesFollowTheClockWhenDrawn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return (card->grab(), card->timeText()) == "1 minute ago"; }, 5000))
         << card->timeText().toStdString();
 }
+
+TEST_F(HomeViewTest, RowsAndCardsShowWhatAnotherWindowSaved)
+{
+    auto connection = connectionNamed("Before");
+    store(connection);
+    auto notebook = std::make_shared<Notebook>("Sales", "", NotebookStatus::exploratory);
+    store(notebook);
+    auto home = makeHome();
+    ASSERT_NE(home->findChild<WorkspaceNotebookRow *>(QStringLiteral("WorkspaceNotebookRow:Sales")), nullptr);
+
+    // A notebook window and a connection's edit sheet keep contexts of their own.
+    ModelContext window(*container);
+    const auto notebooks = window.fetch<Notebook>();
+    const auto connections = window.fetch<Connection>();
+    ASSERT_EQ(notebooks.size(), 1u);
+    ASSERT_EQ(connections.size(), 1u);
+    const QDateTime edited = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    notebooks[0]->setTitle(QStringLiteral("Sales v2"));
+    notebooks[0]->setUpdatedAt(edited);
+    connections[0]->setName(QStringLiteral("After"));
+    window.save();
+
+    WorkspaceRow *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (row = home->findChild<WorkspaceNotebookRow *>(QStringLiteral("WorkspaceNotebookRow:Sales v2"))) != nullptr;
+    }, 5000));
+    EXPECT_EQ(row->titleText(), "Sales v2");
+    EXPECT_EQ(row->lastOpenedText(), relativeTimeText(edited));
+    EXPECT_EQ(home->findChild<WorkspaceNotebookRow *>(QStringLiteral("WorkspaceNotebookRow:Sales")), nullptr);
+    EXPECT_NE(home->findChild<RecentCard *>(QStringLiteral("RecentCard:Sales v2")), nullptr);
+    auto *connectionRow = home->findChild<WorkspaceConnectionRow *>(QStringLiteral("WorkspaceConnectionRow:After"));
+    ASSERT_NE(connectionRow, nullptr);
+    EXPECT_EQ(connectionRow->titleText(), "After");
+    EXPECT_NE(home->findChild<RecentCard *>(QStringLiteral("RecentCard:After")), nullptr);
+    EXPECT_EQ(notebook->title(), "Sales v2") << "the home screen's own object follows the store";
+}
