@@ -190,6 +190,51 @@ TEST_F(TableGridEditingTest, PastedLineBreaksAndNULAreRecordedAsTheFieldHoldsThe
     EXPECT_EQ(change(4, "Name")->newValue, shown);
 }
 
+TEST_F(TableGridEditingTest, ALongTextIsEditedAndStoredWhole)
+{
+    // Rows 4 and 5 of the page, in the table's own order.
+    const auto stored = [this](int row, const char *what) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(chinook.path.toUtf8().constData(), &db);
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray sql = QByteArray("SELECT ") + what + " FROM Track ORDER BY rowid LIMIT 1 OFFSET " + QByteArray::number(row);
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        QString value;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return value;
+    };
+    QString pasted;
+    for (int i = 0; pasted.size() < 95'000; ++i)
+        pasted += QStringLiteral("line %1: naïve 'quoted' \\ 漢字 😀 ").arg(i);
+    const QString long50k = QStringLiteral("abcdefghij").repeated(5'000) + QStringLiteral("END");
+    chinook.exec(("UPDATE Track SET Name = '" + long50k.toUtf8() + "' WHERE rowid = (SELECT rowid FROM Track ORDER BY rowid LIMIT 1 OFFSET 5)").constData());
+
+    editAndType(4, name, QString());
+    QApplication::clipboard()->setText(pasted);
+    grid->key(Qt::Key_V, Qt::ControlModifier);
+    grid->key(Qt::Key_Return);
+    ASSERT_TRUE(change(4, "Name"));
+    EXPECT_EQ(change(4, "Name")->newValue.size(), pasted.size());
+    wait(chinook.controller->commitModifications());
+    EXPECT_TRUE(stored(4, "Name") == pasted) << stored(4, "Name").size();
+
+    // The stored text reached the field whole, so an edit at its end keeps the rest.
+    grid->settle();
+    grid->click(5, name);
+    grid->doubleClick(5, name);
+    ASSERT_TRUE(field());
+    EXPECT_EQ(field()->text().size(), long50k.size());
+    QTest::keyClick(field(), Qt::Key_End);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    QTest::keyClicks(field(), QStringLiteral("Z"));
+    grid->key(Qt::Key_Return);
+    wait(chinook.controller->commitModifications());
+    EXPECT_TRUE(stored(5, "Name") == long50k.chopped(1) + u'Z') << stored(5, "Name").size();
+}
+
 TEST_F(TableGridEditingTest, GridKeys)
 {
     Posts copies(NotificationNames::didRequestCopy);

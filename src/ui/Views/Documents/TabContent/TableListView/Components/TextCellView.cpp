@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <limits>
+
 namespace vorn {
 
 namespace {
@@ -36,6 +38,9 @@ EditableTextField::EditableTextField(TextCellView *owner) : QLineEdit(owner), ce
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     setReadOnly(true);
+    // A cell's text is edited whole: the line edit's default limit of 32,767 would cut a long
+    // text as it is set or pasted, and the commit would store what is left.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 bool EditableTextField::event(QEvent *event)
