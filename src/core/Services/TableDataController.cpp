@@ -798,6 +798,7 @@ QCoro::Task<> TableDataController::commitModifications()
     const auto owner = instance();
     const bool typed = owner && owner->connection()->databaseType() == DatabaseType::convex;
     co_await ensureTableKey();
+    bool wroteAny = false;
     for (const RowModification &row : rows) {
         std::exception_ptr failure;
         try {
@@ -832,15 +833,71 @@ QCoro::Task<> TableDataController::commitModifications()
         if (failure) {
             // The rows written so far are out of the tracker; this one and the rest stay pending.
             showError(failure);
+            if (wroteAny)
+                co_await showWrittenRows();
             co_return;
         }
         modificationTracker_->withdraw(row.identity);
+        wroteAny = true;
     }
     modificationTracker_->resetAllModifications();
     modificationTracker_->clearHistory();
     if (!svc->supportsRealTime())
         co_await loadDocuments({.forceFetch = true, .fetchSchema = false, .forceSchemaRefetch = false, .page = 1,
                                 .limit = pageSize, .filter = currentActiveFilter_});
+}
+
+QCoro::Task<> TableDataController::showWrittenRows()
+{
+    const auto keepAlive = shared_from_this();
+    const auto svc = service();
+    if (!svc || svc->supportsRealTime() || !cachedDocuments_)
+        co_return;
+    // The new rows still pending exist only here: they go after the page read again.
+    struct Pending {
+        QueryRow row;
+        RawQueryRow raw;
+        RowIdentity identity;
+    };
+    std::vector<Pending> pending;
+    for (qsizetype i = serverRowCount_; i < cachedDocuments_->rawRows.size() && i < cachedDocuments_->rows.size(); ++i) {
+        const auto entry = modificationTracker_->getRowModification(i);
+        if (entry && entry->type == RowModificationType::insert)
+            pending.push_back({cachedDocuments_->rows.at(i), cachedDocuments_->rawRows.at(i), modificationTracker_->identityAt(i)});
+    }
+    const QUuid loadID = loadingTaskID_;
+    std::optional<QueryResult> page;
+    try {
+        page = co_await svc->findDocuments(tab_->name(), tab_->databaseSchema(), currentActiveFilter_.value_or(QString()),
+                                           (loadedPage_ - 1) * pageSize, pageSize, sortColumn_, sortAscending_, {});
+    } catch (...) {
+        // The grid keeps what it shows; the failed write's alert is what the user needs now.
+        debugLog("Failed to read the page again after a failed commit: ", localizedDescription(std::current_exception()));
+        co_return;
+    }
+    // A load begun meanwhile shows the rows itself.
+    if (loadingTaskID_ != loadID)
+        co_return;
+    countRowsHeld(*page);
+    storeServerPage(std::move(*page));
+    if (!pending.empty()) {
+        QueryResult shown = *cachedDocuments_;
+        QList<RowIdentity> identities;
+        identities.reserve(shown.rawRows.size() + qsizetype(pending.size()));
+        for (qsizetype i = 0; i < shown.rawRows.size(); ++i)
+            identities.append(modificationTracker_->identityAt(i));
+        for (Pending &row : pending) {
+            shown.rows.append(std::move(row.row));
+            shown.rawRows.append(std::move(row.raw));
+            identities.append(row.identity);
+        }
+        shown.totalCount += qsizetype(pending.size());
+        setCachedDocuments(std::move(shown));
+        modificationTracker_->setRowIdentities(std::move(identities));
+    }
+    // Its steps named rows as they were before the writes.
+    modificationTracker_->clearHistory();
+    forceViewStateRefresh(*cachedDocuments_, cachedSchema_);
 }
 
 void TableDataController::handleNewRecord()

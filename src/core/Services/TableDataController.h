@@ -199,6 +199,9 @@ private:
     bool shouldUseRealtime(const std::optional<QString> &filter) const;
     void updateTabSchemaDeviation(bool deviates);
     void forceViewStateRefresh(QueryResult result, std::optional<DatabaseSchemaResult> schema);
+    // After a commit that failed once some rows were written: the page is read again, so the
+    // grid shows what is stored, and the new rows still pending follow it.
+    QCoro::Task<> showWrittenRows();
     std::optional<QList<QueryColumnInfo>> columnsForNewRecord() const;
     std::optional<QueryResult> removeRow(qint64 index);
     void postTableReload(const QString &tableName);

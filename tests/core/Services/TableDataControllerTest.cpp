@@ -323,6 +323,41 @@ TEST_F(TableDataControllerTest, ACommitStoppedByARefusedValueKeepsOnlyTheUnwritt
     EXPECT_FALSE(tracker.undo());
 }
 
+TEST_F(TableDataControllerTest, ACommitStoppedPartWayShowsWhatItWroteAndKeepsTheNewRowsStillPending)
+{
+    open(QStringLiteral("items"));
+    load();
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(rowOf("id", 1), "name", "bolt-1", "bolt", "TEXT");
+    tracker.markAsDeleted(rowOf("id", 3));
+    controller->handlePasteRows(QStringLiteral(
+        "[{\"name\": \"washer\", \"qty\": 7}, {\"name\": \"bad\", \"qty\": -1}, {\"name\": \"after\", \"qty\": 9}]"));
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(query("SELECT id, name, qty FROM items ORDER BY id"), (QStringList{"1|bolt-1|1", "2|nut|2", "4|cog|4", "5|washer|7"}));
+
+    // The grid shows what is stored, then the two rows still to write.
+    const QueryResult shown = *controller->currentQueryResult();
+    ASSERT_EQ(shown.rawRows.size(), 6);
+    EXPECT_EQ(shown.totalCount, 6);
+    EXPECT_EQ(shown.rawValue(rowOf("id", 1), "name"), DatabaseValue::ofString(QStringLiteral("bolt-1")));
+    EXPECT_EQ(rowOf("id", 3), -1);
+    EXPECT_GE(rowOf("id", 5), 0) << "the written new row is the server's row now";
+    ASSERT_EQ(tracker.allModifications().size(), 2);
+    EXPECT_EQ(tracker.getCellModification(4, "name")->newValue, QStringLiteral("bad"));
+    EXPECT_EQ(tracker.getCellModification(5, "name")->newValue, QStringLiteral("after"));
+    EXPECT_EQ(tracker.getRowModification(4)->type, RowModificationType::insert);
+
+    // The rows written can be edited again, and the rest are written once.
+    tracker.updateCell(rowOf("id", 5), "qty", "8", "7", "INTEGER");
+    tracker.updateCell(4, "qty", "1", "-1", "INTEGER");
+    controller->setShowingErrorAlert(false);
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_EQ(query("SELECT name, qty FROM items WHERE id >= 5 ORDER BY id"), (QStringList{"washer|8", "bad|1", "after|9"}));
+    EXPECT_FALSE(tracker.hasModifications());
+}
+
 TEST_F(TableDataControllerTest, EditsFollowTheirRowAcrossAResortAndEditedDeletedRowsAreOnlyDeleted)
 {
     open(QStringLiteral("items"));
