@@ -870,7 +870,7 @@ QueryEditorPill::QueryEditorPill(FloatingActionBar *bar) : QWidget(bar), bar_(ba
     clear->setFocusPolicy(Qt::NoFocus);
     customHelp(clear, QStringLiteral("Clear filter"),
                {.delay = 1.5, .position = TooltipPosition::top,
-                .shortcut = ModeBarControls::commandShift(QStringLiteral("DELETE")), .spacing = 10});
+                .shortcut = KeyboardShortcut::from(Keymap::sequence(KeyCommand::clearFilter)), .spacing = 10});
     connect(clear, &QAbstractButton::clicked, this, [this] {
         bar_->setFilter(QString());
         if (bar_->inputs().onLoadDocuments)

@@ -95,9 +95,4 @@ KeyboardShortcut command(const QString &key)
     return {{KeyboardModifier::command()}, key};
 }
 
-KeyboardShortcut commandShift(const QString &key)
-{
-    return {{KeyboardModifier::command(), KeyboardModifier::shift()}, key};
-}
-
 } // namespace vorn::ModeBarControls

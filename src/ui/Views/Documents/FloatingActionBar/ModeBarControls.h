@@ -37,7 +37,6 @@ QLineEdit *textField(const QString &placeholder, double fontSize, QWidget *paren
 QWidget *divider(QWidget *parent);
 // Command and a key, as the tooltips show it.
 KeyboardShortcut command(const QString &key);
-KeyboardShortcut commandShift(const QString &key);
 
 } // namespace ModeBarControls
 

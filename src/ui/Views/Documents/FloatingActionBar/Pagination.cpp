@@ -30,9 +30,14 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-QColor arrowColor(bool enabled)
+// Resolved as each arrow is drawn, so it follows the appearance.
+void colourArrow(StyledButton *arrow)
 {
-    return Palette::withOpacity(Palette::shared().color(NamedColor::label), enabled ? 1.0 : 0.3);
+    ButtonStyle style = arrow->buttonStyle();
+    style.labelColor = [](const ButtonState &s) {
+        return std::optional(Palette::withOpacity(Palette::color(NamedColor::label, s.dark), s.enabled ? 1.0 : 0.3));
+    };
+    arrow->setButtonStyle(style);
 }
 
 } // namespace
@@ -73,6 +78,8 @@ Pagination::Pagination(Inputs inputs, QWidget *parent)
     next_ = ModeBarControls::button({.symbol = Symbol("chevron.right"), .tooltip = QStringLiteral("Go to next page"),
                                      .shortcut = ModeBarControls::command(QStringLiteral("\u2192")), .sidePadding = 9},
                                     this);
+    colourArrow(previous_);
+    colourArrow(next_);
     row->addWidget(previous_);
     row->addWidget(label_);
     row->addWidget(next_);
@@ -101,8 +108,6 @@ void Pagination::setTotalCount(qint64 count)
     inputs_.totalCount = count;
     previous_->setEnabled(!isOnFirstPage());
     next_->setEnabled(isFullPage());
-    previous_->setLabelColor(arrowColor(previous_->isEnabled()));
-    next_->setLabelColor(arrowColor(next_->isEnabled()));
     label_->setText(labelText());
 }
 

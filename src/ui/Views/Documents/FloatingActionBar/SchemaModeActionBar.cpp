@@ -7,6 +7,7 @@
 #include "Shared/ActionPillButton.h"
 #include "Shared/ButtonStyles.h"
 #include "Shared/CustomTooltip.h"
+#include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 
@@ -47,7 +48,7 @@ SchemaModeActionBar::SchemaModeActionBar(ModeBarInputs inputs, QWidget *parent) 
         });
     });
     addColumn_ = ModeBarControls::button({.symbol = Symbol("plus.circle"), .tooltip = QStringLiteral("Add Column"),
-                                          .shortcut = ModeBarControls::commandShift(QStringLiteral("N"))},
+                                          .shortcut = KeyboardShortcut::from(Keymap::sequence(KeyCommand::newField))},
                                          this);
     connect(addColumn_, &QAbstractButton::clicked, this, [this] {
         if (inputs_.onNewField)

@@ -10,6 +10,8 @@
 #include "Views/Documents/FloatingActionBar/ViewModeToggle.h"
 
 #include "Shared/ActionPillButton.h"
+#include "Shared/CustomTooltip.h"
+#include "Shared/Keymap.h"
 #include "Shared/StyledButton.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/FloatingActionBar/SpringCurve.h"
@@ -716,4 +718,49 @@ TEST_F(FloatingActionBarTest, ThePillFadesBackInAsTheQueryEditorClosesUnlessMoti
         }
         ASSERT_TRUE(pumpUntil([&] { return Motion::opacityOf(pill) == 1; }));
     }
+}
+
+TEST_F(FloatingActionBarTest, EveryTooltipNamesTheKeyThatDoesItsAction)
+{
+    // The caps a tooltip shows, as one text; arrows are drawn as glyphs.
+    const auto caps = [](const KeyboardShortcut &shortcut) {
+        QStringList parts;
+        for (const KeyboardModifier &modifier : shortcut.modifiers)
+            parts << modifier.symbol;
+        QString key = shortcut.key;
+        key.replace(QStringLiteral("\u2190"), QStringLiteral("Left")).replace(QStringLiteral("\u2192"), QStringLiteral("Right"));
+        return (parts << key.toUpper()).join(u'+');
+    };
+    // What each button does, as the table tab's keys name it.
+    const std::map<QString, KeyCommand> actions = {
+        {QStringLiteral("Add Column"), KeyCommand::newField},
+        {QStringLiteral("Clear filter"), KeyCommand::clearFilter},
+        {QStringLiteral("Save Changes"), KeyCommand::commit},
+        {QStringLiteral("Refresh"), KeyCommand::refresh},
+        {QStringLiteral("Insert Row"), KeyCommand::newRecord},
+        {QStringLiteral("Filter"), KeyCommand::toggleFilter},
+        {QStringLiteral("Ask AI"), KeyCommand::aiSearch},
+        {QStringLiteral("Go to previous page"), KeyCommand::previousPage},
+        {QStringLiteral("Go to next page"), KeyCommand::nextPage},
+        {QStringLiteral("Content"), KeyCommand::switchViewMode},
+        {QStringLiteral("Schema"), KeyCommand::switchViewMode},
+    };
+    bar().setFilter(QStringLiteral("Name = 'AC/DC'"));
+    QStringList seen;
+    for (const Mode mode : {Mode::content, Mode::schema}) {
+        tab.tab->setViewMode(mode);
+        for (const QWidget *widget : bar().findChildren<QWidget *>()) {
+            const TooltipHoverTracker *tracker = TooltipHoverTracker::of(widget);
+            if (!tracker || !tracker->values().shortcut)
+                continue;
+            const QString text = tracker->values().text;
+            seen << text;
+            const auto action = actions.find(text);
+            ASSERT_NE(action, actions.end()) << "a tooltip this test does not know: " << text.toStdString();
+            EXPECT_EQ(caps(*tracker->values().shortcut).toStdString(),
+                      caps(KeyboardShortcut::from(Keymap::sequence(action->second))).toStdString())
+                << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Add Column")) && seen.contains(QStringLiteral("Clear filter"))) << seen.join(", ").toStdString();
 }

@@ -1,5 +1,9 @@
 #include "ui/Views/Documents/FloatingActionBar/BarTestSupport.h"
 
+#include "Shared/Palette.h"
+
+#include <QScopeGuard>
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -168,3 +172,18 @@ TEST_F(TrackPagingTest, ACellBeingTypedInIsRecordedBeforeThePageIsLeft)
 }
 
 } // namespace
+
+TEST_F(TrackPagingTest, TheArrowsTakeTheColoursOfANewAppearance)
+{
+    Pagination *pages = hosted->pagination();
+    ASSERT_TRUE(pages);
+    const auto restore = qScopeGuard([] { Palette::shared().setApplicationAppearance(std::nullopt); });
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        // Previous is disabled on page 1, next enabled.
+        EXPECT_EQ(pages->previousButton()->currentLabelColor(),
+                  Palette::withOpacity(Palette::color(NamedColor::label, dark), 0.3));
+        EXPECT_EQ(pages->nextButton()->currentLabelColor(), Palette::color(NamedColor::label, dark));
+    }
+}
