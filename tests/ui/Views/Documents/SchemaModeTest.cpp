@@ -102,6 +102,28 @@ TEST(SchemaModeSQLiteTest, AColumnAddedAndOneRenamedReachTheFileOnCommit)
     EXPECT_EQ(tracker.columnAdditions().front().columnName, "mood");
     EXPECT_EQ(tracker.columnAdditions().front().column->dataType, "TEXT");
 
+    // With another column's cell chosen last, the new row's name is still what is edited.
+    shown.window.activateWindow();
+    QApplication::setActiveWindow(&shown.window);
+    const QPoint defaultCell = columns->visualRect(columns->model()->index(1, SchemaModeView::columnDefault)).center();
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, defaultCell);
+    controller.handleNewField();
+    ShownGrid::settle();
+    ASSERT_EQ(shown.view->columnRowCount(), 4);
+    cell = SchemaEditableCellView::currentEditingCell();
+    ASSERT_TRUE(cell);
+    // Typed where the keyboard is, as a user types.
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "c2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ShownGrid::settle();
+    EXPECT_EQ(SchemaEditableCellView::currentEditingCell(), nullptr) << "Return ends the edit; no other cell opens";
+    EXPECT_EQ(QApplication::focusWidget(), columns);
+    ASSERT_EQ(tracker.columnAdditions().size(), 2);
+    EXPECT_EQ(tracker.columnAdditions().back().columnName, "c2");
+    EXPECT_EQ(tracker.columnAdditions().back().column->columnDefault.value_or(QString()), QString());
+    shown.typeInto(columns, 3, SchemaModeView::columnType, "INTEGER");
+
     // A rename of a loaded column, withdrawn when typed back, then made again.
     shown.typeInto(columns, 1, SchemaModeView::columnName, "Title");
     ASSERT_EQ(tracker.columnUpdates().size(), 1);
@@ -115,7 +137,7 @@ TEST(SchemaModeSQLiteTest, AColumnAddedAndOneRenamedReachTheFileOnCommit)
     wait(controller.commitSchemaModifications());
     EXPECT_FALSE(controller.showingErrorAlert());
     EXPECT_FALSE(tracker.hasModifications());
-    EXPECT_EQ(tableInfo(chinook.path, "Genre"), (QStringList{"GenreId INTEGER", "Title NVARCHAR(120)", "mood TEXT"}));
+    EXPECT_EQ(tableInfo(chinook.path, "Genre"), (QStringList{"GenreId INTEGER", "Title NVARCHAR(120)", "mood TEXT", "c2 INTEGER"}));
 }
 
 class SchemaModePostgreSQLTest : public ::testing::Test {

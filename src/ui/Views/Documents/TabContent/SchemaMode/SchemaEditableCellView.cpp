@@ -85,9 +85,12 @@ void SchemaEditableCellView::commit()
     if (editingCell() == this)
         editingCell() = nullptr;
     const QString text = field_->text();
+    // The cell this edit was of: the grid may configure this editor for another cell meanwhile.
+    const Configuration edited = configuration_;
+    handFocusToGrid();
     hide();
-    if (text != configuration_.text && configuration_.onCommit)
-        configuration_.onCommit(text);
+    if (text != edited.text && edited.onCommit)
+        edited.onCommit(text);
 }
 
 void SchemaEditableCellView::cancel()
@@ -96,7 +99,18 @@ void SchemaEditableCellView::cancel()
     if (editingCell() == this)
         editingCell() = nullptr;
     field_->setText(configuration_.text);
+    handFocusToGrid();
     hide();
+}
+
+void SchemaEditableCellView::handFocusToGrid()
+{
+    // Hiding the focused field would move the focus on as Tab does, and the grid would open
+    // the next cell for editing.
+    if (!field_->hasFocus())
+        return;
+    if (QWidget *grid = parentWidget() ? parentWidget()->parentWidget() : nullptr)
+        grid->setFocus(Qt::OtherFocusReason);
 }
 
 bool SchemaEditableCellView::eventFilter(QObject *watched, QEvent *event)
@@ -107,10 +121,7 @@ bool SchemaEditableCellView::eventFilter(QObject *watched, QEvent *event)
             // Return takes the typed text even while completions are offered.
             if (field_->completer() && field_->completer()->popup())
                 field_->completer()->popup()->hide();
-            QWidget *grid = parentWidget() ? parentWidget()->parentWidget() : nullptr;
             commit();
-            if (grid)
-                grid->setFocus();
             return true;
         }
         if (key->key() == Qt::Key_Escape) {

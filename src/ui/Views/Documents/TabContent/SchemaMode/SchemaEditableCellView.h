@@ -44,6 +44,7 @@ protected:
 private:
     void commit();
     void cancel();
+    void handFocusToGrid();
 
     QLineEdit *field_;
     Configuration configuration_;
