@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -41,6 +42,18 @@ inline QColor over(const QColor &color, const QColor &background, double opacity
     auto channel = [&](double c, double b) { return int(std::lround((c * a + b * (1 - a)) * 255)); };
     return QColor(channel(color.redF(), background.redF()), channel(color.greenF(), background.greenF()),
                   channel(color.blueF(), background.blueF()));
+}
+
+// The contrast ratio of two opaque colours, 1 to 21 (4.5 is what body text needs).
+inline double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
 }
 
 inline std::string describe(const QColor &c)

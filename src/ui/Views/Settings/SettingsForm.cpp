@@ -40,7 +40,7 @@ SettingsFormSection *SettingsForm::addSection(const QString &header)
         auto *title = new QLabel(header, content_);
         title->setObjectName(QStringLiteral("sectionHeader"));
         title->setFont(TextStyles::systemFont(13, QFont::DemiBold));
-        title->setForegroundRole(QPalette::PlaceholderText);
+        Palette::setWidgetColor(title, {QPalette::WindowText}, NamedColor::label);
         title->setContentsMargins(10, 0, 0, 0);
         layout_->insertWidget(at + offset++, title);
     }

@@ -220,16 +220,6 @@ TEST(SegmentedTextToggleTest, ASelectionOutsideTheOptionsHasNoPillUntilAClick)
     EXPECT_EQ(toggle.selection(), "b");
 }
 
-namespace {
-
-double luminance(const QColor &color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-} // namespace
-
 // The chosen option's title reads against its pill in either appearance (4.5:1, as body text needs).
 TEST(SegmentedTextToggleTest, TheChosenTitleReadsOnItsPillInBothAppearances)
 {
@@ -248,9 +238,7 @@ TEST(SegmentedTextToggleTest, TheChosenTitleReadsOnItsPillInBothAppearances)
         // Left of the centred title, inside the pill's straight part.
         const QColor fill = image.pixelColor(QPoint(int(pill.left()) + 10, int(pill.center().y())));
         const QColor title = test::over(Palette::color(NamedColor::label, dark), fill);
-        const double lighter = std::max(luminance(title), luminance(fill));
-        const double darker = std::min(luminance(title), luminance(fill));
-        EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5) << fill.name().toStdString() << " under " << title.name().toStdString();
+        EXPECT_GE(test::contrastRatio(title, fill), 4.5) << fill.name().toStdString() << " under " << title.name().toStdString();
     }
 }
 

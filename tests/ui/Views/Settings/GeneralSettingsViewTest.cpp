@@ -8,8 +8,13 @@
 #include "Views/Settings/AppearanceOptionView.h"
 #include "Views/Settings/SettingsForm.h"
 
+#include "Shared/Palette.h"
+
+#include "ui/Shared/KitTestSupport.h"
+
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -274,5 +279,30 @@ TEST_F(GeneralSettingsTest, SpeaksOfTheSystemTrayAndDrawsNoForeignWindowButtons)
                 coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 8;
             }
         EXPECT_EQ(coloured, 0) << (dark ? "dark" : "light");
+    }
+}
+
+// The section headings ("Application", "Table") read against the pane in either appearance.
+TEST_F(GeneralSettingsTest, TheSectionHeadingsReadInBothAppearances)
+{
+    const auto restore = qScopeGuard([] { Palette::shared().setApplicationAppearance(std::nullopt); });
+    auto view = makeView();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        // The settings window's own colours, as its window gives them.
+        view->setAutoFillBackground(true);
+        view->setPalette(Palette::widgetPalette(dark));
+        const QImage image = view->grab().toImage();
+        const auto headings = view->findChildren<QLabel *>(QStringLiteral("sectionHeader"));
+        ASSERT_EQ(headings.size(), 2);
+        for (QLabel *heading : headings) {
+            // The pane's own colour just left of the heading's text.
+            const QPoint beside = heading->mapTo(view.get(), QPoint(2, heading->height() / 2));
+            const QColor pane = image.pixelColor(QPointF(beside * image.devicePixelRatio()).toPoint());
+            const QColor text = test::over(heading->palette().color(heading->foregroundRole()), pane);
+            EXPECT_GE(test::contrastRatio(text, pane), 4.5) << heading->text().toStdString() << ": " << test::describe(text)
+                                                            << " on " << test::describe(pane);
+        }
     }
 }
