@@ -8,6 +8,8 @@
 #include "Views/Sidebar/SidebarViewModel.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Core/Windows/WindowController.h"
+#include "Core/Windows/WindowTabGroup.h"
 #include "Models/Connection.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
@@ -18,6 +20,7 @@
 #include "Services/ConnectionService.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
+#include "Shared/Alert.h"
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
 #include "Shared/SheetChromeButton.h"
@@ -631,102 +634,56 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
         }
         return ok;
     };
+    const bool convex = type == DatabaseType::convex;
+    const bool fields = type != DatabaseType::sqlite && !convex && inputMode_ == InputMode::fields;
 
-    if (editing_ && onDisconnect_) {
-        co_await onDisconnect_();
-        if (!self)
-            co_return false;
-    }
+    if (editing_)
+        co_return co_await saveEdit(connectionName, *text, type, fields);
 
-    std::shared_ptr<Connection> connection = editing_;
-    const bool created = !editing_;
-    ModelContext *context = editing_ ? editing_->modelContext() : contextForNew();
+    ModelContext *context = contextForNew();
     if (!context) {
         setErrorMessage(tr("Failed to save connection: no store is open"));
         co_return finish(false);
     }
-    const bool convex = type == DatabaseType::convex;
-    const bool fields = type != DatabaseType::sqlite && !convex && inputMode_ == InputMode::fields;
-    std::optional<QString> previousSecret;
-    if (editing_)
-        previousSecret = editing_->password();
     qint64 existing = 0;
-    if (created) {
-        try {
-            existing = context->fetchCount<Connection>();
-        } catch (const StoreError &) {
-        }
+    try {
+        existing = context->fetchCount<Connection>();
+    } catch (const StoreError &) {
     }
-    if (created && convex) {
+    std::shared_ptr<Connection> connection;
+    if (convex) {
         // The token is the connection's secret; the project id names it in lists ("ID: …").
         connection = std::make_shared<Connection>(type, QString(), connectionName, color(), environment_, std::nullopt);
         if (convexProject)
             connection->setHostname(QString::number(convexProject->projectId));
         connection->setPassword(*text);
-    } else if (created && fields) {
+    } else if (fields) {
         const FieldValues values = fieldValues();
         connection = std::make_shared<Connection>(Connection::Fields{
             .databaseType = type, .name = connectionName, .color = color(), .environment = environment_,
             .hostname = values.hostname.trimmed(), .port = values.port.trimmed(), .username = values.username,
             .password = values.password,
             .database = values.database.trimmed().isEmpty() ? std::nullopt : std::optional(values.database.trimmed())});
-    } else if (created) {
+    } else {
         // The password leaves the URI for the Secret Service; the store keeps the rest.
         const auto [stripped, password] =
             type == DatabaseType::sqlite ? std::pair<QString, std::optional<QString>>{*text, std::nullopt} : Connection::splitPassword(*text);
         connection = std::make_shared<Connection>(type, stripped, connectionName, color(), environment_, std::nullopt);
         if (password)
             connection->setPassword(password);
-    } else {
-        connection->setName(connectionName);
-        connection->setColor(color());
-        connection->setEnvironment(environment_);
-        if (convex) {
-            // Re-authorised: the new project's token replaces the old one.
-            if (convexProject) {
-                connection->setHostname(QString::number(convexProject->projectId));
-                connection->setPassword(*text);
-            }
-        } else if (fields) {
-            const FieldValues values = fieldValues();
-            connection->setHostname(values.hostname.trimmed());
-            connection->setPort(values.port.trimmed());
-            connection->setUsername(values.username);
-            connection->setDefaultDatabase(values.database.trimmed().isEmpty() ? std::nullopt
-                                                                                : std::optional(values.database.trimmed()));
-            connection->setUrl(std::nullopt);
-            connection->setPassword(values.password);
-        } else {
-            const auto [stripped, password] = type == DatabaseType::sqlite
-                                                  ? std::pair<QString, std::optional<QString>>{*text, std::nullopt}
-                                                  : Connection::splitPassword(*text);
-            connection->setUrl(stripped);
-            connection->setHostname(std::nullopt);
-            connection->setPort(std::nullopt);
-            connection->setUsername(std::nullopt);
-            connection->setDefaultDatabase(std::nullopt);
-            if (password)
-                connection->setPassword(password);
-        }
-        connection->setUpdatedAt(QDateTime::currentDateTimeUtc());
     }
     try {
-        if (created)
-            context->insert(connection);
+        context->insert(connection);
         context->save();
     } catch (const StoreError &error) {
-        // Nothing stays half stored: a new record's secret goes with it, an edit's comes back.
-        if (created) {
-            connection->setPassword(std::nullopt);
-            context->remove(*connection);
-        } else {
-            connection->setPassword(previousSecret);
-        }
+        // Nothing stays half stored: the new record's secret goes with it.
+        connection->setPassword(std::nullopt);
+        context->remove(*connection);
         setErrorMessage(tr("Failed to save connection: ") + error.description());
         co_return finish(false);
     }
     saved_ = connection;
-    if (created && dependencies_.analytics) {
+    if (dependencies_.analytics) {
         dependencies_.analytics->trackConnectionCreated(type, existing == 0);
         QStringList types;
         qint64 total = existing + 1;
@@ -741,30 +698,121 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
     }
     Q_EMIT saved(connection);
     finish(true);
-    if (editing_ && onDisconnect_) {
-        co_await reopen(connection);
-    } else if (created && convex) {
+    if (convex) {
         // A Convex project is authorised in order to be opened.
         if (dependencies_.openConnection)
             dependencies_.openConnection(connection);
         else
-            co_await reopen(connection);
+            reopen(reopening(), connection);
     }
     if (self)
         dismiss();
     co_return true;
 }
 
-QCoro::Task<> CreateConnectionForm::reopen(std::shared_ptr<Connection> connection)
+QCoro::Task<bool> CreateConnectionForm::saveEdit(QString connectionName, QString text, DatabaseType type, bool fields)
 {
-    ConnectionService *service = dependencies_.connectionService;
-    if (!service)
-        co_return;
-    const QUuid id = service->createNewConnectionInstance(connection);
-    if (dependencies_.analytics)
-        dependencies_.analytics->trackConnectionOpened(connection->databaseType(), false);
-    if (SidebarViewModel *sidebar = dependencies_.sidebarViewModel)
-        sidebar->changeActiveSidebarItem(SidebarViewModel::SidebarNavItem::connection(id));
+    // The edit is read from the form before the disconnect: from a connection window that closes
+    // the window, and this sheet over it, while it is awaited. From there on the save goes on with
+    // what it holds itself and tells the form only while the form is there.
+    QPointer self(this);
+    const std::shared_ptr<Connection> connection = editing_;
+    const auto onDisconnect = onDisconnect_;
+    const Reopening target = reopening();
+    const bool convex = type == DatabaseType::convex;
+    const auto apply = [type, convex, fields, connectionName, text, color = color(), environment = environment_,
+                        project = convexView_->project(), values = fieldValues()](Connection &record) {
+        record.setName(connectionName);
+        record.setColor(color);
+        record.setEnvironment(environment);
+        if (convex) {
+            // Re-authorised: the new project's token replaces the old one.
+            if (project) {
+                record.setHostname(QString::number(project->projectId));
+                record.setPassword(text);
+            }
+        } else if (fields) {
+            record.setHostname(values.hostname.trimmed());
+            record.setPort(values.port.trimmed());
+            record.setUsername(values.username);
+            record.setDefaultDatabase(values.database.trimmed().isEmpty() ? std::nullopt
+                                                                              : std::optional(values.database.trimmed()));
+            record.setUrl(std::nullopt);
+            record.setPassword(values.password);
+        } else {
+            const auto [stripped, password] = type == DatabaseType::sqlite
+                                                  ? std::pair<QString, std::optional<QString>>{text, std::nullopt}
+                                                  : Connection::splitPassword(text);
+            record.setUrl(stripped);
+            record.setHostname(std::nullopt);
+            record.setPort(std::nullopt);
+            record.setUsername(std::nullopt);
+            record.setDefaultDatabase(std::nullopt);
+            if (password)
+                record.setPassword(password);
+        }
+        record.setUpdatedAt(QDateTime::currentDateTimeUtc());
+    };
+    const auto fail = [self](const QString &message) {
+        if (self) {
+            self->setErrorMessage(message);
+            self->saving_ = false;
+            self->saveButton_->setBusy(false);
+        } else {
+            // The sheet went with its window; the person still learns the edit was not kept.
+            presentAlert(WindowTabGroup::keyWindow(), QStringLiteral("Edit Connection"), message, QMessageBox::Warning);
+        }
+        return false;
+    };
+
+    if (onDisconnect)
+        co_await onDisconnect();
+
+    ModelContext *context = connection->modelContext();
+    if (!context)
+        co_return fail(tr("Failed to save connection: no store is open"));
+    const std::optional<QString> previousSecret = connection->password();
+    apply(*connection);
+    try {
+        context->save();
+    } catch (const StoreError &error) {
+        // Nothing stays half stored: the secret comes back.
+        connection->setPassword(previousSecret);
+        co_return fail(tr("Failed to save connection: ") + error.description());
+    }
+    if (self) {
+        saved_ = connection;
+        Q_EMIT saved(connection);
+        saving_ = false;
+        saveButton_->setBusy(false);
+    }
+    if (onDisconnect)
+        reopen(target, connection);
+    if (self)
+        dismiss();
+    co_return true;
+}
+
+CreateConnectionForm::Reopening CreateConnectionForm::reopening() const
+{
+    return {.service = dependencies_.connectionService,
+            .analytics = dependencies_.analytics,
+            .sidebar = dependencies_.sidebarViewModel,
+            .hadSidebar = dependencies_.sidebarViewModel != nullptr};
+}
+
+void CreateConnectionForm::reopen(const Reopening &reopening, const std::shared_ptr<Connection> &connection)
+{
+    if (!reopening.service)
+        return;
+    const QUuid id = reopening.service->createNewConnectionInstance(connection);
+    if (reopening.analytics)
+        reopening.analytics->trackConnectionOpened(connection->databaseType(), false);
+    if (reopening.sidebar)
+        reopening.sidebar->changeActiveSidebarItem(SidebarViewModel::SidebarNavItem::connection(id));
+    else if (reopening.hadSidebar)
+        // The sidebar's window closed with the disconnect; the tab opens as the sidebar opens it.
+        WindowController::switchToTab(TabType::connection(id));
 }
 
 void CreateConnectionForm::dismiss()

@@ -172,7 +172,18 @@ private:
     ModelContext *contextForNew();
     void reportSaved(const std::shared_ptr<Connection> &connection, bool created);
     void updateConvexButtons();
-    QCoro::Task<> reopen(std::shared_ptr<Connection> connection);
+    QCoro::Task<bool> saveEdit(QString connectionName, QString text, DatabaseType type, bool fields);
+
+    // Where a saved connection opens again, taken when the save starts: an edit's disconnect
+    // closes the window whose sidebar would show it, and this sheet with it.
+    struct Reopening {
+        ConnectionService *service = nullptr;
+        std::shared_ptr<AnalyticsService> analytics;
+        QPointer<SidebarViewModel> sidebar;
+        bool hadSidebar = false;
+    };
+    Reopening reopening() const;
+    static void reopen(const Reopening &reopening, const std::shared_ptr<Connection> &connection);
 
     std::shared_ptr<Connection> editing_;
     std::function<QCoro::Task<>()> onDisconnect_;

@@ -405,11 +405,14 @@ void ConnectionNameHeaderView::presentEditSheet()
     QPointer<ConnectionNameHeaderView> weak(this);
     QPointer<SidebarViewModel> viewModel = viewModel_;
     const QUuid id = instance_->id();
+    // The window's environment is on its content, below the page the sheet is shown over: the
+    // sidebar the saved connection opens again through is handed over here.
     CreateConnectionForm::presentSheet(windowOf(this) ? windowOf(this) : window, 560, instance_->connection(),
                                        [viewModel, id]() -> QCoro::Task<> {
                                            if (viewModel)
                                                co_await viewModel->disconnectConnectionInstance(id);
-                                       });
+                                       },
+                                       {.sidebarViewModel = viewModel_});
 }
 
 void ConnectionNameHeaderView::searchButtonTapped()
