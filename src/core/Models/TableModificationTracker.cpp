@@ -214,10 +214,14 @@ void TableModificationTracker::resetCell(qint64 rowIndex, const QString &columnN
     const auto found = rowModifications_.find(identity);
     if (found == rowModifications_.end())
         return;
-    if (const auto record = found->getModification(columnName))
+    const auto record = found->getModification(columnName);
+    if (record)
         appendCellHistory({.row = identity, .columnName = columnName, .previousValue = record->newValue,
                            .newValue = record->originalValue, .dataType = record->dataType});
-    found->removeCell(columnName);
+    if (record && keepsItsRecord(*found, columnName))
+        found->updateCell(columnName, record->originalValue, record->originalValue, record->dataType);
+    else
+        found->removeCell(columnName);
     dropIfEmptyUpdate(identity);
     Q_EMIT rowModificationsChanged();
 }
@@ -315,7 +319,8 @@ bool TableModificationTracker::undoCellOperation(const ModificationHistoryEntry 
         delegate->willUndoModification(position, entry.columnName, entry.newValue, entry.previousValue);
     const QString original = findOriginalValue(entry.row, entry.columnName);
     auto found = rowModifications_.find(entry.row);
-    if (UnicodeText::canonicallyEqual(entry.previousValue, original)) {
+    if (UnicodeText::canonicallyEqual(entry.previousValue, original)
+        && (found == rowModifications_.end() || !keepsItsRecord(*found, entry.columnName))) {
         if (found != rowModifications_.end()) {
             found->removeCell(entry.columnName);
             dropIfEmptyUpdate(entry.row);
@@ -331,6 +336,16 @@ bool TableModificationTracker::undoCellOperation(const ModificationHistoryEntry 
     if (const auto delegate = undoDelegate.lock())
         delegate->didUndoModification(position, entry.columnName, entry.previousValue);
     return true;
+}
+
+bool TableModificationTracker::keepsItsRecord(const RowModification &row, const QString &columnName) const
+{
+    if (row.type != RowModificationType::insert)
+        return false;
+    for (auto it = rowHistory_.crbegin(); it != rowHistory_.crend(); ++it)
+        if (it->row == row.identity && it->type == RowModificationType::insert)
+            return it->rowData && it->rowData->contains(columnName);
+    return false;
 }
 
 QString TableModificationTracker::findOriginalValue(const RowIdentity &row, const QString &columnName) const

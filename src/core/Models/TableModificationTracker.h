@@ -88,6 +88,10 @@ private:
     bool undoRowOperation(const RowHistoryEntry &entry);
     bool undoCellOperation(const ModificationHistoryEntry &entry);
     QString findOriginalValue(const RowIdentity &row, const QString &columnName) const;
+    // Whether the cell, set back to its original text, keeps a record: on a new row made with a
+    // value for the column (a pasted row), where the record is what the insert writes. Without
+    // it the insert would leave the column out, and the database store NULL or its default.
+    bool keepsItsRecord(const RowModification &row, const QString &columnName) const;
     void appendCellHistory(ModificationHistoryEntry entry);
     // Removes an update entry without a changed cell.
     void dropIfEmptyUpdate(const RowIdentity &row);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QThread>
+
+#include <functional>
 
 using namespace vorn;
 
@@ -104,6 +107,50 @@ TEST(TableModificationTrackerTest, ARowStepWinsOverAnOlderCellStepAndTellsTheGri
     EXPECT_FALSE(tracker.getRowModification(5));
     EXPECT_EQ(delegate->events, QStringList{"insert 5"});
     EXPECT_TRUE(tracker.getRowModification(0));
+}
+
+// A new row's record is the value the insert gives its column: a cell the row was made with
+// goes back to that text, a cell it was made without back to no record (the database's default).
+TEST(TableModificationTrackerTest, ANewRowsCellGoesBackToTheTextItWasMadeWith)
+{
+    using Step = std::function<void(TableModificationTracker &)>;
+    const Step edit = [](auto &t) { t.updateCell(0, "name", "Y", "X", "text"); };
+    const Step editAgain = [](auto &t) { t.updateCell(0, "name", "Z", "X", "text"); };
+    const Step reset = [](auto &t) { t.resetCell(0, "name"); };
+    const Step undo = [](auto &t) { EXPECT_TRUE(t.undo()); };
+    const Step editEmpty = [](auto &t) { t.updateCell(0, "name", "Y", "", "text"); };
+    struct Case {
+        const char *name;
+        QVariantMap madeWith;
+        QList<Step> steps;
+        QMap<QString, QString> inserted;
+    };
+    const QList<Case> cases{
+        {"an edit undone", {{"id", 801}, {"name", "X"}}, {edit, undo}, {{"id", "801"}, {"name", "X"}}},
+        {"two edits undone", {{"id", 801}, {"name", "X"}}, {edit, editAgain, undo, undo}, {{"id", "801"}, {"name", "X"}}},
+        {"two edits, one undone", {{"id", 801}, {"name", "X"}}, {edit, editAgain, undo}, {{"id", "801"}, {"name", "Y"}}},
+        {"the text typed back", {{"id", 801}, {"name", "X"}}, {edit, reset}, {{"id", "801"}, {"name", "X"}}},
+        {"an editor left unchanged", {{"id", 801}, {"name", "X"}}, {reset}, {{"id", "801"}, {"name", "X"}}},
+        {"the typing back undone", {{"id", 801}, {"name", "X"}}, {edit, reset, undo}, {{"id", "801"}, {"name", "Y"}}},
+        {"an added row's edit undone", {}, {editEmpty, undo}, {}},
+        {"an added row's edit typed back", {}, {editEmpty, reset}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableModificationTracker tracker;
+        tracker.markAsNewRow(0, c.madeWith);
+        for (const Step &step : c.steps) {
+            tick();
+            step(tracker);
+        }
+        const auto all = tracker.allModifications();
+        ASSERT_EQ(all.size(), 1);
+        EXPECT_EQ(all.first().type, RowModificationType::insert);
+        QMap<QString, QString> inserted;
+        for (const auto &cell : all.first().cellModifications)
+            inserted.insert(cell.columnName, cell.newValue);
+        EXPECT_EQ(inserted, c.inserted);
+    }
 }
 
 TEST(TableModificationTrackerTest, EditsFollowTheirRowsIdentityAcrossReloads)

@@ -464,7 +464,8 @@ void TableContentViewController::showContentMode()
                     guard->dataController_->undoRowInsert(index);
             },
         .showPaddingRows = true,
-        .isReadOnly = false});
+        .isReadOnly = false,
+        .databaseType = [type = instance_->databaseType()] { return std::optional(type); }});
     coordinator->currentTab = tab_.get();
     QWidget *grid = coordinator->setupTableView();
     coordinator->showSort(dataController_->sortColumn(), dataController_->sortAscending());

@@ -130,12 +130,13 @@ void TabContentView::setupGridView(const std::shared_ptr<ConnectionInstance> &in
 {
     // A table's grid over the tab's data controller, which the instance keeps for the tab.
     const std::shared_ptr<TableDataController> controller = instance->tableDataController(tab_);
-    const auto values = [tab = tab_, controller] {
+    const auto values = [tab = tab_, controller, type = instance->databaseType()] {
         return TableListViewController::Values{.selectedTab = tab.get(),
                                                .schema = controller->cachedSchema(),
                                                .queryResult = controller->currentQueryResult(),
                                                .tableName = tab->name(),
-                                               .modificationTracker = &controller->modificationTracker()};
+                                               .modificationTracker = &controller->modificationTracker(),
+                                               .databaseType = type};
     };
     grid_ = std::make_unique<TableListViewController>(values());
     setContentView(applyEnvironments(grid_->makeView()));

@@ -13,6 +13,7 @@
 #include "Models/ConnectionInstance.h"
 #include "Services/Bedrock/BedrockConfig.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSettings>
 
@@ -122,4 +123,44 @@ TEST_F(TableContentViewControllerMariaDBTest, AnEditOnAnAISearchPageCommits)
     EXPECT_FALSE(data->modificationTracker().hasModifications());
     EXPECT_EQ(my::run(QStringLiteral("SELECT GROUP_CONCAT(Name ORDER BY TrackId) FROM Track"), database),
               QStringLiteral("One,Zwei,Three,Four"));
+}
+
+// Rows copied as INSERT statements run back as the same rows, whatever quotes and backslashes
+// they hold: no stored text ends its literal early or runs on into the next statement.
+TEST_F(TableContentViewControllerMariaDBTest, RowsCopiedAsInsertStatementsRunBackAsTheSameRows)
+{
+    const QStringList texts{QStringLiteral("O'Hara"), QStringLiteral("C:\\temp\\new"),
+                            QStringLiteral("\\'); DROP TABLE victim; -- "), QStringLiteral("ends in \\"),
+                            QStringLiteral("after")};
+    QString setup = QStringLiteral("CREATE TABLE Note (Id INT PRIMARY KEY, Body TEXT); CREATE TABLE victim (x INT);");
+    QStringList expected;
+    for (int i = 0; i < texts.size(); ++i) {
+        setup += QStringLiteral("INSERT INTO Note VALUES (%1, X'%2');").arg(i + 1).arg(QString::fromLatin1(texts.at(i).toUtf8().toHex()));
+        expected << QStringLiteral("%1\t%2").arg(i + 1).arg(texts.at(i));
+    }
+    my::run(setup, database);
+    auto *host = tabs->open(QStringLiteral("Note"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    ASSERT_TRUE(pumpUntil([&] { return host->coordinator() && host->coordinator()->totalCount() == texts.size(); }));
+    settle();
+    TableCoordinator *grid = host->coordinator();
+    for (int row = 0; row < texts.size(); ++row)
+        QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, row ? Qt::ControlModifier : Qt::NoModifier,
+                          grid->tableView()->visualRect(grid->index(row, 0)).center());
+    QApplication::clipboard()->clear();
+    grid->copyRowsAsInsertStatement();
+    const QString copied = QApplication::clipboard()->text();
+    ASSERT_EQ(copied.count(QStringLiteral("INSERT INTO")), texts.size()) << copied.toStdString();
+
+    my::run(QStringLiteral("DELETE FROM Note"), database);
+    try {
+        // The copy names tables and columns in double quotes.
+        my::run(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES');") + copied, database);
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what() << "\n" << copied.toStdString();
+    }
+    EXPECT_EQ(my::run(QStringLiteral("SELECT Id, Body FROM Note ORDER BY Id"), database), expected.join(u'\n'));
+    EXPECT_EQ(my::run(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = 'victim'"),
+                      database),
+              QStringLiteral("1"));
 }

@@ -371,3 +371,68 @@ TEST_F(TableContentViewControllerTest, ARowAddedOnceIsNotPutIntoEditingByLaterRe
     TextCellView::exitCurrentEditMode();
     EXPECT_FALSE(data->modificationTracker().hasModifications());
 }
+
+// A pasted row keeps its values through the grid's editing: an undone edit, an edit typed back
+// and an editor left unchanged each leave the pasted text in the insert, as the cell shows it.
+// A cell of a row added empty goes back to no value.
+TEST_F(TableContentViewControllerTest, APastedRowIsSavedWithTheValuesItShows)
+{
+    const auto &data = artists->dataController();
+    TableCoordinator *grid = artists->coordinator();
+    const int id = grid->columnIndex(QStringLiteral("ArtistId"));
+    const int name = grid->columnIndex(QStringLiteral("Name"));
+    const qint64 first = rows(artists);
+    grid->tableView()->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("801\tX\n802\tP\n803\tQ"));
+    QTest::keyClick(grid->tableView(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(pumpUntil([&] { return rows(artists) == first + 3; }));
+    settle();
+
+    const auto field = [] { return TextCellView::currentEditingCell() ? TextCellView::currentEditingCell()->textField() : nullptr; };
+    const auto key = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        settle();
+    };
+    // Double-clicks the cell, types over its text (none: leaves it) and ends with Return.
+    const auto edit = [&](qint64 row, int column, std::optional<QString> text) {
+        const QPoint at = grid->tableView()->visualRect(grid->index(int(row), column)).center();
+        QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->tableView()->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(pumpUntil([&] { return field() != nullptr; }));
+        if (text) {
+            QTest::keyClick(field(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field(), *text);
+        }
+        key(Qt::Key_Return);
+    };
+
+    edit(first + 1, name, std::nullopt);
+    edit(first + 2, name, QStringLiteral("R"));
+    edit(first + 2, name, QStringLiteral("Q"));
+    edit(first, name, QStringLiteral("Y"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->cellState(int(first), name).text, "X");
+
+    data->handleNewRecord();
+    ASSERT_TRUE(pumpUntil([&] { return rows(artists) == first + 4 && field() != nullptr; }));
+    TextCellView::exitCurrentEditMode();
+    edit(first + 3, id, QStringLiteral("804"));
+    edit(first + 3, name, QStringLiteral("N"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+
+    wait(data->commitModifications());
+    // The host turns a failed write into an alert.
+    settle();
+    EXPECT_TRUE(tabs->closeAlerts().isEmpty());
+    EXPECT_FALSE(data->modificationTracker().hasModifications());
+    QStringList stored;
+    sqlite3 *db = nullptr;
+    sqlite3_open(chinook.path.toUtf8().constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ArtistId, quote(Name) FROM Artist WHERE ArtistId > 800 ORDER BY ArtistId", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        stored << QStringLiteral("%1 %2").arg(sqlite3_column_int(statement, 0)).arg(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(stored, (QStringList{"801 'X'", "802 'P'", "803 'Q'", "804 NULL"}));
+}

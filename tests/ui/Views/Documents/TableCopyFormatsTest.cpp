@@ -82,6 +82,42 @@ TEST_F(TableCopyFormatsTest, RowsGoInIndexOrderAndNamesWithQuotesStayIdentifiers
     EXPECT_EQ(copy(grid, {2}, &TableCoordinator::copyRowsAsCSVWithHeader), "id,\"na\"\"me\"\n2,O'Hara");
 }
 
+// A text copied as an INSERT literal stays one literal on its engine: MySQL and MariaDB read a
+// backslash as an escape, so there backslashes are doubled too; other engines' output only
+// doubles quotes.
+TEST_F(TableCopyFormatsTest, InsertLiteralsHoldQuotesAndBackslashesOnEveryEngine)
+{
+    struct Value {
+        const char *text;
+        const char *standard;
+        const char *mysql;
+    };
+    const QList<Value> values{
+        {"O'Hara", "'O''Hara'", "'O''Hara'"},
+        {"C:\\temp\\new", "'C:\\temp\\new'", "'C:\\\\temp\\\\new'"},
+        {"ends in \\", "'ends in \\'", "'ends in \\\\'"},
+        {"\\'); DROP TABLE victim; -- ", "'\\''); DROP TABLE victim; -- '", "'\\\\''); DROP TABLE victim; -- '"},
+    };
+    QList<QList<std::optional<DatabaseValue>>> rows;
+    for (const Value &value : values)
+        rows << QList<std::optional<DatabaseValue>>{DatabaseValue::ofString(QString::fromUtf8(value.text))};
+    QList<std::optional<DatabaseType>> engines{std::nullopt};
+    for (const DatabaseType engine : allDatabaseTypes)
+        engines << engine;
+    for (const auto &engine : engines) {
+        SCOPED_TRACE(engine ? rawValue(*engine).toStdString() : "no engine");
+        ShownGrid grid({.queryResult = page({{"v", "text"}}, rows), .tableName = QStringLiteral("t"),
+                        .databaseType = [engine] { return engine; }});
+        for (int row = 0; row < values.size(); ++row) {
+            const Value &value = values.at(row);
+            EXPECT_EQ(copy(grid, {row}, &TableCoordinator::copyRowsAsInsertStatement),
+                      QStringLiteral("INSERT INTO \"t\" (\"v\") VALUES (%1);")
+                          .arg(QString::fromUtf8(engine == DatabaseType::mysql ? value.mysql : value.standard)))
+                << value.text;
+        }
+    }
+}
+
 TEST_F(TableCopyFormatsTest, ValuesByKind)
 {
     DatabaseValue::Object object{{"b", DatabaseValue::ofString("a/b")}, {"a", DatabaseValue::ofArray({DatabaseValue::null(), DatabaseValue::ofBool(true)})}};

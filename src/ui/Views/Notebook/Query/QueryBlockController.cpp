@@ -186,6 +186,10 @@ void QueryBlockController::setupBlockContent()
     options.queryResult = viewModel_->queryResult();
     options.showPaddingRows = false;
     options.isReadOnly = true;
+    options.databaseType = [this]() -> std::optional<DatabaseType> {
+        const auto config = viewModel_ ? viewModel_->config() : std::nullopt;
+        return config ? databaseTypeFromRawValue(config->databaseType) : std::nullopt;
+    };
     resultsCoordinator_ = new TableCoordinator(std::move(options), this);
     resultsCoordinator_->setupUI();
     resultsCoordinator_->setupTable();

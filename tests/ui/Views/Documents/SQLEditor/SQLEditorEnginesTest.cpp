@@ -1,5 +1,6 @@
 #include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
+#include "Views/Documents/TabContent/TableListView/TableListViewController.h"
 
 #include "ui/Views/Documents/GridTestSupport.h"
 
@@ -7,6 +8,7 @@
 #include "CodeEditor/GutterView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -179,6 +181,33 @@ TEST(SQLEditorMariaDB, RunsAndCompletesBacktickQuotedTables)
             labels << item.label;
         EXPECT_TRUE(labels.contains(QStringLiteral("Milliseconds"))) << labels.join(' ').toStdString();
         EXPECT_FALSE(labels.contains(QStringLiteral("ArtistId")));
+    }
+    test::wait(instance->disconnect());
+}
+
+// A result copied as INSERT statements writes its literals for MariaDB, which reads a backslash
+// as an escape: a text ending in one stays inside its literal.
+TEST(SQLEditorMariaDB, AResultCopiedAsInsertStatementsKeepsBackslashesInTheirLiterals)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    my::ensureChinook();
+    NotificationCenter center;
+    auto instance = test::connectedInstance(DatabaseType::mysql, my::uri(QStringLiteral("Chinook")), center);
+    instance->createSQLEditorTab();
+    {
+        SQLEditorView view(instance, SQLEditorAI{{}, {}, [] {}});
+        view.resize(900, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setSqlQuery(QStringLiteral("SELECT CONCAT('it''s ', CHAR(92 USING utf8mb4)) AS v"));
+        view.executeQuery();
+        ASSERT_TRUE(test::pumpUntil([&] { return view.viewState().kind() == SQLEditorViewState::Kind::loaded && !view.isExecuting(); }));
+        ASSERT_TRUE(view.resultGrid() && view.resultGrid()->coordinator());
+        TableCoordinator *grid = view.resultGrid()->coordinator();
+        ASSERT_TRUE(test::pumpUntil([&] { return grid->totalCount() == 1; }));
+        QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, {}, grid->tableView()->visualRect(grid->index(0, 0)).center());
+        grid->copyRowsAsInsertStatement();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("INSERT INTO \"SQL Query Result\" (\"v\") VALUES ('it''s \\\\');"));
     }
     test::wait(instance->disconnect());
 }

@@ -496,6 +496,7 @@ void SQLEditorView::showResult(int index)
     values.queryResult = result;
     values.tableName = QStringLiteral("SQL Query Result");
     values.cacheNamespace = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    values.databaseType = databaseType();
     if (grid_ && gridView_) {
         grid_->updateView(std::move(values));
     } else {

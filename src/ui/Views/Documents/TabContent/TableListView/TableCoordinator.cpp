@@ -85,6 +85,7 @@ TableCoordinator::TableCoordinator(Options options, QObject *parent)
       onForeignKeyNavigation_(std::move(options.onForeignKeyNavigation)),
       onRowSelected_(std::move(options.onRowSelected)),
       onUndoRowInsert_(std::move(options.onUndoRowInsert)),
+      databaseType_(std::move(options.databaseType)),
       tableName_(std::move(options.tableName)),
       cacheNamespace_(std::move(options.cacheNamespace)),
       modificationTracker_(options.modificationTracker),
@@ -1209,7 +1210,8 @@ void TableCoordinator::copyRowsAsCSVWithHeader()
 
 void TableCoordinator::copyRowsAsInsertStatement()
 {
-    copyWith([this](const auto &s) { return std::optional(TableCopyFormats::insertStatements(s, tableName_)); });
+    const auto literals = TableCopyFormats::literalsFor(databaseType_ ? databaseType_() : std::nullopt);
+    copyWith([&](const auto &s) { return std::optional(TableCopyFormats::insertStatements(s, tableName_, literals)); });
 }
 
 } // namespace vorn

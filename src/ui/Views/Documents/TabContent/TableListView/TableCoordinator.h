@@ -52,6 +52,9 @@ public:
         std::function<void(qint64 row)> onUndoRowInsert;
         bool showPaddingRows = false;
         bool isReadOnly = false;
+        // The engine the rows come from, asked at each copy (a notebook block can change its
+        // connection); none when not known. It decides how the INSERT copy writes literals.
+        std::function<std::optional<DatabaseType>()> databaseType;
     };
 
     // What the cell painter shows for one cell.
@@ -245,6 +248,7 @@ private:
     std::function<void(const QString &, const QString &, const QString &)> onForeignKeyNavigation_;
     std::function<void(const QueryRow *)> onRowSelected_;
     std::function<void(qint64)> onUndoRowInsert_;
+    std::function<std::optional<DatabaseType>()> databaseType_;
     QString tableName_;
     QString cacheNamespace_;
     QPointer<TableModificationTracker> modificationTracker_;

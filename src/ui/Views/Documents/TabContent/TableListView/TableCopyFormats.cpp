@@ -214,11 +214,11 @@ QString formatValue(const std::optional<DatabaseValue> &value)
     }
 }
 
-QString formatValueForSQL(const std::optional<DatabaseValue> &value)
+QString formatValueForSQL(const std::optional<DatabaseValue> &value, Literals literals)
 {
     if (!value || value->isNull())
         return QStringLiteral("NULL");
-    auto quoted = [](const QString &text) { return QLatin1Char('\'') + escapeSQL(text) + QLatin1Char('\''); };
+    auto quoted = [literals](const QString &text) { return QLatin1Char('\'') + escapeSQL(text, literals) + QLatin1Char('\''); };
     switch (value->kind()) {
     case DatabaseValue::Kind::Int:
     case DatabaseValue::Kind::Int64:
@@ -250,8 +250,15 @@ QString escapeCSV(const QString &text)
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 
-QString escapeSQL(QString text)
+Literals literalsFor(std::optional<DatabaseType> engine)
 {
+    return engine == DatabaseType::mysql ? Literals::backslashesDoubled : Literals::standard;
+}
+
+QString escapeSQL(QString text, Literals literals)
+{
+    if (literals == Literals::backslashesDoubled)
+        text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     return text.replace(QLatin1Char('\''), QLatin1String("''"));
 }
 
@@ -334,7 +341,7 @@ QString csv(const Selection &selection, bool withHeader)
     return header.join(QLatin1Char(',')) + QLatin1Char('\n') + body;
 }
 
-QString insertStatements(const Selection &selection, const QString &tableName)
+QString insertStatements(const Selection &selection, const QString &tableName, Literals literals)
 {
     QStringList columns;
     for (const QString &column : selection.columnNames)
@@ -343,10 +350,10 @@ QString insertStatements(const Selection &selection, const QString &tableName)
                          + columns.join(QLatin1String(", ")) + QLatin1String(") VALUES (");
     QStringList statements;
     for (const qsizetype row : selection.rows) {
-        QStringList literals;
+        QStringList values;
         for (const QString &column : selection.columnNames)
-            literals << formatValueForSQL(cellValue(selection, row, column));
-        statements << head + literals.join(QLatin1String(", ")) + QLatin1String(");");
+            values << formatValueForSQL(cellValue(selection, row, column), literals);
+        statements << head + values.join(QLatin1String(", ")) + QLatin1String(");");
     }
     return statements.join(QLatin1Char('\n'));
 }

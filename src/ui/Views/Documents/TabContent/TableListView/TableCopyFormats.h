@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/QueryResult.h"
+#include "Models/DatabaseType.h"
 
 #include <QList>
 #include <QString>
@@ -33,14 +34,19 @@ QString html(const Selection &selection);
 std::optional<QString> jsonText(const std::optional<DatabaseValue> &value, bool pretty);
 QString markdown(const Selection &selection);
 QString csv(const Selection &selection, bool withHeader);
-QString insertStatements(const Selection &selection, const QString &tableName);
+// How a string literal of the INSERT copy is written. MySQL and MariaDB read a backslash in a
+// literal as an escape unless told otherwise, so there each backslash is doubled as well as each
+// quote: the text then stays one literal in either mode. Other engines double quotes only.
+enum class Literals { standard, backslashesDoubled };
+Literals literalsFor(std::optional<DatabaseType> engine);
+QString insertStatements(const Selection &selection, const QString &tableName, Literals literals = Literals::standard);
 
 // The cell texts of the text formats: "NULL" for a missing cell, an absent value or null.
 QString formatValue(const std::optional<DatabaseValue> &value);
-QString formatValueForSQL(const std::optional<DatabaseValue> &value);
+QString formatValueForSQL(const std::optional<DatabaseValue> &value, Literals literals = Literals::standard);
 QString escapeHTML(QString text);
 QString escapeCSV(const QString &text);
-QString escapeSQL(QString text);
+QString escapeSQL(QString text, Literals literals = Literals::standard);
 // A double-quoted SQL identifier, embedded double quotes doubled.
 QString quoteIdentifier(QString name);
 // The %.16g form of a double.

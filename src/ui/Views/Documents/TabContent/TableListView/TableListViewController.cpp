@@ -22,7 +22,8 @@ TableCoordinator *TableListViewController::makeCoordinator()
         .onRowSelected = values_.onRowSelected,
         .onUndoRowInsert = values_.onUndoRowInsert,
         .showPaddingRows = values_.showPaddingRows,
-        .isReadOnly = false});
+        .isReadOnly = false,
+        .databaseType = [type = values_.databaseType] { return type; }});
     return coordinator_.get();
 }
 

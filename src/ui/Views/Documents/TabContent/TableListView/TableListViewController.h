@@ -9,7 +9,7 @@ namespace vorn {
 // Embeds a grid in a screen that describes its content as values: the screen makes one with the
 // grid's fixed settings, places its view, and hands it new values on each update. Only the tab,
 // rows, schema, highlights and the last-row request reach a living grid; the table name,
-// namespace, tracker, callbacks and padding are fixed when the grid is made.
+// namespace, tracker, callbacks, padding and engine are fixed when the grid is made.
 class TableListViewController {
 public:
     struct Values {
@@ -28,6 +28,7 @@ public:
         std::function<void(const QueryRow *)> onRowSelected;
         std::function<void(qint64)> onUndoRowInsert;
         bool showPaddingRows = false;
+        std::optional<DatabaseType> databaseType;
     };
 
     explicit TableListViewController(Values values);
