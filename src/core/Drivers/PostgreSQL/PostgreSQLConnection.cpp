@@ -371,6 +371,20 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray n
     }
 }
 
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::describe(QByteArray sql,
+                                                             std::optional<std::chrono::milliseconds> responseBound)
+{
+    if (!isOpen())
+        throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
+    const BusyForCall busy(busy_);
+    if (!PQsendPrepare(connection_, "", sql.constData(), 0, nullptr))
+        throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+    co_await collect(responseBound, sql.size());
+    if (!PQsendDescribePrepared(connection_, ""))
+        throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+    co_return co_await collect(responseBound, 0);
+}
+
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound,
                                                             qsizetype queued,
                                                             const std::function<void(const PGresult *)> *onRow)

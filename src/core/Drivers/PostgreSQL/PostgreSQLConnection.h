@@ -59,6 +59,11 @@ public:
                                                   QList<std::optional<QByteArray>> parameters,
                                                   std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
 
+    // The columns `sql` would give, as the server describes it once parsed as the unnamed
+    // statement, without running it: a result without rows. Errors as execute.
+    QCoro::Task<PostgreSQLResult> describe(QByteArray sql,
+                                           std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
+
     // Still usable: open, not retired, and not inside a transaction block or a statement.
     bool isIdle() const;
     // Never idle again, so that a pool closes it rather than handing it out.

@@ -875,7 +875,13 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
     const QStringList called = PostgreSQLPageQuery::checkFamilies(statements);
     const QStringList written = statements;
     // One plain query is paged like the table itself; several run as written.
-    if (statements.size() == 1 && limit > 0) {
+    const bool paged = statements.size() == 1 && limit > 0;
+    // Rows in no order come as the heap holds them, which any UPDATE (or another session's
+    // scan of the table) changes from one page to the next: such a query is paged by the
+    // table's primary key, as the table's own pages are, when its result has the key's columns.
+    const bool byKey =
+        paged && orderBy.isEmpty() && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(statements.first());
+    if (paged && !byKey) {
         if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, orderBy))
             statements.first() = *bounded;
     }
@@ -900,6 +906,13 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         co_await (*connection)->execute("BEGIN", {}, options_.poolTimeout);
         // The snapshot taken here keeps SET TRANSACTION READ WRITE from undoing it.
         co_await (*connection)->execute("SELECT 1", {}, options_.poolTimeout);
+        if (byKey) {
+            // Described, not run, as the text stands: the result's columns name the key's.
+            const auto description = co_await (*connection)->describe(current.toUtf8(), options_.poolTimeout);
+            if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(
+                    current, limit, skip, PostgreSQLRowStatements::primaryKeyOrder(key, description.get())))
+                statements.first() = *bounded;
+        }
         for (const QString &statement : statements) {
             current = statement;
             if (PQtransactionStatus((*connection)->handle()) != PQTRANS_INTRANS)
@@ -942,7 +955,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
                 const auto text = raw->stringValue();
                 if (text && !text->trimmed().isEmpty()) {
                     // The header's sort orders the filtered rows too; without one they keep the
-                    // query's own order.
+                    // query's own order, or else go by the table's key (readOnlyPage).
                     const QString orderBy = request.sortBy && !request.sortBy->isEmpty()
                                                 ? PostgreSQLRowStatements::buildOrderByClause(request.sortBy,
                                                                                               request.ascending, std::nullopt)

@@ -115,7 +115,9 @@ private:
     // The primary key's columns in column-number order, the page order; none without one, and
     // when the lookup fails.
     QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
-    // The first statement's rows, with their exact keys by `key`.
+    // The first statement's rows, with their exact keys by `key`. One plain query is paged in
+    // `orderBy`'s order; without it, in its own ORDER BY's, else by the table's primary key when
+    // its result holds the key's columns.
     QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit,
                                           QString orderBy = {}, CancellationToken cancellation = {});
     // Refuses, naming it, a call of a volatile function with effects outside the query, as the

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseError.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace vorn {
@@ -59,12 +60,13 @@ QString unicodeName(const QString &body, QChar escape)
     return name;
 }
 
-// A word of a statement, bare or a quoted name, as written, and whether a
-// "(" follows it (past blanks and comments), as a function's name has.
+// A word of a statement, bare or a quoted name, as written, whether a "(" follows it (past
+// blanks and comments), as a function's name has, and how many parentheses it is inside.
 struct Token {
     QString text;
     bool quoted = false;
     bool call = false;
+    int depth = 0;
 };
 
 // The tokens of a statement that are words or names; quoted texts, comments and the rest are
@@ -107,8 +109,9 @@ QList<Token> tokensOf(const QString &text)
             i = after;
         }
     };
+    int depth = 0;
     const auto push = [&](QString word, bool quoted, qsizetype end) {
-        tokens.append({std::move(word), quoted, at(pastBlanks(end)) == QLatin1Char('(')});
+        tokens.append({std::move(word), quoted, at(pastBlanks(end)) == QLatin1Char('('), depth});
     };
     qsizetype i = 0;
     while (i < n) {
@@ -185,6 +188,10 @@ QList<Token> tokensOf(const QString &text)
                 ++i;
             push(text.mid(start, i - start), false, i);
         } else {
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
             ++i;
         }
     }
@@ -250,6 +257,24 @@ void PostgreSQLPageQuery::checkReads(const QStringList &statements)
 } // namespace vorn
 
 namespace vorn {
+
+bool PostgreSQLPageQuery::ordersItself(const QString &statement)
+{
+    const QList<Token> tokens = tokensOf(statement);
+    // Parentheses around the whole statement hold its outermost query: that query's words are
+    // the shallowest.
+    int top = 0;
+    for (qsizetype t = 0; t < tokens.size(); ++t)
+        top = t == 0 ? tokens[t].depth : std::min(top, tokens[t].depth);
+    const auto isWord = [&](qsizetype t, QLatin1String word) {
+        return !tokens[t].quoted && tokens[t].depth == top && tokens[t].text.compare(word, Qt::CaseInsensitive) == 0;
+    };
+    for (qsizetype t = 0; t + 1 < tokens.size(); ++t) {
+        if (isWord(t, QLatin1String("ORDER")) && isWord(t + 1, QLatin1String("BY")))
+            return true;
+    }
+    return false;
+}
 
 QStringList PostgreSQLPageQuery::calledFunctions(const QString &statement)
 {

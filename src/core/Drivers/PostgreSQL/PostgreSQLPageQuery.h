@@ -22,6 +22,11 @@ public:
     // The statement's first bare word in upper case, past comments; empty when there is none.
     static QString firstWord(const QString &statement);
 
+    // Whether the statement's outermost query orders its rows itself: an ORDER BY outside
+    // quotes, comments, dollar quotes and every parenthesis but those around the whole
+    // statement. One inside a subquery, a window or an aggregate orders only that part.
+    static bool ordersItself(const QString &statement);
+
     // The names the statement calls as functions (a name followed by "(" outside quotes,
     // comments and dollar quotes; a qualified name by its last part), folded and clipped as the
     // server reads them, each once.

@@ -122,6 +122,30 @@ QString PostgreSQLRowStatements::buildOrderByClause(const std::optional<QString>
     return QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
+QString PostgreSQLRowStatements::primaryKeyOrder(const PostgreSQLRowKey &key, const PGresult *description)
+{
+    if (!key.hasPrimaryKey || key.tableOid == InvalidOid || key.columnNumbers.isEmpty())
+        return QString();
+    const int fields = PQnfields(description);
+    QStringList terms;
+    for (const int number : key.columnNumbers.first()) {
+        int found = -1;
+        for (int c = 0; c < fields && found < 0; ++c) {
+            if (PQftable(description, c) == key.tableOid && PQftablecol(description, c) == number)
+                found = c;
+        }
+        if (found < 0)
+            return QString();
+        const char *name = PQfname(description, found);
+        for (int c = 0; c < fields; ++c) {
+            if (c != found && qstrcmp(PQfname(description, c), name) == 0)
+                return QString();
+        }
+        terms.append(PostgreSQLIdentifier::quote(QString::fromUtf8(name)) + QStringLiteral(" ASC"));
+    }
+    return QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
 PostgreSQLRowStatements::Statement PostgreSQLRowStatements::selectPage(const QString &quotedTable,
                                                                        const DatabaseValue::Object &filter,
                                                                        const QString &orderBy, qint64 limit, qint64 skip)

@@ -40,6 +40,12 @@ public:
     // ascending, else empty.
     static QString buildOrderByClause(const std::optional<QString> &sortBy, std::optional<bool> ascending,
                                       const std::optional<QStringList> &primaryKey);
+    // "ORDER BY" the primary key's columns ascending, each by the name `description` (a
+    // statement's described result) gives the column the server traces to it (table and column
+    // number, as row keys are found); empty when the table has no primary key, when the result
+    // lacks one of its columns, or when another column shares that one's name (a query over the
+    // result could not name it).
+    static QString primaryKeyOrder(const PostgreSQLRowKey &key, const PGresult *description);
     static Statement selectPage(const QString &quotedTable, const DatabaseValue::Object &filter, const QString &orderBy,
                                 qint64 limit, qint64 skip);
     // A page query's one statement with the page's bounds, when it is a plain query (it starts,

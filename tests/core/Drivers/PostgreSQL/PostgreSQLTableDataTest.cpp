@@ -249,6 +249,88 @@ TEST_F(PostgreSQLTableDataTest, TheHeaderSortOrdersAFilteredPage)
     EXPECT_EQ(titles(QStringLiteral("Title"), false, 0), (QStringList{"e", "d"}));
 }
 
+TEST_F(PostgreSQLTableDataTest, AFilterTextWithoutAnOrderOfItsOwnPagesByThePrimaryKey)
+{
+    // Stored out of key order, so that the heap's order (3, 1, 4, 2, 5) shows where no order was
+    // added; the names' order (4, 5, 3, 2, 1) is a third one.
+    freshTable(QStringLiteral("shuffled"), QStringLiteral("id int PRIMARY KEY, name text"));
+    value(QStringLiteral("INSERT INTO shuffled VALUES (3, 'c'), (1, 'e'), (4, 'a'), (2, 'd'), (5, 'b')"));
+    freshTable(QStringLiteral("\"Pairs\""), QStringLiteral("\"Group\" int, n int, note text, PRIMARY KEY (\"Group\", n)"));
+    value(QStringLiteral("INSERT INTO \"Pairs\" VALUES (2, 1, 'w'), (1, 2, 'x'), (2, 0, 'y'), (1, 1, 'z')"));
+    struct Case {
+        const char *table;
+        const char *query;
+        const char *column;
+        QStringList order;
+        std::optional<QString> sortBy = std::nullopt;
+    };
+    const QStringList byKey{"1", "2", "3", "4", "5"};
+    const QStringList byName{"4", "5", "3", "2", "1"};
+    const QStringList asStored{"3", "1", "4", "2", "5"};
+    const QList<Case> cases = {
+        {"shuffled", "SELECT * FROM shuffled WHERE id > 0", "id", byKey},
+        {"shuffled", "SELECT * FROM shuffled ORDER BY name", "id", byName},
+        {"shuffled", "(SELECT * FROM shuffled ORDER BY name);", "id", byName},
+        {"shuffled", "SELECT * FROM shuffled UNION ALL SELECT * FROM shuffled WHERE false ORDER BY name", "id", byName},
+        {"shuffled", "SELECT * FROM (SELECT * FROM shuffled ORDER BY name) AS s", "id", byKey},
+        {"shuffled", "SELECT *, row_number() OVER (ORDER BY name) AS n FROM shuffled", "id", byKey},
+        {"shuffled", "SELECT * FROM shuffled WHERE name <> 'x ORDER BY name'", "id", byKey},
+        {"shuffled", "SELECT * FROM shuffled WHERE name <> $q$ ORDER BY name $q$", "id", byKey},
+        {"shuffled", "SELECT * FROM shuffled /* ORDER BY name */ -- ORDER BY name", "id", byKey},
+        {"shuffled", "SELECT id, name AS \"ORDER BY name\" FROM shuffled", "id", byKey},
+        // The key column under another name orders by that name.
+        {"shuffled", "WITH s AS (SELECT * FROM shuffled) SELECT id AS ident, name FROM s", "ident", byKey},
+        // Without the key column, or with two columns of its name, the page keeps the query's order.
+        {"shuffled", "SELECT name FROM shuffled", "name", {"c", "e", "a", "d", "b"}},
+        {"shuffled", "SELECT s.*, s.id FROM shuffled s", "id", asStored},
+        {"shuffled", "SELECT id + 0 AS id FROM shuffled", "id", asStored},
+        // The header's sort comes first.
+        {"shuffled", "SELECT * FROM shuffled", "id", byName, QStringLiteral("name")},
+        {"Pairs", "SELECT * FROM \"Pairs\"", "note", {"z", "x", "y", "w"}},
+        {"Pairs", "SELECT note, n FROM \"Pairs\"", "note", {"w", "x", "y", "z"}},
+    };
+    for (const Case &c : cases) {
+        const QString query = QString::fromUtf8(c.query);
+        const auto page = test::wait(driver_->findDocuments({.collection = QString::fromUtf8(c.table),
+                                                             .filter = {{QStringLiteral("rawQuery"), text(query)}},
+                                                             .limit = 300, .sortBy = c.sortBy}));
+        QStringList order;
+        for (int row = 0; row < int(page.rows.size()); ++row)
+            order << page.rawValue(row, QString::fromUtf8(c.column)).value_or(DatabaseValue()).description();
+        EXPECT_EQ(order.join(u',').toStdString(), c.order.join(u',').toStdString()) << c.query;
+    }
+}
+
+TEST_F(PostgreSQLTableDataTest, AnEditBetweenPagesOfAFilterTextLosesAndRepeatsNoRow)
+{
+    const QString table = freshTable(QStringLiteral("paged_edit"), QStringLiteral("id int PRIMARY KEY, v text"));
+    value(QStringLiteral("INSERT INTO paged_edit SELECT g, 'row ' || g FROM generate_series(1, 900) g"));
+    const QString filter =
+        PostgreSQLDriver::generateFilterQuery({FilterCondition(FilterConjunction::whereClause, QStringLiteral("id"),
+                                                               FilterOperator::greaterThan, QStringLiteral("100"))},
+                                              table, std::nullopt);
+    const auto ids = [&](qint64 skip) {
+        const auto page = test::wait(driver_->findDocuments(
+            {.collection = table, .filter = {{QStringLiteral("rawQuery"), text(filter)}}, .skip = skip, .limit = 300}));
+        QList<qint64> found;
+        for (int row = 0; row < int(page.rows.size()); ++row)
+            found << page.rawValue(row, QStringLiteral("id")).value_or(DatabaseValue()).description().toLongLong();
+        return found;
+    };
+    QList<qint64> seen = ids(0);
+    ASSERT_EQ(seen.value(0), 101);
+    // The edited row's new version lands at the heap's end.
+    test::wait(driver_->updateDocument(table, QStringLiteral("public"), {QStringLiteral("id"), DatabaseValue::ofInt64(101)},
+                                       {{QStringLiteral("v"), text(QStringLiteral("changed"))}}));
+    const QList<qint64> second = ids(300);
+    EXPECT_EQ(second.value(0), 401);
+    seen << second << ids(600);
+    QList<qint64> expected;
+    for (qint64 id = 101; id <= 900; ++id)
+        expected << id;
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(PostgreSQLTableDataTest, ASupersededPageReadDoesNotRun)
 {
     for (const auto &filter : {DatabaseValue::Object{}, DatabaseValue::Object{{QStringLiteral("rawQuery"), text(QStringLiteral("SELECT * FROM thousand"))}}}) {
