@@ -1,6 +1,7 @@
 #include "Core/UncommittedEditsQuestion.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Models/ConnectionInstance.h"
 #include "Services/TableDataController.h"
 #include "Shared/Alert.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
@@ -45,6 +46,36 @@ QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, con
             answered(answer);
     });
     return alert;
+}
+
+QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
+                                             const QString &message, const QString &proceed, std::function<void()> go)
+{
+    endCellEditing();
+    std::vector<std::weak_ptr<TableDataController>> edited;
+    for (const auto &[id, controller] : instance.tableDataControllers()) {
+        if (controller && hasUncommittedEdits(*controller))
+            edited.push_back(controller);
+    }
+    if (edited.empty()) {
+        go();
+        return nullptr;
+    }
+    return askAboutUncommittedEdits(parent, title, message, proceed, true, [edited, go](UncommittedEditsAnswer answer) {
+        if (answer == UncommittedEditsAnswer::proceed) {
+            go();
+        } else if (answer == UncommittedEditsAnswer::save) {
+            std::vector<std::shared_ptr<TableDataController>> controllers;
+            for (const auto &weak : edited) {
+                if (auto controller = weak.lock())
+                    controllers.push_back(std::move(controller));
+            }
+            commitUncommittedEdits(std::move(controllers), [go](bool committed) {
+                if (committed)
+                    go();
+            });
+        }
+    });
 }
 
 void commitUncommittedEdits(std::vector<std::shared_ptr<TableDataController>> controllers,

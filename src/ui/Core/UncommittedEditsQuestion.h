@@ -11,6 +11,7 @@ class QWidget;
 
 namespace vorn {
 
+class ConnectionInstance;
 class TableDataController;
 
 // Whether a table's tab holds row or structure edits nobody has committed.
@@ -27,6 +28,12 @@ enum class UncommittedEditsAnswer { proceed, save, cancel };
 QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, const QString &message,
                                       const QString &proceed, bool offerSave,
                                       std::function<void(UncommittedEditsAnswer)> answered);
+
+// Before an action that closes every table of `instance` (a disconnect): runs `go` at once when
+// none holds uncommitted edits; otherwise asks, and runs it on `proceed`, or on "Save" once every
+// edit was committed. Returns the question, if one was asked.
+QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
+                                             const QString &message, const QString &proceed, std::function<void()> go);
 
 // Commits the row and structure edits of each controller; answers, on the main thread, whether
 // none is left (a failed commit keeps its edits and shows its error in its tab).

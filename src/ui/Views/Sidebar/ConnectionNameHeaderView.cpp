@@ -1,6 +1,7 @@
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Core/UncommittedEditsQuestion.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
 #include "Services/ErrorDescription.h"
@@ -335,8 +336,19 @@ void ConnectionNameHeaderView::showConnectionDetailsPopover()
             if (!weak)
                 co_return;
             weak->closeDetailsPopover();
-            if (weak->viewModel_)
-                co_await weak->viewModel_->disconnectConnectionInstance(instance->id());
+            // The disconnect closes the window and its tables: their edits are asked about first.
+            confirmDroppingUncommittedEdits(
+                weak->window(), *instance, QStringLiteral("Disconnect with uncommitted changes?"),
+                QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you disconnect."),
+                QStringLiteral("Disconnect"), [weak, instance] {
+                    if (!weak || !weak->viewModel_)
+                        return;
+                    QPointer<SidebarViewModel> viewModel = weak->viewModel_;
+                    detach([viewModel, id = instance->id()]() -> QCoro::Task<> {
+                        if (viewModel)
+                            co_await viewModel->disconnectConnectionInstance(id);
+                    });
+                });
         },
         .onReconnect = [weak, instance]() -> QCoro::Task<> {
             if (!weak)
@@ -391,8 +403,17 @@ void ConnectionNameHeaderView::presentEditConfirmationAlert()
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ConnectionNameHeaderView> weak(this);
     connect(alert, &QMessageBox::finished, this, [weak, alert, proceed] {
-        if (weak && alert->clickedButton() == proceed)
-            weak->presentEditSheet();
+        if (!weak || alert->clickedButton() != proceed)
+            return;
+        // Saving the edit disconnects, which closes the window and its tables.
+        confirmDroppingUncommittedEdits(
+            weak->window(), *weak->instance_, QStringLiteral("Edit with uncommitted changes?"),
+            QStringLiteral("Some tables have changes that are not committed. Your changes will be lost when the edited "
+                           "connection is saved."),
+            QStringLiteral("Continue"), [weak] {
+                if (weak)
+                    weak->presentEditSheet();
+            });
     });
     alert->open();
 }

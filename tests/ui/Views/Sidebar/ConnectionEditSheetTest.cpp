@@ -161,3 +161,66 @@ TEST_F(ConnectionEditSheetTest, AnEditThatCannotBeStoredAfterItsSheetHasGoneSays
     QTest::keyClick(alert, Qt::Key_Return);
     EXPECT_TRUE(test::pumpUntil([] { return shownAlert() == nullptr; }));
 }
+
+// Disconnecting or editing a connection closes its window and tables: edits nobody committed are
+// asked about first, and kept, dropped or committed as the person answers.
+TEST_F(ConnectionEditSheetTest, DisconnectingOrEditingWithUncommittedEditsAsksFirst)
+{
+    ModelContext &context = homeView()->modelContext();
+    WindowController *window = openOnTrack(context, QStringLiteral("Chinook"));
+    ASSERT_NE(window, nullptr);
+    const auto instance = window->connectionInstance();
+    const auto table = instance->tableDataController(instance->selectedTab());
+    const QString path = folder.filePath(QStringLiteral("Chinook.sqlite"));
+    const QString firstName = test::sqliteValue(path, "SELECT Name FROM Track ORDER BY TrackId LIMIT 1");
+    table->modificationTracker().updateCell(0, QStringLiteral("Name"), QStringLiteral("Edited"), firstName,
+                                            QStringLiteral("NVARCHAR(200)"));
+    auto *header = window->loadedWindow()->findChild<ConnectionNameHeaderView *>();
+    ASSERT_NE(header, nullptr);
+    const auto openDetails = [&]() -> ConnectionDetailsPopover * {
+        QTest::mouseClick(header, Qt::LeftButton);
+        return header->connectionDetailsPopover() ? header->connectionDetailsPopover()->findChild<ConnectionDetailsPopover *>()
+                                                  : nullptr;
+    };
+    const auto answer = [&](const char *title, const char *choice) {
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(test::pumpUntil([&] { return (question = shownAlert()) != nullptr; }));
+        EXPECT_EQ(question->text(), title);
+        QPointer<QMessageBox> asked(question);
+        for (auto *button : question->buttons()) {
+            if (button->text() == choice)
+                button->click();
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return !asked || !asked->isVisible(); }));
+    };
+
+    // Cancel keeps the connection and the edit.
+    auto *details = openDetails();
+    ASSERT_NE(details, nullptr);
+    details->disconnectButton()->click();
+    answer("Disconnect with uncommitted changes?", "Cancel");
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
+    EXPECT_TRUE(table->modificationTracker().hasModifications());
+
+    // Save commits the edit before the sheet opens.
+    details = openDetails();
+    ASSERT_NE(details, nullptr);
+    details->editButton()->click();
+    answer("Edit Connection", "Continue");
+    answer("Edit with uncommitted changes?", "Save");
+    CreateConnectionForm *form = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (form = window->loadedWindow()->findChild<CreateConnectionForm *>()) != nullptr; }));
+    EXPECT_EQ(test::sqliteValue(path, "SELECT Name FROM Track ORDER BY TrackId LIMIT 1"), "Edited");
+    EXPECT_FALSE(table->modificationTracker().hasModifications());
+    QTest::keyClick(form, Qt::Key_Escape);
+    ASSERT_TRUE(test::pumpUntil([&] { return window->loadedWindow()->findChild<CreateConnectionForm *>() == nullptr; }));
+
+    // Without edits the disconnect asks nothing.
+    QPointer<TabGroupPage> page = window->loadedWindow();
+    details = openDetails();
+    ASSERT_NE(details, nullptr);
+    details->disconnectButton()->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return !page; }));
+    EXPECT_EQ(shownAlert(), nullptr);
+}

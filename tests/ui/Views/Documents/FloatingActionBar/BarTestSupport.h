@@ -23,21 +23,6 @@ public:
     void capture(const QString &event, const QVariantMap &properties) override { events.append({event, properties}); }
 };
 
-// The first value of a query, read from a SQLite file by the sqlite3 library itself.
-inline QString sqliteValue(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    QString value;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-}
-
 // What a bar asked its host for.
 struct BarCalls {
     struct Refresh {
