@@ -48,8 +48,7 @@ QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, con
     return alert;
 }
 
-QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
-                                             const QString &message, const QString &proceed, std::function<void()> go)
+std::vector<std::weak_ptr<TableDataController>> tablesWithUncommittedEdits(ConnectionInstance &instance)
 {
     endCellEditing();
     std::vector<std::weak_ptr<TableDataController>> edited;
@@ -57,11 +56,15 @@ QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance
         if (controller && hasUncommittedEdits(*controller))
             edited.push_back(controller);
     }
-    if (edited.empty()) {
-        go();
-        return nullptr;
-    }
-    return askAboutUncommittedEdits(parent, title, message, proceed, true, [edited, go](UncommittedEditsAnswer answer) {
+    return edited;
+}
+
+QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
+                                               const QString &title, const QString &message, const QString &proceed,
+                                               std::function<void()> go)
+{
+    return askAboutUncommittedEdits(parent, title, message, proceed, true,
+                                    [edited = std::move(edited), go = std::move(go)](UncommittedEditsAnswer answer) {
         if (answer == UncommittedEditsAnswer::proceed) {
             go();
         } else if (answer == UncommittedEditsAnswer::save) {
@@ -76,6 +79,17 @@ QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance
             });
         }
     });
+}
+
+QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
+                                             const QString &message, const QString &proceed, std::function<void()> go)
+{
+    auto edited = tablesWithUncommittedEdits(instance);
+    if (edited.empty()) {
+        go();
+        return nullptr;
+    }
+    return askBeforeDroppingUncommittedEdits(parent, std::move(edited), title, message, proceed, std::move(go));
 }
 
 void commitUncommittedEdits(std::vector<std::shared_ptr<TableDataController>> controllers,

@@ -29,9 +29,17 @@ QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, con
                                       const QString &proceed, bool offerSave,
                                       std::function<void(UncommittedEditsAnswer)> answered);
 
+// The tables of `instance` that hold uncommitted edits, the cell being typed in counted.
+std::vector<std::weak_ptr<TableDataController>> tablesWithUncommittedEdits(ConnectionInstance &instance);
+
+// Asks before an action that closes the `edited` tables: runs `go` on `proceed`, or on "Save"
+// once every edit was committed; "Cancel" does nothing.
+QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
+                                               const QString &title, const QString &message, const QString &proceed,
+                                               std::function<void()> go);
+
 // Before an action that closes every table of `instance` (a disconnect): runs `go` at once when
-// none holds uncommitted edits; otherwise asks, and runs it on `proceed`, or on "Save" once every
-// edit was committed. Returns the question, if one was asked.
+// none holds uncommitted edits, else asks as above. Returns the question, if one was asked.
 QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
                                              const QString &message, const QString &proceed, std::function<void()> go);
 

@@ -576,12 +576,7 @@ bool WindowController::askBeforeClosing()
     const auto instance = connectionInstance();
     if (tabType_.kind() != TabType::Kind::connection || !instance || !window_)
         return false;
-    endCellEditing();
-    std::vector<std::weak_ptr<TableDataController>> edited;
-    for (const auto &[id, controller] : instance->tableDataControllers()) {
-        if (controller && hasUncommittedEdits(*controller))
-            edited.push_back(controller);
-    }
+    auto edited = tablesWithUncommittedEdits(*instance);
     if (edited.empty())
         return false;
     if (closeQuestion_ && closeQuestion_->isVisible()) {
@@ -589,24 +584,12 @@ bool WindowController::askBeforeClosing()
         return true;
     }
     QPointer<Window> page(window_);
-    closeQuestion_ = askAboutUncommittedEdits(
-        page->group(), QStringLiteral("Close with uncommitted changes?"),
+    closeQuestion_ = askBeforeDroppingUncommittedEdits(
+        page->group(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
         QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you close the window."),
-        QStringLiteral("Close"), true, [page, edited](UncommittedEditsAnswer answer) {
-            if (answer == UncommittedEditsAnswer::proceed) {
-                if (page)
-                    page->performClose();
-            } else if (answer == UncommittedEditsAnswer::save) {
-                std::vector<std::shared_ptr<TableDataController>> controllers;
-                for (const auto &weak : edited) {
-                    if (auto controller = weak.lock())
-                        controllers.push_back(std::move(controller));
-                }
-                commitUncommittedEdits(std::move(controllers), [page](bool committed) {
-                    if (committed && page)
-                        page->performClose();
-                });
-            }
+        QStringLiteral("Close"), [page] {
+            if (page)
+                page->performClose();
         });
     return true;
 }

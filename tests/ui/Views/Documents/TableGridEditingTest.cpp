@@ -194,17 +194,8 @@ TEST_F(TableGridEditingTest, ALongTextIsEditedAndStoredWhole)
 {
     // Rows 4 and 5 of the page, in the table's own order.
     const auto stored = [this](int row, const char *what) {
-        sqlite3 *db = nullptr;
-        sqlite3_open(chinook.path.toUtf8().constData(), &db);
-        sqlite3_stmt *statement = nullptr;
         const QByteArray sql = QByteArray("SELECT ") + what + " FROM Track ORDER BY rowid LIMIT 1 OFFSET " + QByteArray::number(row);
-        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
-        QString value;
-        if (sqlite3_step(statement) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return value;
+        return sqliteValue(chinook.path, sql.constData());
     };
     QString pasted;
     for (int i = 0; pasted.size() < 95'000; ++i)
