@@ -1,8 +1,8 @@
 // One completion request per keystroke over a catalog of 2,000 tables of 20 columns, answered
 // from the service's caches as every request after the first is: the statement is read, the
-// general list built (keywords, functions, tables and the referenced table's columns), scored,
-// ranked and cut to 50. Beside it, in the same run, a plain case-insensitive substring filter
-// over the same candidate labels.
+// general list built (keywords, functions, tables and the referenced table's columns, their
+// names quoted as PostgreSQL needs), scored, ranked and cut to 50. Beside it, in the same run, a
+// plain case-insensitive substring filter over the same candidate labels.
 #include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
 
 #include <QStringList>
@@ -48,11 +48,13 @@ void BM_CompletionRequestPerKeystroke(benchmark::State &state)
     auto service = std::make_shared<Service>(nullptr);
     const Catalog &data = catalog();
     const QString statement = QStringLiteral("SELECT * FROM table_1_orders WHERE ");
+    const Service::IdentifierQuoting quoting{DatabaseType::postgres};
     int i = 0;
     for (auto _ : state) {
         const QString prefix = prefixes()[i++ % prefixes().size()];
         const QString text = statement + prefix;
         const TextRange range = Service::completionRange(int(text.size()), text);
+        benchmark::DoNotOptimize(Service::openIdentifierQuote(range.location, text, DatabaseType::postgres));
         const QString current = Service::currentStatementPrefix(range.location, text);
         const auto references = service->tableReferences(current, QStringLiteral("public"));
         const auto keyword = Service::lastCompletionKeyword(current);
@@ -60,9 +62,9 @@ void BM_CompletionRequestPerKeystroke(benchmark::State &state)
         candidates.reserve(candidates.size() + Service::sqlFunctions().size() + data.tables.size() + data.columns.size());
         for (auto &c : Service::makeFunctionCandidates(range))
             candidates.push_back(std::move(c));
-        for (auto &c : Service::makeTableCandidates(data.tables, range, QStringLiteral("public"), true))
+        for (auto &c : Service::makeTableCandidates(data.tables, range, QStringLiteral("public"), true, quoting))
             candidates.push_back(std::move(c));
-        for (auto &c : Service::makeColumnCandidates(data.columns, range))
+        for (auto &c : Service::makeColumnCandidates(data.columns, range, quoting))
             candidates.push_back(std::move(c));
         auto items = service->makeCompletions(std::move(candidates), prefix,
                                               Service::preferredKindForGeneralContext(keyword, !references.isEmpty()));

@@ -102,6 +102,8 @@ struct LanguageDefinition {
 
     static LanguageDefinition none(); // "Text": no tokens at all
     static LanguageDefinition sql(std::shared_ptr<LanguageService> service = nullptr);
+    // The keywords sql() highlights, lower case: the words a bare SQL name must not be.
+    static const QStringList &sqlKeywords();
     static LanguageDefinition javascript(std::shared_ptr<LanguageService> service = nullptr);
     // MongoDB query and shell text.
     static LanguageDefinition mongodb(std::shared_ptr<LanguageService> service = nullptr);

@@ -31,7 +31,14 @@ LanguageDefinition LanguageDefinition::sql(std::shared_ptr<LanguageService> serv
     definition.operatorRegex = QStringLiteral("(?:[+<>=~!@#%^&|?:]|-(?!-)|/(?!\\*)|\\*(?!/))+");
     definition.reservedOperators = {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("."),
                                     QStringLiteral("::"), QStringLiteral("*")};
-    definition.reservedIdentifiers = QStringLiteral(
+    definition.reservedIdentifiers = sqlKeywords();
+    definition.languageService = std::move(service);
+    return definition;
+}
+
+const QStringList &LanguageDefinition::sqlKeywords()
+{
+    static const QStringList words = QStringLiteral(
         "abort action add after all alter always analyze and any array as asc attach authorization "
         "autoincrement before begin between bigint binary blob boolean both by cascade case cast char "
         "character check collate column commit conflict constraint create cross current current_date "
@@ -50,8 +57,7 @@ LanguageDefinition LanguageDefinition::sql(std::shared_ptr<LanguageService> serv
         "unknown unsigned update user using uuid vacuum values varchar varying view virtual when where "
         "window with within without year zone")
                                           .split(u' ', Qt::SkipEmptyParts);
-    definition.languageService = std::move(service);
-    return definition;
+    return words;
 }
 
 } // namespace vorn

@@ -1,9 +1,11 @@
 #include "Views/Documents/TabContent/SQLEditor/SQLAutocompleteLanguageService.h"
 
+#include "CodeEditor/LanguageDefinition.h"
 #include "Concurrency/Actor.h"
 #include "Concurrency/MainActor.h"
 #include "Models/ConnectionInstance.h"
 #include "Services/DatabaseService.h"
+#include "Utilities/SQLIdentifier.h"
 
 #include <QCollator>
 #include <QTextBoundaryFinder>
@@ -93,6 +95,35 @@ int compareLabels(const QString &a, const QString &b)
     return collator.compare(a, b);
 }
 
+bool isSQLEngine(DatabaseType engine)
+{
+    return engine == DatabaseType::postgres || engine == DatabaseType::supabase || engine == DatabaseType::mysql
+           || engine == DatabaseType::sqlite;
+}
+
+QChar identifierQuote(DatabaseType engine)
+{
+    return engine == DatabaseType::mysql ? QLatin1Char('`') : QLatin1Char('"');
+}
+
+QString quoted(const QString &name, DatabaseType engine)
+{
+    if (engine != DatabaseType::mysql)
+        return doubleQuotedIdentifier(name);
+    QString inner = name;
+    inner.replace(u'`', QStringLiteral("``"));
+    return u'`' + inner + u'`';
+}
+
+bool isKeyword(const QString &name)
+{
+    static const QSet<QString> keywords = [] {
+        const QStringList &words = LanguageDefinition::sqlKeywords();
+        return QSet<QString>(words.begin(), words.end());
+    }();
+    return keywords.contains(name.toLower());
+}
+
 } // namespace
 
 // --- fixed lists ---------------------------------------------------------------------------
@@ -164,6 +195,13 @@ std::int64_t Service::CompletionCandidate::stableIdentifier(const QString &key)
 }
 
 // --- metadata ----------------------------------------------------------------------------
+
+std::optional<DatabaseType> Service::MetadataProvider::engine() const
+{
+    if (!connection_)
+        return std::nullopt;
+    return connection_->databaseType();
+}
 
 Service::EditorContext Service::MetadataProvider::currentContext() const
 {
@@ -315,32 +353,63 @@ QCoro::Task<CompletionList> Service::completions(int position, CompletionTrigger
 QCoro::Task<std::vector<Service::Item>> Service::completionItems(int location)
 {
     const EditorContext context = metadataProvider_.currentContext();
+    const std::optional<DatabaseType> engine = metadataProvider_.engine();
     // This frame keeps the service alive and ends on the caller's thread, so the service (and the
     // connection it holds) is never released on the scoring thread.
     const std::shared_ptr<Service> self = shared_from_this();
     Service *service = self.get();
-    std::vector<Item> items = co_await completionActor().run([service, location, context]() -> QCoro::Task<std::vector<Item>> {
-        co_return co_await service->answer(location, context);
+    std::vector<Item> items = co_await completionActor().run([service, location, context, engine]() -> QCoro::Task<std::vector<Item>> {
+        co_return co_await service->answer(location, context, engine);
     });
     co_return items;
 }
 
-QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorContext context)
+QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorContext context, std::optional<DatabaseType> engine)
 {
     const QString text = documentText();
+    // The word before the caret: what the editor replaces with the chosen insert text.
     const TextRange range = completionRange(location, text);
-    const QString prefix = substring(text, range);
-    const QString statement = currentStatementPrefix(range.location, text);
+    // Within a quoted name the user has opened, the text from its quote on is the name being
+    // typed: the context is read before the quote, and the list is scored against all of it.
+    const std::optional<int> openQuote = engine ? openIdentifierQuote(range.location, text, *engine) : std::nullopt;
+    const int start = openQuote.value_or(range.location);
+    const QString prefix = openQuote ? text.mid(*openQuote + 1, range.end() - *openQuote - 1) : substring(text, range);
+    const bool closedAfter = openQuote && range.end() < text.size() && text[range.end()] == text[*openQuote];
+    const IdentifierQuoting quoting{engine, openQuote.has_value(), closedAfter};
+    const QString statement = currentStatementPrefix(start, text);
     const QList<TableReference> references = tableReferences(statement, context.schemaName);
 
-    if (const std::optional<QString> qualifier = memberQualifier(range.location, text)) {
+    // The editor keeps the typed quote (and the text up to the word) and any closing quote after
+    // the caret: each insert text drops them, and a name they do not begin is not offered. Nor is
+    // a keyword or function, which no quoted name stands for.
+    const auto withinQuote = [&](std::vector<CompletionCandidate> candidates) {
+        if (!openQuote)
+            return candidates;
+        const QString typed = text.mid(*openQuote, range.location - *openQuote);
+        std::vector<CompletionCandidate> kept;
+        kept.reserve(candidates.size());
+        for (CompletionCandidate &candidate : candidates) {
+            if (candidate.kind != Kind::table && candidate.kind != Kind::column)
+                continue;
+            if (!candidate.insertText.startsWith(typed))
+                continue;
+            candidate.insertText.remove(0, typed.size());
+            if (closedAfter)
+                candidate.insertText.chop(1);
+            kept.push_back(std::move(candidate));
+        }
+        return kept;
+    };
+
+    if (const std::optional<QString> qualifier = memberQualifier(start, text)) {
         const QString wanted = qualifier->trimmed().toLower();
         const QStringList schemas = co_await schemaNames(context);
         for (const QString &schema : schemas) {
             if (schema.trimmed().toLower() != wanted)
                 continue;
             const QList<TableSummary> list = co_await tables(*qualifier, context);
-            co_return makeCompletions(makeTableCandidates(list, range, context.schemaName, false), prefix, Kind::table);
+            co_return makeCompletions(withinQuote(makeTableCandidates(list, range, context.schemaName, false, quoting)), prefix,
+                                      Kind::table);
         }
         std::optional<TableReference> reference = resolveTableReference(*qualifier, references);
         if (!reference)
@@ -348,13 +417,14 @@ QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorCont
         if (!reference)
             co_return std::vector<Item>();
         const QList<DatabaseSchemaInfo> list = co_await columns(*reference, context);
-        co_return makeCompletions(makeColumnCandidates(list, range), prefix, Kind::column);
+        co_return makeCompletions(withinQuote(makeColumnCandidates(list, range, quoting)), prefix, Kind::column);
     }
 
     const std::optional<QString> keyword = lastCompletionKeyword(statement);
     if (keyword && tableContextKeywords().contains(*keyword) && references.isEmpty()) {
         const QList<TableSummary> list = co_await tables(context.schemaName, context);
-        co_return makeCompletions(makeTableCandidates(list, range, context.schemaName, true), prefix, Kind::table);
+        co_return makeCompletions(withinQuote(makeTableCandidates(list, range, context.schemaName, true, quoting)), prefix,
+                                  Kind::table);
     }
 
     const QList<TableSummary> list = co_await tables(context.schemaName, context);
@@ -362,14 +432,15 @@ QCoro::Task<std::vector<Service::Item>> Service::answer(int location, EditorCont
     candidates.reserve(sqlKeywords().size() + sqlFunctions().size() + list.size() + 64);
     std::vector<CompletionCandidate> functions = makeFunctionCandidates(range);
     std::move(functions.begin(), functions.end(), std::back_inserter(candidates));
-    std::vector<CompletionCandidate> tableCandidates = makeTableCandidates(list, range, context.schemaName, true);
+    std::vector<CompletionCandidate> tableCandidates = makeTableCandidates(list, range, context.schemaName, true, quoting);
     std::move(tableCandidates.begin(), tableCandidates.end(), std::back_inserter(candidates));
     if (references.size() == 1) {
         const QList<DatabaseSchemaInfo> columnList = co_await columns(references.first(), context);
-        std::vector<CompletionCandidate> columnCandidates = makeColumnCandidates(columnList, range);
+        std::vector<CompletionCandidate> columnCandidates = makeColumnCandidates(columnList, range, quoting);
         std::move(columnCandidates.begin(), columnCandidates.end(), std::back_inserter(candidates));
     }
-    co_return makeCompletions(std::move(candidates), prefix, preferredKindForGeneralContext(keyword, !references.isEmpty()));
+    co_return makeCompletions(withinQuote(std::move(candidates)), prefix,
+                              preferredKindForGeneralContext(keyword, !references.isEmpty()));
 }
 
 QCoro::Task<QStringList> Service::schemaNames(EditorContext context)
@@ -634,6 +705,92 @@ std::optional<QString> Service::lastCompletionKeyword(const QString &text)
     return std::nullopt;
 }
 
+// --- names as the engine reads them ---------------------------------------------------------
+
+// Bare, PostgreSQL folds a name to lower case, MySQL and SQLite keep it; none of them reads a
+// keyword as a name.
+bool Service::needsQuoting(const QString &name, DatabaseType engine)
+{
+    if (!isSQLEngine(engine))
+        return false;
+    if (name.isEmpty() || isKeyword(name))
+        return true;
+    const bool postgres = engine != DatabaseType::mysql && engine != DatabaseType::sqlite;
+    bool needed = false;
+    bool first = true;
+    forEachScalar(name, [&](char32_t scalar) {
+        const bool digit = scalar >= U'0' && scalar <= U'9';
+        const bool letter = QChar::isLetter(scalar) && (!postgres || QChar::toLower(scalar) == scalar);
+        const bool allowed = letter || digit || scalar == U'_' || (scalar == U'$' && engine != DatabaseType::sqlite);
+        // A leading digit may read as a number (MySQL's 1e5 and 0x1f are), a leading $ as a
+        // PostgreSQL parameter.
+        if (!allowed || (first && (digit || (postgres && scalar == U'$'))))
+            needed = true;
+        first = false;
+    });
+    return needed;
+}
+
+QString Service::identifierText(const QStringList &parts, const IdentifierQuoting &quoting)
+{
+    if (!quoting.engine || !isSQLEngine(*quoting.engine))
+        return parts.join(QLatin1Char('.'));
+    QStringList written;
+    written.reserve(parts.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool forced = (i == 0 && quoting.quoteFirst) || (i == parts.size() - 1 && quoting.quoteLast);
+        written.append(forced || needsQuoting(parts[i], *quoting.engine) ? quoted(parts[i], *quoting.engine) : parts[i]);
+    }
+    return written.join(QLatin1Char('.'));
+}
+
+std::optional<int> Service::openIdentifierQuote(int location, const QString &text, DatabaseType engine)
+{
+    if (!isSQLEngine(engine))
+        return std::nullopt;
+    const bool mysql = engine == DatabaseType::mysql;
+    const QChar quote = identifierQuote(engine);
+    const int end = std::clamp(location, 0, int(text.size()));
+    int i = 0;
+    // Skips to just past `close` (in a quoted text a doubled quote stands for itself, and one
+    // just before the end closes); false when the text ends first.
+    const auto skipPast = [&](QChar close, bool doubles, bool backslashEscapes) {
+        while (i < end) {
+            const QChar c = text[i++];
+            if (backslashEscapes && c == u'\\')
+                ++i;
+            else if (c == close && doubles && i < end && text[i] == close)
+                ++i;
+            else if (c == close)
+                return true;
+        }
+        return false;
+    };
+    while (i < end) {
+        const QChar c = text[i];
+        if (c == quote) {
+            const int opened = i++;
+            if (!skipPast(quote, true, false))
+                return opened;
+        } else if (c == u'\'' || (mysql && c == u'"')) {
+            ++i;
+            if (!skipPast(c, true, mysql))
+                return std::nullopt;
+        } else if ((c == u'-' && i + 1 < end && text[i + 1] == u'-') || (mysql && c == u'#')) {
+            if (!skipPast(u'\n', false, false))
+                return std::nullopt;
+        } else if (c == u'/' && i + 1 < end && text[i + 1] == u'*') {
+            const qsizetype close = text.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0 || close + 2 > end)
+                return std::nullopt;
+            i = int(close) + 2;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
 // --- candidates and ranking ----------------------------------------------------------------
 
 std::vector<Service::CompletionCandidate> Service::makeKeywordCandidates(TextRange insertionRange)
@@ -658,7 +815,7 @@ std::vector<Service::CompletionCandidate> Service::makeFunctionCandidates(TextRa
 
 std::vector<Service::CompletionCandidate> Service::makeTableCandidates(const QList<TableSummary> &tables, TextRange insertionRange,
                                                                        const std::optional<QString> &defaultSchema,
-                                                                       bool includeSchemaPrefix)
+                                                                       bool includeSchemaPrefix, const IdentifierQuoting &quoting)
 {
     std::vector<CompletionCandidate> candidates;
     candidates.reserve(tables.size());
@@ -670,19 +827,20 @@ std::vector<Service::CompletionCandidate> Service::makeTableCandidates(const QLi
         const bool hasSchema = table.schema && !table.schema->isEmpty();
         const QString key = QStringLiteral("table:") + (hasSchema ? *table.schema : QStringLiteral("_default"))
                             + QLatin1Char(':') + table.name;
-        candidates.emplace_back(key, label, table.name, label, insertionRange, Kind::table, typeDetail(table.type));
+        const QString insert = identifierText(qualified ? QStringList{*table.schema, table.name} : QStringList{table.name}, quoting);
+        candidates.emplace_back(key, label, table.name, insert, insertionRange, Kind::table, typeDetail(table.type));
     }
     return candidates;
 }
 
 std::vector<Service::CompletionCandidate> Service::makeColumnCandidates(const QList<DatabaseSchemaInfo> &columns,
-                                                                        TextRange insertionRange)
+                                                                        TextRange insertionRange, const IdentifierQuoting &quoting)
 {
     std::vector<CompletionCandidate> candidates;
     candidates.reserve(columns.size());
     for (const DatabaseSchemaInfo &column : columns)
         candidates.emplace_back(QStringLiteral("column:") + column.columnName, column.columnName, column.columnName,
-                                column.columnName, insertionRange, Kind::column,
+                                identifierText({column.columnName}, quoting), insertionRange, Kind::column,
                                 column.formatType.isEmpty() ? column.dataType : column.formatType);
     return candidates;
 }

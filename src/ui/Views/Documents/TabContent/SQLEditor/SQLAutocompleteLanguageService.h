@@ -3,6 +3,7 @@
 #include "CodeEditor/LanguageService.h"
 #include "CodeEditor/TextRange.h"
 #include "Database/DatabaseSchemaResult.h"
+#include "Models/DatabaseType.h"
 
 #include <QHash>
 #include <QList>
@@ -109,10 +110,22 @@ public:
         std::optional<TextRange> insertRange;
     };
 
+    // How names are written into the text: each part the engine cannot read bare is quoted its
+    // way (no engine, or one without SQL names, writes them as they are). A quote the user has
+    // opened before the word, or one already closing it after the caret, forces the first or the
+    // last part into quotes so that the typed quote can stand for that part's own.
+    struct IdentifierQuoting {
+        std::optional<DatabaseType> engine;
+        bool quoteFirst = false;
+        bool quoteLast = false;
+    };
+
     // Reads the connection's catalog through its database service. Main thread only.
     class MetadataProvider {
     public:
         explicit MetadataProvider(std::shared_ptr<ConnectionInstance> connection) : connection_(std::move(connection)) {}
+        // None without a connection.
+        std::optional<DatabaseType> engine() const;
         EditorContext currentContext() const;
         // None when the listing failed.
         QCoro::Task<std::optional<QList<TableSummary>>> fetchTables(std::optional<QString> schemaName) const;
@@ -190,11 +203,19 @@ public:
     static std::optional<std::pair<TableReference, size_t>> parseTableReference(const std::vector<SQLToken> &tokens, size_t startIndex,
                                                                                const std::optional<QString> &defaultSchema);
     static std::optional<QString> lastCompletionKeyword(const QString &text);
+    static bool needsQuoting(const QString &name, DatabaseType engine);
+    // The parts joined by ".", each quoted as `quoting` asks.
+    static QString identifierText(const QStringList &parts, const IdentifierQuoting &quoting);
+    // Where the quoted name the location is in opens (the engine's own identifier quote, left
+    // open by the text before it outside strings and comments); none when it is in no such name.
+    static std::optional<int> openIdentifierQuote(int location, const QString &text, DatabaseType engine);
     static std::vector<CompletionCandidate> makeKeywordCandidates(TextRange insertionRange);
     static std::vector<CompletionCandidate> makeFunctionCandidates(TextRange insertionRange);
     static std::vector<CompletionCandidate> makeTableCandidates(const QList<TableSummary> &tables, TextRange insertionRange,
-                                                                const std::optional<QString> &defaultSchema, bool includeSchemaPrefix);
-    static std::vector<CompletionCandidate> makeColumnCandidates(const QList<DatabaseSchemaInfo> &columns, TextRange insertionRange);
+                                                                const std::optional<QString> &defaultSchema, bool includeSchemaPrefix,
+                                                                const IdentifierQuoting &quoting);
+    static std::vector<CompletionCandidate> makeColumnCandidates(const QList<DatabaseSchemaInfo> &columns, TextRange insertionRange,
+                                                                 const IdentifierQuoting &quoting);
     static std::optional<Kind> preferredKindForGeneralContext(const std::optional<QString> &lastKeyword, bool hasTableReferences);
     static std::optional<int> fuzzyScore(const ScoringBuffers &candidate, const ScoringBuffers &pattern);
     static int relevanceScore(const CompletionCandidate &candidate, const ScoringBuffers *pattern, std::optional<Kind> preferredKind);
@@ -214,7 +235,7 @@ private:
     QCoro::Task<QList<DatabaseSchemaInfo>> columns(TableReference reference, EditorContext context);
     QCoro::Task<std::optional<TableReference>> directTableReference(QString name, std::optional<QString> schemaName,
                                                                     EditorContext context);
-    QCoro::Task<std::vector<Item>> answer(int location, EditorContext context);
+    QCoro::Task<std::vector<Item>> answer(int location, EditorContext context, std::optional<DatabaseType> engine);
 
     MetadataProvider metadataProvider_;
     mutable std::mutex stateLock_;
