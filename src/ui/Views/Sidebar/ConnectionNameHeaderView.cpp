@@ -307,6 +307,23 @@ void ConnectionNameHeaderView::mousePressEvent(QMouseEvent *event)
         showConnectionDetailsPopover();
 }
 
+ConnectionNameHeaderView::~ConnectionNameHeaderView()
+{
+    // The popovers are windows of their own among this view's descendants, one closed perhaps
+    // still waiting to be deleted: they go first, without calling back into a view half torn down.
+    QList<QPointer<QWidget>> popovers;
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (child->isWindow())
+            popovers.append(child);
+    }
+    for (const QPointer<QWidget> &popover : std::as_const(popovers)) {
+        if (!popover)
+            continue;
+        disconnect(popover, nullptr, this, nullptr);
+        delete popover.data();
+    }
+}
+
 void ConnectionNameHeaderView::closeDetailsPopover()
 {
     if (connectionDetailsPopover_)

@@ -42,6 +42,7 @@ class ConnectionNameHeaderView final : public QWidget {
     Q_OBJECT
 public:
     ConnectionNameHeaderView(std::shared_ptr<ConnectionInstance> instance, SidebarViewModel *viewModel, QWidget *parent = nullptr);
+    ~ConnectionNameHeaderView() override;
 
     // The status line of each status: word, symbol, colour, whether the symbol turns.
     struct StatusLook {
