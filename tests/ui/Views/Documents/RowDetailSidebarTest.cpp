@@ -100,20 +100,6 @@ struct SidebarWindow {
     QList<double> widths;
 };
 
-QString sqliteText(const QString &path, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
-    QString text;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return text;
-}
-
 TEST(RowDetailValuesTest, DisplayEditAndConversionTables)
 {
     const auto info = [](std::optional<DatabaseValue> value) { return QueryRowInfo{.value = std::move(value), .dataType = "x"}; };
@@ -200,7 +186,8 @@ protected:
     void TearDown() override { window.reset(); }
     QString track(int id, const char *column) const
     {
-        return sqliteText(chinook.path, QStringLiteral("SELECT %1 FROM Track WHERE TrackId = %2").arg(QLatin1String(column)).arg(id));
+        return test::sqliteValue(chinook.path,
+                                 QStringLiteral("SELECT %1 FROM Track WHERE TrackId = %2").arg(QLatin1String(column)).arg(id).toUtf8().constData());
     }
     int trackID(int row) const { return int(chinook.controller->currentQueryResult()->rawValue(row, "TrackId")->asInteger()); }
 
@@ -346,7 +333,7 @@ TEST_F(RowDetailChinookTest, UnreadableNumbersAreRefusedAndTheEditsKept)
 
 TEST_F(RowDetailChinookTest, DeleteRemovesExactlyOneRowAfterConfirmation)
 {
-    const QString count = sqliteText(chinook.path, "SELECT count(*) FROM Track");
+    const QString count = test::sqliteValue(chinook.path, "SELECT count(*) FROM Track");
     chinook.exec("CREATE TABLE Scratch(k INTEGER PRIMARY KEY, v TEXT); INSERT INTO Scratch VALUES (1, 'same'), (2, 'same'), (3, 'same');");
     window.reset();
     chinook.open(QStringLiteral("Scratch"));
@@ -357,9 +344,9 @@ TEST_F(RowDetailChinookTest, DeleteRemovesExactlyOneRowAfterConfirmation)
     window->press("Confirm Delete");
     ASSERT_TRUE(window->waitIdle());
     EXPECT_FALSE(window->sidebar->deleteError());
-    EXPECT_EQ(sqliteText(chinook.path, "SELECT count(*) FROM Scratch"), "2");
-    EXPECT_EQ(sqliteText(chinook.path, "SELECT group_concat(k) FROM Scratch"), "1,3");
-    EXPECT_EQ(sqliteText(chinook.path, "SELECT count(*) FROM Track"), count);
+    EXPECT_EQ(test::sqliteValue(chinook.path, "SELECT count(*) FROM Scratch"), "2");
+    EXPECT_EQ(test::sqliteValue(chinook.path, "SELECT group_concat(k) FROM Scratch"), "1,3");
+    EXPECT_EQ(test::sqliteValue(chinook.path, "SELECT count(*) FROM Track"), count);
     EXPECT_FALSE(chinook.tab->selectedRowData());
     EXPECT_TRUE(pumpUntil([&] { return window->sidebar->emptyState()->isVisible(); }));
 }

@@ -366,21 +366,12 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     }
     QPointer<TabBarView> self(this);
     std::weak_ptr<DatabaseTab> weakTab = tab;
-    std::weak_ptr<TableDataController> weakController = found->second;
-    closeQuestion_ = askAboutUncommittedEdits(
-        window(), QStringLiteral("Close with uncommitted changes?"),
+    closeQuestion_ = askBeforeDroppingUncommittedEdits(
+        window(), {found->second}, QStringLiteral("Close with uncommitted changes?"),
         QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
-        QStringLiteral("Close"), true, [self, weakTab, weakController](UncommittedEditsAnswer answer) {
-            const auto controller = weakController.lock();
-            if (answer == UncommittedEditsAnswer::proceed) {
-                if (const auto tab = weakTab.lock(); self && tab)
-                    self->removeTab(tab);
-            } else if (answer == UncommittedEditsAnswer::save && controller) {
-                commitUncommittedEdits({controller}, [self, weakTab](bool committed) {
-                    if (const auto tab = weakTab.lock(); committed && self && tab)
-                        self->removeTab(tab);
-                });
-            }
+        QStringLiteral("Close"), [self, weakTab] {
+            if (const auto tab = weakTab.lock(); self && tab)
+                self->removeTab(tab);
         });
 }
 
