@@ -594,8 +594,17 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
                     current = statement;
                     // Rows are decoded as they arrive, so the whole result is never held twice.
                     PostgreSQLResultBuilder::Rows rows;
-                    co_await connection->executeRows(
+                    const PostgreSQLResult done = co_await connection->executeRows(
                         statement.toUtf8(), [&rows](const PGresult *row) { rows.add(row); }, options_.poolTimeout);
+                    // The server answers a COMMIT of a failed transaction with a rollback and no
+                    // error: the text's changes are gone, which must not read as a success.
+                    const QString verb = PostgreSQLPageQuery::firstWord(statement);
+                    if (qstrcmp(PQcmdStatus(done.get()), "ROLLBACK") == 0 && verb != QLatin1String("ROLLBACK")
+                        && verb != QLatin1String("ABORT"))
+                        throw DatabaseError::operationFailed(
+                            verb + QStringLiteral(" rolled the transaction back: a statement in it had failed, so "
+                                                  "none of its changes were saved"),
+                            std::nullopt, std::nullopt, std::nullopt, statement);
                     results.append(rows.finish());
                 }
             } catch (...) {

@@ -227,6 +227,35 @@ TEST_F(PostgreSQLDriverTest, OneTextRunsOnOneConnection)
     EXPECT_EQ(after[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(0));
 }
 
+TEST_F(PostgreSQLDriverTest, ACommitOfAFailedTransactionFailsAsTheRollbackItIs)
+{
+    PostgreSQLDriver driver;
+    test::wait(driver.connect(pg::uri()));
+    test::wait(driver.executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS lost_commit; CREATE TABLE lost_commit (v text)"),
+                                      std::nullopt));
+    const auto count = [&driver] {
+        return test::wait(driver.executeRawQuery(QStringLiteral("SELECT count(*) AS n FROM lost_commit"), std::nullopt))[0]
+            .rawValue(0, QStringLiteral("n"));
+    };
+    // The server ends a failed transaction with a rollback whatever ends it, and says no error.
+    for (const QString &ending : {QStringLiteral("COMMIT"), QStringLiteral("end;"), QStringLiteral("/* done */ commit work")}) {
+        SCOPED_TRACE(ending.toStdString());
+        EXPECT_EQ(errorOf(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO lost_commit VALUES ('a'); SELECT 1/0"),
+                                                 std::nullopt))
+                      .code(),
+                  Code::operationFailed);
+        const auto ended = errorOf(driver.executeRawQuery(ending, std::nullopt));
+        EXPECT_EQ(ended.code(), Code::operationFailed);
+        EXPECT_TRUE(ended.message().contains(QStringLiteral("rolled the transaction back"))) << ended.message().toStdString();
+        EXPECT_EQ(count(), DatabaseValue::ofInt64(0));
+    }
+    // A rollback of a failed transaction is what it asks for; a commit of a sound one commits.
+    EXPECT_EQ(errorOf(driver.executeRawQuery(QStringLiteral("BEGIN; SELECT 1/0"), std::nullopt)).code(), Code::operationFailed);
+    EXPECT_EQ(test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt)).size(), 1);
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO lost_commit VALUES ('kept'); COMMIT"), std::nullopt));
+    EXPECT_EQ(count(), DatabaseValue::ofInt64(1));
+}
+
 TEST_F(PostgreSQLDriverTest, AnOpenTransactionTakesInTheTextsAndStructureChangesThatFollow)
 {
     // A database of its own, so that pg_stat_activity shows this driver's connections only.
