@@ -7,6 +7,7 @@
 #include "Views/Notebook/Chart/ChartTypePickerButton.h"
 #include "Views/Notebook/Query/QuerySplitterView.h"
 
+#include "ui/Shared/KitTestSupport.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 
@@ -132,6 +133,24 @@ TEST_F(TextColoursFollowAppearanceTest, LabelsTakeTheNewAppearancesColours)
             }
         }
     }
+}
+
+// A regular expression (or another kind with no colour of its own) is drawn "white": on the
+// light card that would be white on white.
+TEST_F(TextColoursFollowAppearanceTest, AValueDrawnWhiteReadsOnTheDocumentCardInBothAppearances)
+{
+    HoverTextLabel value(QStringLiteral("/^a/i"), MongoFormattedColorToken::white, true);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        // The card's fill as the document row paints it (dark: black at 25 % over the window).
+        const QColor window = Palette::color(NamedColor::windowBackground, dark);
+        const QColor card = dark ? QColor(int(window.red() * 0.75), int(window.green() * 0.75), int(window.blue() * 0.75))
+                                 : QColor(253, 253, 253);
+        EXPECT_GE(test::contrastRatio(test::over(value.palette().color(QPalette::WindowText), card), card), 4.5);
+    }
+    Palette::shared().setApplicationAppearance(true);
+    EXPECT_EQ(value.palette().color(QPalette::WindowText), QColor(Qt::white)) << "dark keeps white";
 }
 
 } // namespace

@@ -15,7 +15,8 @@ QColor color(MongoFormattedColorToken token, bool dark)
     case MongoFormattedColorToken::cyan: return Palette::color(NamedColor::systemCyan, dark);
     case MongoFormattedColorToken::green: return Palette::color(NamedColor::systemGreen, dark);
     case MongoFormattedColorToken::blue: return Palette::color(NamedColor::systemBlue, dark);
-    case MongoFormattedColorToken::white: return Qt::white;
+    // White on the light card cannot be read: the label's colour there.
+    case MongoFormattedColorToken::white: return dark ? QColor(Qt::white) : Palette::color(NamedColor::label, dark);
     }
     return Palette::color(NamedColor::label, dark);
 }

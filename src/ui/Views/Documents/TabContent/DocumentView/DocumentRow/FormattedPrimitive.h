@@ -9,7 +9,8 @@
 namespace vorn {
 
 // The palette colour of a formatted value's token in an appearance: primary and secondary are
-// the label colours, the others the system colours of those names.
+// the label colours, white is white in dark and the label colour in light, the others the
+// system colours of those names.
 QColor color(MongoFormattedColorToken token, bool dark);
 
 // A formatted value as the key-value tree draws it.
