@@ -31,9 +31,41 @@ qint64 millisecondsOf(DatabaseDate date)
     return static_cast<qint64>(std::llround(date.unixSeconds() * 1000.0));
 }
 
-bool isUnconvertible(const bson_iter_t *it)
+// The one key of an object that carries a value no DatabaseValue kind holds: its data is a BSON
+// document with the value under "v". Values read from a server never hold data (binary does not
+// convert), so no stored document looks like one.
+const QString &storedBSONKey()
 {
-    return !MongoDBValueConverter::databaseValue(it).has_value();
+    static const QString key = QStringLiteral("$bson");
+    return key;
+}
+
+DatabaseValue storedBSON(const bson_iter_t *value)
+{
+    BSONDocumentPointer holder(bson_new());
+    bson_append_value(holder.get(), "v", 1, bson_iter_value(const_cast<bson_iter_t *>(value)));
+    const QByteArray bytes(reinterpret_cast<const char *>(bson_get_data(holder.get())),
+                           static_cast<qsizetype>(holder.get()->len));
+    return DatabaseValue::ofObject({{storedBSONKey(), DatabaseValue::ofData(bytes)}});
+}
+
+// Appends the value `value` carries (storedBSON); false, appending nothing, when it carries none.
+bool appendStoredBSON(bson_t *parent, std::string_view key, const DatabaseValue &value)
+{
+    if (value.kind() != DatabaseValue::Kind::Object || value.asObject().size() != 1)
+        return false;
+    const auto carried = value.asObject().constFind(storedBSONKey());
+    if (carried == value.asObject().constEnd() || carried->kind() != DatabaseValue::Kind::Data)
+        return false;
+    const QByteArray &bytes = carried->asData();
+    bson_t holder;
+    if (!bson_init_static(&holder, reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())))
+        return false;
+    bson_iter_t it;
+    if (!bson_iter_init_find(&it, &holder, "v"))
+        return false;
+    bson_append_value(parent, key.data(), keyLength(key), bson_iter_value(&it));
+    return true;
 }
 
 // Object keys with "_id" first, then by name: a stable order for maps that have none.
@@ -123,9 +155,6 @@ void mergeInto(bson_t *target, const bson_t &stored, const DatabaseValue::Object
             if (found != data.constEnd()) {
                 seen.insert(key);
                 MongoDBValueConverter::appendMerged(target, name, *found, &it);
-            } else if (isUnconvertible(&it)) {
-                // The caller never saw this value, so it cannot have removed it.
-                bson_append_value(target, name.data(), keyLength(name), bson_iter_value(&it));
             }
         }
     }
@@ -195,6 +224,35 @@ std::optional<DatabaseValue> MongoDBValueConverter::databaseValue(const bson_ite
     }
 }
 
+DatabaseValue MongoDBValueConverter::exactValue(const bson_iter_t *value)
+{
+    if (!value)
+        return DatabaseValue::null();
+    bson_iter_t child;
+    switch (bson_iter_type(value)) {
+    case BSON_TYPE_ARRAY: {
+        DatabaseValue::Array elements;
+        if (bson_iter_recurse(value, &child)) {
+            while (bson_iter_next(&child))
+                elements.append(exactValue(&child));
+        }
+        return DatabaseValue::ofArray(std::move(elements));
+    }
+    case BSON_TYPE_DOCUMENT: {
+        DatabaseValue::Object members;
+        if (bson_iter_recurse(value, &child)) {
+            while (bson_iter_next(&child))
+                members.insert(keyOf(&child), exactValue(&child));
+        }
+        return DatabaseValue::ofObject(std::move(members));
+    }
+    default:
+        if (auto converted = databaseValue(value))
+            return std::move(*converted);
+        return storedBSON(value);
+    }
+}
+
 void MongoDBValueConverter::appendPrimitive(bson_t *parent, std::string_view key, const DatabaseValue &value)
 {
     const char *name = key.data();
@@ -234,6 +292,8 @@ void MongoDBValueConverter::appendPrimitive(bson_t *parent, std::string_view key
         return;
     }
     case DatabaseValue::Kind::Object: {
+        if (appendStoredBSON(parent, key, value))
+            return;
         bson_t child;
         bson_append_document_begin(parent, name, length, &child);
         appendDocument(&child, value.asObject());
@@ -252,10 +312,13 @@ void MongoDBValueConverter::appendMerged(bson_t *parent, std::string_view key, c
         return;
     }
     const bson_type_t kind = bson_iter_type(stored);
-    if (const auto read = databaseValue(stored); read && *read == value) {
+    // Compared whole: a value that lacks an element or member the read could not convert differs.
+    if (exactValue(stored) == value) {
         bson_append_value(parent, key.data(), keyLength(key), bson_iter_value(const_cast<bson_iter_t *>(stored)));
         return;
     }
+    if (appendStoredBSON(parent, key, value))
+        return;
     if (kind == BSON_TYPE_DOCUMENT && value.kind() == DatabaseValue::Kind::Object) {
         uint32_t size = 0;
         const uint8_t *data = nullptr;
@@ -269,27 +332,16 @@ void MongoDBValueConverter::appendMerged(bson_t *parent, std::string_view key, c
         return;
     }
     if (kind == BSON_TYPE_ARRAY && value.kind() == DatabaseValue::Kind::Array) {
-        // The read array lacks the elements it could not convert: walk both, keeping those.
+        // The array holds every element: each keeps the stored kind of the one in its place.
         const DatabaseValue::Array &elements = value.asArray();
-        qsizetype next = 0;
-        int index = 0;
         bson_t child;
         bson_append_array_begin(parent, key.data(), keyLength(key), &child);
         bson_iter_t element;
-        if (bson_iter_recurse(stored, &element)) {
-            while (bson_iter_next(&element)) {
-                const std::string position = std::to_string(index);
-                if (isUnconvertible(&element)) {
-                    bson_append_value(&child, position.c_str(), -1, bson_iter_value(&element));
-                    ++index;
-                } else if (next < elements.size()) {
-                    appendMerged(&child, position, elements.at(next++), &element);
-                    ++index;
-                }
-            }
+        bool more = bson_iter_recurse(stored, &element);
+        for (qsizetype index = 0; index < elements.size(); ++index) {
+            more = more && bson_iter_next(&element);
+            appendMerged(&child, std::to_string(index), elements.at(index), more ? &element : nullptr);
         }
-        for (; next < elements.size(); ++next)
-            appendPrimitive(&child, std::to_string(index++), elements.at(next));
         bson_append_array_end(parent, &child);
         return;
     }

@@ -8,6 +8,8 @@
 
 #include <QUuid>
 
+#include <vector>
+
 namespace vorn {
 
 namespace {
@@ -22,17 +24,68 @@ BSONDocumentPointer parsed(const QString &json)
     }
 }
 
-// Whether `document` holds under `key` exactly the value `value` points at, kind and bytes.
-bool sameValue(const bson_iter_t *value, const bson_t &document, const char *key)
+// Whether `a` and `b` are the same value, kind and bytes.
+bool identical(const bson_iter_t *a, const bson_iter_t *b)
 {
-    bson_iter_t stored;
-    if (!bson_iter_init_find(&stored, &document, key))
-        return false;
-    BSONDocumentPointer a(bson_new());
-    BSONDocumentPointer b(bson_new());
-    bson_append_value(a.get(), "v", 1, bson_iter_value(const_cast<bson_iter_t *>(value)));
-    bson_append_value(b.get(), "v", 1, bson_iter_value(&stored));
-    return bson_equal(a.get(), b.get());
+    BSONDocumentPointer left(bson_new());
+    BSONDocumentPointer right(bson_new());
+    bson_append_value(left.get(), "v", 1, bson_iter_value(const_cast<bson_iter_t *>(a)));
+    bson_append_value(right.get(), "v", 1, bson_iter_value(const_cast<bson_iter_t *>(b)));
+    return bson_equal(left.get(), right.get());
+}
+
+// `value` of the edited text as the save hands it on, `shown` the value in its place in the text
+// the editor showed (null when there was none). A part no DatabaseValue kind holds is kept only
+// where it stands as shown; an array element may also match any element shown in that array,
+// since removing or moving one shifts the rest. None when a part was changed to, or added as,
+// such a value.
+std::optional<DatabaseValue> editedValue(const bson_iter_t *value, const bson_iter_t *shown)
+{
+    if (shown && identical(value, shown))
+        return MongoDBValueConverter::exactValue(value);
+    bson_iter_t child;
+    switch (bson_iter_type(value)) {
+    case BSON_TYPE_DOCUMENT: {
+        const bool shownDocument = shown && BSON_ITER_HOLDS_DOCUMENT(shown);
+        DatabaseValue::Object members;
+        if (bson_iter_recurse(value, &child)) {
+            while (bson_iter_next(&child)) {
+                bson_iter_t match;
+                const bool found = shownDocument && bson_iter_recurse(shown, &match)
+                    && bson_iter_find_w_len(&match, bson_iter_key(&child), static_cast<int>(bson_iter_key_len(&child)));
+                auto member = editedValue(&child, found ? &match : nullptr);
+                if (!member)
+                    return std::nullopt;
+                members.insert(QString::fromUtf8(bson_iter_key(&child), bson_iter_key_len(&child)), std::move(*member));
+            }
+        }
+        return DatabaseValue::ofObject(std::move(members));
+    }
+    case BSON_TYPE_ARRAY: {
+        std::vector<bson_iter_t> shownElements;
+        bson_iter_t element;
+        if (shown && BSON_ITER_HOLDS_ARRAY(shown) && bson_iter_recurse(shown, &element)) {
+            while (bson_iter_next(&element))
+                shownElements.push_back(element);
+        }
+        DatabaseValue::Array elements;
+        if (bson_iter_recurse(value, &child)) {
+            for (std::size_t index = 0; bson_iter_next(&child); ++index) {
+                auto kept = editedValue(&child, index < shownElements.size() ? &shownElements[index] : nullptr);
+                for (std::size_t other = 0; !kept && other < shownElements.size(); ++other) {
+                    if (other != index)
+                        kept = editedValue(&child, &shownElements[other]);
+                }
+                if (!kept)
+                    return std::nullopt;
+                elements.append(std::move(*kept));
+            }
+        }
+        return DatabaseValue::ofArray(std::move(elements));
+    }
+    default:
+        return MongoDBValueConverter::databaseValue(value);
+    }
 }
 
 } // namespace
@@ -106,14 +159,13 @@ DatabaseValue::Object MongoDocumentEdit::updateData(const QString &json, const Q
     if (bson_iter_init(&it, document.get())) {
         while (bson_iter_next(&it)) {
             const QString key = QString::fromUtf8(bson_iter_key(&it), bson_iter_key_len(&it));
-            if (key == u"_id")
-                continue;
-            if (auto value = MongoDBValueConverter::databaseValue(&it)) {
-                data.insert(key, std::move(*value));
-                continue;
-            }
-            if (!before || !sameValue(&it, *before->get(), bson_iter_key(&it)))
+            bson_iter_t shown;
+            const bool found = before && bson_iter_init_find_w_len(&shown, before->get(), bson_iter_key(&it),
+                                                                   static_cast<int>(bson_iter_key_len(&it)));
+            auto value = editedValue(&it, found ? &shown : nullptr);
+            if (!value)
                 throw DatabaseError::operationFailed(QStringLiteral("Unsupported value for field '") + key + u'\'');
+            data.insert(key, std::move(*value));
         }
     }
     return data;

@@ -31,10 +31,12 @@ public:
     // is not a document.
     static QueryRow documentRow(const QString &json);
 
-    // The changes a save hands the service: every top-level field of `json` but "_id" as a
-    // DatabaseValue (the identity stays as stored). A field of a kind no DatabaseValue holds is
-    // left out when it is as in `original` (the driver keeps its stored value); changed or new,
-    // it fails the save with "Unsupported value for field '<key>'" rather than being dropped.
+    // The document a save hands the service: every top-level field of `json`, "_id" included
+    // (the server refuses a changed one), as a DatabaseValue; a field the text lacks is removed.
+    // A value of a kind no DatabaseValue holds, at any depth, goes as its exact BSON
+    // (MongoDBValueConverter::exactValue) where it stands as in `original`, the text the editor
+    // showed; changed or new, it fails the save with "Unsupported value for field '<key>'"
+    // rather than being dropped or replaced by the stored one.
     // Throws MongoError::invalidData for text that is not a document.
     static DatabaseValue::Object updateData(const QString &json, const QString &original);
 

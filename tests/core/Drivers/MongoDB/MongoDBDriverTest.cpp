@@ -241,7 +241,9 @@ db.docs.insert_one({"_id": "507f1f77bcf86cd799439011", "name": "hex-looking stri
     EXPECT_EQ(before.rawValue(0, "list"), DatabaseValue::ofArray({DatabaseValue::ofInt(1), DatabaseValue::ofInt(3)}));
     EXPECT_EQ(before.value(0, "bin")->value, DatabaseValue::ofString("Binary.createFromBase64(AQI=,  generic)"));
 
-    // The editor hands back every value it could read, changing two numbers and dropping "gone".
+    // The data holds only what the read could convert, two numbers changed: the replacement stores
+    // just that, so "gone" and every value of a kind the read could not convert are removed, and
+    // the list's elements take the places the data gives them.
     DatabaseValue::Object data;
     for (const char *key : {"_id", "i64", "d", "dec", "list"})
         data.insert(key, *before.rawValue(0, key));
@@ -252,11 +254,7 @@ db.docs.insert_one({"_id": "507f1f77bcf86cd799439011", "name": "hex-looking stri
     EXPECT_EQ(read(R"({"_id": 1})"),
               R"([{"_id": {"$numberInt": "1"}, "i32": {"$numberInt": "9"}, "i64": {"$numberLong": "8"}, )"
               R"("d": {"$numberDouble": "2.0"}, "dec": {"$numberDecimal": "7.10"}, )"
-              R"("bin": {"$binary": {"base64": "AQI=", "subType": "00"}}, "ts": {"$timestamp": {"t": 10, "i": 2}}, )"
-              R"("re": {"$regularExpression": {"pattern": "^a", "options": "i"}}, )"
-              R"("nested": {"a": {"$numberInt": "1"}, "bin": {"$binary": {"base64": "Aw==", "subType": "00"}}}, )"
-              R"("list": [{"$numberInt": "1"}, {"$binary": {"base64": "BA==", "subType": "00"}}, {"$numberInt": "3"}], )"
-              R"("added": {"$numberDecimal": "1.25"}}])");
+              R"("list": [{"$numberInt": "1"}, {"$numberLong": "3"}], "added": {"$numberDecimal": "1.25"}}])");
     // Saving unchanged content succeeds; a missing document fails, changing nothing.
     wait(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofInt(1)}, data));
     EXPECT_EQ(mongoErrorOf(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofInt(2)}, data)),
@@ -346,6 +344,55 @@ db.docs.insert_one({"_id": 1, "i64": Int64(8), "when": datetime.datetime(2024, 1
         ADD_FAILURE() << "expected an error";
     } catch (...) {
         EXPECT_EQ(localizedDescription(std::current_exception()), "The text is not a valid JSON document.");
+    }
+}
+
+// Values no DatabaseValue holds stay where the text still shows them as they were, go where the
+// text no longer holds them, and a changed one fails the save before anything is sent.
+TEST_F(MongoDBDriverWriteTest, SavingTheDocumentTextStoresOnlyWhatTheTextStillHolds)
+{
+    const QString seed = QStringLiteral(R"py(
+from bson import Binary
+db.docs.drop()
+db.docs.insert_one({"_id": 1, "bin": Binary(b"\x01", 0), "arr": [1, Binary(b"\x02", 0), Binary(b"\x03", 0)],
+  "obj": {"inner": Binary(b"\x04", 0), "keep": 1}})
+)py");
+#define BIN(b64) R"({"$binary": {"base64": ")" b64 R"(", "subType": "00"}})"
+    const struct {
+        const char *edit;
+        const char *text;
+        const char *stored; // null when the save fails with `failure`
+        const char *failure;
+    } cases[] = {
+        {"everything such removed", R"({"_id": 1, "arr": [1], "obj": {"keep": 1}})",
+         R"([{"_id": {"$numberInt": "1"}, "arr": [{"$numberInt": "1"}], "obj": {"keep": {"$numberInt": "1"}}}])", nullptr},
+        {"kept beside changes, array reordered",
+         R"({"_id": 1, "bin": )" BIN("AQ==") R"(, "arr": [)" BIN("Aw==") R"(, )" BIN("Ag==") R"(, "five"], "obj": {"inner": )" BIN("BA==") R"(, "keep": 2}})",
+         R"([{"_id": {"$numberInt": "1"}, "bin": )" BIN("AQ==") R"(, "arr": [)" BIN("Aw==") R"(, )" BIN("Ag==")
+         R"(, "five"], "obj": {"inner": )" BIN("BA==") R"(, "keep": {"$numberInt": "2"}}}])",
+         nullptr},
+        {"array element changed", R"({"_id": 1, "arr": [1, )" BIN("CQ==") R"(]})", nullptr, "Unsupported value for field 'arr'"},
+        {"nested member changed", R"({"_id": 1, "obj": {"inner": )" BIN("CQ==") R"(, "keep": 1}})", nullptr,
+         "Unsupported value for field 'obj'"},
+        {"field added", R"({"_id": 1, "new": )" BIN("CQ==") R"(})", nullptr, "Unsupported value for field 'new'"},
+    };
+#undef BIN
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        test::pymongo(database_, seed);
+        const std::string before = read("{}");
+        const auto found = wait(driver_.findDocuments(page("docs")));
+        ASSERT_EQ(found.rows.size(), 1);
+        const QString shown = QueryResult::documentJSON(found.rows[0]);
+        const DatabaseRecordID id{.columnName = "_id", .value = *found.rawValue(0, "_id")};
+        try {
+            const DatabaseValue::Object data = MongoDocumentEdit::updateData(QString::fromUtf8(c.text), shown);
+            wait(driver_.updateDocument("docs", std::nullopt, id, data));
+            EXPECT_FALSE(c.failure) << "saved";
+        } catch (...) {
+            EXPECT_EQ(localizedDescription(std::current_exception()).toStdString(), c.failure ? c.failure : "");
+        }
+        EXPECT_EQ(read("{}"), c.stored ? std::string(c.stored) : before);
     }
 }
 

@@ -237,6 +237,40 @@ db.bins.insert_one({"_id": 5, "blob": Binary(b"\x01\x02", 0), "name": "x"})
               R"([{"_id": {"$numberInt": "5"}, "blob": {"$binary": {"base64": "AQI=", "subType": "00"}}, "name": "y"}])");
 }
 
+TEST_F(DocumentListMongoDBTest, WhatTheUserRemovesIsGoneAndAChangedIdIsRefused)
+{
+    pymongo(database, R"(
+from bson import Binary
+db.mixed.insert_one({"_id": 7, "label": "before", "bin": Binary(b"\x01\x02\x03", 0),
+  "arr": [1, "two", {"three": 3}, None, Binary(b"\x09", 0)], "obj": {"inner": Binary(b"\x07", 0), "keep": 1}})
+db.mixed.insert_one({"_id": "string-id", "label": "strid"})
+)");
+    show(openTab(QStringLiteral("mixed")));
+    // The binary field, the array's binary element and the nested binary removed, the label changed.
+    DocumentRowView *mixed = card(cardWithText(QStringLiteral("\"before\"")));
+    ASSERT_NE(mixed, nullptr);
+    mixed->togglePendingAction(DocumentAction::update);
+    mixed->setEditingJSON(QStringLiteral(R"({"_id": 7, "label": "after", "arr": [1, "two", {"three": 3}, null], "obj": {"keep": 1}})"));
+    wait(mixed->handleSave());
+    EXPECT_FALSE(mixed->errorMessage()) << mixed->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(read(QStringLiteral("mixed"), QStringLiteral("{'_id': 7}")),
+              R"([{"_id": {"$numberInt": "7"}, "label": "after", )"
+              R"("arr": [{"$numberInt": "1"}, "two", {"three": {"$numberInt": "3"}}, null], "obj": {"keep": {"$numberInt": "1"}}}])");
+
+    // The server refuses a changed _id: the user reads why, the editor keeps the text, nothing is stored.
+    DocumentRowView *strid = card(cardWithText(QStringLiteral("\"strid\"")));
+    ASSERT_NE(strid, nullptr);
+    strid->togglePendingAction(DocumentAction::update);
+    strid->setEditingJSON(QStringLiteral(R"({"_id": "string-id-CHANGED", "label": "strid2"})"));
+    wait(strid->handleSave());
+    const QString failure = strid->errorMessage().value_or(QString());
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Failed to save document: "))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("(immutable) field '_id'"))) << failure.toStdString();
+    EXPECT_EQ(strid->pendingAction(), DocumentAction::update);
+    EXPECT_EQ(strid->editingJSON(), QStringLiteral(R"({"_id": "string-id-CHANGED", "label": "strid2"})"));
+    EXPECT_EQ(read(QStringLiteral("mixed"), QStringLiteral("{'label': {'$regex': '^strid'}}")), R"([{"_id": "string-id", "label": "strid"}])");
+}
+
 TEST_F(DocumentListMongoDBTest, PagesFiltersTheCacheAndAFailedLoad)
 {
     pymongo(database, "db.many.insert_many([{'n': i} for i in range(650)])");
