@@ -173,8 +173,10 @@ void CanvasViewController::generateERD(std::optional<QString> schema)
         if (!self)
             co_return;
         if (document) {
-            self->restoreSavedPositions(*document);
+            // Under this schema's key: a choice made meanwhile has already moved currentSchema_.
+            self->restoreSavedPositions(*document, self->layoutStorageKey(schema));
             self->canvasView_->setDocument(std::move(*document));
+            self->shownSchema_ = schema;
             self->updateZoomState();
         }
         self->loadingOverlay_->hide();
@@ -182,6 +184,12 @@ void CanvasViewController::generateERD(std::optional<QString> schema)
         if (auto pending = std::exchange(self->pendingSchema_, std::nullopt)) {
             self->generateERD(std::move(*pending));
             co_return;
+        }
+        // The canvas still shows the schema drawn last: its key and the pill go back to it, or
+        // the next drag would save those cards as the failed schema's layout.
+        if (self->shownSchema_ && *self->shownSchema_ != self->currentSchema_) {
+            self->currentSchema_ = *self->shownSchema_;
+            self->toolbarView_->setSchemas(self->schemas_, self->currentSchema_);
         }
         emit self->generationFinished();
     });
@@ -194,15 +202,25 @@ void CanvasViewController::updateZoomState()
 
 QString CanvasViewController::layoutStorageKey() const
 {
+    return layoutStorageKey(currentSchema_);
+}
+
+QString CanvasViewController::layoutStorageKey(const std::optional<QString> &schema) const
+{
     // The connection's own id: two connections that both show "public" keep apart layouts.
     const std::shared_ptr<Connection> &connection = instance_->connection();
     const QString id = connection && !connection->keychainId().isEmpty() ? connection->keychainId() : QStringLiteral("unknown");
-    return QStringLiteral("erdLayout_") + id + QLatin1Char('_') + currentSchema_.value_or(QStringLiteral("all"));
+    return QStringLiteral("erdLayout_") + id + QLatin1Char('_') + schema.value_or(QStringLiteral("all"));
 }
 
 void CanvasViewController::restoreSavedPositions(CanvasDocument &document) const
 {
-    const QVariant stored = QSettings().value(layoutStorageKey());
+    restoreSavedPositions(document, layoutStorageKey());
+}
+
+void CanvasViewController::restoreSavedPositions(CanvasDocument &document, const QString &key) const
+{
+    const QVariant stored = QSettings().value(key);
     if (stored.typeId() != QMetaType::QByteArray)
         return;
     QJsonParseError error;
@@ -260,7 +278,19 @@ void CanvasViewController::saveNodePositions() const
 
 void CanvasViewController::clearSavedPositions() const
 {
-    QSettings().remove(layoutStorageKey());
+    // QSettings reads "/" and "\\" in a key as group separators, so the record of a schema such as
+    // "sales/eu" lies beneath the key of "sales", and remove() takes a key's sub-keys along:
+    // what lies beneath is put back as it was.
+    QSettings settings;
+    const QString key = layoutStorageKey();
+    QList<std::pair<QString, QVariant>> beneath;
+    settings.beginGroup(key);
+    for (const QString &child : settings.allKeys())
+        beneath.append({child, settings.value(child)});
+    settings.endGroup();
+    settings.remove(key);
+    for (const auto &[child, value] : beneath)
+        settings.setValue(key + QLatin1Char('/') + child, value);
 }
 
 void CanvasViewController::canvasDidChangeSelection(const QSet<QUuid> &) {}

@@ -73,6 +73,8 @@ signals:
 
 private:
     void loadSchemasAndGenerate();
+    QString layoutStorageKey(const std::optional<QString> &schema) const;
+    void restoreSavedPositions(CanvasDocument &document, const QString &key) const;
     void updateZoomState();
     std::function<void()> zoomAction(void (CanvasView::*operation)());
 
@@ -87,6 +89,8 @@ private:
     bool isGenerating_ = false;
     QStringList schemas_;
     std::optional<QString> currentSchema_;
+    // The schema of the diagram on the canvas; none until one has been drawn.
+    std::optional<std::optional<QString>> shownSchema_;
     // The latest schema asked for while a generation ran; it runs next.
     std::optional<std::optional<QString>> pendingSchema_;
 };

@@ -5,6 +5,8 @@
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
+#include "CanvasTestSupport.h"
+
 #include "support/PerTestSettings.h"
 #include "support/SampleData.h"
 
@@ -23,42 +25,12 @@
 namespace vorn {
 namespace {
 
-// The tab as the document area mounts it, over the real schema reader.
-struct OpenCanvas {
-    explicit OpenCanvas(std::shared_ptr<ConnectionInstance> instance) : controller(new CanvasViewController(std::move(instance)))
-    {
-        controller->loadView();
-        view.reset(controller->view());
-        view->resize(1400, 900);
-        view->show();
-        controller->viewDidAppear();
-        EXPECT_TRUE(test::pumpUntil([&] { return !controller->canvasView()->document().nodes.isEmpty() && !controller->isGenerating(); }));
-    }
-    const CanvasNode &card(const QString &table) const
-    {
-        for (const CanvasNode &node : controller->canvasView()->document().nodes)
-            if (node.tableData()->tableName == table)
-                return node;
-        throw std::logic_error("no such card");
-    }
-    void mouse(QEvent::Type type, QPointF point) const
-    {
-        CanvasView *canvas = controller->canvasView();
-        QMouseEvent event(type, point, canvas->mapToGlobal(point), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
-
-    CanvasViewController *controller;
-    std::unique_ptr<QWidget> view;
-};
-
 // Drags a card, closes and reopens the tab, resets the layout and opens a table by a double click.
 void walkDiagram(const std::shared_ptr<ConnectionInstance> &instance, const QString &invoiceLine, const QString &screenshotName)
 {
     QPointF readerPosition;
     {
-        OpenCanvas canvas(instance);
+        test::OpenCanvas canvas(instance);
         const CanvasDocument &document = canvas.controller->canvasView()->document();
         EXPECT_EQ(document.nodes.size(), 11);
         EXPECT_EQ(document.edges.size(), 11);
@@ -89,7 +61,7 @@ void walkDiagram(const std::shared_ptr<ConnectionInstance> &instance, const QStr
     }
     // 40 right and 20 down on the screen are 80 right and 40 down on the canvas at 50 %.
     const QPointF moved = readerPosition + QPointF(80, -40);
-    OpenCanvas reopened(instance);
+    test::OpenCanvas reopened(instance);
     EXPECT_EQ(reopened.card(invoiceLine).position, moved);
 
     reopened.controller->toolbarView()->resetLayoutButton()->click();

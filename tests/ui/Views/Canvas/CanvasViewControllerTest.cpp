@@ -238,6 +238,30 @@ TEST_F(CanvasViewControllerTest, ASchemaChosenDuringAGenerationIsDrawnAfterIt)
     EXPECT_EQ(controller->canvasView()->document().nodes.front().tableData()->tableName, "c_table");
 }
 
+// The diagram drawn while a later choice waited keeps its own layout, and when that choice
+// fails the canvas's schema is still the drawn one.
+TEST_F(CanvasViewControllerTest, AChoiceThatFailsAfterAnotherWasDrawnLeavesTheDrawnOneWithItsLayout)
+{
+    CanvasViewController *controller = nullptr;
+    const auto view = open(test::offlineInstance(DatabaseType::sqlite), controller);
+    ASSERT_TRUE(controller->layoutStorageKey().endsWith(QStringLiteral("_all")));
+    const QString prefix = controller->layoutStorageKey().chopped(3);
+    QSettings().setValue(prefix + "a", QByteArray(R"({"a_table":{"x":1,"y":2}})"));
+    QSettings().setValue(prefix + "c", QByteArray(R"({"a_table":{"x":9,"y":9}})"));
+    controller->setGenerator([](ConnectionInstance &, std::optional<QString> schema) -> QCoro::Task<CanvasDocument> {
+        co_await sleepFor(std::chrono::milliseconds(20));
+        if (schema == "c")
+            throw std::runtime_error("c could not be read");
+        co_return CanvasDocument{{tableCard("a_table", {0, 0}, {"id"})}, {}, {}};
+    });
+    controller->toolbarDidSelectSchema(QStringLiteral("a"));
+    controller->toolbarDidSelectSchema(QStringLiteral("c"));
+    QSignalSpy finished(controller, &CanvasViewController::generationFinished);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(controller->currentSchema(), "a");
+    EXPECT_EQ(positions(controller->canvasView()->document()), (QList<QPointF>{{1, 2}}));
+}
+
 TEST_F(CanvasViewControllerTest, ClicksBesideThePillsReachTheCanvas)
 {
     CanvasViewController *controller = nullptr;
