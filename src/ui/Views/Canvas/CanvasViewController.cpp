@@ -278,7 +278,7 @@ void CanvasViewController::saveNodePositions() const
 
 void CanvasViewController::clearSavedPositions() const
 {
-    // QSettings reads "/" and "\\" in a key as group separators, so the record of a schema such as
+    // QSettings reads "/" in a key as a group separator, so the record of a schema such as
     // "sales/eu" lies beneath the key of "sales", and remove() takes a key's sub-keys along:
     // what lies beneath is put back as it was.
     QSettings settings;
