@@ -72,7 +72,9 @@ std::optional<DatabaseValue> editedValue(const bson_iter_t *value, const bson_it
         if (bson_iter_recurse(value, &child)) {
             for (std::size_t index = 0; bson_iter_next(&child); ++index) {
                 auto kept = editedValue(&child, index < shownElements.size() ? &shownElements[index] : nullptr);
-                for (std::size_t other = 0; !kept && other < shownElements.size(); ++other) {
+                // Removals move the rest forward: the shown ones after this place are tried first.
+                for (std::size_t step = 1; !kept && step <= shownElements.size(); ++step) {
+                    const std::size_t other = (index + step) % shownElements.size();
                     if (other != index)
                         kept = editedValue(&child, &shownElements[other]);
                 }
