@@ -34,17 +34,55 @@ namespace {
 // A cell's edited text as the value to write. Convex keeps each value's own type and casts
 // nothing, so there a number or a boolean edited as text goes out as one; left as text, the
 // edit would turn the field into a string. Text that does not read as its type stays text.
+// Convex JSON as an object or array cell shows it, as the value it encodes: numbers are float64
+// there, and the "$integer", "$float" and "$bytes" objects go on to the deployment as they are.
+QVariant convexJSONVariant(const nlohmann::json &value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+        QVariantMap members;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.insert(QString::fromStdString(it.key()), convexJSONVariant(it.value()));
+        return members;
+    }
+    case nlohmann::json::value_t::array: {
+        QVariantList elements;
+        elements.reserve(qsizetype(value.size()));
+        for (const nlohmann::json &element : value)
+            elements.append(convexJSONVariant(element));
+        return elements;
+    }
+    case nlohmann::json::value_t::string: return QString::fromStdString(value.get<std::string>());
+    case nlohmann::json::value_t::boolean: return value.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return value.get<double>();
+    default: return QVariant::fromValue(nullptr);
+    }
+}
+
+// A Convex cell's text as a value of the field's type (the page's type names, or a declared
+// schema's: "bigint" for int64, "number" for a union of numbers); other text stays text.
 QVariant cellValue(const CellModification &cell, bool typed)
 {
     if (!typed)
         return cell.newValue;
     bool ok = false;
     const QString text = cell.newValue.trimmed();
-    if (cell.dataType == u"int64") {
+    if (cell.dataType == u"object" || cell.dataType == u"record" || cell.dataType == u"array") {
+        // Written as text it would turn the field into a string, which the grid would show alike.
+        const nlohmann::json parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        const bool array = cell.dataType == u"array";
+        if (parsed.is_discarded() || (array ? !parsed.is_array() : !parsed.is_object()))
+            throw DatabaseError::operationFailed(QStringLiteral("The value of '%1' must be a JSON %2")
+                                                     .arg(cell.columnName, array ? QStringLiteral("array") : QStringLiteral("object")));
+        return convexJSONVariant(parsed);
+    }
+    if (cell.dataType == u"int64" || cell.dataType == u"bigint") {
         const qlonglong integer = text.toLongLong(&ok);
         if (ok)
             return QVariant::fromValue(integer);
-    } else if (cell.dataType == u"float64") {
+    } else if (cell.dataType == u"float64" || cell.dataType == u"number") {
         const double number = text.toDouble(&ok);
         if (ok && std::isfinite(number))
             return number;

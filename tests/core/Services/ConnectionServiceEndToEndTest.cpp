@@ -450,37 +450,85 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPref
 TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
 {
     VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
     const auto instance = connectConvex();
     const QString table = convexTable(
-        "typed", {DeployLink::ConvexEncodable::Map{{"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"}}});
+        "typed", {ConvexEncodable::Map{{"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"},
+                                       {"likes", std::int64_t(2)}, {"price", 3.0},
+                                       {"meta", ConvexEncodable::Map{{"depth", ConvexEncodable::Map{{"k", 1.0}}}, {"tags", ConvexEncodable::List{"a"}}}},
+                                       {"list", ConvexEncodable::List{1.0, 2.5, std::nullopt, false}}}});
     const auto controller = openTab(*instance, table);
     ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1; }));
-    for (const auto &[column, text] : {std::pair{"count", "5"}, {"ratio", "2.25"}, {"flag", "false"}, {"label", "8"}}) {
-        // As the grid edits: the cell's shown text and its type go with the new text.
+    const auto shown = [&](const char *column) {
+        const auto cell = controller->cachedDocuments()->value(0, QString::fromUtf8(column));
+        return cell && cell->value ? cell->value->description() : QString();
+    };
+    // As the grid edits: the cell's shown text and its type go with the new text; `type` stands
+    // for the name a declared schema gives the field's type instead of the page's.
+    const auto edit = [&](const char *column, const QString &text, const char *type = nullptr) {
         const auto cell = controller->cachedDocuments()->value(0, QString::fromUtf8(column));
         ASSERT_TRUE(cell) << column;
-        controller->modificationTracker().updateCell(0, QString::fromUtf8(column), QString::fromUtf8(text),
-                                                     cell->value ? cell->value->description() : QString(), cell->dataType);
-    }
+        controller->modificationTracker().updateCell(0, QString::fromUtf8(column), text,
+                                                     cell->value ? cell->value->description() : QString(),
+                                                     type ? QString::fromUtf8(type) : cell->dataType);
+    };
+    for (const auto &[column, text] : {std::pair{"count", "5"}, {"ratio", "2.25"}, {"flag", "false"}, {"label", "8"}})
+        edit(column, QString::fromUtf8(text));
+    edit("likes", QStringLiteral("9007199254740995"), "bigint");
+    edit("price", QStringLiteral("12.25"), "number");
+    // An object or array cell shows its JSON; its numbers are Convex's (float64) numbers.
+    ASSERT_EQ(shown("meta"), QStringLiteral("{\"depth\":{\"k\":1},\"tags\":[\"a\"]}"));
+    edit("meta", QStringLiteral("{\"depth\":{\"k\":2},\"tags\":[\"a\",\"b\"]}"));
+    ASSERT_EQ(shown("list"), QStringLiteral("[1,2.5,null,false]"));
+    edit("list", QStringLiteral("[1,2.5,null,true,{\"x\":\"y\"}]"));
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
 
     DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
     test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
-    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/paginatedTableDocuments"),
-        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                    {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
-    const auto *page = stored["page"];
-    ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
-    const auto &document = page->arrayValue()->front();
-    ASSERT_TRUE(document["count"] && document["ratio"] && document["flag"] && document["label"]) << document.description();
+    const auto storedDocument = [&] {
+        const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
+            QStringLiteral("_system/frontend/paginatedTableDocuments"),
+            DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                        {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+        const auto *page = stored["page"];
+        EXPECT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
+        return page && page->arrayValue() && !page->arrayValue()->empty() ? page->arrayValue()->front() : DeployLink::ConvexValue();
+    };
+    const auto document = storedDocument();
+    ASSERT_TRUE(document["count"] && document["ratio"] && document["flag"] && document["label"] && document["likes"]
+                && document["price"] && document["meta"] && document["list"])
+        << document.description();
     EXPECT_TRUE(document["count"]->isExactInteger()) << document.description();
     EXPECT_EQ(document["count"]->intValue(), 5) << document.description();
     EXPECT_FALSE(document["ratio"]->isExactInteger()) << document.description();
     EXPECT_EQ(document["ratio"]->numberValue(), 2.25) << document.description();
     EXPECT_EQ(document["flag"]->boolValue(), false) << document.description();
     EXPECT_EQ(document["label"]->stringValue(), QStringLiteral("8")) << document.description();
+    EXPECT_TRUE(document["likes"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["likes"]->intValue(), 9007199254740995) << document.description();
+    EXPECT_FALSE(document["price"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["price"]->numberValue(), 12.25) << document.description();
+    const auto *depth = (*document["meta"])["depth"];
+    const auto *tags = (*document["meta"])["tags"];
+    ASSERT_TRUE(depth && (*depth)["k"] && tags && tags->arrayValue()) << document.description();
+    EXPECT_FALSE((*depth)["k"]->isExactInteger()) << document.description();
+    EXPECT_EQ((*depth)["k"]->numberValue(), 2) << document.description();
+    EXPECT_EQ(tags->arrayValue()->size(), 2) << document.description();
+    const auto *list = document["list"]->arrayValue();
+    ASSERT_TRUE(list && list->size() == 5) << document.description();
+    EXPECT_EQ(list->at(3).boolValue(), true) << document.description();
+    ASSERT_TRUE(list->at(4)["x"]) << document.description();
+    EXPECT_EQ(list->at(4)["x"]->stringValue(), QStringLiteral("y")) << document.description();
+
+    // Text that is no JSON of the field's kind is refused, and the field keeps what it holds.
+    ASSERT_TRUE(test::pumpUntil([&] { return shown("list").endsWith(QStringLiteral("{\"x\":\"y\"}]")); }));
+    edit("list", QStringLiteral("{\"an\":\"object\"}"));
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    const auto after = storedDocument();
+    ASSERT_TRUE(after["list"] && after["list"]->arrayValue()) << after.description();
+    EXPECT_EQ(after["list"]->arrayValue()->size(), 5) << after.description();
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
