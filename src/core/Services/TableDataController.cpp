@@ -974,7 +974,12 @@ void TableDataController::handlePasteRows(const QString &pasteboardText)
     if (pasted.isEmpty())
         return;
     QueryResult page = *cachedDocuments_;
-    for (const RawQueryRow &raw : pasted) {
+    for (RawQueryRow raw : pasted) {
+        // What the table makes itself (a Convex document's _id and _creationTime) is not the
+        // pasted row's to set: a copied row would carry its source's identity into the insert.
+        for (const auto &column : schema.columns)
+            if (column.isReadOnly)
+                raw.remove(column.columnName);
         const qint64 index = page.rawRows.size();
         QueryRow display;
         for (const auto &column : schema.columns) {

@@ -532,6 +532,46 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
+// A pasted Convex row leaves out what the deployment makes itself: its source's _id and
+// creation time would otherwise go into the insert as the new document's own.
+TEST_F(ConnectionServiceEndToEndTest, APastedConvexRowGetsItsOwnIdentity)
+{
+    VORN_REQUIRE_CONVEX();
+    // There before the connection reads its catalog, as a table the user opens is.
+    const QString table = convexTable("pasted", {DeployLink::ConvexEncodable::Map{{"label", "source"}}});
+    const auto instance = connectConvex();
+    const auto controller = openTab(*instance, table);
+    controller->fetchSchemaIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->cachedSchema() && controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1;
+    }));
+    const auto cell = [&](const char *column) {
+        const auto value = controller->cachedDocuments()->rawValue(0, QString::fromUtf8(column));
+        return value ? value->description() : QString();
+    };
+    const QString sourceId = cell("_id");
+    ASSERT_FALSE(sourceId.isEmpty());
+    controller->handlePasteRows(sourceId + u'\t' + cell("_creationTime"));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
+    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
+    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/paginatedTableDocuments"),
+        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                    {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto *page = stored["page"];
+    ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 2) << stored.description();
+    for (const auto &document : *page->arrayValue()) {
+        ASSERT_TRUE(document["_id"] && document["_creationTime"]) << document.description();
+        EXPECT_TRUE(document["_creationTime"]->numberValue().has_value()) << document.description();
+    }
+    EXPECT_NE(page->arrayValue()->at(0)["_id"]->stringValue(), page->arrayValue()->at(1)["_id"]->stringValue())
+        << stored.description();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
 // A Convex page's reply counts the whole table; the tab's page counts the rows it holds, as every
 // engine's does, so that the grid has no blank rows past them and a full page offers the next.
 TEST_F(ConnectionServiceEndToEndTest, AConvexTabsPageCountsTheRowsItHolds)
