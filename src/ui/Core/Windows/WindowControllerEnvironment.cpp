@@ -50,6 +50,9 @@ void WindowController::refreshEnvironmentMenu()
     delete environmentMenuLabel_;
     environmentMenuLabel_ = new EnvironmentMenuLabel(currentEnvironmentTitle(*instance), isRefreshingDeployments_);
     environmentToolbarItem_->layout()->addWidget(environmentMenuLabel_);
+    // Shown now: a layout counts no hidden widget, and a child added to a shown item waits for a
+    // later show, so the strip (sized by hand, not by a layout) kept the width of no label.
+    environmentMenuLabel_->show();
     QPointer<QMenu> menu = environmentMenu_;
     QPointer<EnvironmentMenuLabel> label = environmentMenuLabel_;
     connect(environmentMenuLabel_, &QAbstractButton::clicked, this, [menu, label] {

@@ -313,6 +313,13 @@ TEST_F(WindowChromeTest, TheEnvironmentMenuListsDeploymentsAndOpensAnotherInItsO
     // Connecting opens the deployment of the connection's address; loading lists them all.
     test::wait(instance->databaseService()->setActiveConnection(instance->connection()));
     ASSERT_TRUE(test::pumpUntil([&] { return controller->environmentMenuLabel()->title() == "prod"; }, std::chrono::seconds(2))) << controller->environmentMenuLabel()->title().toStdString();
+    // The label made again for the new title is shown whole in the toolbar's strip.
+    QTest::qWait(10);
+    const EnvironmentMenuLabel *label = controller->environmentMenuLabel();
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_LE(item->mapTo(controller->toolbar(), QPoint(item->width(), 0)).x(), controller->toolbar()->width())
+        << "strip " << controller->toolbar()->width() << ", item " << item->width();
     instance->setDatabases(handles({"staging", "Dev", "prod"}));
     NotificationCenter::shared().post(NotificationNames::databasesUpdated, instance.get());
     QTest::qWait(10);
