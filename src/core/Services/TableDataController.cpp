@@ -35,27 +35,46 @@ namespace {
 // nothing, so there a number or a boolean edited as text goes out as one; left as text, the
 // edit would turn the field into a string. Text that does not read as its type stays text.
 // Convex JSON as an object or array cell shows it, as the value it encodes: numbers are float64
-// there, and the "$integer", "$float" and "$bytes" objects go on to the deployment as they are.
-QVariant convexJSONVariant(const nlohmann::json &value)
+// there, but where `original` (the cell's value before the edit) held an int64 in the same place,
+// a whole number stays one, as the text shows both alike; the "$integer", "$float" and "$bytes"
+// objects go on to the deployment as they are.
+QVariant convexJSONVariant(const nlohmann::json &value, const DatabaseValue *original)
 {
+    using Kind = DatabaseValue::Kind;
     switch (value.type()) {
     case nlohmann::json::value_t::object: {
+        const bool object = original && original->kind() == Kind::Object;
         QVariantMap members;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            members.insert(QString::fromStdString(it.key()), convexJSONVariant(it.value()));
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const DatabaseValue *before = nullptr;
+            if (object) {
+                const auto found = original->asObject().constFind(key);
+                before = found != original->asObject().constEnd() ? &*found : nullptr;
+            }
+            members.insert(key, convexJSONVariant(it.value(), before));
+        }
         return members;
     }
     case nlohmann::json::value_t::array: {
+        const bool array = original && original->kind() == Kind::Array;
         QVariantList elements;
         elements.reserve(qsizetype(value.size()));
-        for (const nlohmann::json &element : value)
-            elements.append(convexJSONVariant(element));
+        qsizetype index = 0;
+        for (const nlohmann::json &element : value) {
+            const bool held = array && index < original->asArray().size();
+            elements.append(convexJSONVariant(element, held ? &original->asArray().at(index) : nullptr));
+            ++index;
+        }
         return elements;
     }
     case nlohmann::json::value_t::string: return QString::fromStdString(value.get<std::string>());
     case nlohmann::json::value_t::boolean: return value.get<bool>();
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
+        if (original && original->kind() == Kind::Int64 && value.is_number_integer())
+            return QVariant::fromValue(qlonglong(value.get<std::int64_t>()));
+        return value.get<double>();
     case nlohmann::json::value_t::number_float: return value.get<double>();
     default: return QVariant::fromValue(nullptr);
     }
@@ -63,7 +82,7 @@ QVariant convexJSONVariant(const nlohmann::json &value)
 
 // A Convex cell's text as a value of the field's type (the page's type names, or a declared
 // schema's: "bigint" for int64, "number" for a union of numbers); other text stays text.
-QVariant cellValue(const CellModification &cell, bool typed)
+QVariant cellValue(const CellModification &cell, bool typed, const std::optional<DatabaseValue> &original = std::nullopt)
 {
     if (!typed)
         return cell.newValue;
@@ -76,7 +95,7 @@ QVariant cellValue(const CellModification &cell, bool typed)
         if (parsed.is_discarded() || (array ? !parsed.is_array() : !parsed.is_object()))
             throw DatabaseError::operationFailed(QStringLiteral("The value of '%1' must be a JSON %2")
                                                      .arg(cell.columnName, array ? QStringLiteral("array") : QStringLiteral("object")));
-        return convexJSONVariant(parsed);
+        return convexJSONVariant(parsed, original ? &*original : nullptr);
     }
     if (cell.dataType == u"int64" || cell.dataType == u"bigint") {
         const qlonglong integer = text.toLongLong(&ok);
@@ -835,6 +854,13 @@ QCoro::Task<> TableDataController::commitModifications()
     const auto databaseSchema = tab_->databaseSchema();
     const auto owner = instance();
     const bool typed = owner && owner->connection()->databaseType() == DatabaseType::convex;
+    // A cell's value before the edit, from the page that still shows the row at its place.
+    const auto originalValue = [this, typed](const RowModification &row, const QString &column) -> std::optional<DatabaseValue> {
+        if (!typed || !cachedDocuments_ || row.rowIndex < 0 || row.rowIndex >= cachedDocuments_->rawRows.size()
+            || !row.identity.recordID || cachedDocuments_->recordID(row.rowIndex) != row.identity.recordID)
+            return std::nullopt;
+        return cachedDocuments_->rawValue(row.rowIndex, column);
+    };
     co_await ensureTableKey();
     bool wroteAny = false;
     for (const RowModification &row : rows) {
@@ -855,7 +881,7 @@ QCoro::Task<> TableDataController::commitModifications()
                 QVariantMap data;
                 for (const auto &cell : row.cellModifications)
                     if (cell.hasChanged())
-                        data.insert(cell.columnName, cellValue(cell, typed));
+                        data.insert(cell.columnName, cellValue(cell, typed, originalValue(row, cell.columnName)));
                 co_await svc->updateDocument(table, databaseSchema, *row.identity.recordID, data);
                 break;
             }

@@ -455,7 +455,8 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
     const QString table = convexTable(
         "typed", {ConvexEncodable::Map{{"count", std::int64_t(1)}, {"ratio", 1.5}, {"flag", true}, {"label", "7"},
                                        {"likes", std::int64_t(2)}, {"price", 3.0},
-                                       {"meta", ConvexEncodable::Map{{"depth", ConvexEncodable::Map{{"k", 1.0}}}, {"tags", ConvexEncodable::List{"a"}}}},
+                                       {"meta", ConvexEncodable::Map{{"depth", ConvexEncodable::Map{{"k", 1.0}}}, {"tags", ConvexEncodable::List{"a"}},
+                                                                     {"big", std::int64_t(5)}}},
                                        {"list", ConvexEncodable::List{1.0, 2.5, std::nullopt, false}}}});
     const auto controller = openTab(*instance, table);
     ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1; }));
@@ -476,9 +477,10 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
         edit(column, QString::fromUtf8(text));
     edit("likes", QStringLiteral("9007199254740995"), "bigint");
     edit("price", QStringLiteral("12.25"), "number");
-    // An object or array cell shows its JSON; its numbers are Convex's (float64) numbers.
-    ASSERT_EQ(shown("meta"), QStringLiteral("{\"depth\":{\"k\":1},\"tags\":[\"a\"]}"));
-    edit("meta", QStringLiteral("{\"depth\":{\"k\":2},\"tags\":[\"a\",\"b\"]}"));
+    // An object or array cell shows its JSON, an int64 in it alike a float64: a whole number
+    // where the field held an int64 stays one, and every other number is Convex's float64.
+    ASSERT_EQ(shown("meta"), QStringLiteral("{\"big\":5,\"depth\":{\"k\":1},\"tags\":[\"a\"]}"));
+    edit("meta", QStringLiteral("{\"big\":6,\"depth\":{\"k\":2},\"tags\":[\"a\",\"b\"],\"more\":7}"));
     ASSERT_EQ(shown("list"), QStringLiteral("[1,2.5,null,false]"));
     edit("list", QStringLiteral("[1,2.5,null,true,{\"x\":\"y\"}]"));
     test::wait(controller->commitModifications());
@@ -515,6 +517,13 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
     EXPECT_FALSE((*depth)["k"]->isExactInteger()) << document.description();
     EXPECT_EQ((*depth)["k"]->numberValue(), 2) << document.description();
     EXPECT_EQ(tags->arrayValue()->size(), 2) << document.description();
+    const auto *big = (*document["meta"])["big"];
+    const auto *more = (*document["meta"])["more"];
+    ASSERT_TRUE(big && more) << document.description();
+    EXPECT_TRUE(big->isExactInteger()) << document.description();
+    EXPECT_EQ(big->intValue(), 6) << document.description();
+    EXPECT_FALSE(more->isExactInteger()) << document.description();
+    EXPECT_EQ(more->numberValue(), 7) << document.description();
     const auto *list = document["list"]->arrayValue();
     ASSERT_TRUE(list && list->size() == 5) << document.description();
     EXPECT_EQ(list->at(3).boolValue(), true) << document.description();
