@@ -30,12 +30,7 @@ public:
 // MySQL and MariaDB: backquoted names; backslash escapes in literals (on by default).
 class MySQLChartSQLBuilder final : public ChartSQLBuilder {
 public:
-    QString quoteIdentifier(const QString &name) const override
-    {
-        QString quoted = name;
-        quoted.replace(u'`', QStringLiteral("``"));
-        return u'`' + quoted + u'`';
-    }
+    QString quoteIdentifier(const QString &name) const override { return backquotedIdentifier(name); }
     QString literal(const QString &text) const override
     {
         QString escaped = text;

@@ -13,6 +13,7 @@
 #include "Services/ErrorDescription.h"
 #include "Services/SchemaModificationService.h"
 #include "Utilities/NotificationNames.h"
+#include "Utilities/SQLIdentifier.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -114,13 +115,6 @@ DatabaseValue::Object makeDriverDocument(const QVariantMap &document)
 // History texts open in query tabs, so they follow the engine's quoting: identifiers in double
 // quotes (backticks on MySQL) with the quote doubled, literals in single quotes with the quote
 // doubled (and the backslash, which MySQL treats as an escape).
-QString quoteIdentifier(DatabaseType engine, QString name)
-{
-    if (engine == DatabaseType::mysql)
-        return u'`' + name.replace(u'`', QLatin1String("``")) + u'`';
-    return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"';
-}
-
 QString quoteLiteral(DatabaseType engine, QString text)
 {
     if (engine == DatabaseType::mysql)
@@ -131,21 +125,21 @@ QString quoteLiteral(DatabaseType engine, QString text)
 QString historyTarget(DatabaseType engine, const QString &table, const std::optional<QString> &schema)
 {
     if (schema)
-        return quoteIdentifier(engine, *schema) + u'.' + quoteIdentifier(engine, table);
-    return quoteIdentifier(engine, table);
+        return quotedIdentifier(*schema, engine) + u'.' + quotedIdentifier(table, engine);
+    return quotedIdentifier(table, engine);
 }
 
 QString historyWhere(DatabaseType engine, const DatabaseRecordID &id)
 {
     if (id.value.kind() != DatabaseValue::Kind::Object)
-        return QStringLiteral(" WHERE ") + quoteIdentifier(engine, id.columnName) + QStringLiteral(" = ")
+        return QStringLiteral(" WHERE ") + quotedIdentifier(id.columnName, engine) + QStringLiteral(" = ")
             + quoteLiteral(engine, id.value.description());
     // A whole key: one condition per key column, in name order.
     QStringList columns = id.value.asObject().keys();
     std::sort(columns.begin(), columns.end());
     QStringList terms;
     for (const QString &column : std::as_const(columns))
-        terms.append(quoteIdentifier(engine, column) + QStringLiteral(" = ")
+        terms.append(quotedIdentifier(column, engine) + QStringLiteral(" = ")
                      + quoteLiteral(engine, id.value.asObject().value(column).description()));
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
@@ -163,7 +157,7 @@ QString updateHistoryText(DatabaseType engine, const QString &table, const std::
     assignments.reserve(order.size());
     for (const auto &field : order) {
         const DatabaseValue &value = values[field];
-        assignments.push_back(quoteIdentifier(engine, field) + QStringLiteral(" = ")
+        assignments.push_back(quotedIdentifier(field, engine) + QStringLiteral(" = ")
                               + (value.isNull() ? QStringLiteral("NULL") : quoteLiteral(engine, value.description())));
     }
     return QStringLiteral("UPDATE ") + historyTarget(engine, table, schema) + QStringLiteral(" SET ")
@@ -183,7 +177,7 @@ QString unconvertedUpdateHistoryText(DatabaseType engine, const QString &table, 
     QStringList assignments;
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         const bool isNull = !it.value().isValid() || it.value().isNull();
-        assignments.push_back(quoteIdentifier(engine, it.key()) + QStringLiteral(" = ")
+        assignments.push_back(quotedIdentifier(it.key(), engine) + QStringLiteral(" = ")
                               + (isNull ? QStringLiteral("NULL") : quoteLiteral(engine, it.value().toString())));
     }
     return QStringLiteral("UPDATE ") + historyTarget(engine, table, schema) + QStringLiteral(" SET ")

@@ -31,9 +31,6 @@ namespace vorn {
 
 namespace {
 
-// A cell's edited text as the value to write. Convex keeps each value's own type and casts
-// nothing, so there a number or a boolean edited as text goes out as one; left as text, the
-// edit would turn the field into a string. Text that does not read as its type stays text.
 // Convex JSON as an object or array cell shows it, as the value it encodes: numbers are float64
 // there, but where `original` (the cell's value before the edit) held an int64 in the same place,
 // a whole number stays one, as the text shows both alike; the "$integer", "$float" and "$bytes"
@@ -80,8 +77,11 @@ QVariant convexJSONVariant(const nlohmann::json &value, const DatabaseValue *ori
     }
 }
 
-// A Convex cell's text as a value of the field's type (the page's type names, or a declared
-// schema's: "bigint" for int64, "number" for a union of numbers); other text stays text.
+// A cell's edited text as the value to write. Convex keeps each value's own type and casts
+// nothing, so there a number, a boolean, an object or an array edited as text goes out as one
+// (by the page's type names, or a declared schema's: "bigint" for int64, "number" for a union
+// of numbers); left as text, the edit would turn the field into a string. A number or boolean
+// text that does not read as its type stays text.
 QVariant cellValue(const CellModification &cell, bool typed, const std::optional<DatabaseValue> &original = std::nullopt)
 {
     if (!typed)

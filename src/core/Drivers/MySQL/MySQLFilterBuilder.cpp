@@ -1,6 +1,7 @@
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
 
 #include "Drivers/Helpers/SQLFilterText.h"
+#include "Utilities/SQLIdentifier.h"
 
 #include <QLocale>
 #include <QSet>
@@ -29,11 +30,7 @@ QString shortestDouble(double value)
 
 } // namespace
 
-QString quoteIdentifier(const QString &name)
-{
-    QString text = name;
-    return u'`' + text.replace(u'`', QLatin1String("``")) + u'`';
-}
+QString quoteIdentifier(const QString &name) { return backquotedIdentifier(name); }
 
 QString literal(const QString &text)
 {

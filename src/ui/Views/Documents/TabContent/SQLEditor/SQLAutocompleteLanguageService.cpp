@@ -106,15 +106,6 @@ QChar identifierQuote(DatabaseType engine)
     return engine == DatabaseType::mysql ? QLatin1Char('`') : QLatin1Char('"');
 }
 
-QString quoted(const QString &name, DatabaseType engine)
-{
-    if (engine != DatabaseType::mysql)
-        return doubleQuotedIdentifier(name);
-    QString inner = name;
-    inner.replace(u'`', QStringLiteral("``"));
-    return u'`' + inner + u'`';
-}
-
 bool isKeyword(const QString &name)
 {
     static const QSet<QString> keywords = [] {
@@ -739,7 +730,7 @@ QString Service::identifierText(const QStringList &parts, const IdentifierQuotin
     written.reserve(parts.size());
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const bool forced = (i == 0 && quoting.quoteFirst) || (i == parts.size() - 1 && quoting.quoteLast);
-        written.append(forced || needsQuoting(parts[i], *quoting.engine) ? quoted(parts[i], *quoting.engine) : parts[i]);
+        written.append(forced || needsQuoting(parts[i], *quoting.engine) ? quotedIdentifier(parts[i], *quoting.engine) : parts[i]);
     }
     return written.join(QLatin1Char('.'));
 }

@@ -7,19 +7,13 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
+#include "Utilities/SQLIdentifier.h"
 
 #include <QVBoxLayout>
 
 namespace vorn {
 
 namespace {
-
-QString quoted(const QString &name, DatabaseType engine)
-{
-    if (engine == DatabaseType::mysql)
-        return u'`' + QString(name).replace(u'`', QStringLiteral("``")) + u'`';
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 
 // The column's type with the length or precision the catalog gives.
 QString typeText(const DatabaseSchemaInfo &column)
@@ -43,21 +37,21 @@ QString createTableStatement(const DatabaseSchemaResult &schema, const QString &
     QStringList lines;
     QStringList primaryKey;
     for (const auto &column : schema.columns) {
-        QString line = QStringLiteral("  ") + quoted(column.columnName, engine) + u' ' + typeText(column);
+        QString line = QStringLiteral("  ") + quotedIdentifier(column.columnName, engine) + u' ' + typeText(column);
         if (column.isNullable == u"NO")
             line += QStringLiteral(" NOT NULL");
         if (column.columnDefault && !column.columnDefault->isEmpty())
             line += QStringLiteral(" DEFAULT ") + *column.columnDefault;
         lines << line;
         // PostgreSQL describes a column once per foreign key it belongs to; the key names it once.
-        if (column.isPrimaryKey() && !primaryKey.contains(quoted(column.columnName, engine)))
-            primaryKey << quoted(column.columnName, engine);
+        if (column.isPrimaryKey() && !primaryKey.contains(quotedIdentifier(column.columnName, engine)))
+            primaryKey << quotedIdentifier(column.columnName, engine);
     }
     if (!primaryKey.isEmpty())
         lines << QStringLiteral("  PRIMARY KEY (") + primaryKey.join(QStringLiteral(", ")) + u')';
-    QString name = quoted(tableName, engine);
+    QString name = quotedIdentifier(tableName, engine);
     if (!schema.schemaName.isEmpty() && (engine == DatabaseType::postgres || engine == DatabaseType::supabase))
-        name = quoted(schema.schemaName, engine) + u'.' + name;
+        name = quotedIdentifier(schema.schemaName, engine) + u'.' + name;
     return QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n);");
 }
 
