@@ -24,6 +24,13 @@ qsizetype lengthOf(quint64 payload)
 
 } // namespace
 
+DatabaseValue QueryResultStore::Source::value(qsizetype row, qsizetype column, bool bytes) const
+{
+    const Cell read = cell(row, column);
+    return bytes ? DatabaseValue::ofData(QByteArray(read.bytes, read.length))
+                 : DatabaseValue::ofString(QString::fromUtf8(read.bytes, read.length));
+}
+
 QueryResultStore::QueryResultStore(std::shared_ptr<const QueryRowKeys> keys, QList<Labels> labels, Labels missing)
     : keys_(std::move(keys)), missing_(std::move(missing))
 {
@@ -177,11 +184,9 @@ DatabaseValue QueryResultStore::value(qsizetype row, qsizetype column) const
         return DatabaseValue::null();
     const Column &source = columns_[size_t(column)];
     if (source_) {
-        const Source::Cell cell = source_->cell(row, source.sourceColumn);
-        if (!cell.bytes)
+        if (!source_->cell(row, source.sourceColumn).bytes)
             return DatabaseValue::null();
-        return source.sourceBytes ? DatabaseValue::ofData(QByteArray(cell.bytes, cell.length))
-                                  : DatabaseValue::ofString(QString::fromUtf8(cell.bytes, cell.length));
+        return source_->value(row, source.sourceColumn, source.sourceBytes);
     }
     if (state(row, column) != State::present)
         return DatabaseValue::null();

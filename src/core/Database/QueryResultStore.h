@@ -42,6 +42,10 @@ public:
         };
         virtual ~Source() = default;
         virtual Cell cell(qsizetype row, qsizetype column) const = 0;
+        // The value of a cell that has one: its text as UTF-8 or, where `bytes`, its bytes. A
+        // source whose cells need reading into their values (numbers, dates) does it here, when
+        // a cell is read rather than for every cell of a result that may never be shown.
+        virtual DatabaseValue value(qsizetype row, qsizetype column, bool bytes) const;
     };
 
     // `keys` are the rows' keys, one column each, with the labels of the column's cells that

@@ -313,19 +313,11 @@ void PostgreSQLConnection::requestCancel()
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QList<std::optional<QByteArray>> parameters,
                                                             std::optional<std::chrono::milliseconds> responseBound)
 {
-    co_return co_await send(std::move(sql), std::move(parameters), responseBound, nullptr);
-}
-
-QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executeRows(QByteArray sql,
-                                                                std::function<void(const PGresult *)> onRow,
-                                                                std::optional<std::chrono::milliseconds> responseBound)
-{
-    co_return co_await send(std::move(sql), {}, responseBound, &onRow);
+    co_return co_await send(std::move(sql), std::move(parameters), responseBound);
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
-                                                         std::optional<std::chrono::milliseconds> responseBound,
-                                                         const std::function<void(const PGresult *)> *onRow)
+                                                         std::optional<std::chrono::milliseconds> responseBound)
 {
     if (!isOpen())
         throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
@@ -335,10 +327,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<s
     if (!PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0))
         throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
-    // Allowed only right after sending, where it cannot fail.
-    if (onRow)
-        PQsetSingleRowMode(connection_);
-    co_return co_await collect(responseBound, queuedBytes(sql, parameters), onRow);
+    co_return co_await collect(responseBound, queuedBytes(sql, parameters));
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,
@@ -386,8 +375,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::describe(QByteArray sql,
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::chrono::milliseconds> responseBound,
-                                                            qsizetype queued,
-                                                            const std::function<void(const PGresult *)> *onRow)
+                                                            qsizetype queued)
 {
     // A statement sent whole by one flush has no answer read yet: the first look at the socket
     // is the wait for it (the socket stays readable until read, so nothing is missed).
@@ -399,7 +387,6 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
     noticed_ = false;
     PostgreSQLResult last;
     PostgreSQLResult error;
-    std::exception_ptr rowFailure;
     for (;; read = true) {
         if (read) {
             // Any bytes from the server (a notice, the first rows) mean the statement has answered.
@@ -422,16 +409,6 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             case PGRES_FATAL_ERROR:
                 if (!error)
                     error = std::move(result);
-                break;
-            case PGRES_SINGLE_TUPLE:
-                // Rows after an error or a failed row are read and dropped.
-                if (onRow && !error && !rowFailure) {
-                    try {
-                        (*onRow)(result.get());
-                    } catch (...) {
-                        rowFailure = std::current_exception();
-                    }
-                }
                 break;
             case PGRES_COPY_IN:
                 PQputCopyEnd(connection_, "COPY from the client is not supported");
@@ -480,8 +457,6 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             throw PostgreSQLClientError(Kind::serverClosedConnection, text);
         throw PostgreSQLClientError(Kind::serverError, text, std::move(fields));
     }
-    if (rowFailure)
-        std::rethrow_exception(rowFailure);
     if (!last)
         throw PostgreSQLClientError(Kind::other, QStringLiteral("no result"));
     co_return std::move(last);

@@ -46,13 +46,6 @@ public:
     QCoro::Task<PostgreSQLResult> execute(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
                                           std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
 
-    // As execute, handing each row to `onRow` as it arrives (libpq's single-row mode) and freeing
-    // it then; the result returned is the statement's last one, without rows. A statement that
-    // fails after some rows still throws its error. An exception from `onRow` is thrown once the
-    // statement has ended, so the connection is left usable.
-    QCoro::Task<PostgreSQLResult> executeRows(QByteArray sql, std::function<void(const PGresult *)> onRow,
-                                              std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
-
     // As execute, for a statement prepared on this connection under `name` the first time it is
     // used, so that the server plans it once per connection rather than once per call.
     QCoro::Task<PostgreSQLResult> executePrepared(QByteArray name, QByteArray sql,
@@ -89,14 +82,12 @@ private:
     QCoro::Task<> waitForWritable();
     // True when it had to wait for the socket (and so read what the server sent meanwhile).
     QCoro::Task<bool> flush();
-    // Sends one statement; with `onRow`, in single-row mode.
+    // Sends one statement.
     QCoro::Task<PostgreSQLResult> send(QByteArray sql, QList<std::optional<QByteArray>> parameters,
-                                       std::optional<std::chrono::milliseconds> responseBound,
-                                       const std::function<void(const PGresult *)> *onRow);
+                                       std::optional<std::chrono::milliseconds> responseBound);
     // Sends what is queued and reads the statement's results. `queued`: the bytes of the
     // statement and its parameters, which tell whether libpq may have sent part of it already.
-    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound, qsizetype queued,
-                                          const std::function<void(const PGresult *)> *onRow = nullptr);
+    QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound, qsizetype queued);
     void requestCancel();
 
     PGconn *connection_;

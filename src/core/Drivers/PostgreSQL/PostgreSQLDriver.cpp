@@ -592,10 +592,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
             try {
                 for (const QString &statement : statements) {
                     current = statement;
-                    // Rows are decoded as they arrive, so the whole result is never held twice.
-                    PostgreSQLResultBuilder::Rows rows;
-                    const PostgreSQLResult done = co_await connection->executeRows(
-                        statement.toUtf8(), [&rows](const PGresult *row) { rows.add(row); }, options_.poolTimeout);
+                    PostgreSQLResult done = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
                     // The server answers a COMMIT of a failed transaction with a rollback and no
                     // error: the text's changes are gone, which must not read as a success.
                     const QString verb = PostgreSQLPageQuery::firstWord(statement);
@@ -605,7 +602,9 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
                             verb + QStringLiteral(" rolled the transaction back: a statement in it had failed, so "
                                                   "none of its changes were saved"),
                             std::nullopt, std::nullopt, std::nullopt, statement);
-                    results.append(rows.finish());
+                    // Kept as it came, its cells read when shown: the rows are held once and cost
+                    // no decoding for the many a grid never shows.
+                    results.append(PostgreSQLResultBuilder::buildInPlace(std::move(done)));
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -668,14 +667,12 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
                 co_await session.execute("SELECT 1", {}, options_.poolTimeout);
                 // The extended protocol takes one statement a message, so a text the splitter
                 // saw as one statement cannot carry a second.
-                PostgreSQLResultBuilder::Rows rows;
-                co_await session.executeRows(
-                    statement.toUtf8(), [&rows](const PGresult *row) { rows.add(row); }, options_.poolTimeout);
+                PostgreSQLResult rows = co_await session.execute(statement.toUtf8(), {}, options_.poolTimeout);
                 if (PQtransactionStatus(session.handle()) != PQTRANS_INTRANS)
                     throw DatabaseError::operationFailed(
                         QStringLiteral("A read-only query cannot end its transaction"), std::nullopt, std::nullopt,
                         std::nullopt, statement);
-                results.append(rows.finish());
+                results.append(PostgreSQLResultBuilder::buildInPlace(std::move(rows)));
                 co_await session.execute("ROLLBACK", {}, options_.poolTimeout);
             }
             // Session state that outlives a rollback (prepared statements, advisory locks,

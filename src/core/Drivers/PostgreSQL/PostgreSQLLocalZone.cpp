@@ -6,10 +6,10 @@ namespace vorn {
 
 std::optional<PostgreSQLLocalZone::LocalTime> PostgreSQLLocalZone::toLocal(qint64 epochSeconds) const
 {
-    if (!read_) {
+    if (!read_.load(std::memory_order_acquire)) {
         // Re-reads TZ or the system's zone file; localtime_r then uses what it read.
         tzset();
-        read_ = true;
+        read_.store(true, std::memory_order_release);
     }
     const time_t seconds = time_t(epochSeconds);
     std::tm local{};

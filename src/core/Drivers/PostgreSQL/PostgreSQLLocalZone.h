@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <optional>
 
 namespace vorn {
@@ -17,13 +18,16 @@ public:
     };
 
     PostgreSQLLocalZone() = default;
+    PostgreSQLLocalZone(const PostgreSQLLocalZone &) = delete;
+    PostgreSQLLocalZone &operator=(const PostgreSQLLocalZone &) = delete;
 
     // Seconds since 1970-01-01 UTC as the wall clock and offset of this zone; none when the C
     // library cannot represent the instant.
     std::optional<LocalTime> toLocal(qint64 epochSeconds) const;
 
 private:
-    mutable bool read_ = false;
+    // A result kept as it came reads its cells on whichever threads show them.
+    mutable std::atomic<bool> read_ = false;
 };
 
 } // namespace vorn

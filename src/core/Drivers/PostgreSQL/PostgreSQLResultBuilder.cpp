@@ -25,6 +25,61 @@ QueryResult PostgreSQLResultBuilder::build(const PGresult *result)
     return rows.finish();
 }
 
+namespace {
+
+// A whole result's cells where the client library put them, each read as the decoder reads it
+// when asked for (a timestamptz in the user's zone as it is when the result's first one is read).
+class StoredResult final : public QueryResultStore::Source {
+public:
+    explicit StoredResult(PostgreSQLResult result) : result_(std::move(result))
+    {
+        for (int c = 0; c < PQnfields(result_.get()); ++c)
+            types_.push_back(PQftype(result_.get(), c));
+    }
+
+    Cell cell(qsizetype row, qsizetype column) const override
+    {
+        const int r = int(row);
+        const int c = int(column);
+        // A NULL reads as length 0: only an empty cell needs asking which it is.
+        const int length = PQgetlength(result_.get(), r, c);
+        if (length == 0 && PQgetisnull(result_.get(), r, c))
+            return {nullptr, 0};
+        return {PQgetvalue(result_.get(), r, c), length};
+    }
+
+    DatabaseValue value(qsizetype row, qsizetype column, bool) const override
+    {
+        const int r = int(row);
+        const int c = int(column);
+        return PostgreSQLValueDecoder::decodeText(types_[size_t(c)], PQgetvalue(result_.get(), r, c),
+                                                  PQgetlength(result_.get(), r, c), zone_);
+    }
+
+private:
+    PostgreSQLResult result_;
+    std::vector<Oid> types_;
+    const PostgreSQLLocalZone zone_;
+};
+
+} // namespace
+
+QueryResult PostgreSQLResultBuilder::buildInPlace(PostgreSQLResult result)
+{
+    const int rowCount = result ? PQntuples(result.get()) : 0;
+    if (rowCount == 0)
+        return QueryResult{};
+    Rows rows;
+    rows.start(result.get());
+    std::vector<qsizetype> sources;
+    for (size_t c = 0; c < rows.positions_.size(); ++c)
+        if (rows.positions_[c] >= 0)
+            sources.push_back(qsizetype(c));
+    auto source = std::make_shared<StoredResult>(std::move(result));
+    rows.store_->readFrom(std::move(source), rowCount, sources, std::vector<bool>(sources.size(), false));
+    return rows.finish();
+}
+
 void PostgreSQLResultBuilder::Rows::start(const PGresult *result)
 {
     const int columnCount = PQnfields(result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/QueryResult.h"
+#include "Drivers/PostgreSQL/PostgreSQLResult.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
 
 #include <libpq-fe.h>
@@ -19,9 +20,11 @@ class PostgreSQLLocalZone;
 class PostgreSQLResultBuilder {
 public:
     static QueryResult build(const PGresult *result);
+    // The same result keeping `result` as it came: a cell is read into its value when asked for,
+    // so a statement's rows cost no more than the client library's own read until they are shown.
+    static QueryResult buildInPlace(PostgreSQLResult result);
 
-    // The same result built from its rows as they arrive (one PGresult each in single-row mode),
-    // so that each can be freed at once rather than held whole beside the decoded store.
+    // Builds a result from one or more PGresults of one statement's rows, decoding every cell.
     class Rows {
     public:
         Rows();
@@ -32,6 +35,7 @@ public:
         QueryResult finish();
 
     private:
+        friend class PostgreSQLResultBuilder;
         struct Column;
         void start(const PGresult *rows);
 

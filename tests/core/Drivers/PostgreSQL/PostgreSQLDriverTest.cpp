@@ -1,4 +1,5 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+#include "Drivers/PostgreSQL/PostgreSQLValueDecoder.h"
 
 #include "Concurrency/Sleep.h"
 #include "Protocols/DatabaseDriverFactory.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -441,9 +443,10 @@ TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
     EXPECT_FALSE(null->format.has_value());
 }
 
-// Rows are decoded as they arrive: a long result keeps every row in order, and a statement that
-// fails after rows have come still fails whole, leaving its session (and its transaction) usable.
-TEST_F(PostgreSQLDriverTest, RowsDecodedAsTheyArriveKeepTheResultAndItsErrors)
+// A statement's rows are kept as the client library read them and each cell is read when asked
+// for: a long result keeps every row in order, and a statement that fails after rows have come
+// still fails whole, leaving its session (and its transaction) usable.
+TEST_F(PostgreSQLDriverTest, AResultKeptAsItCameKeepsEveryRowAndItsErrors)
 {
     PostgreSQLDriver driver;
     test::wait(driver.connect(pg::uri()));
@@ -471,6 +474,63 @@ TEST_F(PostgreSQLDriverTest, RowsDecodedAsTheyArriveKeepTheResultAndItsErrors)
         QStringLiteral("ROLLBACK TO SAVEPOINT before; SELECT 7 AS x; COMMIT"), std::nullopt));
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[1].rawValue(0, QStringLiteral("x")), DatabaseValue::ofInt64(7));
+}
+
+// Cells read when shown are read on whichever threads show them, after the driver and its
+// session may be gone: each reading gives the value the decoder gives the server's text.
+TEST_F(PostgreSQLDriverTest, AKeptResultReadsItsCellsOnAnyThreadAfterItsDriverIsGone)
+{
+    const QString text = QStringLiteral(
+        "SELECT g, (timestamptz '2024-03-01 12:00:00+00' + g * interval '1 hour') AS at, (g / 7.0)::numeric(10,3) AS d,"
+        " decode(lpad(to_hex(g), 8, '0'), 'hex') AS b, NULLIF(g % 5, 0)::text AS t, g::text AS t"
+        " FROM generate_series(1, 2000) g");
+    QList<QueryResult> results;
+    {
+        PostgreSQLDriver driver;
+        test::wait(driver.connect(pg::uri()));
+        results = test::wait(driver.executeRawQuery(text, std::nullopt));
+        test::wait(driver.disconnect());
+    }
+    ASSERT_EQ(results.size(), 1);
+    const QueryResult result = results[0];
+    ASSERT_EQ(result.totalCount, 2000);
+    EXPECT_EQ(result.rows[0].size(), 5);
+    EXPECT_EQ(result.rawValue(6, QStringLiteral("b")), DatabaseValue::ofData(QByteArray::fromHex("00000007")));
+    EXPECT_EQ(result.rawValue(4, QStringLiteral("t")), std::nullopt);
+    EXPECT_EQ(result.rawValue(5, QStringLiteral("t")), DatabaseValue::ofString(QStringLiteral("1")));
+
+    // Every cell as the decoder reads the same text, on this thread and on three others at once.
+    const QStringList names{QStringLiteral("g"), QStringLiteral("at"), QStringLiteral("d"), QStringLiteral("b"),
+                            QStringLiteral("t")};
+    const auto readAll = [&result, &names] {
+        QList<std::optional<DatabaseValue>> values;
+        for (qsizetype row = 0; row < result.totalCount; ++row)
+            for (const QString &name : names)
+                values.append(result.rawValue(row, name));
+        return values;
+    };
+    std::vector<std::future<QList<std::optional<DatabaseValue>>>> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.push_back(std::async(std::launch::async, readAll));
+    const auto here = readAll();
+    for (auto &reader : readers)
+        EXPECT_EQ(reader.get(), here);
+    auto session = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
+    PGresult *same = PQexec(session.get(), text.toUtf8().constData());
+    ASSERT_EQ(PQntuples(same), 2000);
+    qsizetype at = 0;
+    for (int row = 0; row < 2000; ++row) {
+        for (int column = 0; column < 5; ++column, ++at) {
+            if (PQgetisnull(same, row, column)) {
+                EXPECT_EQ(here[at], std::nullopt);
+                continue;
+            }
+            EXPECT_EQ(here[at], PostgreSQLValueDecoder::decodeText(PQftype(same, column), PQgetvalue(same, row, column),
+                                                                   PQgetlength(same, row, column)))
+                << "row " << row << " column " << column;
+        }
+    }
+    PQclear(same);
 }
 
 } // namespace
