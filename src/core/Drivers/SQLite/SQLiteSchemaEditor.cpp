@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include <optional>
 
 namespace vorn {
@@ -48,6 +50,26 @@ void run(SQLiteConnection &connection, const QString &sql, const QString &head, 
                                              std::nullopt, withQuery ? std::optional<QString>(sql) : std::nullopt);
     }
 }
+
+// SQLite reads a double-quoted name that matches no column as a string literal: CREATE INDEX
+// would then index that text and leave an index every later ALTER of the table trips over. While
+// this guard lives, the connection's DDL takes double quotes as names only, so a missing column
+// fails the statement.
+class NamesOnlyInDDL {
+public:
+    explicit NamesOnlyInDDL(SQLiteConnection &connection) : database_(connection.handle())
+    {
+        sqlite3_db_config(database_, SQLITE_DBCONFIG_DQS_DDL, -1, &previous_);
+        sqlite3_db_config(database_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    }
+    ~NamesOnlyInDDL() { sqlite3_db_config(database_, SQLITE_DBCONFIG_DQS_DDL, previous_, nullptr); }
+    NamesOnlyInDDL(const NamesOnlyInDDL &) = delete;
+    NamesOnlyInDDL &operator=(const NamesOnlyInDDL &) = delete;
+
+private:
+    sqlite3 *database_;
+    int previous_ = 1;
+};
 
 struct CurrentColumn {
     QString type;
@@ -161,6 +183,7 @@ void SQLiteSchemaEditor::createIndex(SQLiteConnection &connection, const QString
     const QString sql = QStringLiteral("CREATE") + (index.isUnique ? QStringLiteral(" UNIQUE") : QString())
         + QStringLiteral(" INDEX ") + SQLiteIdentifier::quote(index.name) + QStringLiteral(" ON ") + quoted
         + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + u')';
+    const NamesOnlyInDDL namesOnly(connection);
     run(connection, sql, QStringLiteral("Failed to create index '") + index.name + QStringLiteral("': "), true);
 }
 

@@ -21,6 +21,7 @@ public:
     static void modifyColumn(SQLiteConnection &connection, const QString &table, const QString &columnName,
                              const DatabaseSchemaInfo &newColumn);
     static void dropColumn(SQLiteConnection &connection, const QString &table, const QString &columnName);
+    // An index column that names no column of the table fails the statement.
     static void createIndex(SQLiteConnection &connection, const QString &table, const DatabaseIndexInfo &index);
     static void dropIndex(SQLiteConnection &connection, const QString &indexName);
 

@@ -133,6 +133,28 @@ TEST_F(SQLiteDriverSchemaChangesTest, DropsColumnsAndManagesIndexes)
               u"Failed to drop index 'none': SQLITE_ERROR: no such index: none");
 }
 
+// SQLite would read "Nope" as the text 'Nope' and index that, leaving an index that fails every
+// later ALTER of the table.
+TEST_F(SQLiteDriverSchemaChangesTest, AnIndexOnAMissingColumnFailsNamingItAndCreatesNothing)
+{
+    DatabaseIndexInfo index;
+    index.name = QStringLiteral("t_nope");
+    index.columns = {QStringLiteral("a"), QStringLiteral("Nope")};
+    const DatabaseError error = errorOf(driver_.createIndex(t, std::nullopt, index));
+    EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed);
+    EXPECT_EQ(error.message(), u"Failed to create index 't_nope': SQLITE_ERROR: no such column: Nope");
+    EXPECT_EQ(error.query(), QStringLiteral("CREATE INDEX \"t_nope\" ON \"t\" (\"a\", \"Nope\")"));
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")), u"0");
+    wait(driver_.dropColumn(t, std::nullopt, QStringLiteral("a")));
+
+    // Names still match columns as SQLite matches them, in any case.
+    index.columns = {QStringLiteral("B")};
+    wait(driver_.createIndex(t, std::nullopt, index));
+    EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT name FROM pragma_index_info('t_nope')")), u"b");
+    // Statements the user runs keep SQLite's own reading of double quotes.
+    wait(driver_.executeRawQuery(QStringLiteral("CREATE TABLE legacy(x CHECK (x <> \"text\"))"), std::nullopt));
+}
+
 TEST_F(SQLiteDriverSchemaChangesTest, RenamesAndDropsTables)
 {
     // The typed new name is trimmed; the old one is the table's name as stored.

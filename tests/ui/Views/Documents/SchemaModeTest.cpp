@@ -6,6 +6,7 @@
 
 #include "CodeEditor/CodeEditorViewController.h"
 #include "CodeEditor/CodeView.h"
+#include "Services/ErrorDescription.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
@@ -31,6 +32,21 @@ QStringList tableInfo(const QString &path, const QString &table)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return columns;
+}
+
+// The first column of the first row a query gives on the file; empty when none.
+QString firstValue(const QString &path, const QString &sql)
+{
+    QString value;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
 }
 
 // A schema editor mounted in a test window over a table tab's real data controller.
@@ -138,6 +154,35 @@ TEST(SchemaModeSQLiteTest, AColumnAddedAndOneRenamedReachTheFileOnCommit)
     EXPECT_FALSE(controller.showingErrorAlert());
     EXPECT_FALSE(tracker.hasModifications());
     EXPECT_EQ(tableInfo(chinook.path, "Genre"), (QStringList{"GenreId INTEGER", "Title NVARCHAR(120)", "mood TEXT", "c2 INTEGER"}));
+}
+
+// SQLite reads a double-quoted name that matches no column as text: an index edited to name one
+// would index the text 'Nope' and break every later ALTER of the table.
+TEST(SchemaModeSQLiteTest, AnIndexEditedToNameAMissingColumnFailsTheSaveAndKeepsTheIndex)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.open(QStringLiteral("Album"));
+    ASSERT_TRUE(chinook.controller);
+    auto &controller = *chinook.controller;
+    controller.loadIndexesIfNeeded(true);
+    ASSERT_TRUE(pumpUntil([&] { return controller.cachedIndexes().has_value(); }));
+    ShownSchema shown(controller, DatabaseType::sqlite, chinook.center);
+    int row = -1;
+    for (int i = 0; i < shown.view->indexRowCount(); ++i)
+        if (shown.view->indexText(i, SchemaModeView::indexName) == u"IFK_AlbumArtistId")
+            row = i;
+    ASSERT_GE(row, 0);
+    shown.typeInto(shown.view->indexTable(), row, SchemaModeView::indexColumns, "Nope");
+    ASSERT_EQ(controller.schemaModificationTracker().indexUpdates().size(), 1);
+
+    wait(controller.commitSchemaModifications());
+    EXPECT_TRUE(controller.showingErrorAlert());
+    EXPECT_EQ(localizedDescription(controller.currentError()),
+              "Failed to create index 'IFK_AlbumArtistId': SQLITE_ERROR: no such column: Nope");
+    EXPECT_TRUE(controller.schemaModificationTracker().hasModifications());
+    EXPECT_EQ(firstValue(chinook.path, "SELECT sql FROM sqlite_master WHERE name = 'IFK_AlbumArtistId'"),
+              "CREATE INDEX [IFK_AlbumArtistId] ON [Album] ([ArtistId])");
 }
 
 class SchemaModePostgreSQLTest : public ::testing::Test {
