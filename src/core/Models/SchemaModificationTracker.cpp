@@ -154,6 +154,13 @@ std::optional<ColumnModification> SchemaModificationTracker::getColumnModificati
     return std::nullopt;
 }
 
+std::optional<ColumnModification> SchemaModificationTracker::getColumnUpdate(const QString &name) const
+{
+    if (const auto *record = findColumn(name, SchemaModificationType::modifyColumn))
+        return *record;
+    return std::nullopt;
+}
+
 bool SchemaModificationTracker::isColumnMarkedForDeletion(const QString &name) const
 {
     return findColumn(name, SchemaModificationType::dropColumn) != nullptr;
@@ -242,6 +249,13 @@ void SchemaModificationTracker::removeIndexModification(const QString &name)
 std::optional<IndexModification> SchemaModificationTracker::getIndexModification(const QString &name) const
 {
     if (const auto *record = findIndex(name, std::nullopt))
+        return *record;
+    return std::nullopt;
+}
+
+std::optional<IndexModification> SchemaModificationTracker::getIndexUpdate(const QString &name) const
+{
+    if (const auto *record = findIndex(name, SchemaModificationType::modifyIndex))
         return *record;
     return std::nullopt;
 }

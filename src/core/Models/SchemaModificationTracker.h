@@ -46,6 +46,9 @@ public:
     void trackColumnDeletion(const DatabaseSchemaInfo &column);
     void removeColumnModification(const QString &name);
     std::optional<ColumnModification> getColumnModification(const QString &name) const;
+    // The pending change of the loaded column of that name; a pending addition that carries the
+    // same name is another column and is not returned.
+    std::optional<ColumnModification> getColumnUpdate(const QString &name) const;
     bool isColumnMarkedForDeletion(const QString &name) const;
     bool isColumnNew(const QString &name) const;
     bool isColumnNewByOrdinal(std::optional<qint64> ordinal) const;
@@ -57,6 +60,8 @@ public:
     void trackIndexDeletion(const DatabaseIndexInfo &index);
     void removeIndexModification(const QString &name);
     std::optional<IndexModification> getIndexModification(const QString &name) const;
+    // Likewise for the loaded index of that name.
+    std::optional<IndexModification> getIndexUpdate(const QString &name) const;
     bool isIndexMarkedForDeletion(const QString &name) const;
     bool isIndexNew(const QString &name) const;
 

@@ -185,6 +185,70 @@ TEST(SchemaModeSQLiteTest, AnIndexEditedToNameAMissingColumnFailsTheSaveAndKeeps
               "CREATE INDEX [IFK_AlbumArtistId] ON [Album] ([ArtistId])");
 }
 
+// A new column may carry a loaded column's name until the commit refuses it; meanwhile each row
+// shows its own column.
+TEST(SchemaModeSQLiteTest, ANewColumnNamedLikeALoadedOneLeavesTheLoadedRowAsItIs)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.open(QStringLiteral("Album"));
+    ASSERT_TRUE(chinook.controller);
+    auto &controller = *chinook.controller;
+    controller.loadIndexesIfNeeded(true);
+    ASSERT_TRUE(pumpUntil([&] { return controller.cachedIndexes().has_value(); }));
+    auto &tracker = controller.schemaModificationTracker();
+    ShownSchema shown(controller, DatabaseType::sqlite, chinook.center);
+    auto *columns = shown.view->columnTable();
+    const auto state = [&](int row) { return columns->model()->index(row, SchemaModeView::columnName).data(Qt::UserRole).toInt(); };
+    const int title = shown.view->columnRow("Title");
+    ASSERT_EQ(title, 1);
+    const int unchanged = state(title);
+
+    controller.handleNewField();
+    ShownGrid::settle();
+    ASSERT_EQ(shown.view->columnRowCount(), 4);
+    ASSERT_TRUE(SchemaEditableCellView::currentEditingCell());
+    SchemaEditableCellView::currentEditingCell()->textField()->selectAll();
+    QTest::keyClicks(SchemaEditableCellView::currentEditingCell()->textField(), "Title");
+    QTest::keyClick(SchemaEditableCellView::currentEditingCell()->textField(), Qt::Key_Return);
+    ShownGrid::settle();
+    shown.typeInto(columns, 3, SchemaModeView::columnDefault, "now()");
+    ASSERT_EQ(tracker.columnAdditions().size(), 1);
+    EXPECT_TRUE(tracker.columnUpdates().isEmpty());
+
+    struct Expected {
+        int row;
+        const char *type;
+        const char *nullable;
+        const char *defaultValue;
+    };
+    for (const Expected &e : {Expected{title, "NVARCHAR(160)", "NO", ""}, Expected{3, "character varying", "YES", "now()"}}) {
+        EXPECT_EQ(shown.view->columnText(e.row, SchemaModeView::columnName), "Title");
+        EXPECT_EQ(shown.view->columnText(e.row, SchemaModeView::columnType), e.type) << e.row;
+        EXPECT_EQ(shown.view->columnText(e.row, SchemaModeView::columnNullable), e.nullable) << e.row;
+        EXPECT_EQ(shown.view->columnText(e.row, SchemaModeView::columnDefault), e.defaultValue) << e.row;
+    }
+    EXPECT_EQ(state(title), unchanged);
+    EXPECT_NE(state(3), unchanged);
+    // An edit of the loaded row starts from the loaded column, not from the new one.
+    shown.typeInto(columns, title, SchemaModeView::columnName, "Name");
+    ASSERT_EQ(tracker.columnUpdates().size(), 1);
+    EXPECT_EQ(*tracker.columnUpdates().front().column,
+              [&] {
+                  DatabaseSchemaInfo renamed = controller.cachedSchema()->columns.at(title);
+                  renamed.columnName = "Name";
+                  return renamed;
+              }());
+
+    // Indexes likewise: a pending new index of a loaded index's name is not that index's change.
+    auto *indexes = shown.view->indexTable();
+    const int loadedState = indexes->model()->index(0, SchemaModeView::indexName).data(Qt::UserRole).toInt();
+    tracker.trackIndexAddition(DatabaseIndexInfo{.name = "IFK_AlbumArtistId", .columns = {"Title"}});
+    ShownGrid::settle();
+    EXPECT_EQ(indexes->model()->index(0, SchemaModeView::indexName).data(Qt::UserRole).toInt(), loadedState);
+    EXPECT_EQ(shown.view->indexText(0, SchemaModeView::indexColumns), "ArtistId");
+}
+
 class SchemaModePostgreSQLTest : public ::testing::Test {
 protected:
     void SetUp() override

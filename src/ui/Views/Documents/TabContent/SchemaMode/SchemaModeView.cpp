@@ -312,7 +312,7 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
                  cell.state = RowState::added;
              else if (tracker_ && tracker_->isColumnMarkedForDeletion(name))
                  cell.state = RowState::deleted;
-             else if (tracker_ && tracker_->getColumnModification(name))
+             else if (tracker_ && tracker_->getColumnUpdate(name))
                  cell.state = RowState::modified;
              return cell;
          },
@@ -329,7 +329,7 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
                  cell.state = RowState::added;
              else if (tracker_ && tracker_->isIndexMarkedForDeletion(indexes_.at(row).name))
                  cell.state = RowState::deleted;
-             else if (tracker_ && tracker_->getIndexModification(indexes_.at(row).name))
+             else if (tracker_ && tracker_->getIndexUpdate(indexes_.at(row).name))
                  cell.state = RowState::modified;
              return cell;
          },
@@ -448,7 +448,7 @@ int SchemaModeView::columnRow(const QString &name) const
 {
     const auto rows = columnRows(schema_, tracker_, searchText_);
     for (int row = 0; row < rows.columns.size(); ++row) {
-        const auto modification = tracker_ && !rows.isNew.at(row) ? tracker_->getColumnModification(rows.columns.at(row).columnName)
+        const auto modification = tracker_ && !rows.isNew.at(row) ? tracker_->getColumnUpdate(rows.columns.at(row).columnName)
                                                                   : std::nullopt;
         const QString shown = modification && modification->column ? modification->column->columnName : rows.columns.at(row).columnName;
         if (shown == name)
@@ -464,7 +464,7 @@ QString SchemaModeView::columnText(int row, ColumnField field) const
         return {};
     DatabaseSchemaInfo column = rows.columns.at(row);
     if (!rows.isNew.at(row) && tracker_)
-        if (const auto modification = tracker_->getColumnModification(column.columnName); modification && modification->column)
+        if (const auto modification = tracker_->getColumnUpdate(column.columnName); modification && modification->column)
             column = *modification->column;
     switch (field) {
     case columnName: return column.columnName;
@@ -487,7 +487,7 @@ void SchemaModeView::editColumn(int row, ColumnField field, const QString &value
     const bool isNew = rows.isNew.at(row);
     DatabaseSchemaInfo updated = original;
     if (!isNew)
-        if (const auto modification = tracker_->getColumnModification(original.columnName); modification && modification->column)
+        if (const auto modification = tracker_->getColumnUpdate(original.columnName); modification && modification->column)
             updated = *modification->column;
     const QString text = value.trimmed();
     switch (field) {
@@ -524,8 +524,7 @@ QString SchemaModeView::indexText(int row, IndexField field) const
     if (row >= 0 && row < indexes_.size()) {
         index = indexes_.at(row);
         if (tracker_)
-            if (const auto modification = tracker_->getIndexModification(index.name);
-                modification && modification->type == SchemaModificationType::modifyIndex && modification->index)
+            if (const auto modification = tracker_->getIndexUpdate(index.name); modification && modification->index)
                 index = *modification->index;
     } else if (tracker_ && row >= indexes_.size() && row < indexRowCount()) {
         index = *tracker_->indexAdditions().at(row - indexes_.size()).index;
@@ -548,8 +547,7 @@ void SchemaModeView::editIndex(int row, IndexField field, const QString &value)
     const DatabaseIndexInfo original = isNew ? *tracker_->indexAdditions().at(row - indexes_.size()).index : indexes_.at(row);
     DatabaseIndexInfo updated = original;
     if (!isNew)
-        if (const auto modification = tracker_->getIndexModification(original.name);
-            modification && modification->type == SchemaModificationType::modifyIndex && modification->index)
+        if (const auto modification = tracker_->getIndexUpdate(original.name); modification && modification->index)
             updated = *modification->index;
     const QString text = value.trimmed();
     switch (field) {
