@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -363,7 +364,6 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     QTest::keyClick(view->editor(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_NE(view->commandPrompt(), nullptr);
     EXPECT_EQ(view->initialCursorLineNumber(), 2);
-    EXPECT_EQ(view->commandPrompt()->pos().y(), 8 + 2 * 16);
     EXPECT_EQ(view->commandPrompt()->placeholderText(), QStringLiteral("What do you want to generate?"));
     QTest::keyClick(view->commandPrompt()->field(), Qt::Key_Escape);
     EXPECT_EQ(view->commandPrompt(), nullptr);
@@ -376,6 +376,57 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     EXPECT_TRUE(test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2)));
     NotificationCenter::shared().remove(token);
     EXPECT_EQ(posted, windowOf(view.get()));
+}
+
+// Ctrl+L with the caret on the first, a lower or a scrolled-to line, in a tab narrower than the
+// prompt's usual place, and with the editor scrolled while the prompt shows: the prompt lies
+// wholly inside the editor area, beside the caret's line and not over it.
+TEST_F(SQLEditorViewTest, ThePromptSitsBesideTheCaretsLineInsideTheEditorArea)
+{
+    struct Case {
+        int lines;
+        int caretLine;
+        int width;
+        int scrolledLines;
+    };
+    const Case cases[] = {{1, 1, 1000, 0}, {10, 10, 1000, 0}, {16, 16, 1000, 0}, {200, 200, 1000, 0}, {200, 200, 470, 0}, {200, 5, 1000, 2}};
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, caret on " << c.caretLine << ", " << c.width << " wide, scrolled "
+                                        << c.scrolledLines);
+        view->resize(c.width, 700);
+        QStringList lines;
+        for (int n = 1; n <= c.lines; ++n)
+            lines << QStringLiteral("SELECT %1;").arg(n);
+        const QString text = lines.join(QLatin1Char('\n'));
+        view->setSqlQuery(text);
+        int start = 0;
+        for (int n = 1; n < c.caretLine; ++n)
+            start = int(text.indexOf(QLatin1Char('\n'), start)) + 1;
+        view->setPosition(selection(start, 0));
+        view->editor()->ensureCursorVisible();
+        view->editor()->setFocus();
+        QTest::keyClick(view->editor(), Qt::Key_L, Qt::ControlModifier);
+        AICommandPrompt *prompt = view->commandPrompt();
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_EQ(view->initialCursorLineNumber(), c.caretLine);
+        if (c.scrolledLines)
+            view->editor()->verticalScrollBar()->setValue(view->editor()->verticalScrollBar()->value() + c.scrolledLines);
+
+        QWidget *area = prompt->parentWidget();
+        const QRect caret = view->editor()->cursorRect();
+        const QRect line(0, view->editor()->viewport()->mapTo(area, caret.topLeft()).y(), area->width(), caret.height());
+        ASSERT_TRUE(area->rect().contains(line)) << "the caret's line shows";
+        const QRect at = prompt->geometry();
+        EXPECT_TRUE(prompt->isVisible());
+        EXPECT_TRUE(area->rect().contains(at)) << "prompt " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                               << " in " << area->width() << "x" << area->height();
+        EXPECT_FALSE(at.intersects(line)) << "prompt " << at.y() << "-" << at.bottom() << ", line " << line.y() << "-" << line.bottom();
+        const int gap = at.top() > line.bottom() ? at.top() - line.bottom() - 1 : line.top() - at.bottom() - 1;
+        EXPECT_LE(gap, 8) << "beside the line";
+        QTest::keyClick(prompt->field(), Qt::Key_Escape);
+        ASSERT_EQ(view->commandPrompt(), nullptr);
+    }
 }
 
 TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEditAndCancelStopsIt)

@@ -29,8 +29,6 @@ public:
     ~AICommandPrompt() override;
 
     static constexpr int width = 450;
-    // Points the prompt is moved down per line of the caret.
-    static constexpr int lineOffset = 16;
 
     QString placeholderText() const;
     bool isGenerating() const { return isGenerating_; }

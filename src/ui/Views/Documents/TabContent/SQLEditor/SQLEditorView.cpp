@@ -44,6 +44,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -148,6 +149,11 @@ void SQLEditorView::buildLayout()
     editor_->installEventFilter(this);
     // The placeholder follows where the text starts, which moves with the gutter's width.
     editor_->viewport()->installEventFilter(this);
+    // The command prompt keeps to its line as the editor scrolls.
+    connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (commandPrompt_)
+            placeOverlays();
+    });
     area->addWidget(editor_);
     connect(editor_, &CodeView::selectionDidChange, this, [this] { refresh(); });
 
@@ -339,13 +345,30 @@ void SQLEditorView::placeOverlays()
                               std::max(0, editorArea_->width() - origin.x()), height);
     if (commandPrompt_) {
         commandPrompt_->adjustSize();
-        commandPrompt_->move(38, 8 + initialCursorLineNumber_ * AICommandPrompt::lineOffset);
+        commandPrompt_->move(commandPromptOrigin());
         commandPrompt_->raise();
     }
     popup_->adjustSize();
+    // The box sits 10 points above the pane's lower edge; the widget's lower 8 are its shadow's room.
     popup_->move((editorPane_->width() - popup_->width()) / 2, editorPane_->height() - popup_->height() - 10 + 8);
     popup_->raise();
     runSpinner_->move(runButton_->width() - runSpinner_->width() - 12, (runButton_->height() - runSpinner_->height()) / 2);
+}
+
+QPoint SQLEditorView::commandPromptOrigin() const
+{
+    // 8 points under the caret's line as the editor shows it (its own line height, scrolled),
+    // or 8 points over it where there is no room below; always wholly inside the editor area,
+    // which clips it, so that what is typed into it is seen.
+    constexpr int gap = 8;
+    const QRect line = editor_->cursorRect(promptAnchor_).translated(editor_->viewport()->mapTo(editorArea_, QPoint()));
+    const QSize size = commandPrompt_->size();
+    int y = line.bottom() + 1 + gap;
+    if (y + size.height() > editorArea_->height())
+        y = line.top() - gap - size.height();
+    y = std::clamp(y, 0, std::max(0, editorArea_->height() - size.height()));
+    const int x = std::clamp(38, 0, std::max(0, editorArea_->width() - size.width()));
+    return {x, y};
 }
 
 void SQLEditorView::resizeEvent(QResizeEvent *event)
@@ -872,11 +895,16 @@ void SQLEditorView::prettifyCode()
 void SQLEditorView::openAICommandPrompt()
 {
     initialCursorLineNumber_ = cursorLineNumber() + 1;
-    if (commandPrompt_)
+    // The prompt follows the line it was opened on, also as the text above it changes.
+    const CodeEditorTypes::Position at = position();
+    promptAnchor_ = QTextCursor(editor_->document());
+    promptAnchor_.setPosition(at.selections.empty() ? 0 : std::clamp(at.selections.front().location, 0, int(sqlQuery().size())));
+    if (commandPrompt_) {
+        placeOverlays();
         return;
+    }
     const QString selection = selectedText();
     // Where the answer goes: the selection sent with the request, else the whole text.
-    const CodeEditorTypes::Position at = position();
     if (!selection.trimmed().isEmpty() && !at.selections.empty())
         generation_ = Generation{at.selections.front().location, at.selections.front().length, -1, false};
     else

@@ -10,6 +10,7 @@
 #include "Views/Documents/TabContent/SQLEditor/SQLEditorViewState.h"
 
 #include <QPointer>
+#include <QTextCursor>
 
 #include <qcoro/qcorotask.h>
 #include <QWidget>
@@ -165,6 +166,7 @@ private:
     void refreshError();
     void showResult(int index);
     void placeOverlays();
+    QPoint commandPromptOrigin() const;
     bool handleKey(QKeyEvent *event);
     static QCoro::Task<> getAIErrorSuggestion(QPointer<SQLEditorView> self, QString query, std::exception_ptr error);
     QString engineName() const;
@@ -232,6 +234,8 @@ private:
     QLabel *errorCaret_ = nullptr;
     QLabel *errorHint_ = nullptr;
     QPointer<AICommandPrompt> commandPrompt_;
+    // Where the caret was when the prompt opened; the document keeps it in place through edits.
+    QTextCursor promptAnchor_;
     AIErrorSuggestionPopup *popup_ = nullptr;
 };
 
