@@ -633,9 +633,23 @@ std::shared_ptr<TableDataController> ConnectionInstance::tableDataController(con
 {
     auto found = tableDataControllers_.find(tab->id());
     if (found == tableDataControllers_.end())
-        found = tableDataControllers_.emplace(tab->id(), std::make_shared<TableDataController>(shared_from_this(), tab, notificationCenter_))
-                    .first;
+        found = tableDataControllers_.emplace(tab->id(), makeTableDataController(tab)).first;
     return found->second;
+}
+
+std::shared_ptr<TableDataController> ConnectionInstance::makeTableDataController(const std::shared_ptr<DatabaseTab> &tab)
+{
+    auto controller = std::make_shared<TableDataController>(shared_from_this(), tab, notificationCenter_);
+    const std::optional<QString> schema = tab->databaseSchema();
+    QObject::connect(controller.get(), &TableDataController::tableRenamed, this,
+                     [this, schema](const QString &from, const QString &to) {
+                         renameRecentTable(schema, from, to);
+                         // The list shown is the current schema's, whichever schema the tab is in.
+                         detach([self = shared_from_this()]() -> QCoro::Task<> {
+                             co_await self->loadCollectionsForCurrentDatabase(self->databaseService_->currentSchema());
+                         });
+                     });
+    return controller;
 }
 
 void ConnectionInstance::prewarmTableDataController(const std::shared_ptr<DatabaseTab> &tab)
@@ -648,9 +662,16 @@ void ConnectionInstance::prewarmTableDataController(const std::shared_ptr<Databa
     const auto self = weak_from_this().lock();
     if (!self || tableDataControllers_.count(tab->id()))
         return;
-    auto controller = std::make_shared<TableDataController>(self, tab, notificationCenter_);
+    auto controller = makeTableDataController(tab);
     tableDataControllers_.emplace(tab->id(), controller);
     controller->prewarmFetch();
+}
+
+void ConnectionInstance::renameRecentTable(const std::optional<QString> &schema, const QString &from, const QString &to)
+{
+    const auto database = connectedDatabase();
+    if (recentTablesService_ && database && !database->name().isEmpty())
+        recentTablesService_->renameTable(from, to, database->name(), schema);
 }
 
 void ConnectionInstance::recordRecentTable(const QString &name, const std::optional<QString> &schema)

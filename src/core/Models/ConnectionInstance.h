@@ -100,6 +100,9 @@ public:
     QCoro::Task<> loadCollectionsForCurrentDatabase(std::optional<QString> schema = std::nullopt,
                                                     CancellationToken token = {});
 
+    // A table of the connected database now has a new name: its recent entries take it.
+    void renameRecentTable(const std::optional<QString> &schema, const QString &from, const QString &to);
+
     // Tabs.
     const QList<std::shared_ptr<DatabaseTab>> &tabs() const { return tabs_; }
     const std::shared_ptr<DatabaseTab> &selectedTab() const { return selectedTab_; }
@@ -163,6 +166,8 @@ private:
     void saveCachedCollections(const QList<CachedCollectionWrapper> &list, const QString &databaseName,
                                const std::optional<QString> &schema) const;
 
+    // A tab's controller; a rename it commits reaches the listed collections and the recents.
+    std::shared_ptr<TableDataController> makeTableDataController(const std::shared_ptr<DatabaseTab> &tab);
     void prewarmTableDataController(const std::shared_ptr<DatabaseTab> &tab);
     void recordRecentTable(const QString &name, const std::optional<QString> &schema);
 

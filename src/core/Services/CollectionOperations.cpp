@@ -10,7 +10,8 @@ QCoro::Task<> CollectionOperations::rename(std::shared_ptr<ConnectionInstance> i
                                            QString from, QString to)
 {
     const auto service = instance->databaseService();
-    co_await service->renameCollection(schema, std::move(from), std::move(to));
+    co_await service->renameCollection(schema, from, to);
+    instance->renameRecentTable(schema, from, to);
     co_await instance->loadCollectionsForCurrentDatabase(std::move(schema));
 }
 

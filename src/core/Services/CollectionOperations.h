@@ -21,7 +21,7 @@ class ConnectionInstance;
 class CollectionOperations {
 public:
     // Renames the table or collection `from` in `schema` (none where the engine has no schemas)
-    // to `to`, exactly as given; then reloads `schema`.
+    // to `to`, exactly as given; its recent entries follow; then reloads `schema`.
     static QCoro::Task<> rename(std::shared_ptr<ConnectionInstance> instance, std::optional<QString> schema,
                                 QString from, QString to);
     // Deletes the table, view or collection in its own schema, then reloads that schema.

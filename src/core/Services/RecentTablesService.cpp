@@ -41,6 +41,34 @@ void RecentTablesService::recordTableOpened(const QString &tableName, const QStr
     }
 }
 
+void RecentTablesService::renameTable(const QString &oldName, const QString &newName, const QString &databaseName,
+                                      const std::optional<QString> &schemaName)
+{
+    try {
+        const auto renamed = modelContext_.fetch<RecentTableEntry>(
+            {.predicate = Predicate::equal(keyField, connectionKeychainId_) && Predicate::equal(QStringLiteral("tableName"), oldName)
+                 && Predicate::equal(QStringLiteral("databaseName"), databaseName)
+                 && Predicate::equal(QStringLiteral("schemaName"), schemaName)});
+        if (renamed.empty())
+            return;
+        for (const auto &entry : renamed)
+            entry->setTableName(newName);
+        modelContext_.save();
+    } catch (const std::exception &error) {
+        qCWarning(lcRecent) << "Failed to rename recent table:" << error.what();
+        return;
+    }
+    // An entry the new name already had (a table dropped before) gives way to the newer one.
+    cleanupDuplicates(newName, databaseName, schemaName);
+    if (modelContext_.hasChanges()) {
+        try {
+            modelContext_.save();
+        } catch (const std::exception &error) {
+            qCWarning(lcRecent) << "Failed to cleanup recent tables:" << error.what();
+        }
+    }
+}
+
 void RecentTablesService::cleanupDuplicates(const QString &tableName, const QString &databaseName,
                                             const std::optional<QString> &schemaName)
 {

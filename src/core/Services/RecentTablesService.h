@@ -28,6 +28,9 @@ public:
 
     void recordTableOpened(const QString &tableName, const QString &databaseName, const std::optional<QString> &schemaName,
                            const QString &tableType);
+    // A table renamed in its database: its entries take the new name and keep their place.
+    void renameTable(const QString &oldName, const QString &newName, const QString &databaseName,
+                     const std::optional<QString> &schemaName);
     // Every database of the connection when `databaseName` is absent.
     std::vector<std::shared_ptr<RecentTableEntry>> fetchRecent(qint64 limit, const std::optional<QString> &databaseName);
     // Forgets a deleted connection's recent tables.

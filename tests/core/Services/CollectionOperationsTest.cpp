@@ -3,8 +3,11 @@
 #include "Database/DatabaseError.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
 #include "Services/AnalyticsService.h"
 #include "Services/DatabaseService.h"
+#include "Services/RecentTablesService.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Drivers/SQLite/SQLiteTestFiles.h"
@@ -24,12 +27,13 @@ QString quoted(QString name)
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri)
+// `store` holds the instance's history and recent tables; none without.
+std::shared_ptr<ConnectionInstance> connectedInstance(DatabaseType type, const QString &uri, ModelContainer *store = nullptr)
 {
     auto connection = std::make_shared<Connection>(type, uri, QStringLiteral("ops"), ConnectionColor::blue,
                                                    ConnectionEnvironment::local, std::nullopt);
     DatabaseService::Dependencies services{.analytics = AnalyticsService::shared()};
-    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{store, services});
     test::wait(instance->connect());
     return instance;
 }
@@ -235,14 +239,21 @@ TEST(CollectionOperationsSQLiteTest, RenamesAndDeletesInAChinookCopyAndHasNoRout
 {
     test::SQLiteTestFiles files;
     const QString file = files.chinookCopy();
-    auto instance = connectedInstance(DatabaseType::sqlite, test::SQLiteTestFiles::bookmark(file));
+    const auto store = StoreSchema::makeContainer(files.path(QStringLiteral("vorn.store")));
+    auto instance = connectedInstance(DatabaseType::sqlite, test::SQLiteTestFiles::bookmark(file), store.get());
     ASSERT_TRUE(instance->isReady());
     test::wait(instance->loadCollectionsForCurrentDatabase());
+    const auto &recent = instance->recentTablesService();
+    recent->recordTableOpened(QStringLiteral("Genre"), instance->connectedDatabase()->name(), std::nullopt,
+                              QStringLiteral("table"));
 
     test::wait(CollectionOperations::rename(instance, std::nullopt, QStringLiteral("Genre"), QStringLiteral("Genres")));
     EXPECT_TRUE(listed(*instance, QStringLiteral("Genres")));
     EXPECT_FALSE(listed(*instance, QStringLiteral("Genre")));
     EXPECT_EQ(test::SQLiteTestFiles::cli(file, QStringLiteral("SELECT count(*) FROM Genres")), QStringLiteral("25"));
+    const auto entries = recent->fetchRecent(50, std::nullopt);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front()->tableName(), QStringLiteral("Genres"));
 
     const auto playlistTrack = listed(*instance, QStringLiteral("PlaylistTrack"));
     ASSERT_TRUE(playlistTrack);

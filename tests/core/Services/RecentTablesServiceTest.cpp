@@ -113,3 +113,20 @@ TEST_F(RecentTablesServiceTest, ADeletedConnectionsTablesCanBeForgotten)
     EXPECT_TRUE(service_->fetchRecent(50, std::nullopt).empty());
     EXPECT_EQ(other.fetchRecent(50, std::nullopt).size(), 1u);
 }
+
+TEST_F(RecentTablesServiceTest, ARenamedTableKeepsItsPlaceUnderItsNewName)
+{
+    using Names = std::vector<QString>;
+    open(QStringLiteral("orders")); // a table of the new name that was dropped since
+    open(QStringLiteral("users"), QStringLiteral("db"), QStringLiteral("auth"));
+    open(QStringLiteral("users"));
+    open(QStringLiteral("users"), QStringLiteral("other"));
+    open(QStringLiteral("items"));
+    service_->renameTable(QStringLiteral("users"), QStringLiteral("orders"), QStringLiteral("db"), std::nullopt);
+    EXPECT_EQ(names(QStringLiteral("db")), (Names{"items/-", "orders/-", "users/auth"}))
+        << "only the table of that database and schema, where it was; the older entry of the name goes";
+    EXPECT_EQ(names(QStringLiteral("other")), Names{"users/-"});
+    service_->renameTable(QStringLiteral("missing"), QStringLiteral("x"), QStringLiteral("db"), std::nullopt);
+    EXPECT_EQ(names(QStringLiteral("db")), (Names{"items/-", "orders/-", "users/auth"}));
+    EXPECT_FALSE(context_->hasChanges());
+}

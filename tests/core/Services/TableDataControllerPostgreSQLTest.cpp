@@ -14,6 +14,9 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QSettings>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +52,15 @@ protected:
     }
     void TearDown() override
     {
-        if (instance)
+        if (instance) {
             test::wait(instance->disconnect());
+            // The collections listed are cached per connection; only this one's go.
+            QSettings settings;
+            const QString key = QStringLiteral("cachedCollections_") + instance->connection()->keychainId();
+            for (const auto &stored : settings.allKeys())
+                if (stored.startsWith(key))
+                    settings.remove(stored);
+        }
         if (admin) {
             pg::exec(admin.get(), sql("DROP TABLE IF EXISTS tdc_items, tdc_goods"));
             for (const QString &cleanUp : dropAfter)
@@ -183,6 +193,12 @@ TEST_F(TableDataControllerPostgreSQLTest, ASchemaCommitWhoseThirdChangeFailsLeav
 
 TEST_F(TableDataControllerPostgreSQLTest, ASchemaCommitAddsAColumnAndRenamesTheTableLast)
 {
+    const auto listed = [&](const QString &name) {
+        const auto &list = instance->collections().value(instance->connectedDatabase()->name());
+        return std::any_of(list.begin(), list.end(), [&](const auto &collection) { return collection->name() == name; });
+    };
+    test::wait(instance->loadCollectionsForCurrentDatabase(instance->databaseService()->currentSchema()));
+    ASSERT_TRUE(listed(sql("tdc_items")));
     auto &tracker = controller->schemaModificationTracker();
     tracker.trackColumnAddition(textColumn(QStringLiteral("extra")));
     tracker.trackTableRename(sql("tdc_items"), sql("tdc_goods"));
@@ -192,6 +208,7 @@ TEST_F(TableDataControllerPostgreSQLTest, ASchemaCommitAddsAColumnAndRenamesTheT
                                   "'tdc_goods' ORDER BY ordinal_position")),
               QStringLiteral("id,name,qty,extra"));
     EXPECT_FALSE(tracker.hasModifications());
+    EXPECT_TRUE(test::pumpUntil([&] { return listed(sql("tdc_goods")) && !listed(sql("tdc_items")); }));
 }
 
 TEST_F(TableDataControllerPostgreSQLTest, ACompositeKeyOrAUniqueKeyNamesOneRowAndANullableUniqueKeyNone)

@@ -3,12 +3,15 @@
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
 #include "Models/DatabaseTab.h"
+#include "Models/StoreSchema.h"
+#include "Platform/ModelContainer.h"
 #include "Platform/NotificationCenter.h"
 #include "Protocols/DatabaseDriverFactory.h"
 #include "Services/AnalyticsService.h"
 #include "Services/BookmarkManager.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
+#include "Services/RecentTablesService.h"
 #include "Utilities/NotificationNames.h"
 
 #include "core/Services/CountingDriver.h"
@@ -17,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -43,6 +47,23 @@ protected:
         exec("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'unnamed',"
              " qty INTEGER DEFAULT 0 CHECK (qty >= 0));"
              "INSERT INTO items(name, qty) VALUES ('bolt', 1), ('nut', 2), ('gear', 3), ('cog', 4);");
+        connectInstance();
+    }
+    void TearDown() override
+    {
+        // A listing of the collections is cached per connection; only this one's goes.
+        if (!instance)
+            return;
+        QSettings settings;
+        const QString key = QStringLiteral("cachedCollections_") + instance->connection()->keychainId();
+        for (const auto &stored : settings.allKeys())
+            if (stored.startsWith(key))
+                settings.remove(stored);
+    }
+
+    // The instance over the copy; `container` holds its history and recent tables, none without.
+    void connectInstance(ModelContainer *container = nullptr)
+    {
         const auto &bookmarks = BookmarkManager::shared();
         auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
                                                        bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
@@ -54,7 +75,7 @@ protected:
                 return std::make_unique<test::CountingDriver>(DatabaseDriverFactory::createDriver(type), log);
             },
             .notificationCenter = &center};
-        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{container, services});
         test::wait(instance->connect());
         ASSERT_TRUE(instance->isReady());
     }
@@ -150,6 +171,7 @@ protected:
     QTemporaryDir folder;
     QString path;
     NotificationCenter center;
+    std::unique_ptr<ModelContainer> store; // outlives the instance that reads it
     std::shared_ptr<test::CountingDriver::Log> log = std::make_shared<test::CountingDriver::Log>();
     std::shared_ptr<test::RecordingAnalytics> analytics = std::make_shared<test::RecordingAnalytics>();
     std::shared_ptr<ConnectionInstance> instance;
@@ -533,6 +555,40 @@ TEST_F(TableDataControllerTest, ASchemaCommitAppliesChangesAndTheRenameLast)
     ASSERT_NE(begin, statements.end());
     EXPECT_EQ(std::vector<QString>(begin, statements.end()),
               (std::vector<QString>{"BEGIN", "add new_column", "add new_column_1", "rename items to goods", "COMMIT"}));
+}
+
+TEST_F(TableDataControllerTest, ARenameCommittedFromTheTabRenamesTheListedTableAndItsRecentEntry)
+{
+    store = StoreSchema::makeContainer(folder.filePath(QStringLiteral("vorn.store")));
+    connectInstance(store.get());
+    ASSERT_TRUE(instance->isReady());
+    const auto listed = [&] {
+        QStringList names;
+        for (const auto &collection : instance->collections().value(instance->connectedDatabase()->name()))
+            if (collection->name() == QStringLiteral("items") || collection->name() == QStringLiteral("goods"))
+                names << collection->name();
+        return names;
+    };
+    const auto recent = [&] {
+        QStringList names;
+        for (const auto &entry : instance->recentTablesService()->fetchRecent(50, std::nullopt))
+            names << entry->tableName();
+        names.sort();
+        return names;
+    };
+    test::wait(instance->loadCollectionsForCurrentDatabase());
+    instance->createNewTab(QStringLiteral("Album"));
+    open(QStringLiteral("items"));
+    load();
+    ASSERT_EQ(listed(), QStringList{"items"});
+    ASSERT_EQ(recent(), (QStringList{"Album", "items"}));
+
+    controller->schemaModificationTracker().trackTableRename(QStringLiteral("items"), QStringLiteral("goods"));
+    test::wait(controller->commitSchemaModifications());
+    ASSERT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return listed() == QStringList{"goods"}; })) << listed().join(u' ').toStdString();
+    EXPECT_EQ(recent(), (QStringList{"Album", "goods"}));
+    settle();
 }
 
 TEST_F(TableDataControllerTest, UniqueColumnNamesSkipLoadedAndPendingNames)
