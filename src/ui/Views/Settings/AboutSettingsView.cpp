@@ -1,6 +1,7 @@
 #include "Views/Settings/AboutSettingsView.h"
 
 #include "BuildConfiguration.h"
+#include "Core/AppDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/UpdaterManager.h"
 #include "Shared/Palette.h"
@@ -63,7 +64,13 @@ AboutSettingsView::AboutSettingsView(Options options, QWidget *parent) : QWidget
     if (!options_.icon)
         options_.icon = QApplication::windowIcon();
     if (!options_.checkForUpdates)
-        options_.checkForUpdates = [] { UpdaterManager::shared().checkForUpdates(); };
+        options_.checkForUpdates = [] {
+            // The application's own check, as the menu command's: its answer is shown, failures too.
+            if (auto *application = AppDelegate::current())
+                application->checkForUpdates();
+            else
+                UpdaterManager::shared().checkForUpdates();
+        };
     if (!options_.openUrl)
         options_.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 

@@ -1,8 +1,17 @@
 #include "Views/Settings/AboutSettingsView.h"
 
+#include "Core/AppDelegate.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -45,4 +54,34 @@ TEST(AboutSettingsView, ShowsTheBuildAndOpensItsLinksAndTheUpdateCheck)
     EXPECT_EQ(view.findChild<QPushButton *>("Website")->text(), AboutSettingsView::websiteURL().host());
     EXPECT_EQ(view.findChild<QPushButton *>("GitHub")->text(), repository.path().mid(1));
     EXPECT_EQ(view.findChild<QLabel *>("legalNotice")->text(), AboutSettingsView::legalNotice());
+}
+
+TEST(AboutSettingsView, ItsUpdateCheckIsOneThePersonAskedForAndShowsAFeedThatCannotBeRead)
+{
+    QTemporaryDir folder;
+    std::optional<QString> shown;
+    {
+        // The program's own updater, whose feed host never resolves.
+        AppDelegate delegate({.storePath = folder.filePath(QStringLiteral("vorn.store")), .quitApplication = [] {}});
+        delegate.applicationDidFinishLaunching();
+        AboutSettingsView view;
+        view.resize(560, 480);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // The answer is a modal alert: read, then closed.
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = alert->windowTitle() + QStringLiteral(": ") + alert->text();
+                alert->done(QMessageBox::Ok);
+            }
+        });
+        reader.start(20);
+        QTest::mouseClick(view.findChild<QPushButton *>("checkForUpdates"), Qt::LeftButton);
+        EXPECT_TRUE(test::pumpUntil([&] { return shown.has_value(); }));
+    }
+    QSettings().remove(QStringLiteral("VornMainWindow"));
+    QSettings().remove(QStringLiteral("VornWindowFrame"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->startsWith(QStringLiteral("Check for Updates: The update feed could not be read"))) << shown->toStdString();
 }
