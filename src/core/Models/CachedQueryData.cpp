@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace vorn {
 
 namespace {
@@ -343,12 +345,16 @@ QueryResult CachedQueryData::toQueryResult() const
     QList<RawQueryRow> raw;
     restored.reserve(rows.size());
     raw.reserve(rows.size());
+    std::vector<bool> present;
     for (const Row &row : rows) {
         QueryRow &cells = restored.emplace_back(keys);
         RawQueryRow &values = raw.emplace_back(keys);
+        present.assign(size_t(keys->size()), false);
         qsizetype guess = 0;
         for (auto cell = row.begin(); cell != row.end(); ++cell) {
             const qsizetype position = positionOf(*keys, cell.key(), guess);
+            if (position >= 0)
+                present[size_t(position)] = true;
             const Column *column = position >= 0 ? labels[position] : nullptr;
             QueryRowInfo info{.value = DatabaseValue(),
                               .dataType = column ? column->dataType : textType,
@@ -359,6 +365,13 @@ QueryResult CachedQueryData::toQueryResult() const
                 setCell(values, *keys, cell.key(), info.value, rawGuess);
             }
             setCell(cells, *keys, cell.key(), std::move(info), guess);
+        }
+        // A column the row has no member for held a cell without a value (PostgreSQL reads NULL
+        // so): it comes back as one, not as no cell, so the grid shows it as it showed it live.
+        for (qsizetype position = 0; position < keys->size(); ++position) {
+            if (!present[size_t(position)])
+                cells.setAt(position, QueryRowInfo{.value = std::nullopt, .dataType = labels[position]->dataType,
+                                                   .format = labels[position]->format});
         }
     }
     result.rows = QueryRows(std::move(restored));

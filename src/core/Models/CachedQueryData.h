@@ -35,8 +35,8 @@ struct CachedQueryData {
     // else its description; totalCount and rawRows are not kept.
     static CachedQueryData from(const QueryResult &result);
     // Every cell a string (or the null value) with its column's dataType and format ("text" and
-    // none for a name that is no column); raw rows leave null cells out; totalCount is the
-    // number of rows.
+    // none for a name that is no column), and a cell without a value for each column the row has
+    // no member for; raw rows leave both out; totalCount is the number of rows.
     QueryResult toQueryResult() const;
 
     // {"columns":[{"name","dataType","format"?,"index"}],"rows":[{name:text|null}]}.

@@ -82,7 +82,11 @@ TEST(CachedBlockResultTest, NullCellsAndNULLTextsComeBackApart)
     EXPECT_EQ(restored.value(1, QStringLiteral("a"))->value, DatabaseValue::ofString(QStringLiteral("NULL")));
     EXPECT_FALSE(restored.rawRows[0].contains(u"a")) << "null cells are left out of the raw rows";
     EXPECT_EQ(restored.rawValue(1, QStringLiteral("a")), DatabaseValue::ofString(QStringLiteral("NULL")));
-    EXPECT_FALSE(restored.rows[1].contains(u"b")) << "a cell without a value stays without one";
+    // A column the row has no member for held a cell without a value (PostgreSQL reads NULL so).
+    const auto noValue = restored.value(1, QStringLiteral("b"));
+    ASSERT_TRUE(noValue) << "a cell without a value comes back as one";
+    EXPECT_EQ(noValue->value, std::nullopt);
+    EXPECT_EQ(noValue->dataType, QStringLiteral("uuid"));
     EXPECT_FALSE(restored.rawRows[1].contains(u"b"));
 }
 
@@ -179,7 +183,9 @@ TEST(CachedBlockResultTest, TheQueryRecordReadsWhateverItsMemberOrderAndKeepsEve
     const QueryResult restored = reordered->toQueryResult();
     EXPECT_EQ(restored.value(0, QStringLiteral("a"))->dataType, QStringLiteral("int4"));
     EXPECT_EQ(restored.value(0, QStringLiteral("b"))->value, DatabaseValue::null());
-    EXPECT_TRUE(restored.rows[1].isEmpty());
+    ASSERT_EQ(restored.rows[1].size(), 2) << "each column a cell without a value";
+    EXPECT_EQ(restored.value(1, QStringLiteral("b"))->value, std::nullopt);
+    EXPECT_TRUE(restored.rawRows[1].isEmpty());
 
     for (const char *bad : {R"({"columns":null,"rows":[]})", R"({"columns":[{"name":null,"dataType":"t","index":0}],"rows":[]})",
                             R"({"columns":[{"name":"a","dataType":"t","index":0.5}],"rows":[]})",

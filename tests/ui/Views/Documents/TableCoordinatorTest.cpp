@@ -460,6 +460,34 @@ TEST_F(TableCoordinatorTest, OddPagesShowWhatTheyHold)
     EXPECT_FALSE(tracker.hasModifications());
 }
 
+// A NULL (the null value, or no value as PostgreSQL reads it) shows the grid's NULL placeholder.
+// Only a column the database fills, in a grid that edits, reads "(Auto-generated)"; in a
+// read-only result grid, as a query block's, nothing is generated.
+TEST_F(TableCoordinatorTest, NullsShowAsNullUnlessTheDatabaseFillsTheColumn)
+{
+    const QueryResult result = page({{"id", "integer"}, {"note", "text"}, {"memo", "text"}},
+                                    {{std::nullopt, DatabaseValue::null(), std::nullopt}});
+    const DatabaseSchemaResult schema{
+        .columns = {schemaColumn("id", "integer", true), schemaColumn("note", "text"), schemaColumn("memo", "text")}};
+    const struct {
+        bool readOnlyGrid;
+        const char *id, *note, *memo;
+    } cases[] = {
+        {false, "(Auto-generated)", "(NULL)", "(NULL)"},
+        {true, "(NULL)", "(NULL)", "(NULL)"},
+    };
+    for (const auto &c : cases) {
+        ShownGrid grid(
+            {.schema = schema, .queryResult = result, .tableName = QStringLiteral("notes"), .isReadOnly = c.readOnlyGrid});
+        const auto &coordinator = *grid.coordinator;
+        for (const auto &[column, placeholder] : {std::pair{"id", c.id}, std::pair{"note", c.note}, std::pair{"memo", c.memo}}) {
+            const auto state = coordinator.cellState(0, coordinator.columnIndex(QString::fromUtf8(column)));
+            EXPECT_EQ(state.text, QString()) << column;
+            EXPECT_EQ(state.placeholder, QString::fromUtf8(placeholder)) << column << (c.readOnlyGrid ? " read-only grid" : "");
+        }
+    }
+}
+
 TEST_F(TableCoordinatorTest, DeclarativeHostFixesWhatItWasMadeWith)
 {
     DatabaseTab tab(QStringLiteral("q"), DatabaseTab::TabType::sqlEditor, DatabaseTab::QueryState::idle());

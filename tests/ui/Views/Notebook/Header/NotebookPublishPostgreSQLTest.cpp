@@ -12,6 +12,9 @@
 #include "Views/Notebook/Blocks/BlockActionBar.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
 #include "Views/Notebook/Blocks/NotebookBlocksController.h"
+#include "Views/Notebook/Dashboard/DashboardBaseItem.h"
+#include "Views/Notebook/Dashboard/DashboardGridController.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Models/CachedQueryData.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/Header/RefreshStatusButton.h"
@@ -19,6 +22,7 @@
 #include "Views/Notebook/QueryBlockViewModelInterface.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "core/Models/QStringPrinter.h"
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
@@ -120,6 +124,7 @@ protected:
         ~Window() { page.reset(); }
         NotebookDataController &data() const { return controller->dataController(); }
         NotebookToolbarController &toolbar() const { return *controller->contentController()->mainPaneController()->toolbarController(); }
+        DashboardGridController &dashboard() const { return *controller->contentController()->mainPaneController()->dashboardController(); }
     };
 
     static int sessions()
@@ -229,6 +234,59 @@ TEST_F(NotebookPublishPostgreSQLTest, AfterEditOnAReopenedPublishedNotebookABloc
     ASSERT_TRUE(test::pumpUntil([&] { return runsLogged() > runsBefore; }, std::chrono::seconds(30))) << "the run reached the server";
     ASSERT_TRUE(test::pumpUntil([&] { return model->queryResult() && model->queryResult()->rows.size() == 5; }, std::chrono::seconds(30)));
     EXPECT_EQ(model->queryError(), std::nullopt);
+}
+
+// A query's NULL on the dashboard shows as the grid's NULL, in the live result and, once the
+// notebook is published and opened again, in the result read back from the store.
+TEST_F(NotebookPublishPostgreSQLTest, ANullOnTheDashboardShowsAsNullLiveAndFromTheStoredResult)
+{
+    {
+        auto container = openStore();
+        ModelContext writer(*container);
+        auto blocks = writer.fetch<NotebookBlock>();
+        ASSERT_EQ(blocks.size(), 1u);
+        QueryBlockConfig config = *blocks.front()->queryBlockConfig();
+        config.queryText = QStringLiteral("SELECT 4 AS n, NULL::text AS note");
+        blocks.front()->saveQueryBlockConfig(config);
+        writer.save();
+    }
+    // The item's grid once it shows the row.
+    const auto grid = [](const Window &window) -> TableCoordinator * {
+        const auto &blocks = window.data().blocks();
+        auto *item = blocks.empty() ? nullptr : qobject_cast<DashboardQueryItem *>(window.dashboard().itemForBlock(blocks.front()->id()));
+        TableCoordinator *coordinator = item ? item->resultsCoordinator() : nullptr;
+        if (!coordinator || coordinator->columnIndex(QStringLiteral("n")) < 0)
+            return nullptr;
+        return coordinator->cellState(0, coordinator->columnIndex(QStringLiteral("n"))).text == QStringLiteral("4") ? coordinator : nullptr;
+    };
+    const auto expectNull = [](const TableCoordinator &coordinator) {
+        const int note = coordinator.columnIndex(QStringLiteral("note"));
+        ASSERT_GE(note, 0);
+        const TableCoordinator::CellState cell = coordinator.cellState(0, note);
+        EXPECT_EQ(cell.text, QString());
+        EXPECT_EQ(cell.placeholder, QStringLiteral("(NULL)"));
+    };
+
+    auto window = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->page.get()));
+    window->data().setViewMode(NotebookViewMode::dashboard);
+    ASSERT_TRUE(test::pumpUntil([&] { return grid(*window) != nullptr; }, std::chrono::seconds(30)));
+    expectNull(*grid(*window));
+
+    NotebookToolbarController &toolbar = window->toolbar();
+    toolbar.publishTapped();
+    ASSERT_TRUE(test::pumpUntil([&] { return toolbar.visibleFace() == Face::preview && !window->data().isRefreshing(); },
+                                std::chrono::seconds(30)));
+    toolbar.confirmPublishTapped();
+    ASSERT_TRUE(test::pumpUntil([&] { return toolbar.visibleFace() == Face::published && !window->data().isRefreshing(); },
+                                std::chrono::seconds(30)));
+    window.reset();
+
+    auto reopened = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened->page.get()));
+    ASSERT_TRUE(test::pumpUntil([&] { return reopened->data().isViewingPublished() && grid(*reopened) != nullptr; }))
+        << "the stored result shows";
+    expectNull(*grid(*reopened));
 }
 
 } // namespace

@@ -62,7 +62,8 @@ TEST(SingleValueNumberText, WholeCLocaleLiteralsOnly)
 
 namespace {
 
-// One column "v" over the given cells; a missing entry is a row without the cell, none a null.
+// One column "v" over the given cells; a missing entry is a row without a member (read back as
+// a cell without a value), none a null.
 QueryResult columnOf(const QList<std::optional<std::optional<QString>>> &cells)
 {
     CachedQueryData data;
@@ -90,7 +91,7 @@ TEST(SingleValueQuerySource, AggregationOverMixedCells)
                                                        QStringLiteral("north"), QStringLiteral("1e1"), QStringLiteral("12 "),
                                                        QStringLiteral("")};
     cells.append(std::optional<QString>()); // a null cell
-    cells.append(std::nullopt);             // no cell at all
+    cells.append(std::nullopt);             // no member: a cell without a value
     const QueryResult mixed = columnOf(cells);
     const struct {
         A aggregation;

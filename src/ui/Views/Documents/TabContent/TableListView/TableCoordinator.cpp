@@ -559,8 +559,11 @@ TableCoordinator::CellState TableCoordinator::cellState(int row, int column) con
         state.isModified = inserted || change->hasChanged();
     } else {
         // An engine may read NULL as no value or as the null value; the grid shows both alike.
+        // Only a column the database fills, in a grid that edits, is "(Auto-generated)": a
+        // read-only result grid (a query block's) generates nothing, its empty cells are NULLs.
         if (!cell->value || cell->value->isNull()) {
-            state.placeholder = state.isReadOnly ? QStringLiteral("(Auto-generated)") : QStringLiteral("(NULL)");
+            const bool generated = state.isReadOnly && !isReadOnly_;
+            state.placeholder = generated ? QStringLiteral("(Auto-generated)") : QStringLiteral("(NULL)");
         } else {
             switch (cell->value->kind()) {
             case DatabaseValue::Kind::String:
