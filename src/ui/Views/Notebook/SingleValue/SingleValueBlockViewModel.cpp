@@ -220,6 +220,13 @@ QCoro::Task<> SingleValueBlockViewModel::fetchSingleValue()
         co_return;
     }
     const SingleValueBlockConfig config = *config_;
+    // A block that showed its stored number (a published dashboard, then Edit) has never
+    // connected: its run connects first, as a first load does, and fetches once connected.
+    if (!uuidFrom(config.sourceQueryBlockId) && !config.connectionKeychainId.isEmpty() &&
+        databaseTypeFromRawValue(config.databaseType) && !session_->isConnected() && resolveConnectionUri(config)) {
+        co_await reconnectAndLoad(config);
+        co_return;
+    }
     setIsLoadingSingleValue(true);
     setSingleValueError(std::nullopt);
 

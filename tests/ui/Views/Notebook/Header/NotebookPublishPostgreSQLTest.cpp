@@ -1,8 +1,10 @@
 #include "Views/Notebook/NotebookViewController.h"
 
+#include "Models/CachedSingleValue.h"
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
+#include "Models/SingleValueBlockConfig.h"
 #include "Models/StoreSchema.h"
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
@@ -20,6 +22,7 @@
 #include "Views/Notebook/Header/RefreshStatusButton.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/QueryBlockViewModelInterface.h"
+#include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Models/QStringPrinter.h"
@@ -35,6 +38,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -287,6 +292,67 @@ TEST_F(NotebookPublishPostgreSQLTest, ANullOnTheDashboardShowsAsNullLiveAndFromT
     ASSERT_TRUE(test::pumpUntil([&] { return reopened->data().isViewingPublished() && grid(*reopened) != nullptr; }))
         << "the stored result shows";
     expectNull(*grid(*reopened));
+}
+
+// A published notebook opened again shows its metric from the store without connecting; after
+// Edit, the single-value item's Run on the dashboard connects and fetches the server's number.
+TEST_F(NotebookPublishPostgreSQLTest, AfterEditOnAReopenedPublishedNotebookASingleValueRunConnectsAndFetches)
+{
+    QUuid metricId;
+    {
+        auto container = openStore();
+        ModelContext writer(*container);
+        auto stored = writer.fetch<Notebook>();
+        ASSERT_EQ(stored.size(), 1u);
+        stored.front()->setIsPublished(true);
+        auto connections = writer.fetch<Connection>();
+        ASSERT_EQ(connections.size(), 1u);
+        auto metric = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::singleValue, 1);
+        metric->setTitle(QStringLiteral("Revenue"));
+        metric->setDashboardSortOrder(1);
+        SingleValueBlockConfig config;
+        config.connectionKeychainId = connections.front()->keychainId();
+        config.connectionName = connections.front()->name();
+        config.databaseType = rawValue(DatabaseType::postgres);
+        config.databaseName = pg::chinookDatabase();
+        config.schemaName = QStringLiteral("public");
+        config.tableName = QStringLiteral("invoice");
+        config.column = QStringLiteral("total");
+        config.aggregation = AggregationFunction::sum;
+        metric->saveSingleValueConfig(config);
+        metric->saveCachedResult(CachedSingleValue{.value = 7});
+        metricId = metric->id();
+        writer.insert(metric);
+        writer.save();
+    }
+    auto window = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->page.get()));
+    NotebookDataController &data = window->data();
+    ASSERT_TRUE(data.isViewingPublished());
+    const auto block = std::find_if(data.blocks().begin(), data.blocks().end(), [&](const auto &b) { return b->id() == metricId; });
+    ASSERT_NE(block, data.blocks().end());
+    const auto model = std::dynamic_pointer_cast<SingleValueBlockViewModel>(data.singleValueViewModel(*block));
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(test::pumpUntil([&] { return model->singleValueResult() == 7.0; })) << "the stored number";
+    EXPECT_FALSE(model->session()->isConnected());
+
+    window->toolbar().editTapped();
+    data.setViewMode(NotebookViewMode::dashboard);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        auto *item = window->dashboard().itemForBlock(metricId);
+        return item && !item->isPublished() && item->isVisible();
+    }));
+    DashboardBaseItem *item = window->dashboard().itemForBlock(metricId);
+    item->setHovered(true);
+    BlockActionButton *run = item->actionBar()->runButton();
+    QTest::mouseClick(run, Qt::LeftButton, {}, run->rect().center());
+    auto admin = pg::connect(pg::chinookDatabase());
+    const double expected = pg::exec(admin.get(), QStringLiteral("SELECT SUM(total) FROM invoice")).toDouble();
+    ASSERT_TRUE(test::pumpUntil([&] { return model->singleValueResult() == expected || model->singleValueError(); },
+                                std::chrono::seconds(30)));
+    EXPECT_EQ(model->singleValueError(), std::nullopt);
+    EXPECT_EQ(model->singleValueResult(), expected);
+    EXPECT_EQ(model->block()->cachedSingleValue(), CachedSingleValue{expected});
 }
 
 } // namespace

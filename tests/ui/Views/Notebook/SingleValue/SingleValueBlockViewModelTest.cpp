@@ -163,6 +163,13 @@ protected:
         sqlite3_close(db);
         return value;
     }
+    void chinookExec(const char *sql) const
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(chinook).constData(), &db);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
 };
 
 } // namespace
@@ -206,13 +213,22 @@ TEST_F(SingleValueBlockViewModelTest, ChoicesLeadToTheTablesSumAndItsCache)
     // A failed fetch keeps the number and shows the message; the next success clears it.
     model->setColumn(QStringLiteral("BillingCountry"));
     EXPECT_TRUE(pumpUntil([&] { return !model->isLoadingSingleValue(); }));
-    wait(model->cleanup());
+    chinookExec("ALTER TABLE Invoice RENAME TO Invoices");
     wait(model->fetchSingleValue());
-    EXPECT_EQ(model->singleValueError(), QStringLiteral("Not connected to database"));
-    EXPECT_EQ(*model->singleValueResult(), chinookValue("SELECT COUNT(BillingCountry) FROM Invoice"));
+    ASSERT_TRUE(model->singleValueError());
+    EXPECT_TRUE(model->singleValueError()->contains(QStringLiteral("Invoice"))) << model->singleValueError()->toStdString();
+    EXPECT_EQ(*model->singleValueResult(), chinookValue("SELECT COUNT(BillingCountry) FROM Invoices"));
+    chinookExec("ALTER TABLE Invoices RENAME TO Invoice");
     wait(model->reconnectAndRefresh());
     EXPECT_EQ(model->singleValueError(), std::nullopt);
     EXPECT_FALSE(model->isConnecting());
+
+    // A run after the block's session was closed connects it again first.
+    wait(model->cleanup());
+    wait(model->fetchSingleValue());
+    EXPECT_EQ(model->singleValueError(), std::nullopt);
+    EXPECT_TRUE(model->session()->isConnected());
+    EXPECT_EQ(*model->singleValueResult(), chinookValue("SELECT COUNT(BillingCountry) FROM Invoice"));
 
     // A label is stored without a fetch; an empty one removes it.
     model->setLabel(QStringLiteral("Revenue"));
