@@ -12,6 +12,7 @@
 #include "Views/Notebook/Header/ToolbarControls.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -230,6 +231,8 @@ void NotebookToolbarController::build(const RefreshClock &clock)
                                        QFont::Normal, false);
     refreshStatusButton_ = new RefreshStatusButton(dataController_, publishedToolbar_, clock);
     publishedToolbar_->hide();
+    for (QWidget *face : {normalToolbar_, previewToolbar_, publishedToolbar_})
+        face->installEventFilter(this);
 
     updateToolbarVisibility();
     updateScrollState();
@@ -345,6 +348,16 @@ void NotebookToolbarController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutFaces();
+}
+
+bool NotebookToolbarController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The faces place their controls by hand, so a control whose size hint changed (the refresh
+    // indicator's text as time passes) asks its face, not a layout, to place it again.
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == normalToolbar_ || watched == previewToolbar_ || watched == publishedToolbar_))
+        layoutFaces();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotebookToolbarController::layoutFaces()

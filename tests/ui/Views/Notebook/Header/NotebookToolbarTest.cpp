@@ -406,6 +406,44 @@ TEST_F(NotebookToolbarTest, RefreshIndicatorTicksOnItsClockOnlyInAWindowAndItsPo
     EXPECT_EQ(indicator.text(), QStringLiteral("Just now"));
 }
 
+// On the published face the indicator is as wide as its text and right against Edit, each time
+// the text changes: a refresh that turns "Never refreshed" into "Just now", and the minute after.
+TEST_F(NotebookToolbarTest, RefreshIndicatorKeepsToItsTextsWidthBesideEdit)
+{
+    storeBlock(NotebookBlockKind::query, QStringLiteral("Tracks"));
+    auto controller = openRecorded();
+    makeViewModels(*controller);
+    controller->setIsViewingPublished(true);
+    controller->setViewMode(NotebookViewMode::dashboard);
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    VirtualBarClock timers;
+    NotebookToolbarController toolbar(*controller, {.now = [&] { return base.addMSecs(timers.now()); }, .timers = &timers});
+    toolbar.resize(900, 44);
+    toolbar.show();
+    settle();
+    ASSERT_EQ(toolbar.visibleFace(), Face::published);
+    RefreshStatusButton *indicator = toolbar.refreshStatusButton();
+    QWidget *edit = toolbar.faceView(Face::published)->findChild<QWidget *>(QStringLiteral("EditButton"));
+    ASSERT_NE(edit, nullptr);
+    const auto expectFitted = [&](const QString &text) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(indicator->text(), text);
+        EXPECT_EQ(indicator->width(), indicator->sizeHint().width());
+        EXPECT_EQ(indicator->x() + indicator->width() + 8, edit->x());
+    };
+    expectFitted(QStringLiteral("Never refreshed"));
+
+    controller->rerunAllQueries();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !controller->isRefreshing(); }, std::chrono::seconds(5)));
+    settle();
+    expectFitted(QStringLiteral("Just now"));
+
+    timers.advance(62'000);
+    settle();
+    ASSERT_NE(indicator->text(), QStringLiteral("Just now"));
+    expectFitted(abbreviatedRelativeTime(*controller->lastRefreshedAt(), base.addMSecs(timers.now())));
+}
+
 } // namespace
 
 namespace {
