@@ -8,20 +8,35 @@
 #include "Views/Notebook/Shared/FormattedValue.h"
 #include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
 
-QFont valueFont()
+constexpr int stackInset = 16;
+constexpr int valueSize = 48;
+// Below this a number no longer reads at a glance; a longer one is elided after its sign and
+// leading digits.
+constexpr int smallestValueSize = 10;
+
+QFont valueFont(int size = valueSize)
 {
-    // No rounded system design on this platform: the plain bold system font, at a fixed size.
-    return TextStyles::systemFont(48, QFont::Bold);
+    // No rounded system design on this platform: the plain bold system font.
+    return TextStyles::systemFont(size, QFont::Bold);
+}
+
+int textWidth(const QFont &font, const QString &text)
+{
+    // As the label measures itself.
+    return QFontMetrics(font).boundingRect(QRect(), Qt::AlignCenter | Qt::TextSingleLine, text).width();
 }
 
 } // namespace
@@ -33,7 +48,7 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     setObjectName(QStringLiteral("SingleValueDisplayView"));
     // The stack sits 4 below the centre and keeps 16 from every edge.
     auto *outer = new QGridLayout(this);
-    outer->setContentsMargins(16, 16 + 8, 16, 16);
+    outer->setContentsMargins(stackInset, stackInset + 8, stackInset, stackInset);
     // The stack spans the width, so that a message wraps only where the card is narrow and
     // takes the height of its lines.
     auto *holder = new QWidget(this);
@@ -54,6 +69,9 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     valueLabel_->setFont(valueFont());
     valueLabel_->setAlignment(Qt::AlignCenter);
     valueLabel_->setWordWrap(false);
+    // The number's size follows the view's width (see the fit), so its width at 48 must not hold
+    // the view wider.
+    valueLabel_->setMinimumWidth(1);
     labelField_ = new QLineEdit(holder);
     labelField_->setObjectName(QStringLiteral("labelField"));
     labelField_->setPlaceholderText(QStringLiteral("Add label"));
@@ -144,7 +162,8 @@ void SingleValueDisplayView::updateContent()
     }
     errorLabel_->hide();
     if (const std::optional<double> &value = viewModel_->singleValueResult()) {
-        valueLabel_->setText(abbreviatedString(*value));
+        valueText_ = abbreviatedString(*value);
+        fitValueText();
         valueLabel_->show();
         labelField_->show();
         syncLabelFromConfigOrFallback();
@@ -152,6 +171,27 @@ void SingleValueDisplayView::updateContent()
     }
     valueLabel_->hide();
     labelField_->hide();
+}
+
+void SingleValueDisplayView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitValueText();
+}
+
+void SingleValueDisplayView::fitValueText()
+{
+    // 48 whenever the number fits the view's width; a narrower view steps the size down, so that
+    // a long or negative number is never cut at both ends and never loses its sign.
+    const int available = std::max(0, width() - 2 * stackInset);
+    int size = valueSize;
+    while (size > smallestValueSize && textWidth(valueFont(size), valueText_) > available)
+        --size;
+    const QFont font = valueFont(size);
+    valueLabel_->setFont(font);
+    valueLabel_->setText(textWidth(font, valueText_) > available
+                             ? QFontMetrics(font).elidedText(valueText_, Qt::ElideRight, available)
+                             : valueText_);
 }
 
 void SingleValueDisplayView::updateFallbackLabel(std::optional<QString> fallbackLabel)

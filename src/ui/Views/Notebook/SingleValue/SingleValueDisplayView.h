@@ -34,9 +34,13 @@ public:
     QLabel *valueLabel() const { return valueLabel_; }
     QLineEdit *labelField() const { return labelField_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void scheduleUpdate();
     void updateContent();
+    void fitValueText();
     void syncLabelFromConfigOrFallback();
     void applyColors();
 
@@ -44,6 +48,7 @@ private:
     std::optional<QString> fallbackLabel_;
     bool isLabelEditable_;
     bool updateScheduled_ = false;
+    QString valueText_;
     QVBoxLayout *stack_ = nullptr;
     ProgressSpinner *spinner_ = nullptr;
     QLabel *errorLabel_ = nullptr;

@@ -7,6 +7,7 @@
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Chart/StyledDropdown.h"
+#include "Views/Notebook/Shared/FormattedValue.h"
 
 #include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
@@ -224,6 +225,52 @@ TEST_F(SingleValueViewsTest, LoadingHidesAnEarlierError)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.spinner()->isVisible());
     EXPECT_TRUE(view.errorLabel()->isVisible());
+}
+
+// A number too wide for the card at 48 is set smaller until it shows whole, sign included; 48
+// again once the card is wide enough.
+TEST_F(SingleValueViewsTest, AWideNegativeNumberStepsDownUntilItFitsTheCard)
+{
+    CachedQueryData losses;
+    losses.columns = {{QStringLiteral("n"), QStringLiteral("int4"), std::nullopt, 0}};
+    for (const char *n : {"-1500000", "-8"})
+        losses.rows.push_back({{QStringLiteral("n"), QString::fromUtf8(n)}});
+    auto source = storeBlock(NotebookBlockKind::query, QStringLiteral("Losses"));
+    source->setCachedResultJSON(*losses.jsonText());
+    writer->save();
+    data_->load();
+    model = std::dynamic_pointer_cast<SingleValueBlockViewModel>(data_->singleValueViewModel(data_->blocks().at(1)));
+    ASSERT_TRUE(model);
+    model->connectToQuerySource(source->id(), QStringLiteral("losses"));
+    model->setColumn(QStringLiteral("n"));
+    ASSERT_TRUE(pumpUntil([&] { return model->singleValueResult() == -1500008.0; }));
+
+    // The card in a column that sets its width, as the notebook's does.
+    QWidget column;
+    column.resize(800, 200);
+    SingleValueBlockController card(data_->blocks().at(1), *data_);
+    QWidget *content = card.view();
+    content->setParent(&column);
+    content->setGeometry(0, 0, 208, 140);
+    column.show();
+    ASSERT_TRUE(pumpUntil([&] { return card.configController()->singleValueDisplayView() != nullptr; }));
+    SingleValueDisplayView *display = card.configController()->singleValueDisplayView();
+    QLabel *value = display->valueLabel();
+    for (const int width : {208, 700, 240}) {
+        SCOPED_TRACE(width);
+        content->setGeometry(0, 0, width, 140);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(content->width(), width);
+        ASSERT_TRUE(value->isVisible());
+        EXPECT_EQ(value->text(), abbreviatedString(-1500008));
+        const QRect inCard(value->mapTo(content, QPoint(0, 0)), value->size());
+        EXPECT_TRUE(content->rect().contains(inCard));
+        EXPECT_GE(value->width(), value->sizeHint().width()) << "the text is cut inside its label";
+        if (width == 700)
+            EXPECT_EQ(value->font().pixelSize(), 48);
+        else
+            EXPECT_LT(value->font().pixelSize(), 48);
+    }
 }
 
 #include "Models/Connection.h"
