@@ -1,8 +1,12 @@
 #include "Shared/KitStyle.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QStyleOptionSlider>
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -35,6 +39,20 @@ QColor contrasting(const QPalette &palette, qreal alpha)
     return colour;
 }
 
+// A combo box's popup draws its own marks, so its items are left to the base style.
+bool hasCheckAndIcon(const QStyleOptionMenuItem *item, const QWidget *widget)
+{
+    return item && item->checkType != QStyleOptionMenuItem::NotCheckable && !item->icon.isNull() &&
+           !qobject_cast<const QComboBox *>(widget) &&
+           !(item->styleObject && item->styleObject->property("_q_isComboBoxPopupItem").toBool());
+}
+
+// The width of the column the base style keeps for a check mark or an icon in a row this high.
+int checkColumnWidth(const QStyleOptionMenuItem &item, int rowHeight)
+{
+    return std::max({int(rowHeight * 0.79), item.maxIconWidth, 21});
+}
+
 } // namespace
 
 void KitStyle::install()
@@ -59,6 +77,42 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void KitStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (element != CE_MenuItem || !hasCheckAndIcon(item, widget)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The highlight and the check mark, as for an item without an icon.
+    QStyleOptionMenuItem check = *item;
+    check.icon = QIcon();
+    check.text.clear();
+    QProxyStyle::drawControl(element, &check, painter, widget);
+    // Then the icon (its "on" image when checked) and the title, a column further on, over that
+    // highlight; not checkable, so the base style draws no frame round the icon.
+    QStyleOptionMenuItem rest = *item;
+    rest.checkType = QStyleOptionMenuItem::NotCheckable;
+    const int column = checkColumnWidth(*item, item->rect.height());
+    rest.rect = visualRect(item->direction, item->rect, item->rect.adjusted(column, 0, 0, 0));
+    if ((item->state & State_Selected) && (item->state & State_Enabled)) {
+        rest.state &= ~State_Selected;
+        rest.palette.setColor(QPalette::Text, item->palette.color(QPalette::HighlightedText));
+    }
+    QProxyStyle::drawControl(element, &rest, painter, widget);
+}
+
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                 const QWidget *widget) const
+{
+    QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (type == CT_MenuItem && hasCheckAndIcon(item, widget))
+        base.rwidth() += checkColumnWidth(*item, base.height());
+    return base;
 }
 
 int KitStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,

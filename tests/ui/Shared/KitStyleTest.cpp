@@ -176,3 +176,58 @@ TEST(KitStyleTest, ADisabledMenuItemIsTheDimmestTextInBothAppearances)
         EXPECT_LT(contrast(disabled), contrast(enabled));
     }
 }
+
+// A checkable item with an icon (the prompt's connections: an engine logo each) shows a check
+// mark when checked, wholly before the icon, which stays where an unchecked row has it and is not
+// framed; the base style gave a checked row only a faint frame round its icon.
+TEST(KitStyleTest, ACheckedItemWithAnIconShowsItsCheckMarkBeforeTheIcon)
+{
+    QPixmap logo(16, 16);
+    logo.fill(QColor(220, 0, 0));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        KitStyle style;
+        QMenu menu;
+        menu.setStyle(&style);
+        menu.setPalette(Palette::widgetPalette(dark));
+        QAction *checked = menu.addAction(QIcon(logo), QStringLiteral("Sales"));
+        QAction *unchecked = menu.addAction(QIcon(logo), QStringLiteral("Sales"));
+        for (QAction *action : {checked, unchecked})
+            action->setCheckable(true);
+        checked->setChecked(true);
+        menu.resize(menu.sizeHint());
+        const QImage image = menu.grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        // Inside the menu's edge, which the rows touch.
+        const QRect first = menu.actionGeometry(checked).adjusted(2, 2, -2, -2);
+        const QRect second = menu.actionGeometry(unchecked).adjusted(2, 2, -2, -2);
+        ASSERT_EQ(first.size(), second.size());
+        const auto at = [&](const QRect &row, int x, int y) {
+            return image.pixelColor(QPointF((row.topLeft() + QPoint(x, y)) * scale).toPoint());
+        };
+        QRect icon[2];
+        QRect difference;
+        int strongest = 0;
+        const QColor panel = at(second, second.width() - 6, second.height() / 2);
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x) {
+                const QColor a = at(first, x, y);
+                const QColor b = at(second, x, y);
+                for (int row = 0; row < 2; ++row) {
+                    const QColor c = row == 0 ? a : b;
+                    if (c.red() > 180 && c.green() < 60 && c.blue() < 60)
+                        icon[row] |= QRect(x, y, 1, 1);
+                }
+                if (a != b) {
+                    difference |= QRect(x, y, 1, 1);
+                    strongest = std::max(strongest, std::abs(a.lightness() - panel.lightness()));
+                }
+            }
+        }
+        ASSERT_FALSE(icon[0].isEmpty());
+        EXPECT_EQ(icon[0], icon[1]);
+        ASSERT_FALSE(difference.isEmpty()) << "no check mark";
+        EXPECT_LT(difference.right(), icon[0].left()) << "the rows differ beside the icon or round it";
+        EXPECT_GE(strongest, 80) << "the check mark is too faint";
+    }
+}
