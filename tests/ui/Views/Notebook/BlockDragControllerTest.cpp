@@ -309,8 +309,15 @@ TEST(DashboardDragHandle, GestureBeyondTheHandleEndsOnceAndOtherInputCancels)
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(elsewhere, &wheel);
         },
-        [&] { QTest::mousePress(elsewhere, Qt::RightButton); },
-        [&] { QTest::mousePress(elsewhere, Qt::MiddleButton); },
+        // Released again: a button QTest still holds makes later tests' clicks two-button ones.
+        [&] {
+            QTest::mousePress(elsewhere, Qt::RightButton);
+            QTest::mouseRelease(elsewhere, Qt::RightButton);
+        },
+        [&] {
+            QTest::mousePress(elsewhere, Qt::MiddleButton);
+            QTest::mouseRelease(elsewhere, Qt::MiddleButton);
+        },
         [&] { handle->hide(); },
     };
     for (size_t i = 0; i < cancellers.size(); ++i) {
