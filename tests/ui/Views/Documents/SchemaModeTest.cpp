@@ -156,18 +156,31 @@ TEST(SchemaModeSQLiteTest, AColumnAddedAndOneRenamedReachTheFileOnCommit)
     EXPECT_EQ(tableInfo(chinook.path, "Genre"), (QStringList{"GenreId INTEGER", "Title NVARCHAR(120)", "mood TEXT", "c2 INTEGER"}));
 }
 
+// Chinook's Album in schema mode, its indexes loaded.
+struct AlbumSchema {
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    std::optional<ShownSchema> shown;
+
+    void open()
+    {
+        chinook.open(QStringLiteral("Album"));
+        ASSERT_TRUE(chinook.controller);
+        chinook.controller->loadIndexesIfNeeded(true);
+        ASSERT_TRUE(pumpUntil([&] { return chinook.controller->cachedIndexes().has_value(); }));
+        shown.emplace(*chinook.controller, DatabaseType::sqlite, chinook.center);
+    }
+};
+
 // SQLite reads a double-quoted name that matches no column as text: an index edited to name one
 // would index the text 'Nope' and break every later ALTER of the table.
 TEST(SchemaModeSQLiteTest, AnIndexEditedToNameAMissingColumnFailsTheSaveAndKeepsTheIndex)
 {
-    IsolatedSettings settings;
-    ChinookTab chinook;
-    chinook.open(QStringLiteral("Album"));
-    ASSERT_TRUE(chinook.controller);
+    AlbumSchema album;
+    ASSERT_NO_FATAL_FAILURE(album.open());
+    auto &chinook = album.chinook;
     auto &controller = *chinook.controller;
-    controller.loadIndexesIfNeeded(true);
-    ASSERT_TRUE(pumpUntil([&] { return controller.cachedIndexes().has_value(); }));
-    ShownSchema shown(controller, DatabaseType::sqlite, chinook.center);
+    ShownSchema &shown = *album.shown;
     int row = -1;
     for (int i = 0; i < shown.view->indexRowCount(); ++i)
         if (shown.view->indexText(i, SchemaModeView::indexName) == u"IFK_AlbumArtistId")
@@ -189,15 +202,11 @@ TEST(SchemaModeSQLiteTest, AnIndexEditedToNameAMissingColumnFailsTheSaveAndKeeps
 // shows its own column.
 TEST(SchemaModeSQLiteTest, ANewColumnNamedLikeALoadedOneLeavesTheLoadedRowAsItIs)
 {
-    IsolatedSettings settings;
-    ChinookTab chinook;
-    chinook.open(QStringLiteral("Album"));
-    ASSERT_TRUE(chinook.controller);
-    auto &controller = *chinook.controller;
-    controller.loadIndexesIfNeeded(true);
-    ASSERT_TRUE(pumpUntil([&] { return controller.cachedIndexes().has_value(); }));
+    AlbumSchema album;
+    ASSERT_NO_FATAL_FAILURE(album.open());
+    auto &controller = *album.chinook.controller;
     auto &tracker = controller.schemaModificationTracker();
-    ShownSchema shown(controller, DatabaseType::sqlite, chinook.center);
+    ShownSchema &shown = *album.shown;
     auto *columns = shown.view->columnTable();
     const auto state = [&](int row) { return columns->model()->index(row, SchemaModeView::columnName).data(Qt::UserRole).toInt(); };
     const int title = shown.view->columnRow("Title");
