@@ -184,9 +184,18 @@ void SingleValueDisplayView::fitValueText()
     // 48 whenever the number fits the view's width; a narrower view steps the size down, so that
     // a long or negative number is never cut at both ends and never loses its sign.
     const int available = std::max(0, width() - 2 * stackInset);
+    const auto fits = [&](int size) { return textWidth(valueFont(size), valueText_) <= available; };
     int size = valueSize;
-    while (size > smallestValueSize && textWidth(valueFont(size), valueText_) > available)
-        --size;
+    if (!fits(size)) {
+        // A text's width follows its size closely: start where 48's width says it fits, then
+        // settle on the largest size that does, rather than measuring every size down from 48.
+        const int wide = std::max(1, textWidth(valueFont(valueSize), valueText_));
+        size = std::clamp(int(qint64(valueSize) * available / wide), smallestValueSize, valueSize - 1);
+        while (size < valueSize - 1 && fits(size + 1))
+            ++size;
+        while (size > smallestValueSize && !fits(size))
+            --size;
+    }
     const QFont font = valueFont(size);
     valueLabel_->setFont(font);
     valueLabel_->setText(textWidth(font, valueText_) > available
