@@ -2,6 +2,48 @@
 
 namespace vorn {
 
+RowKeyValues::RowKeyValues(std::shared_ptr<const QueryResultStore::Source> source, qsizetype rows,
+                           std::vector<qsizetype> columns, std::vector<bool> bytes)
+    : source_(std::move(source)), rows_(rows), columns_(std::move(columns)), bytes_(std::move(bytes))
+{
+    bytes_.resize(columns_.size());
+}
+
+DatabaseValue RowKeyValues::at(qsizetype index) const
+{
+    if (!source_)
+        return held_.at(index);
+    const qsizetype width = qsizetype(columns_.size());
+    const qsizetype row = index / width;
+    const size_t column = size_t(index % width);
+    if (!source_->cell(row, columns_[column]).bytes)
+        return DatabaseValue::null();
+    return source_->value(row, columns_[column], bytes_[column]);
+}
+
+QList<DatabaseValue> RowKeyValues::toList() const
+{
+    if (!source_)
+        return held_;
+    QList<DatabaseValue> values;
+    values.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        values.append(at(i));
+    return values;
+}
+
+QList<DatabaseValue> &RowKeyValues::own()
+{
+    if (source_) {
+        held_ = toList();
+        source_.reset();
+        columns_.clear();
+        bytes_.clear();
+        rows_ = 0;
+    }
+    return held_;
+}
+
 QueryResult QueryResult::fromStore(QList<QueryColumnInfo> columns, std::shared_ptr<const QueryResultStore> store)
 {
     QueryResult result;

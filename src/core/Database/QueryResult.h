@@ -15,7 +15,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorn {
 
@@ -28,6 +30,37 @@ using QueryRow = ResultRow<QueryRowInfo>;
 using RawQueryRow = ResultRow<std::optional<DatabaseValue>>;
 using QueryRows = ResultRows<QueryRow>;
 using RawQueryRows = ResultRows<RawQueryRow>;
+
+// The key values of a page's rows, row after row: held, or read when asked for from the key
+// cells a driver left where its client library put them (a page nobody edits reads none).
+// Changing them first takes every value in.
+class RowKeyValues {
+public:
+    RowKeyValues() = default;
+    RowKeyValues(QList<DatabaseValue> values) : held_(std::move(values)) {}
+    // `rows` rows of `source`, its columns `columns` a row, each read as text or, where
+    // `bytes`, as bytes; a cell without a value is null.
+    RowKeyValues(std::shared_ptr<const QueryResultStore::Source> source, qsizetype rows, std::vector<qsizetype> columns,
+                 std::vector<bool> bytes);
+
+    qsizetype size() const { return source_ ? rows_ * qsizetype(columns_.size()) : held_.size(); }
+    bool isEmpty() const { return size() == 0; }
+    DatabaseValue at(qsizetype index) const;
+    QList<DatabaseValue> toList() const;
+
+    void reserve(qsizetype size) { own().reserve(size); }
+    void append(DatabaseValue value) { own().append(std::move(value)); }
+    void remove(qsizetype index, qsizetype count) { own().remove(index, count); }
+
+private:
+    QList<DatabaseValue> &own();
+
+    QList<DatabaseValue> held_;
+    std::shared_ptr<const QueryResultStore::Source> source_;
+    qsizetype rows_ = 0;
+    std::vector<qsizetype> columns_;
+    std::vector<bool> bytes_;
+};
 
 // The engine-neutral result of one statement or one page of a table.
 struct QueryResult {
@@ -43,7 +76,7 @@ struct QueryResult {
     // or the hidden rowid on SQLite), never a display text. Covers the first rows of the page;
     // rows after them (new rows) have none. Read through rowKey.
     QStringList rowKeyColumns;
-    QList<DatabaseValue> rowKeyValues;
+    RowKeyValues rowKeyValues;
 
     // Rows and raw rows both read from `store`; totalCount is its row count.
     static QueryResult fromStore(QList<QueryColumnInfo> columns, std::shared_ptr<const QueryResultStore> store);

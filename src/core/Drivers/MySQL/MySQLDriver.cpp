@@ -34,11 +34,15 @@ const DatabaseValue currentDatabase = DatabaseValue::null();
 
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
 
-// "MySQL query returned N rows", formatted straight from the number: a QDebug stream costs a
-// text stream and a locale a line.
+// "MySQL query returned N rows", formatted straight from the number (a QDebug stream costs a
+// text stream and a locale a line), and written once the page is on its way: a write to a pipe
+// or a terminal can take longer than building the page. Called on the actor's thread.
 void logRowCount(MYSQL_RES *result)
 {
-    qCInfo(lcMySQL, "MySQL query returned %llu rows", static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0));
+    if (!lcMySQL().isInfoEnabled())
+        return;
+    const auto rows = static_cast<unsigned long long>(result ? mysql_num_rows(result) : 0);
+    Executor::current().post([rows] { qCInfo(lcMySQL, "MySQL query returned %llu rows", rows); });
 }
 
 } // namespace

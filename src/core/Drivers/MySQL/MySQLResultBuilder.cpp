@@ -18,61 +18,6 @@ int firstField(const MYSQL_FIELD *fields, unsigned count, const QString &name)
     return -1;
 }
 
-// The key cells of a page, turned into values once the page is read: its plain ASCII texts
-// (integers, codes) become strings that share one block, one allocation for the page's keys
-// instead of one a row. Each string is a value of its own all the same: changing one copies it
-// while the block is shared, and the last one left may grow over memory no other string uses.
-// The cells point into the stored result, which must outlive values().
-class PageKeys {
-public:
-    void reserve(qsizetype cells) { cells_.reserve(size_t(cells)); }
-
-    void add(const MYSQL_FIELD &field, const char *bytes, unsigned long length)
-    {
-        bool ascii = bytes && length > 0 && !MySQLValues::holdsBytes(field);
-        for (unsigned long i = 0; ascii && i < length; ++i)
-            ascii = uchar(bytes[i]) < 0x80;
-        if (ascii)
-            units_ += qsizetype(length) + 1;
-        cells_.push_back({&field, bytes, length, ascii});
-    }
-
-    // The cells' values in order, each as MySQLValues::decode gives it.
-    QList<DatabaseValue> values() const
-    {
-        QList<DatabaseValue> values;
-        values.reserve(qsizetype(cells_.size()));
-        QString block(units_, Qt::Uninitialized);
-        char16_t *out = units_ > 0 ? reinterpret_cast<char16_t *>(block.data()) : nullptr;
-        for (const Cell &cell : cells_) {
-            if (!cell.ascii) {
-                values.append(MySQLValues::decode(*cell.field, cell.bytes, cell.length));
-                continue;
-            }
-            char16_t *begin = out;
-            for (unsigned long i = 0; i < cell.length; ++i)
-                *out++ = char16_t(uchar(cell.bytes[i]));
-            // Each string ends in '\0', as Qt's own strings do.
-            *out++ = u'\0';
-            QString::DataPointer slice = block.data_ptr();
-            slice.ptr = begin;
-            slice.size = qsizetype(cell.length);
-            values.append(DatabaseValue::ofString(QString(std::move(slice))));
-        }
-        return values;
-    }
-
-private:
-    struct Cell {
-        const MYSQL_FIELD *field;
-        const char *bytes;
-        unsigned long length;
-        bool ascii;
-    };
-    std::vector<Cell> cells_;
-    qsizetype units_ = 0;
-};
-
 } // namespace
 
 void Statement::begin(MYSQL_RES *result)
@@ -118,27 +63,19 @@ namespace {
 // goes: a row is its cells' places and lengths.
 class StoredRows final : public QueryResultStore::Source {
 public:
+    // Takes every row of the result in.
     explicit StoredRows(MySQLResult result) : result_(std::move(result)), fieldCount_(mysql_num_fields(result_.get()))
     {
         const auto rows = size_t(mysql_num_rows(result_.get()));
         rows_.reserve(rows);
         lengths_.resize(rows * fieldCount_);
+        while (const MYSQL_ROW row = mysql_fetch_row(result_.get())) {
+            const unsigned long *fetched = mysql_fetch_lengths(result_.get());
+            std::copy(fetched, fetched + fieldCount_, lengths_.data() + rows_.size() * fieldCount_);
+            rows_.push_back(row);
+        }
     }
 
-    MYSQL_RES *result() const { return result_.get(); }
-    // Takes the next row of the result in; null after the last.
-    const char *const *fetch(const unsigned long **lengths)
-    {
-        const MYSQL_ROW row = mysql_fetch_row(result_.get());
-        if (!row)
-            return nullptr;
-        const unsigned long *fetched = mysql_fetch_lengths(result_.get());
-        unsigned long *kept = lengths_.data() + rows_.size() * fieldCount_;
-        std::copy(fetched, fetched + fieldCount_, kept);
-        rows_.push_back(row);
-        *lengths = kept;
-        return row;
-    }
     qsizetype rowCount() const { return qsizetype(rows_.size()); }
 
     Cell cell(qsizetype row, qsizetype column) const override
@@ -187,7 +124,7 @@ QueryResult buildPage(MySQLResult result, const QList<QueryColumnInfo> &columns,
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
 
     // The key's cells, where each comes straight from that column of the table.
-    std::vector<int> keySources;
+    std::vector<qsizetype> keySources;
     if (key.kind == TableKey::Kind::primaryKey || key.kind == TableKey::Kind::uniqueKey) {
         const QByteArray tableName = table.toUtf8();
         const bool given = origins.size() == qsizetype(count);
@@ -212,18 +149,16 @@ QueryResult buildPage(MySQLResult result, const QList<QueryColumnInfo> &columns,
     }
 
     auto rows = std::make_shared<StoredRows>(std::move(result));
-    PageKeys keyCells;
-    keyCells.reserve(qsizetype(mysql_num_rows(rows->result())) * qsizetype(keySources.size()));
-    const unsigned long *lengths = nullptr;
-    while (const char *const *row = rows->fetch(&lengths))
-        for (const int source : keySources)
-            keyCells.add(fields[source], row[source], lengths[source]);
     const qsizetype rowCount = rows->rowCount();
-    store->readFrom(std::move(rows), rowCount, sources, bytes);
+    store->readFrom(rows, rowCount, sources, bytes);
     QueryResult built = QueryResult::fromStore(columns, std::move(store));
     if (!keySources.empty()) {
+        // The key cells are read when a row is first addressed: a page nobody edits reads none.
+        std::vector<bool> keyBytes;
+        for (const qsizetype source : keySources)
+            keyBytes.push_back(MySQLValues::holdsBytes(fields[source]));
         built.rowKeyColumns = key.columns;
-        built.rowKeyValues = keyCells.values();
+        built.rowKeyValues = RowKeyValues(std::move(rows), rowCount, std::move(keySources), std::move(keyBytes));
     }
     return built;
 }

@@ -517,6 +517,8 @@ TEST_F(MySQLDriverDataTest, PagesNeverLogTheValuesTheyAskFor)
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
     const auto filtered = page("t", {{"v", DatabaseValue::ofString("secret-value")}});
     const auto typed = raw("t", "SELECT * FROM t WHERE v = 'secret-value'");
+    // A page's row count is written after the page is handed back, before the driver's next call.
+    test::wait(driver.clearSchemaCache(QStringLiteral("t"), std::nullopt));
     qInstallMessageHandler(previous);
     EXPECT_EQ(filtered.rows.size(), 1);
     EXPECT_EQ(typed.rows.size(), 1);

@@ -88,7 +88,7 @@ TEST(MySQLPageKeysTest, KeyValuesAreTheCellsOwnValues)
             const QList<QueryColumnInfo> columns{{sample.key.columns.first(), "int", std::nullopt, 0}};
             const QueryResult page = MySQLResultBuilder::buildPage(connection.read(sample.sql), columns, sample.key, sample.table);
             EXPECT_EQ(page.rowKeyColumns, sample.key.columns);
-            keys = page.rowKeyValues;
+            keys = page.rowKeyValues.toList();
         }
         // The page and its stored result are gone: the keys hold their own texts.
         ASSERT_EQ(keys.size(), expected.size());
