@@ -1174,7 +1174,10 @@ void TableDataController::handleNewField()
     column.typeOid = 1043;
     column.isNullable = QStringLiteral("YES");
     schemaModificationTracker_->trackColumnAddition(column);
-    notificationCenter_->post(NotificationNames::tableReloadData, nullptr, {{QStringLiteral("autoEditLastRow"), true}});
+    // Sent by this tab's tracker: only the schema view over it edits the new row, not every
+    // schema view open in the process.
+    notificationCenter_->post(NotificationNames::tableReloadData, schemaModificationTracker_.get(),
+                              {{QStringLiteral("autoEditLastRow"), true}});
 }
 
 // Filters and live updates.

@@ -141,6 +141,7 @@ public:
 
     // Structure edits.
     QCoro::Task<> commitSchemaModifications();
+    // Posts tableReloadData with "autoEditLastRow" from the schema tracker, the tab's own view's cue.
     void handleNewField();
     QString generateUniqueColumnName() const;
 

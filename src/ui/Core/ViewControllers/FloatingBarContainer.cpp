@@ -44,11 +44,16 @@ FloatingBarContainer::FloatingBarContainer(std::shared_ptr<TableDataController> 
             if (const auto t = tab.lock())
                 t->setViewMode(mode);
         },
-        .onRefresh = [weak](qint64 page, qint64 perPage, bool fetchSchema) {
-            if (const auto controller = weak.lock())
-                controller->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = fetchSchema, .page = page, .limit = perPage,
-                                                     .filter = controller->currentActiveFilter()},
-                                                    true);
+        .onRefresh = [weak, tab = std::weak_ptr(tab_)](qint64 page, qint64 perPage, bool fetchSchema) {
+            const auto controller = weak.lock();
+            if (!controller)
+                return;
+            controller->scheduleLoadOrSubscribe({.forceFetch = true, .fetchSchema = fetchSchema, .page = page, .limit = perPage,
+                                                 .filter = controller->currentActiveFilter()},
+                                                true);
+            // Schema mode shows the indexes too: a refresh there reads them again as well.
+            if (const auto t = tab.lock(); t && t->viewMode() == DatabaseTab::ViewMode::schema)
+                controller->loadIndexesIfNeeded(true);
         },
         .onLoadDocuments = [weak](std::optional<QString> filter) {
             const auto controller = weak.lock();

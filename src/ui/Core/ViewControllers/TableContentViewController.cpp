@@ -478,9 +478,11 @@ void TableContentViewController::showSchemaMode()
 {
     dataController_->loadIndexesIfNeeded(false);
     // Built with the values of now; the schema view refreshes its own data afterwards.
-    showHostedContent(new SchemaModeView(dataController_->cachedSchema(), dataController_->cachedIndexes(), tab_->name(),
-                                         tab_->databaseSchema(), &dataController_->schemaModificationTracker(),
-                                         instance_->databaseType()));
+    auto *view = new SchemaModeView(dataController_->cachedSchema(), dataController_->cachedIndexes(), tab_->name(),
+                                    tab_->databaseSchema(), &dataController_->schemaModificationTracker(), instance_->databaseType());
+    // A committed rename renames the tab: the header and later renames start from the new name.
+    connect(tab_.get(), &DatabaseTab::nameChanged, view, [view, tab = tab_.get()] { view->setTableName(tab->name()); });
+    showHostedContent(view);
 }
 
 void TableContentViewController::showDefinitionMode()

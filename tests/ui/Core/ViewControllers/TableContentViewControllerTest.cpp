@@ -6,6 +6,7 @@
 #include "Views/Documents/FloatingActionBar/ContentModeActionBar.h"
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
 #include "Views/Documents/FloatingActionBar/Pagination.h"
+#include "Views/Documents/FloatingActionBar/SchemaModeActionBar.h"
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
@@ -291,6 +292,81 @@ TEST_F(TableContentViewControllerTest, SchemaModeShowsTheColumnsAndIndexesReadAf
         indexes << view->indexText(row, SchemaModeView::indexName);
     indexes.sort();
     EXPECT_EQ(indexes, (QStringList{"IFK_AlbumArtistId", "IX_AlbumTitle"}));
+}
+
+// Refresh in schema mode, the bar's button or Ctrl+R, reads the indexes again with the columns:
+// an index made or dropped elsewhere comes and goes.
+TEST_F(TableContentViewControllerTest, RefreshInSchemaModeReadsTheIndexesAgain)
+{
+    TableContentViewController *albums = tabs->open(QStringLiteral("Album"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(albums));
+    albums->tab()->setViewMode(Mode::schema);
+    settle();
+    auto *view = qobject_cast<SchemaModeView *>(albums->currentContentView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return view->indexRowCount() == 1; }));
+    auto *bar = qobject_cast<SchemaModeActionBar *>(albums->floatingBarHostingView()->bar()->modeBar());
+    ASSERT_NE(bar, nullptr);
+    const auto indexNames = [&] {
+        QStringList names;
+        for (int row = 0; row < view->indexRowCount(); ++row)
+            names << view->indexText(row, SchemaModeView::indexName);
+        names.sort();
+        return names;
+    };
+
+    chinook.exec("CREATE INDEX IX_AlbumTitle ON Album(Title); ALTER TABLE Album ADD COLUMN Year INTEGER");
+    ASSERT_TRUE(pumpUntil([&] { return bar->refreshButton()->isEnabled(); }));
+    bar->refreshButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return indexNames() == QStringList{"IFK_AlbumArtistId", "IX_AlbumTitle"}; })) << indexNames().join(", ").toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return view->columnRow("Year") == 3; }));
+
+    chinook.exec("DROP INDEX IFK_AlbumArtistId");
+    ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(albums) && bar->refreshButton()->isEnabled(); }));
+    EXPECT_TRUE(tabs->window->consumes(Qt::Key_R, Qt::ControlModifier));
+    EXPECT_TRUE(pumpUntil([&] { return indexNames() == QStringList{"IX_AlbumTitle"}; })) << indexNames().join(", ").toStdString();
+}
+
+// The header's name follows the tracker: Discard shows the table's name again, and after a saved
+// rename the header, and the next rename, start from the new name.
+TEST_F(TableContentViewControllerTest, TheSchemaHeaderShowsTheTablesNameAfterADiscardOrASavedRename)
+{
+    genres->tab()->setViewMode(Mode::schema);
+    tabs->show(genres);
+    auto *view = qobject_cast<SchemaModeView *>(genres->currentContentView());
+    ASSERT_NE(view, nullptr);
+    auto *bar = qobject_cast<SchemaModeActionBar *>(genres->floatingBarHostingView()->bar()->modeBar());
+    ASSERT_NE(bar, nullptr);
+    const auto &data = genres->dataController();
+    auto &tracker = data->schemaModificationTracker();
+    const auto rename = [&](const QString &name) {
+        view->renameField()->selectAll();
+        QTest::keyClicks(view->renameField(), name);
+        QTest::keyClick(view->renameField(), Qt::Key_Return);
+        settle();
+    };
+
+    rename(QStringLiteral("Genres"));
+    ASSERT_TRUE(tracker.tableRename());
+    ASSERT_TRUE(bar->discardButton());
+    bar->discardButton()->click();
+    settle();
+    EXPECT_FALSE(tracker.tableRename());
+    EXPECT_EQ(view->renameField()->text(), "Genre");
+
+    rename(QStringLiteral("Genres"));
+    wait(data->commitSchemaModifications());
+    ASSERT_FALSE(data->showingErrorAlert());
+    ASSERT_EQ(genres->tab()->name(), "Genres");
+    EXPECT_EQ(view->renameField()->text(), "Genres");
+    // Back to the old name: a rename of the table as it is now.
+    rename(QStringLiteral("Genre"));
+    ASSERT_TRUE(tracker.tableRename());
+    EXPECT_EQ(tracker.tableRename()->oldName, "Genres");
+    ASSERT_TRUE(bar->discardButton());
+    bar->discardButton()->click();
+    settle();
+    EXPECT_EQ(view->renameField()->text(), "Genres");
 }
 
 // A sort or a saved edit shows page 1 again: the bar's page goes back to 1 with it, so its next

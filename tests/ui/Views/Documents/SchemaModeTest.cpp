@@ -1,3 +1,4 @@
+#include "ui/Views/Documents/DocumentAreaTestSupport.h"
 #include "ui/Views/Documents/GridTestSupport.h"
 
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
@@ -7,10 +8,12 @@
 #include "CodeEditor/CodeEditorViewController.h"
 #include "CodeEditor/CodeView.h"
 #include "Services/ErrorDescription.h"
+#include "Shared/Palette.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -258,6 +261,105 @@ TEST(SchemaModeSQLiteTest, ANewColumnNamedLikeALoadedOneLeavesTheLoadedRowAsItIs
     EXPECT_EQ(shown.view->indexText(0, SchemaModeView::indexColumns), "ArtistId");
 }
 
+// Add Column in one tab edits that tab's new row; another tab's schema view, of this connection
+// or of another one, is left as it was.
+TEST(SchemaModeSQLiteTest, AddColumnEditsTheNewRowOfItsOwnTabOnly)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.open(QStringLiteral("Genre"));
+    ASSERT_TRUE(chinook.controller);
+    auto &genres = *chinook.controller;
+    std::shared_ptr<DatabaseTab> albumTab;
+    const auto albums = openTableTab(chinook.instance, chinook.center, QStringLiteral("Album"), albumTab);
+    const auto &bookmarks = BookmarkManager::shared();
+    const auto other = connectedInstance(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook.path), chinook.path),
+                                         chinook.center);
+    std::shared_ptr<DatabaseTab> artistTab;
+    const auto artists = openTableTab(other, chinook.center, QStringLiteral("Artist"), artistTab);
+    ShownSchema genreView(genres, DatabaseType::sqlite, chinook.center);
+    ShownSchema albumView(*albums, DatabaseType::sqlite, chinook.center);
+    ShownSchema artistView(*artists, DatabaseType::sqlite, chinook.center);
+    genreView.window.activateWindow();
+    QApplication::setActiveWindow(&genreView.window);
+
+    genres.handleNewField();
+    ShownGrid::settle();
+    SchemaEditableCellView *cell = SchemaEditableCellView::currentEditingCell();
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(genreView.view->isAncestorOf(cell));
+    QTest::keyClicks(cell->textField(), "mood");
+    QTest::keyClick(cell->textField(), Qt::Key_Return);
+    ShownGrid::settle();
+    ASSERT_EQ(genres.schemaModificationTracker().columnAdditions().size(), 1);
+    EXPECT_EQ(genres.schemaModificationTracker().columnAdditions().front().columnName, "mood");
+    for (ShownSchema *shown : {&albumView, &artistView}) {
+        EXPECT_FALSE(shown->view->columnTable()->selectionModel()->hasSelection());
+        EXPECT_EQ(shown->view->columnText(shown->view->columnRowCount() - 1, SchemaModeView::columnName),
+                  shown == &albumView ? "ArtistId" : "Name");
+    }
+    EXPECT_FALSE(albums->schemaModificationTracker().hasModifications());
+    EXPECT_FALSE(artists->schemaModificationTracker().hasModifications());
+    wait(other->disconnect());
+}
+
+// Under a column search that the new column does not match, Add Column still edits the new
+// column, never the last loaded column the search shows.
+TEST(SchemaModeSQLiteTest, AddColumnUnderAColumnSearchEditsTheNewColumn)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.open(QStringLiteral("Genre"));
+    ASSERT_TRUE(chinook.controller);
+    auto &controller = *chinook.controller;
+    auto &tracker = controller.schemaModificationTracker();
+    ShownSchema shown(controller, DatabaseType::sqlite, chinook.center);
+    QTest::keyClicks(shown.view->searchField(), "Id");
+    ASSERT_EQ(shown.view->columnRowCount(), 1);
+
+    controller.handleNewField();
+    ShownGrid::settle();
+    SchemaEditableCellView *cell = SchemaEditableCellView::currentEditingCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textField()->text(), "new_column");
+    cell->textField()->selectAll();
+    QTest::keyClicks(cell->textField(), "mood");
+    QTest::keyClick(cell->textField(), Qt::Key_Return);
+    ShownGrid::settle();
+    EXPECT_TRUE(tracker.columnUpdates().isEmpty());
+    ASSERT_EQ(tracker.columnAdditions().size(), 1);
+    EXPECT_EQ(tracker.columnAdditions().front().columnName, "mood");
+    EXPECT_EQ(shown.view->searchField()->text(), "");
+    EXPECT_EQ(shown.view->columnRow("mood"), 2);
+    EXPECT_EQ(shown.view->columnRow("GenreId"), 0);
+}
+
+// The header's table-name field is a plain field: no box of its own over the view, in either
+// appearance.
+TEST(SchemaModeSQLiteTest, TheTableNameFieldHasNoBoxOfItsOwn)
+{
+    IsolatedSettings settings;
+    ChinookTab chinook;
+    chinook.open(QStringLiteral("Genre"));
+    ASSERT_TRUE(chinook.controller);
+    ShownSchema shown(*chinook.controller, DatabaseType::sqlite, chinook.center);
+    QLineEdit *field = shown.view->renameField();
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        Palette::applyToApplication();
+        ShownGrid::settle();
+        const QImage image = shown.view->grab().toImage();
+        const QRect box = field->geometry();
+        // Right of the short name inside the field, and in the view's margin beside the field.
+        const QColor inside = image.pixelColor(box.right() - 20, box.center().y());
+        const QColor beside = image.pixelColor(box.left() - 4, box.center().y());
+        EXPECT_EQ(inside.name().toStdString(), beside.name().toStdString()) << (dark ? "dark" : "light");
+        screenshot(&shown.window, QStringLiteral("schema-header"));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+    Palette::applyToApplication();
+}
+
 class SchemaModePostgreSQLTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -362,6 +464,27 @@ TEST_F(SchemaModePostgreSQLTest, EditsBecomeTrackerRecordsThatUndoWithdrawsAndAC
     EXPECT_TRUE(controller->showingErrorAlert());
     EXPECT_EQ(tracker.columnUpdates().size(), 1);
     EXPECT_EQ(catalog(table + "_renamed"), "id integer NO, nick text YES, age bigint YES, email text YES");
+}
+
+// PostgreSQL reads a text column as "text" with the format type "TEXT": typing its type back
+// after another one is the loaded column again, and its record goes.
+TEST_F(SchemaModePostgreSQLTest, ALoadedTypeTypedBackWithdrawsTheChange)
+{
+    auto &tracker = controller->schemaModificationTracker();
+    ShownSchema shown(*controller, DatabaseType::postgres, center);
+    auto *columns = shown.view->columnTable();
+    const int nick = shown.view->columnRow("nick");
+    ASSERT_GE(nick, 0);
+    ASSERT_EQ(shown.view->columnText(nick, SchemaModeView::columnType), "text");
+    const int unchanged = columns->model()->index(nick, SchemaModeView::columnName).data(Qt::UserRole).toInt();
+    for (const char *typedBack : {"text", "TEXT"}) {
+        shown.typeInto(columns, nick, SchemaModeView::columnType, "integer");
+        ASSERT_EQ(tracker.columnUpdates().size(), 1);
+        shown.typeInto(columns, nick, SchemaModeView::columnType, typedBack);
+        EXPECT_FALSE(tracker.hasModifications()) << typedBack;
+        EXPECT_EQ(columns->model()->index(nick, SchemaModeView::columnName).data(Qt::UserRole).toInt(), unchanged) << typedBack;
+        EXPECT_EQ(shown.view->columnText(nick, SchemaModeView::columnType), "text") << typedBack;
+    }
 }
 
 // PostgreSQL describes a key column once per foreign key it belongs to, each with the primary key.

@@ -269,6 +269,8 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
     renameField_ = new QLineEdit(tableName_, this);
     renameField_->setObjectName(QStringLiteral("renameField"));
     renameField_->setFrame(false);
+    // A plain field, as the kit's inline renames: the view shows through, no box of its own.
+    Palette::setWidgetColor(renameField_, {QPalette::Base}, [](bool) { return QColor(Qt::transparent); });
     renameField_->setFont(TextStyles::systemFont(15, QFont::DemiBold));
     renameCancel_ = new StyledButton(tr("Cancel"), RenameCancelButtonStyle(), this);
     renameSave_ = new StyledButton(tr("Save"), RenameSaveButtonStyle(Color::primaryButton()), this);
@@ -293,11 +295,7 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
     connect(renameField_, &QLineEdit::textEdited, this, editingName);
     connect(renameField_, &QLineEdit::returnPressed, this, [this] { commitRename(renameField_->text()); });
     connect(renameSave_, &QAbstractButton::clicked, this, [this] { commitRename(renameField_->text()); });
-    connect(renameCancel_, &QAbstractButton::clicked, this, [this] {
-        renameField_->setText(tracker_ && tracker_->tableRename() ? tracker_->tableRename()->newName : tableName_);
-        renameCancel_->hide();
-        renameSave_->hide();
-    });
+    connect(renameCancel_, &QAbstractButton::clicked, this, &SchemaModeView::showTableName);
     connect(searchField_, &QLineEdit::textChanged, this, &SchemaModeView::setSearchText);
 
     auto undo = [this] { return tracker_ && tracker_->undo(); };
@@ -351,6 +349,8 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
     if (tracker_) {
         connect(tracker_, &SchemaModificationTracker::columnModificationsChanged, this, &SchemaModeView::rebuildColumns);
         connect(tracker_, &SchemaModificationTracker::indexModificationsChanged, this, &SchemaModeView::rebuildIndexes);
+        // A discard or a commit drops the pending rename: the header shows the table's name again.
+        connect(tracker_, &SchemaModificationTracker::tableRenameChanged, this, &SchemaModeView::showTableName);
     }
     // The Delete key in a grid drops the selected rows.
     NotificationCenter::shared().addObserver(NotificationNames::didRequestDelete, nullptr, this,
@@ -371,10 +371,14 @@ SchemaModeView::SchemaModeView(std::optional<DatabaseSchemaResult> schema, std::
                                              });
     reloadObserver_ = center_->addObserver(NotificationNames::tableReloadData, nullptr, this,
                                            [this](const NotificationCenter::Notification &notification) {
+                                               const bool editNew = notification.userInfo.value(QStringLiteral("autoEditLastRow")).toBool();
+                                               // A new column of another tab is none of this view's business.
+                                               if (editNew && (!tracker_ || notification.object != tracker_.data()))
+                                                   return;
                                                rebuildColumns();
                                                rebuildIndexes();
-                                               if (notification.userInfo.value(QStringLiteral("autoEditLastRow")).toBool())
-                                                   startEditingLastColumn();
+                                               if (editNew)
+                                                   startEditingNewColumn();
                                            });
 }
 
@@ -409,7 +413,14 @@ void SchemaModeView::setSchema(std::optional<DatabaseSchemaResult> schema, std::
 void SchemaModeView::setTableName(const QString &tableName)
 {
     tableName_ = tableName;
-    renameField_->setText(tableName);
+    showTableName();
+}
+
+void SchemaModeView::showTableName()
+{
+    renameField_->setText(tracker_ && tracker_->tableRename() ? tracker_->tableRename()->newName : tableName_);
+    renameCancel_->hide();
+    renameSave_->hide();
 }
 
 void SchemaModeView::setSearchText(const QString &text)
@@ -432,10 +443,20 @@ void SchemaModeView::rebuildIndexes()
     static_cast<Grid *>(indexGrid_->grid)->reload();
 }
 
-void SchemaModeView::startEditingLastColumn()
+void SchemaModeView::startEditingNewColumn()
 {
-    const int last = columnRowCount() - 1;
-    if (last >= 0)
+    if (!tracker_ || tracker_->columnAdditions().isEmpty() || !tracker_->columnAdditions().back().column)
+        return;
+    // The newest addition is the last row, unless the search hides it: then the search goes, so
+    // the name typed next lands on the new column and not on a filtered-in loaded one.
+    const DatabaseSchemaInfo &added = *tracker_->columnAdditions().back().column;
+    auto rows = columnRows(schema_, tracker_, searchText_);
+    if (rows.columns.isEmpty() || !rows.isNew.back() || rows.columns.back() != added) {
+        setSearchText(QString());
+        rows = columnRows(schema_, tracker_, searchText_);
+    }
+    const int last = int(rows.columns.size()) - 1;
+    if (last >= 0 && rows.isNew.at(last) && rows.columns.at(last) == added)
         columnTable()->enterEditModeForCell(last, columnName);
 }
 
@@ -499,8 +520,15 @@ void SchemaModeView::editColumn(int row, ColumnField field, const QString &value
     case columnType:
         if (text.isEmpty())
             return;
-        updated.dataType = text;
-        updated.formatType = text;
+        // The loaded type typed back is the loaded column again (PostgreSQL reads "text" with the
+        // format type "TEXT"), so its record is withdrawn below.
+        if (!isNew && text.compare(original.dataType.isEmpty() ? original.formatType : original.dataType, Qt::CaseInsensitive) == 0) {
+            updated.dataType = original.dataType;
+            updated.formatType = original.formatType;
+        } else {
+            updated.dataType = text;
+            updated.formatType = text;
+        }
         break;
     case columnNullable: updated.isNullable = text == u"NO" ? QStringLiteral("NO") : QStringLiteral("YES"); break;
     case columnDefault: updated.columnDefault = text.isEmpty() ? std::nullopt : std::optional(text); break;

@@ -68,7 +68,9 @@ private:
     struct ColumnRow;
     void rebuildColumns();
     void rebuildIndexes();
-    void startEditingLastColumn();
+    void startEditingNewColumn();
+    // The pending rename's name, else the table's; the rename buttons go.
+    void showTableName();
 
     std::optional<DatabaseSchemaResult> schema_;
     QList<DatabaseIndexInfo> indexes_;
