@@ -55,11 +55,13 @@ std::optional<double> toDouble(const std::optional<DatabaseValue> &value)
 std::optional<double> computeAggregation(const QueryResult &result, const QList<qsizetype> &rows, const QString &column,
                                          AggregationFunction aggregation)
 {
-    // The stored value where the row has one: display cells turn int64 timestamps into date
-    // texts, which read as no number. Rows without a raw value keep their display cell.
+    // The stored value where the row has a raw entry: display cells turn int64 timestamps into
+    // date texts, which read as no number, and show a missing field or a null as a null cell,
+    // which is no value. Only rows without a raw entry for the column read their display cell.
     auto cellValue = [&](qsizetype row) -> std::optional<DatabaseValue> {
-        if (auto raw = result.rawValue(row, column))
-            return raw;
+        if (row < result.rawRows.size())
+            if (auto raw = result.rawRows.at(row).cell(column))
+                return *raw;
         const std::optional<QueryRowInfo> cell = result.rows.at(row).cell(column);
         return cell ? cell->value : std::nullopt;
     };

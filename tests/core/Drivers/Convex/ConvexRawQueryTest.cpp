@@ -280,3 +280,48 @@ TEST_F(ConvexRawQueryDriverTest, AnAggregateCoversEveryPageWhileAPlainQueryReads
     // The specification itself is the filter; it names no order.
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(read["args"]["filters"].get<std::string>())).toStdString(), R"({"table":"rows"})");
 }
+
+// Documents without the measured field, or holding null there, are not values: count still
+// counts their rows, the other measures pass them over, in groups and over the whole table.
+TEST_F(ConvexRawQueryDriverTest, MeasuresPassOverDocumentsWithoutTheField)
+{
+    const nlohmann::json sales = nlohmann::json::parse(R"([
+        {"region": "north", "amount": 1}, {"region": "north", "amount": {"$integer": "AgAAAAAAAAA="}},
+        {"region": "north", "amount": "3"}, {"region": "north", "amount": null}, {"region": "north"},
+        {"region": "north", "amount": 1}, {"region": "south"}, {"region": "south", "amount": null}])");
+    const auto shop = addComponent("sparse", nlohmann::json::object(), {{"sales", sales}});
+    connect();
+    const auto grouped = wait(driver.executeRawQuery(
+        QStringLiteral(R"({"table":"sales","aggregate":{"groupBy":["region"],"measures":[)"
+                       R"({"column":"amount","function":"count"},{"column":"amount","function":"countDistinct"},)"
+                       R"({"column":"amount","function":"sum"},{"column":"amount","function":"average"},)"
+                       R"({"column":"amount","function":"min"},{"column":"amount","function":"max"}]}})"),
+        shop.path));
+    ASSERT_EQ(grouped.size(), 1);
+    ASSERT_EQ(grouped[0].rows.size(), 2);
+    const auto measure = [&](qsizetype row, const char *name) {
+        const auto cell = grouped[0].value(row, QString::fromUtf8(name));
+        return cell && cell->value ? std::optional(cell->value->asDouble()) : std::nullopt;
+    };
+    EXPECT_EQ(cellText(grouped[0], 0, "region"), "north");
+    EXPECT_EQ(measure(0, "amount_count"), 6.0);
+    EXPECT_EQ(measure(0, "amount_count_distinct"), 3.0);
+    EXPECT_EQ(measure(0, "amount_sum"), 7.0);
+    EXPECT_EQ(measure(0, "amount_avg"), 7.0 / 4);
+    EXPECT_EQ(measure(0, "amount_min"), 1.0);
+    EXPECT_EQ(measure(0, "amount_max"), 3.0);
+    EXPECT_EQ(cellText(grouped[0], 1, "region"), "south");
+    EXPECT_EQ(measure(1, "amount_count"), 2.0);
+    EXPECT_EQ(measure(1, "amount_count_distinct"), 0.0);
+    EXPECT_EQ(measure(1, "amount_sum"), 0.0);
+    EXPECT_EQ(measure(1, "amount_avg"), std::nullopt);
+    EXPECT_EQ(measure(1, "amount_min"), std::nullopt);
+    EXPECT_EQ(measure(1, "amount_max"), std::nullopt);
+
+    // The single-value path takes the table's documents as read.
+    const auto page = wait(driver.executeRawQuery(QStringLiteral(R"({"table":"sales"})"), shop.path));
+    ASSERT_EQ(page[0].rows.size(), 8);
+    EXPECT_EQ(ConvexAggregator::singleValue(page[0], QStringLiteral("amount"), AggregationFunction::countDistinct), 3.0);
+    EXPECT_EQ(ConvexAggregator::singleValue(page[0], QStringLiteral("amount"), AggregationFunction::count), 8.0);
+    EXPECT_EQ(ConvexAggregator::singleValue(page[0], QStringLiteral("amount"), AggregationFunction::average), 7.0 / 4);
+}

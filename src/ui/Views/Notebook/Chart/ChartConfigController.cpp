@@ -141,13 +141,20 @@ ChartConfigController::ChartConfigController(std::shared_ptr<ChartBlockViewModel
         splitView_->hide();
         setupConnectionPicker();
     } else {
-        const bool tableSource = !viewModel_->config()->sourceQueryBlockId;
-        if (!viewModel_->schemaResult() || (tableSource && viewModel_->availableCollections().isEmpty()))
-            viewModel_->reloadConfig();
+        // The block list holds this panel behind a published dashboard, which shows the stored
+        // points without connecting: the source loads once the panel is shown off it.
+        isSourceReloadPending_ = true;
+        if (!dataController_ || !dataController_->isDashboardPublished())
+            reloadSourceIfNeeded();
         updateConnectionState();
         refreshConfigUI();
     }
     startObservations();
+    if (dataController_)
+        connect(dataController_, &NotebookDataController::isViewingPublishedChanged, this, [this] {
+            if (isVisible() && !dataController_->isDashboardPublished())
+                reloadSourceIfNeeded();
+        });
     const auto handler = [this](bool freeze) {
         return [this, freeze](const NotificationCenter::Notification &n) { handleFreezeNotification(n.object, freeze); };
     };
@@ -436,7 +443,22 @@ void ChartConfigController::setupChartPanel()
 void ChartConfigController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!dataController_ || !dataController_->isDashboardPublished())
+        reloadSourceIfNeeded();
     applyInitialDividerPositionsIfNeeded();
+}
+
+void ChartConfigController::reloadSourceIfNeeded()
+{
+    if (!isSourceReloadPending_)
+        return;
+    isSourceReloadPending_ = false;
+    const auto &config = viewModel_->config();
+    if (!config)
+        return;
+    const bool tableSource = !config->sourceQueryBlockId;
+    if (!viewModel_->schemaResult() || (tableSource && viewModel_->availableCollections().isEmpty()))
+        viewModel_->reloadConfig();
 }
 
 void ChartConfigController::resizeEvent(QResizeEvent *event)

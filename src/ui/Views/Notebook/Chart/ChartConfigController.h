@@ -119,6 +119,7 @@ private:
     void startObservations();
     void refreshConfigUI();
     void applyInitialDividerPositionsIfNeeded();
+    void reloadSourceIfNeeded();
     void scheduleSnapshotCache();
     void handleFreezeNotification(const void *window, bool freeze);
 
@@ -188,6 +189,8 @@ private:
     int filterLeading_ = 0;
     bool didSetInitialDividerPositions_ = false;
     bool isColumnPanelCollapsed_ = false;
+    // The source's tables and schema wait until the panel is shown off the published dashboard.
+    bool isSourceReloadPending_ = false;
 };
 
 } // namespace vorn

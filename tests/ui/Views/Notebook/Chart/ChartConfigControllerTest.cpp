@@ -1,6 +1,7 @@
 #include "support/TestPaths.h"
 #include "Views/Notebook/Chart/ChartConfigController.h"
 
+#include "Models/CachedChartData.h"
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
@@ -28,9 +29,13 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 
+#include "Drivers/Convex/ConvexToken.h"
+
+#include "core/DeployLink/ConvexDouble.h"
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 
 #include <QPointer>
@@ -879,6 +884,56 @@ TEST_F(ChartConfigControllerTest, DeletingABlockWithItsSourcePopoverOpenTakesThe
     delete block;
     EXPECT_TRUE(popover.isNull());
     QCoreApplication::processEvents();
+}
+
+// On a published dashboard the block list still builds a Convex chart's panel behind it: the
+// chart shows its stored points and the deployment sees no connection; once the dashboard is
+// left, the panel lists the deployment's tables.
+TEST_F(ChartConfigControllerTest, APanelBehindThePublishedDashboardLoadsItsConvexSourceOnlyOnceLeft)
+{
+    VORN_REQUIRE_CONVEX();
+    test::PerTestSettings settings;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const int deployment = test::ConvexDouble::freshDeployment();
+    const QString component = test::ConvexDouble::unique("published");
+    test::ConvexDouble::hook(QStringLiteral("/_test/component"),
+                             {{"path", component.toStdString()}, {"schema", nlohmann::json::object()},
+                              {"tables", {{"sales", {{{"region", "north"}, {"amount", 4}}, {{"region", "south"}, {"amount", 6}}}}}}},
+                             deployment);
+    const auto connects = [&] { return test::ConvexDouble::hook(QStringLiteral("/_test/stats"), {}, deployment)["connects"].get<int>(); };
+    addConnection(DatabaseType::convex, QString());
+    connection->setPassword(encodeEmbeddedToken(test::ConvexDouble::adminKey(),
+                                                {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                                 .deployments = std::vector{EmbeddedDeployment{QStringLiteral("dev"), QStringLiteral("dev"), 7,
+                                                                                               QStringLiteral("127.0.0.%1").arg(deployment)}}}));
+    notebook->setIsPublished(true);
+    ChartBlockConfig config = ordersConfig(component);
+    config.databaseName = QStringLiteral("dev");
+    config.tableName = QStringLiteral("sales");
+    config.setYAxisColumn(QStringLiteral("amount"));
+    config.setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("amount"));
+    const auto viewModel = addChart(config);
+    controller->blocks().front()->saveCachedResult(CachedChartData{.points = {{.x = QStringLiteral("north"), .y = 4}}});
+    ASSERT_TRUE(controller->isDashboardPublished());
+
+    ChartBlockController block(controller->blocks().front(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    viewModel->loadDataIfNeeded();
+    EXPECT_EQ(viewModel->chartData().size(), 1);
+    // Time for a connection under way to reach the deployment.
+    QTest::qWait(500);
+    EXPECT_EQ(connects(), 0);
+    EXPECT_FALSE(viewModel->session()->isConnected());
+    EXPECT_TRUE(viewModel->availableCollections().isEmpty());
+
+    controller->setIsViewingPublished(false);
+    ASSERT_TRUE(pumpUntil([&] { return !viewModel->availableCollections().isEmpty() || viewModel->chartError(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(viewModel->chartError(), std::nullopt);
+    EXPECT_GE(connects(), 1);
+    ASSERT_EQ(viewModel->availableCollections().size(), 1);
+    EXPECT_EQ(viewModel->availableCollections().front()->name(), QStringLiteral("sales"));
+    connection->setPassword(std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Views/Notebook/NotebookViewController.h"
 
+#include "Models/CachedChartData.h"
 #include "Models/CachedSingleValue.h"
+#include "Models/ChartBlockConfig.h"
 #include "Models/Connection.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
@@ -21,6 +23,7 @@
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/Header/RefreshStatusButton.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Chart/ChartBlockViewModel.h"
 #include "Views/Notebook/QueryBlockViewModelInterface.h"
 #include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
 
@@ -353,6 +356,86 @@ TEST_F(NotebookPublishPostgreSQLTest, AfterEditOnAReopenedPublishedNotebookASing
     EXPECT_EQ(model->singleValueError(), std::nullopt);
     EXPECT_EQ(model->singleValueResult(), expected);
     EXPECT_EQ(model->block()->cachedSingleValue(), CachedSingleValue{expected});
+}
+
+// A published notebook opened again shows its chart's stored points and its stored metric with no
+// session on the server, though its block list (hidden behind the dashboard) holds both blocks;
+// after Edit the chart's panel loads its tables from the server.
+TEST_F(NotebookPublishPostgreSQLTest, AReopenedPublishedDashboardShowsStoredChartsAndMetricsWithoutASession)
+{
+    QUuid chartId, metricId;
+    {
+        auto container = openStore();
+        ModelContext writer(*container);
+        auto stored = writer.fetch<Notebook>();
+        ASSERT_EQ(stored.size(), 1u);
+        stored.front()->setIsPublished(true);
+        auto connections = writer.fetch<Connection>();
+        ASSERT_EQ(connections.size(), 1u);
+        const auto &connection = *connections.front();
+        for (const auto &query : writer.fetch<NotebookBlock>())
+            query->saveCachedResult(CachedQueryData::from(QueryResult{}));
+
+        auto chart = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::chart, 1);
+        chart->setDashboardSortOrder(1);
+        ChartBlockConfig chartConfig;
+        chartConfig.connectionKeychainId = connection.keychainId();
+        chartConfig.connectionName = connection.name();
+        chartConfig.databaseType = rawValue(DatabaseType::postgres);
+        chartConfig.databaseName = pg::chinookDatabase();
+        chartConfig.schemaName = QStringLiteral("public");
+        chartConfig.tableName = QStringLiteral("invoice");
+        chartConfig.setXAxisColumn(QStringLiteral("billing_country"));
+        chartConfig.setYAxisColumn(QStringLiteral("total"));
+        chartConfig.setAggregation(AggregationFunction::sum, QStringLiteral("yAxis"), QStringLiteral("total"));
+        chartConfig.filters = {{.field = QStringLiteral("billing_country"), .value = QStringLiteral("USA")}};
+        chart->saveChartConfig(chartConfig);
+        chart->saveCachedResult(CachedChartData{.points = {{.x = QStringLiteral("USA"), .y = 523.06}}});
+        chartId = chart->id();
+        writer.insert(chart);
+
+        auto metric = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::singleValue, 2);
+        metric->setDashboardSortOrder(2);
+        SingleValueBlockConfig metricConfig;
+        metricConfig.connectionKeychainId = connection.keychainId();
+        metricConfig.connectionName = connection.name();
+        metricConfig.databaseType = rawValue(DatabaseType::postgres);
+        metricConfig.databaseName = pg::chinookDatabase();
+        metricConfig.schemaName = QStringLiteral("public");
+        metricConfig.tableName = QStringLiteral("invoice");
+        metricConfig.column = QStringLiteral("total");
+        metricConfig.aggregation = AggregationFunction::sum;
+        metric->saveSingleValueConfig(metricConfig);
+        metric->saveCachedResult(CachedSingleValue{.value = 7});
+        metricId = metric->id();
+        writer.insert(metric);
+        writer.save();
+    }
+    const int sessionsBefore = sessions();
+    auto window = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->page.get()));
+    NotebookDataController &data = window->data();
+    ASSERT_TRUE(data.isViewingPublished());
+    ASSERT_EQ(data.blocks().size(), 3u);
+    const auto chart = std::dynamic_pointer_cast<ChartBlockViewModel>(data.chartViewModel(data.blocks()[1]));
+    const auto metric = std::dynamic_pointer_cast<SingleValueBlockViewModel>(data.singleValueViewModel(data.blocks()[2]));
+    ASSERT_TRUE(chart && metric);
+    ASSERT_TRUE(test::pumpUntil([&] { return chart->chartData().size() == 1 && metric->singleValueResult() == 7.0; }));
+    // Time for a connection under way to show.
+    QTest::qWait(500);
+    EXPECT_FALSE(chart->session()->isConnected());
+    EXPECT_FALSE(chart->isConnecting());
+    EXPECT_FALSE(metric->session()->isConnected());
+    EXPECT_FALSE(metric->isConnecting());
+    EXPECT_EQ(chart->chartData().front().y, 523.06);
+    EXPECT_EQ(sessions(), sessionsBefore);
+
+    window->toolbar().editTapped();
+    data.setViewMode(NotebookViewMode::notebook);
+    ASSERT_TRUE(test::pumpUntil([&] { return !chart->availableCollections().isEmpty() && chart->schemaResult().has_value(); },
+                                std::chrono::seconds(30)))
+        << "the panel loads its tables once shown";
+    EXPECT_EQ(chart->chartError(), std::nullopt);
 }
 
 } // namespace
