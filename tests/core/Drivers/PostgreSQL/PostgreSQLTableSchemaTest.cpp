@@ -217,6 +217,74 @@ TEST_F(PostgreSQLTableSchemaTest, IndexesReportPredicatesIncludesAndMethods)
     EXPECT_TRUE(indexes[0].definition->startsWith(QStringLiteral("CREATE INDEX child_bloomless")));
 }
 
+// A column type is one type: a comma would add another ALTER action, a semicolon another
+// statement. Such a text is refused before anything is sent; every real type goes through.
+TEST_F(PostgreSQLTableSchemaTest, AColumnTypeIsOneTypeOrNothingIsSent)
+{
+    value(QStringLiteral(R"SQL(
+        DROP TABLE IF EXISTS t1; DROP DOMAIN IF EXISTS "my type";
+        CREATE DOMAIN "my type" AS int;
+        CREATE TABLE t1 (id int PRIMARY KEY, amount int, extra_col int);
+        INSERT INTO t1 VALUES (1, 2, 3);
+    )SQL"));
+    const auto columns = [&] {
+        return value(QStringLiteral("SELECT string_agg(attname || ' ' || format_type(atttypid, atttypmod), ', ' ORDER BY attnum) "
+                                    "FROM pg_attribute WHERE attrelid = 't1'::regclass AND attnum > 0 AND NOT attisdropped"));
+    };
+    struct Case {
+        const char *type;
+        const char *catalogType; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"varchar(20)", "character varying(20)"},
+        {"numeric(12,3)", "numeric(12,3)"},
+        {"int[]", "integer[]"},
+        {"timestamp with time zone", "timestamp with time zone"},
+        {"character varying(5)", "character varying(5)"},
+        {"double precision", "double precision"},
+        {"\"my type\"", "\"my type\""},
+        {"public.mood", "mood"},
+        {"varchar(9) COLLATE \"C\"", "character varying(9)"},
+        {"int, DROP COLUMN extra_col, ADD COLUMN zz int", nullptr},
+        {"int; DROP TABLE t1", nullptr},
+        {"int[], DROP COLUMN extra_col", nullptr},
+        {"numeric(12,3)), DROP COLUMN extra_col, ADD COLUMN zz (int", nullptr},
+        {"int -- , DROP COLUMN extra_col", nullptr},
+        {"int /* , DROP COLUMN extra_col */", nullptr},
+    };
+    const QString start = columns();
+    QString expected = start;
+    int added = 0;
+    for (const Case &c : cases) {
+        const QString type = QString::fromUtf8(c.type);
+        const QString name = QStringLiteral("c") + QString::number(added);
+        DatabaseSchemaInfo column{.columnName = name, .dataType = type, .formatType = type, .isNullable = QStringLiteral("YES")};
+        // As the schema mode edits the type of a loaded column: renamed too, to show that the
+        // rename is not sent either.
+        DatabaseSchemaInfo amount{.columnName = QStringLiteral("amount2"), .dataType = type, .formatType = type,
+                                  .isNullable = QStringLiteral("YES")};
+        if (!c.catalogType) {
+            for (const DatabaseError &error : {errorOf(driver_->addColumn(QStringLiteral("t1"), std::nullopt, column)),
+                                               errorOf(driver_->modifyColumn(QStringLiteral("t1"), std::nullopt,
+                                                                             QStringLiteral("amount"), amount))}) {
+                EXPECT_EQ(error.code(), DatabaseError::Code::configurationError) << c.type;
+                EXPECT_EQ(error.message(), QStringLiteral("The type must be a single type")) << c.type;
+            }
+            EXPECT_EQ(columns(), expected) << c.type;
+            continue;
+        }
+        test::wait(driver_->addColumn(QStringLiteral("t1"), std::nullopt, column));
+        // The changed column gets its type under its new name, read back the same.
+        column.columnName = name + QStringLiteral("_changed");
+        test::wait(driver_->modifyColumn(QStringLiteral("t1"), std::nullopt, name, column));
+        expected += QStringLiteral(", ") + column.columnName + QLatin1Char(' ') + QString::fromUtf8(c.catalogType);
+        EXPECT_EQ(columns(), expected) << c.type;
+        ++added;
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT extra_col FROM t1")), QStringLiteral("3"));
+    value(QStringLiteral("DROP TABLE t1; DROP DOMAIN \"my type\""));
+}
+
 TEST_F(PostgreSQLTableSchemaTest, DescriptionsAreCachedUntilCleared)
 {
     pg::exec(admin_.get(), QStringLiteral("DROP TABLE IF EXISTS cached; CREATE TABLE cached (a int)"));
