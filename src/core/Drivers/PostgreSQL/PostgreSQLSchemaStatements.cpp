@@ -129,7 +129,10 @@ QString PostgreSQLSchemaStatements::createIndex(const QString &table, const QStr
     sql += QStringLiteral(" INDEX ") + PostgreSQLIdentifier::quote(index.name) + QStringLiteral(" ON ") +
            PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schema);
     sql += QStringLiteral(" USING ") + rawValue(index.indexType).toUpper();
-    sql += QStringLiteral(" (") + quotedList(index.columns) + QLatin1Char(')');
+    QStringList keys;
+    for (const QString &key : index.columns)
+        keys.append(index.expressions.contains(key) ? key : PostgreSQLIdentifier::quote(key));
+    sql += QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (index.includeColumns && !index.includeColumns->isEmpty())
         sql += QStringLiteral(" INCLUDE (") + quotedList(*index.includeColumns) + QLatin1Char(')');
     if (index.condition && !index.condition->isEmpty())
