@@ -137,4 +137,10 @@ void SQLExpressionScanner::requireSingleDefault(const std::optional<QString> &de
         throw DatabaseError::configurationError(QStringLiteral("The default must be a single value or expression"));
 }
 
+void SQLExpressionScanner::requireSingleType(const QString &typeText, SQLDialect dialect)
+{
+    if (!isSingleExpression(typeText, dialect))
+        throw DatabaseError::configurationError(QStringLiteral("The type must be a single type"));
+}
+
 } // namespace vorn

@@ -879,6 +879,8 @@ QCoro::Task<> MySQLDriver::modifyColumn(QString table, std::optional<QString>, Q
 {
     co_await actor_.run([this, table, columnName, newColumn]() -> QCoro::Task<> {
         // Refused before the rename or the catalog read goes out.
+        SQLExpressionScanner::requireSingleType(newColumn.formatType.isEmpty() ? newColumn.dataType : newColumn.formatType,
+                                                SQLDialect::mysql);
         SQLExpressionScanner::requireSingleDefault(newColumn.columnDefault, SQLDialect::mysql);
         const auto turn = co_await turns_.acquire();
         const QString failure = QStringLiteral("Failed to modify column '") + columnName + QStringLiteral("': ");

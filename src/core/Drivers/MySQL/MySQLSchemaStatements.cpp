@@ -12,9 +12,12 @@ namespace {
 
 using MySQLFilterBuilder::quoteIdentifier;
 
+// Refused unless one type, so that the text cannot carry another ALTER action.
 QString typeText(const DatabaseSchemaInfo &column)
 {
-    return column.formatType.isEmpty() ? column.dataType : column.formatType;
+    const QString &type = column.formatType.isEmpty() ? column.dataType : column.formatType;
+    SQLExpressionScanner::requireSingleType(type, SQLDialect::mysql);
+    return type;
 }
 
 QString defaultClause(const DatabaseSchemaInfo &column)

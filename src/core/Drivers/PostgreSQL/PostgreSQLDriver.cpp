@@ -1209,8 +1209,9 @@ QCoro::Task<> PostgreSQLDriver::modifyColumn(QString table, std::optional<QStrin
 {
     co_await actor_.run([this, table, schema, columnName, newColumn]() -> QCoro::Task<> {
         const QString schemaName = schema.value_or(QStringLiteral("public"));
-        // Fails before anything is sent when the table name or the default is refused.
+        // Fails before anything is sent when the table name, the type or the default is refused.
         PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schemaName);
+        SQLExpressionScanner::requireSingleType(newColumn.dataType, SQLDialect::postgresql);
         SQLExpressionScanner::requireSingleDefault(newColumn.columnDefault, SQLDialect::postgresql);
         std::optional<PostgreSQLTransactionConnection::Turn> turn;
         try {

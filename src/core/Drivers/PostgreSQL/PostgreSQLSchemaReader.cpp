@@ -3,7 +3,6 @@
 #include "Database/DatabaseError.h"
 #include "Drivers/PostgreSQL/PostgreSQLArrayLiteral.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
-#include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLTypeNames.h"
 
 #include <charconv>
@@ -334,23 +333,24 @@ const QByteArray PostgreSQLSchemaReader::indexesStatement = R"SQL(SELECT
     indisunique as is_unique,
     indisprimary as is_primary,
     pg_get_indexdef(indexrelid) as index_definition,
-    ARRAY(SELECT pg_get_indexdef(i.indexrelid, k, true)
-          FROM generate_series(1, i.indnkeyatts) AS k ORDER BY k)::text AS column_name,
+    ARRAY(SELECT COALESCE(a.attname::text, pg_get_indexdef(i.indexrelid, k, true))
+          FROM generate_series(1, i.indnkeyatts) AS k
+          LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[k - 1]
+          ORDER BY k)::text AS column_name,
     CASE
         WHEN position(' WHERE ' in pg_get_indexdef(indexrelid)) > 0
         THEN regexp_replace(pg_get_indexdef(indexrelid), '.+WHERE ', '')
         ELSE ''
     END AS condition,
-    CASE
-        WHEN position(' INCLUDE ' in pg_get_indexdef(indexrelid)) > 0
-        THEN replace(
-            regexp_replace(
-                regexp_replace(pg_get_indexdef(indexrelid), ' WHERE .+', ''),
-                '.+INCLUDE \((.*)\).*', '\1'),
-            ' ', '')
-        ELSE ''
-    END AS include,
-    pg_catalog.obj_description(i.indexrelid, 'pg_class') as comment
+    ARRAY(SELECT a.attname::text
+          FROM generate_series(i.indnkeyatts + 1, i.indnatts) AS k
+          JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[k - 1]
+          ORDER BY k)::text AS include,
+    pg_catalog.obj_description(i.indexrelid, 'pg_class') as comment,
+    ARRAY(SELECT pg_get_indexdef(i.indexrelid, k, true)
+          FROM generate_series(1, i.indnkeyatts) AS k
+          WHERE i.indkey[k - 1] = 0
+          ORDER BY k)::text AS key_expressions
 FROM pg_index i
 JOIN pg_class t ON t.oid = i.indrelid
 JOIN pg_class ix ON ix.oid = i.indexrelid
@@ -358,17 +358,6 @@ JOIN pg_namespace n ON t.relnamespace = n.oid
 JOIN pg_am as am ON ix.relam = am.oid
 WHERE t.relname = $1 AND n.nspname = $2
 ORDER BY ix.relname;)SQL";
-
-QStringList PostgreSQLSchemaReader::splitList(const QString &text)
-{
-    QStringList list;
-    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString trimmed = PostgreSQLSchemaStatements::trimmedSpacesAndTabs(piece);
-        if (!trimmed.isEmpty())
-            list.append(trimmed);
-    }
-    return list;
-}
 
 QList<DatabaseIndexInfo> PostgreSQLSchemaReader::readIndexes(const PGresult *result, const QString &table,
                                                              const QString &schema)
@@ -385,15 +374,15 @@ QList<DatabaseIndexInfo> PostgreSQLSchemaReader::readIndexes(const PGresult *res
         index.isUnique = boolean(result, row, 2);
         index.isPrimaryKey = boolean(result, row, 3);
         index.definition = text(result, row, 4);
-        // Each key as the server writes it: a column name, or an expression such as
-        // lower(name::text) whose commas and parentheses are its own.
+        // Each key a column's own name, unquoted, or an expression as the server writes it,
+        // such as lower(name::text), whose commas and parentheses are its own.
         index.columns = textArray(text(result, row, 5));
+        index.expressions = textArray(text(result, row, 9));
         const QString condition = text(result, row, 6);
         if (!condition.isEmpty())
             index.condition = condition;
-        const QString include = text(result, row, 7);
-        if (!include.isEmpty())
-            index.includeColumns = splitList(include);
+        if (QStringList include = textArray(text(result, row, 7)); !include.isEmpty())
+            index.includeColumns = std::move(include);
         index.comment = optionalText(result, row, 8);
         indexes.append(std::move(index));
     }

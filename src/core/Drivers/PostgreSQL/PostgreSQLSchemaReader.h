@@ -35,6 +35,8 @@ public:
     static DatabaseSchemaResult readColumns(const PGresult *result, int firstRow, int endRow, const QString &table,
                                             const QString &schema);
 
+    // Key and included columns by their own names; key expressions as the server writes them,
+    // also listed in `expressions`.
     static const QByteArray indexesStatement;
     static QList<DatabaseIndexInfo> readIndexes(const PGresult *result, const QString &table, const QString &schema);
 
@@ -49,9 +51,6 @@ public:
 
     // One row: the column's type in format_type form and its bare name, or none.
     static const QByteArray columnTypeStatement;
-
-    // Text split at commas, empty pieces dropped, spaces and tabs trimmed.
-    static QStringList splitList(const QString &text);
 };
 
 } // namespace vorn

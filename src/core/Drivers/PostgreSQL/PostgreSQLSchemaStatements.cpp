@@ -74,6 +74,7 @@ QString PostgreSQLSchemaStatements::dropRelation(const QString &name, const std:
 QString PostgreSQLSchemaStatements::addColumn(const QString &table, const QString &schema,
                                               const DatabaseSchemaInfo &column)
 {
+    SQLExpressionScanner::requireSingleType(column.formatType, SQLDialect::postgresql);
     QString sql = QStringLiteral("ALTER TABLE ") + PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schema) +
                   QStringLiteral(" ADD COLUMN ") + PostgreSQLIdentifier::quote(column.columnName) + QLatin1Char(' ') +
                   column.formatType;
@@ -88,6 +89,7 @@ QStringList PostgreSQLSchemaStatements::modifyColumn(const QString &table, const
                                                      const QString &columnName, const DatabaseSchemaInfo &newColumn,
                                                      const std::optional<CurrentType> &current)
 {
+    SQLExpressionScanner::requireSingleType(newColumn.dataType, SQLDialect::postgresql);
     const QString alter = QStringLiteral("ALTER TABLE ") +
                           PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schema) +
                           QStringLiteral(" ALTER COLUMN ");
@@ -127,7 +129,10 @@ QString PostgreSQLSchemaStatements::createIndex(const QString &table, const QStr
     sql += QStringLiteral(" INDEX ") + PostgreSQLIdentifier::quote(index.name) + QStringLiteral(" ON ") +
            PostgreSQLIdentifier::validateAndSanitizeIdentifier(table, schema);
     sql += QStringLiteral(" USING ") + rawValue(index.indexType).toUpper();
-    sql += QStringLiteral(" (") + quotedList(index.columns) + QLatin1Char(')');
+    QStringList keys;
+    for (const QString &key : index.columns)
+        keys.append(index.expressions.contains(key) ? key : PostgreSQLIdentifier::quote(key));
+    sql += QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (index.includeColumns && !index.includeColumns->isEmpty())
         sql += QStringLiteral(" INCLUDE (") + quotedList(*index.includeColumns) + QLatin1Char(')');
     if (index.condition && !index.condition->isEmpty())

@@ -12,9 +12,9 @@
 namespace vorn {
 
 // The text of structure changes. Table names pass the table-name check (throwing DatabaseError
-// configurationError); other names are quoted identifiers; types, defaults and index predicates
-// are SQL fragments and go in as given, a default only when it is one expression (else
-// configurationError).
+// configurationError); other names are quoted identifiers; types, defaults, index key
+// expressions and index predicates are SQL fragments and go in as given, a type only when it is
+// one type and a default only when it is one expression (else configurationError).
 class PostgreSQLSchemaStatements {
 public:
     // A column's type as the catalog has it now.

@@ -121,6 +121,7 @@ void SQLiteSchemaEditor::dropTable(SQLiteConnection &connection, const QString &
 void SQLiteSchemaEditor::addColumn(SQLiteConnection &connection, const QString &table, const DatabaseSchemaInfo &column)
 {
     const QString quoted = SQLiteIdentifier::validateAndSanitizeIdentifier(table);
+    SQLExpressionScanner::requireSingleType(columnType(column), SQLDialect::sqlite);
     const QString sql = QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD COLUMN ")
         + SQLiteIdentifier::quote(column.columnName) + u' ' + columnType(column) + columnSuffix(column);
     run(connection, sql, QStringLiteral("Failed to add column '") + column.columnName + QStringLiteral("': "), true);

@@ -656,6 +656,68 @@ TEST_F(MySQLDriverDataTest, SchemaChangesOnTheServer)
               "utf8mb4_bin");
 }
 
+// A column type is one type: a comma would add another ALTER action (and drop a column with its
+// data), a semicolon another statement. Such a text is refused before anything is sent, the
+// rename of a changed column included; every real type goes through.
+TEST_F(MySQLDriverDataTest, AColumnTypeIsOneTypeOrNothingIsSent)
+{
+    open("CREATE TABLE t1 (id INT PRIMARY KEY, amount INT, extra_col INT); INSERT INTO t1 VALUES (1, 2, 3)");
+    const auto columns = [&] {
+        return read("SELECT GROUP_CONCAT(CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE) ORDER BY ORDINAL_POSITION SEPARATOR ', ') "
+                    "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't1'");
+    };
+    struct Case {
+        const char *type;
+        const char *catalogType; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"varchar(20)", "varchar(20)"},
+        {"numeric(12,3)", "decimal(12,3)"},
+        {"decimal(10,2) unsigned", "decimal(10,2) unsigned"},
+        {"enum('a','b,c')", "enum('a','b,c')"},
+        {"set('x','y;z')", "set('x','y;z')"},
+        {"double precision", "double"},
+        {"varchar(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", "varchar(20)"},
+        {"int, DROP COLUMN extra_col, ADD COLUMN zz int", nullptr},
+        {"int; DROP TABLE t1", nullptr},
+        {"enum('a'), DROP COLUMN extra_col", nullptr},
+        {"int) , DROP COLUMN extra_col, ADD COLUMN zz (int", nullptr},
+        {"int -- , DROP COLUMN extra_col", nullptr},
+        {"int /*!, DROP COLUMN extra_col */", nullptr},
+        {"int # , DROP COLUMN extra_col", nullptr},
+    };
+    QString expected = columns();
+    int added = 0;
+    for (const Case &c : cases) {
+        DatabaseSchemaInfo column;
+        column.columnName = QStringLiteral("c") + QString::number(added);
+        column.formatType = QString::fromUtf8(c.type);
+        if (!c.catalogType) {
+            DatabaseSchemaInfo amount = column;
+            amount.columnName = "amount2";
+            for (const DatabaseError &error : {test::errorOf(driver.addColumn("t1", std::nullopt, column)),
+                                               test::errorOf(driver.modifyColumn("t1", std::nullopt, "amount", amount))}) {
+                EXPECT_EQ(error.code(), DatabaseError::Code::configurationError) << c.type;
+                EXPECT_EQ(error.message(), "The type must be a single type") << c.type;
+            }
+            EXPECT_EQ(columns(), expected) << c.type;
+            continue;
+        }
+        test::wait(driver.addColumn("t1", std::nullopt, column));
+        // Changed under a new name, as the schema mode sends a loaded column's edit.
+        const QString name = column.columnName;
+        column.columnName = name + "_changed";
+        test::wait(driver.modifyColumn("t1", std::nullopt, name, column));
+        expected += ", " + column.columnName + u' ' + QString::fromUtf8(c.catalogType);
+        EXPECT_EQ(columns(), expected) << c.type;
+        ++added;
+    }
+    EXPECT_EQ(read("SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND TABLE_NAME = 't1' AND COLUMN_NAME = 'c6_changed'"),
+              "utf8mb4_bin");
+    EXPECT_EQ(read("SELECT extra_col FROM t1"), "3");
+}
+
 TEST_F(MySQLDriverDataTest, PromptsNameTheTableAndTheTime)
 {
     open("CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, note VARCHAR(9) DEFAULT 'x', state ENUM('a','b'))");

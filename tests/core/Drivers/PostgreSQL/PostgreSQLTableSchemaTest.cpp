@@ -217,6 +217,134 @@ TEST_F(PostgreSQLTableSchemaTest, IndexesReportPredicatesIncludesAndMethods)
     EXPECT_TRUE(indexes[0].definition->startsWith(QStringLiteral("CREATE INDEX child_bloomless")));
 }
 
+// The schema mode changes an index by dropping it and creating it again from its description:
+// keys read as column names and expressions must make the same index again.
+TEST_F(PostgreSQLTableSchemaTest, AnIndexMadeAgainFromItsDescriptionIsTheSameIndex)
+{
+    value(QStringLiteral(R"SQL(
+        DROP TABLE IF EXISTS keyed;
+        CREATE TABLE keyed (id int PRIMARY KEY, "Dup ""Q""" int, code text, "Mixed Case" int, plain int);
+        CREATE INDEX keyed_dup ON keyed ("Dup ""Q""");
+        CREATE INDEX keyed_code_lower ON keyed (lower(code));
+        CREATE INDEX keyed_mixed ON keyed (coalesce(plain, "Mixed Case"), "Dup ""Q""", (plain * 2), code)
+            INCLUDE ("Mixed Case", id) WHERE plain > 0;
+    )SQL"));
+    const auto indexes = test::wait(driver_->getIndexes(QStringLiteral("keyed"), std::nullopt));
+    const auto find = [&](const QString &name) {
+        for (const auto &index : indexes)
+            if (index.name == name)
+                return index;
+        ADD_FAILURE() << "no index " << name.toStdString();
+        return DatabaseIndexInfo();
+    };
+    const DatabaseIndexInfo dup = find(QStringLiteral("keyed_dup"));
+    const DatabaseIndexInfo lower = find(QStringLiteral("keyed_code_lower"));
+    const DatabaseIndexInfo mixed = find(QStringLiteral("keyed_mixed"));
+    // Names as the columns grid shows them, expressions as the server writes them.
+    EXPECT_EQ(dup.columns, QStringList{QStringLiteral("Dup \"Q\"")});
+    EXPECT_TRUE(dup.expressions.isEmpty());
+    EXPECT_EQ(lower.columns, QStringList{QStringLiteral("lower(code)")});
+    EXPECT_EQ(lower.expressions, QStringList{QStringLiteral("lower(code)")});
+    EXPECT_EQ(mixed.columns, (QStringList{"COALESCE(plain, \"Mixed Case\")", "Dup \"Q\"", "(plain * 2)", "code"}));
+    EXPECT_EQ(mixed.expressions, (QStringList{"COALESCE(plain, \"Mixed Case\")", "(plain * 2)"}));
+    EXPECT_EQ(mixed.includeColumns, (QStringList{"Mixed Case", "id"}));
+
+    const auto definition = [&](const QString &name) {
+        return value(QStringLiteral("SELECT pg_get_indexdef('%1'::regclass)").arg(name));
+    };
+    struct Case {
+        DatabaseIndexInfo index;
+        QString newName;
+        bool unique;
+    };
+    const Case cases[] = {
+        {dup, QStringLiteral("keyed_dup"), true},
+        {lower, QStringLiteral("t1_code_lower"), false},
+        {mixed, QStringLiteral("keyed_mixed_2"), true},
+    };
+    for (const Case &c : cases) {
+        QString expected = definition(c.index.name);
+        expected.replace(QStringLiteral("INDEX ") + c.index.name + QLatin1Char(' '), QStringLiteral("INDEX ") + c.newName + QLatin1Char(' '));
+        if (c.unique)
+            expected.replace(QStringLiteral("CREATE INDEX"), QStringLiteral("CREATE UNIQUE INDEX"));
+        DatabaseIndexInfo changed = c.index;
+        changed.name = c.newName;
+        changed.isUnique = c.unique;
+        test::wait(driver_->dropIndex(c.index.name, QStringLiteral("keyed"), std::nullopt));
+        test::wait(driver_->createIndex(QStringLiteral("keyed"), std::nullopt, changed));
+        EXPECT_EQ(definition(c.newName), expected);
+    }
+    value(QStringLiteral("DROP TABLE keyed"));
+}
+
+// A column type is one type: a comma would add another ALTER action, a semicolon another
+// statement. Such a text is refused before anything is sent; every real type goes through.
+TEST_F(PostgreSQLTableSchemaTest, AColumnTypeIsOneTypeOrNothingIsSent)
+{
+    value(QStringLiteral(R"SQL(
+        DROP TABLE IF EXISTS t1; DROP DOMAIN IF EXISTS "my type";
+        CREATE DOMAIN "my type" AS int;
+        CREATE TABLE t1 (id int PRIMARY KEY, amount int, extra_col int);
+        INSERT INTO t1 VALUES (1, 2, 3);
+    )SQL"));
+    const auto columns = [&] {
+        return value(QStringLiteral("SELECT string_agg(attname || ' ' || format_type(atttypid, atttypmod), ', ' ORDER BY attnum) "
+                                    "FROM pg_attribute WHERE attrelid = 't1'::regclass AND attnum > 0 AND NOT attisdropped"));
+    };
+    struct Case {
+        const char *type;
+        const char *catalogType; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"varchar(20)", "character varying(20)"},
+        {"numeric(12,3)", "numeric(12,3)"},
+        {"int[]", "integer[]"},
+        {"timestamp with time zone", "timestamp with time zone"},
+        {"character varying(5)", "character varying(5)"},
+        {"double precision", "double precision"},
+        {"\"my type\"", "\"my type\""},
+        {"public.mood", "mood"},
+        {"varchar(9) COLLATE \"C\"", "character varying(9)"},
+        {"int, DROP COLUMN extra_col, ADD COLUMN zz int", nullptr},
+        {"int; DROP TABLE t1", nullptr},
+        {"int[], DROP COLUMN extra_col", nullptr},
+        {"numeric(12,3)), DROP COLUMN extra_col, ADD COLUMN zz (int", nullptr},
+        {"int -- , DROP COLUMN extra_col", nullptr},
+        {"int /* , DROP COLUMN extra_col */", nullptr},
+    };
+    const QString start = columns();
+    QString expected = start;
+    int added = 0;
+    for (const Case &c : cases) {
+        const QString type = QString::fromUtf8(c.type);
+        const QString name = QStringLiteral("c") + QString::number(added);
+        DatabaseSchemaInfo column{.columnName = name, .dataType = type, .formatType = type, .isNullable = QStringLiteral("YES")};
+        // As the schema mode edits the type of a loaded column: renamed too, to show that the
+        // rename is not sent either.
+        DatabaseSchemaInfo amount{.columnName = QStringLiteral("amount2"), .dataType = type, .formatType = type,
+                                  .isNullable = QStringLiteral("YES")};
+        if (!c.catalogType) {
+            for (const DatabaseError &error : {errorOf(driver_->addColumn(QStringLiteral("t1"), std::nullopt, column)),
+                                               errorOf(driver_->modifyColumn(QStringLiteral("t1"), std::nullopt,
+                                                                             QStringLiteral("amount"), amount))}) {
+                EXPECT_EQ(error.code(), DatabaseError::Code::configurationError) << c.type;
+                EXPECT_EQ(error.message(), QStringLiteral("The type must be a single type")) << c.type;
+            }
+            EXPECT_EQ(columns(), expected) << c.type;
+            continue;
+        }
+        test::wait(driver_->addColumn(QStringLiteral("t1"), std::nullopt, column));
+        // The changed column gets its type under its new name, read back the same.
+        column.columnName = name + QStringLiteral("_changed");
+        test::wait(driver_->modifyColumn(QStringLiteral("t1"), std::nullopt, name, column));
+        expected += QStringLiteral(", ") + column.columnName + QLatin1Char(' ') + QString::fromUtf8(c.catalogType);
+        EXPECT_EQ(columns(), expected) << c.type;
+        ++added;
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT extra_col FROM t1")), QStringLiteral("3"));
+    value(QStringLiteral("DROP TABLE t1; DROP DOMAIN \"my type\""));
+}
+
 TEST_F(PostgreSQLTableSchemaTest, DescriptionsAreCachedUntilCleared)
 {
     pg::exec(admin_.get(), QStringLiteral("DROP TABLE IF EXISTS cached; CREATE TABLE cached (a int)"));

@@ -81,6 +81,42 @@ TEST_F(SQLiteDriverSchemaChangesTest, AddColumnWritesTypeNullabilityAndDefault)
     EXPECT_TRUE(tableInfo().endsWith(u"d|TEXT|0|'a, b; c'")) << tableInfo().toStdString();
 }
 
+// A column type is one type: a second clause or statement behind it is refused before anything
+// runs (SQLite would run the first statement of such a text and drop the rest unseen).
+TEST_F(SQLiteDriverSchemaChangesTest, AColumnTypeIsOneType)
+{
+    struct Case {
+        const char *type;
+        const char *readBack; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"VARCHAR(20)", "c0|VARCHAR(20)|0|"},
+        {"NUMERIC(12,3)", "c1|NUMERIC(12,3)|0|"},
+        {"DOUBLE PRECISION", "c2|DOUBLE PRECISION|0|"},
+        {"\"my type\"", "c3|my type|0|"},
+        {"TEXT, d INTEGER", nullptr},
+        {"INTEGER; DROP TABLE t", nullptr},
+        {"[x], d", nullptr},
+        {"INTEGER -- note", nullptr},
+        {"INTEGER /* note */", nullptr},
+    };
+    int added = 0;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("c") + QString::number(added);
+        const QString before = tableInfo();
+        if (!c.readBack) {
+            for (const DatabaseSchemaInfo &refused : {column(name.toUtf8().constData(), c.type, "YES"),
+                                                      column(name.toUtf8().constData(), "TEXT", "YES", std::nullopt, c.type)})
+                EXPECT_EQ(errorOf(driver_.addColumn(t, std::nullopt, refused)).message(), u"The type must be a single type") << c.type;
+            EXPECT_EQ(tableInfo(), before) << c.type;
+            continue;
+        }
+        wait(driver_.addColumn(t, std::nullopt, column(name.toUtf8().constData(), c.type, "YES")));
+        EXPECT_TRUE(tableInfo().endsWith(QString::fromUtf8(c.readBack))) << tableInfo().toStdString();
+        ++added;
+    }
+}
+
 TEST_F(SQLiteDriverSchemaChangesTest, ModifyRenamesOnlyAndRefusesWhatSQLiteCannotAlter)
 {
     wait(driver_.modifyColumn(t, std::nullopt, QStringLiteral("a"), column("renamed", "TEXT", "YES")));

@@ -487,6 +487,54 @@ TEST_F(SchemaModePostgreSQLTest, ALoadedTypeTypedBackWithdrawsTheChange)
     }
 }
 
+// Indexes over a quoted-name column and over expressions: the grid shows the names and the
+// expressions as they read, and an index changed there (its unique flag, its name, the order of
+// its keys) is made again over the same keys.
+TEST_F(SchemaModePostgreSQLTest, IndexesOverQuotedNamesAndExpressionsAreEditedAsShown)
+{
+    pg::exec(admin.get(), QStringLiteral("ALTER TABLE %1 ADD COLUMN \"Dup \"\"Q\"\"\" integer, ADD COLUMN code text; "
+                                         "CREATE INDEX %1_dup ON %1 (\"Dup \"\"Q\"\"\"); "
+                                         "CREATE INDEX %1_code_lower ON %1 (lower(code)); "
+                                         "CREATE INDEX %1_pair ON %1 (coalesce(age, id), \"Dup \"\"Q\"\"\");")
+                              .arg(table));
+    controller->loadIndexesIfNeeded(true);
+    ASSERT_TRUE(pumpUntil([&] { return controller->cachedIndexes() && controller->cachedIndexes()->size() == 5; }));
+    auto &tracker = controller->schemaModificationTracker();
+    ShownSchema shown(*controller, DatabaseType::postgres, center);
+    auto *indexes = shown.view->indexTable();
+    const auto row = [&](const QString &name) {
+        for (int index = 0; index < shown.view->indexRowCount(); ++index)
+            if (shown.view->indexText(index, SchemaModeView::indexName) == name)
+                return index;
+        return -1;
+    };
+    const int dup = row(table + "_dup");
+    const int lower = row(table + "_code_lower");
+    const int pair = row(table + "_pair");
+    ASSERT_GE(std::min({dup, lower, pair}), 0);
+    EXPECT_EQ(shown.view->indexText(dup, SchemaModeView::indexColumns), "Dup \"Q\"");
+    EXPECT_EQ(shown.view->indexText(lower, SchemaModeView::indexColumns), "lower(code)");
+    EXPECT_EQ(shown.view->indexText(pair, SchemaModeView::indexColumns), "COALESCE(age, id), Dup \"Q\"");
+
+    QTest::mouseClick(indexes->viewport(), Qt::LeftButton, {},
+                      indexes->visualRect(indexes->model()->index(dup, SchemaModeView::indexUnique)).center());
+    EXPECT_EQ(shown.view->indexText(dup, SchemaModeView::indexUnique), "YES");
+    shown.typeInto(indexes, lower, SchemaModeView::indexName, table + "_code_lower2");
+    shown.typeInto(indexes, pair, SchemaModeView::indexColumns, "Dup \"Q\", COALESCE(age, id)");
+    EXPECT_EQ(shown.view->indexText(pair, SchemaModeView::indexColumns), "Dup \"Q\", COALESCE(age, id)");
+    EXPECT_EQ(tracker.indexUpdates().size(), 3);
+
+    wait(controller->commitSchemaModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    const auto definition = [&](const QString &name) {
+        return pg::exec(admin.get(), QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = '%1'").arg(name));
+    };
+    EXPECT_EQ(definition(table + "_dup"), QStringLiteral("CREATE UNIQUE INDEX %1_dup ON public.%1 USING btree (\"Dup \"\"Q\"\"\")").arg(table));
+    EXPECT_EQ(definition(table + "_code_lower2"), QStringLiteral("CREATE INDEX %1_code_lower2 ON public.%1 USING btree (lower(code))").arg(table));
+    EXPECT_EQ(definition(table + "_pair"),
+              QStringLiteral("CREATE INDEX %1_pair ON public.%1 USING btree (\"Dup \"\"Q\"\"\", COALESCE(age, id))").arg(table));
+}
+
 // PostgreSQL describes a key column once per foreign key it belongs to, each with the primary key.
 TEST(DefinitionModeViewTest, AKeyColumnDescribedTwiceIsNamedOnceInThePrimaryKey)
 {

@@ -585,9 +585,9 @@ void SchemaModeView::editIndex(int row, IndexField field, const QString &value)
         updated.name = text;
         break;
     case indexColumns: {
-        QStringList columns;
-        for (const QString &part : text.split(u',', Qt::SkipEmptyParts))
-            columns << part.trimmed();
+        // A key typed as the grid showed it stays that key, and keeps its kind (column name or
+        // expression) on commit.
+        const QStringList columns = DatabaseIndexInfo::columnsFromDisplay(text, updated.columns + original.columns);
         if (columns.isEmpty())
             return;
         updated.columns = columns;
