@@ -27,6 +27,7 @@
 #include "Shared/StyledButton.h"
 #include "Shared/TapOutsideTracker.h"
 #include "Shared/TextStyles.h"
+#include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/FloatingActionBar/ModeBarControls.h"
 
@@ -676,7 +677,9 @@ void FloatingActionBar::openAISearch()
 
 void FloatingActionBar::toggleFilterBuilder()
 {
-    QWidget *hosting = window();
+    // Addressed to the page the tab is on, the window the filter bar compares with; the
+    // top-level window holds every page of its group.
+    QWidget *hosting = windowOf(this);
     if (!hosting || !isVisible())
         return;
     center().post(NotificationNames::toggleFilterBuilder, hosting, {{QStringLiteral("tabID"), QVariant::fromValue(inputs_.tabID)}});
