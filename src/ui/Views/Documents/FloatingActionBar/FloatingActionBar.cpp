@@ -388,6 +388,13 @@ void FloatingActionBar::setAction(ActionBar action)
     const bool animated = row_->isVisible() && !Motion::prefersReducedMotion();
     BarRow::Look from = animated ? row_->look() : BarRow::Look();
     const bool leavesSearch = action_ == ActionBar::search;
+    // The row about to go may hold the focus; it goes back to where it was first, or Qt would
+    // pass it along the window's chain into the sidebar.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !row_->isAncestorOf(focused))
+        focusBeforeRow_ = focused;
+    else if (focusBeforeRow_ && focusBeforeRow_->isVisible() && focusBeforeRow_->isEnabled() && focusBeforeRow_->window() == window())
+        focusBeforeRow_->setFocus(Qt::OtherFocusReason);
     action_ = action;
     if (action != ActionBar::commandPalette)
         commandFilter_.clear();
