@@ -1,5 +1,11 @@
 #include "ShellFixture.h"
 
+#include "Core/ViewControllers/DocumentViewController.h"
+#include "Core/ViewControllers/TableContentViewController.h"
+#include "Models/DatabaseTab.h"
+#include "Services/TableDataController.h"
+#include "Views/Documents/TabContent/TableListView/Components/CustomTableView.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 #include "Shared/Keymap.h"
 #include "Core/Windows/MainContentViewController.h"
@@ -9,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 
 namespace vorn {
@@ -106,6 +113,70 @@ TEST_F(WindowKeysTest, NewConnectionPresentsTheHomeSheetFromEveryWindowAndFullSc
     EXPECT_TRUE(test::pumpUntil([&] { return group->isFullScreen(); }));
     press(Qt::Key_F11, Qt::NoModifier);
     EXPECT_TRUE(test::pumpUntil([&] { return !group->isFullScreen(); }));
+}
+
+// Whatever closes under the focus (the palette, the create-table popover, a tab) leaves it in
+// the tab on screen, where it was, rather than in the sidebar's table list next in Qt's chain.
+TEST_F(WindowKeysTest, TheFocusStaysInTheTabOnScreenWhenAPopupOrATabCloses)
+{
+    const auto instance = openChinook();
+    auto *connection = WindowController::newWindow(TabType::connection(instance->id()), instance);
+    ASSERT_TRUE(test::pumpUntil([&] { return key() == connection->loadedWindow(); }));
+    auto *documents = connection->loadedWindow()->findChild<DocumentViewController *>();
+    auto *sidebar = connection->loadedWindow()->findChild<ConnectionDetailsSidebarViewController *>();
+    ASSERT_TRUE(documents && sidebar);
+    // The grid of the selected tab once it shows its first page.
+    const auto shownGrid = [&](const QString &table) -> QWidget * {
+        const auto &tab = instance->selectedTab();
+        if (!tab || tab->name() != table)
+            return nullptr;
+        TableContentViewController *host = documents->tableContentController(tab->id());
+        QWidget *grid = host && host->coordinator() ? host->coordinator()->tableView() : nullptr;
+        return grid && grid->isVisible() && host->dataController()->cachedDocuments() ? grid : nullptr;
+    };
+    const auto focusIn = [](QWidget *widget) { return widget && QApplication::focusWidget() == widget; };
+    const auto focusDescribed = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? QStringLiteral("%1 %2").arg(focus->metaObject()->className(), focus->objectName()).toStdString() : "none";
+    };
+
+    instance->createNewTab(QStringLiteral("Artist"));
+    QWidget *artists = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (artists = shownGrid(QStringLiteral("Artist"))) != nullptr; }));
+    QPointer<QWidget> artistGrid = artists;
+    artistGrid->setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return focusIn(artistGrid); }));
+
+    // Escape on the command palette.
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(test::pumpUntil([&] { return focusIn(artistGrid); })) << focusDescribed();
+
+    // Escape on the create-table popover.
+    artistGrid->setFocus();
+    press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    QPointer<QWidget> popover;
+    ASSERT_TRUE(test::pumpUntil([&] { return (popover = sidebar->nameHeaderView()->createTablePopover()) && popover->isVisible(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return popover->isAncestorOf(QApplication::focusWidget()); }));
+    press(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return !popover || !popover->isVisible(); }));
+    EXPECT_TRUE(focusIn(artistGrid)) << focusDescribed();
+
+    // A table opened from the palette takes the focus in its new tab.
+    artistGrid->setFocus();
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Album"));
+    press(Qt::Key_Return, Qt::NoModifier);
+    QWidget *albums = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (albums = shownGrid(QStringLiteral("Album"))) != nullptr; }));
+    EXPECT_TRUE(test::pumpUntil([&] { return focusIn(albums); })) << focusDescribed();
+
+    // Ctrl+W on that tab: the tab shown in its place has the focus.
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return instance->tabs().size() == 1 && shownGrid(QStringLiteral("Artist")) != nullptr; }));
+    EXPECT_TRUE(test::pumpUntil([&] { return focusIn(shownGrid(QStringLiteral("Artist"))); })) << focusDescribed();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "Services/TableDataController.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -440,6 +441,9 @@ TableContentViewController *DocumentViewController::mountTableContent(LazyTableT
     controller->setParent(container);
     controller->setGeometry(container->rect());
     controller->show();
+    // The container held the focus for the content it was waiting for.
+    if (container->hasFocus())
+        controller->focusContent();
     return controller;
 }
 
@@ -620,6 +624,39 @@ void DocumentViewController::paintEvent(QPaintEvent *)
         paintShadow(painter, QRectF(tabViewContainer_->geometry().translated(contentContainer_->pos())));
     if (emptyStateView_)
         paintShadow(painter, QRectF(emptyStateView_->geometry()));
+}
+
+bool DocumentViewController::focusNextPrevChild(bool next)
+{
+    // A tab's focused widget is being hidden (its tab closed, or a palette closed with nowhere
+    // to give the focus back): Qt would pass the focus along the window's chain, into the
+    // sidebar. The tab on screen takes it instead.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && !focused->isVisible() && tabView_ && tabView_->isAncestorOf(focused) && focusShownTabContent())
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool DocumentViewController::focusShownTabContent()
+{
+    QWidget *shown = tabView_ ? tabView_->currentWidget() : nullptr;
+    if (!shown || !shown->isVisible())
+        return false;
+    if (const QPointer<TableContentViewController> controller = tabContentControllers_.value(shown->property(identifierProperty).toString());
+        controller && controller->isVisible()) {
+        controller->focusContent();
+        return true;
+    }
+    // Another kind of tab: its first widget that takes the focus by Tab. A table tab not yet
+    // mounted holds the focus itself until its content comes.
+    for (QWidget *w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled() && shown->isAncestorOf(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    shown->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // The left sidebar.

@@ -81,9 +81,13 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class LazyTableTabContainer;
+
+    // Gives the keyboard focus to the shown tab's content; false when no tab is on screen.
+    bool focusShownTabContent();
 
     void setupTabView();
     void setupLayout();

@@ -403,6 +403,13 @@ void TableContentViewController::removeCurrentContentView()
     view->deleteLater();
 }
 
+void TableContentViewController::focusContent()
+{
+    QWidget *target = coordinator_ && coordinator_->tableView() ? coordinator_->tableView() : currentContentView_.data();
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void TableContentViewController::showContentMode()
 {
     removeCurrentContentView();

@@ -61,6 +61,8 @@ public:
     void scheduleLoadWhenConnectionIsReady(bool appearing = false);
     // A window-modal warning with "OK" on the host's window; nothing without a window.
     void showAlert(const QString &title, const QString &message);
+    // Gives the keyboard focus to what the tab shows: the grid in content mode, else the view.
+    void focusContent();
 
 Q_SIGNALS:
     // An alert was presented: "Operation Failed" or "Error", with its text.

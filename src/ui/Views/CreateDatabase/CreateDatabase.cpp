@@ -19,6 +19,7 @@
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -90,7 +91,19 @@ public:
         Palette::repaintOnAppearanceChange(this);
     }
 
+    // What had the focus when the popover opened.
+    QPointer<QWidget> returnFocus;
+
 protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        // The focus goes back to where it was before the popover hides, or Qt would pass it
+        // along the window's chain into the sidebar.
+        const QWidget *focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused) && returnFocus && returnFocus->isVisible() && returnFocus->isEnabled())
+            returnFocus->setFocus(Qt::OtherFocusReason);
+        QWidget::closeEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -202,6 +215,7 @@ QWidget *CreateSheetFrame::presentAsPopover(CreateSheetFrame *sheet, QWidget *an
     // would close a pop-up, and with it the sheet and what was typed.
     auto *frame = new PopoverFrame(anchor->window());
     frame->setObjectName(QStringLiteral("createSheetPopover"));
+    frame->returnFocus = QApplication::focusWidget();
     WindowEnvironment::set(frame, WindowEnvironment::of(anchor));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(PopoverFrame::shadow, PopoverFrame::shadow, PopoverFrame::shadow, PopoverFrame::shadow);

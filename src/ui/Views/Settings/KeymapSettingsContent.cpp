@@ -41,7 +41,8 @@ const std::vector<KeymapShortcutSection> &sections()
               {QStringLiteral("Window 1-9"), windows},
               {QStringLiteral("Next Window"), shortcutOf(nextWindow)},
               {QStringLiteral("Previous Window"), shortcutOf(previousWindow)},
-              {QStringLiteral("Find Tables"), shortcutOf(findTables)},
+              // Tables are found through the command palette.
+              {QStringLiteral("Find Tables"), shortcutOf(commandPalette)},
               {QStringLiteral("New Connection"), shortcutOf(newConnection)},
               {QStringLiteral("Close Tab or Connection"), shortcutOf(closeWindowOrConnection)},
               {QStringLiteral("Previous Tab"), either(previousTabAlternate, previousTab)},

@@ -17,6 +17,9 @@ KeymapSettingsView::KeymapSettingsView(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *form = new SettingsForm(this);
+    // Nothing on the card takes the focus, so the card is the Tab stop itself (the focus ring
+    // leaves a scroll area of this policy one) and scrolls by Page Up, Page Down and the arrows.
+    form->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(form);
     for (const KeymapShortcutSection &section : KeymapSettingsContent::sections()) {
         auto *card = form->addSection(section.title);

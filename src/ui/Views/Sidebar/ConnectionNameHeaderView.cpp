@@ -14,8 +14,8 @@
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
 #include "Views/CreateConnection/CreateConnectionForm.h"
-#include "Views/CreateConnection/EngineLogo.h"
 #include "Views/CreateDatabase/CreateDatabase.h"
+#include "Views/Home/HomeMarks.h"
 #include "Views/Sidebar/ConnectionDetailsPopover.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 #include "Utilities/NotificationNames.h"
@@ -41,7 +41,11 @@ namespace {
 // The engine's logo, 18 points, centred on its 28-point brand tile.
 class EngineTile final : public QWidget {
 public:
-    explicit EngineTile(QWidget *parent) : QWidget(parent) { setFixedSize(28, 28); }
+    explicit EngineTile(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("engineTile"));
+        setFixedSize(28, 28);
+    }
     DatabaseType type = DatabaseType::postgres;
 
 protected:
@@ -52,7 +56,8 @@ protected:
         QPainterPath tile;
         tile.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(tile, QColor(QRgb(backgroundColor(type))));
-        EngineLogo::draw(painter, QRectF(5, 5, 18, 18), type, Qt::white);
+        // The home screen's tile: the mark in the colour that reads on the engine's tile.
+        drawHomeLogo(painter, QRectF(5, 5, 18, 18), type);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include "Services/TableDataController.h"
+#include "Shared/WindowEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -97,6 +98,8 @@ struct HostedTabs {
         : instance(std::move(instance)), disconnectAtEnd(disconnectAtEnd)
     {
         stack = new QStackedWidget;
+        // A page of a window, as tabs are in the application: not the top-level widget.
+        WindowEnvironment::markAsWindow(stack);
         other = new QWidget;
         stack->addWidget(other);
         window = std::make_unique<TestWindow>(stack, QSize(1000, 600));

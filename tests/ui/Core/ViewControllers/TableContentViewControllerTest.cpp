@@ -162,6 +162,16 @@ TEST_F(TableContentViewControllerTest, CommandFMakesTheFilterBarInItsOwnTabOnly)
     EXPECT_TRUE(tabs->window->consumes(Qt::Key_F, Qt::ControlModifier));
     ASSERT_TRUE(pumpUntil([&] { return artists->contentArea()->y() == 0; }));
     EXPECT_FALSE(artists->measuredFilterBarHeight().has_value());
+    EXPECT_FALSE(artists->filterBarView()->isShowingFilterBuilder());
+
+    // The action bar's filter button is the same toggle.
+    auto *content = qobject_cast<ContentModeActionBar *>(artists->floatingBarHostingView()->bar()->modeBar());
+    ASSERT_NE(content, nullptr);
+    for (const bool open : {true, false}) {
+        QTest::mouseClick(content->filterButton(), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return (artists->contentArea()->y() > 0) == open; })) << open;
+        EXPECT_EQ(artists->filterBarView()->isShowingFilterBuilder(), open);
+    }
 }
 
 // Applying a filter reads page 1 filtered; applying an empty one clears it and reads page 1 whole.

@@ -1,10 +1,18 @@
+#include "Shared/FocusRing.h"
 #include "Shared/Keymap.h"
 #include "Views/Settings/KeymapSettingsContent.h"
 #include "Views/Settings/KeymapSettingsView.h"
 #include "Views/Settings/SettingsForm.h"
+#include "Views/Settings/SettingsSplitViewController.h"
+#include "Views/Settings/SettingsWindowController.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +34,7 @@ TEST(KeymapSettingsContent, ListsTheCardAsTheKeymapBindsItHere)
           {"Window 1-9", "Ctrl+Alt+1-9"},
           {"Next Window", "Ctrl+`"},
           {"Previous Window", "Ctrl+Shift+`"},
-          {"Find Tables", "Ctrl+Shift+F"},
+          {"Find Tables", "Ctrl+P"},
           {"New Connection", "Ctrl+Shift+N"},
           {"Close Tab or Connection", "Ctrl+W"},
           {"Previous Tab", "Ctrl+Shift+[ or Ctrl+Alt+Left"},
@@ -65,7 +73,7 @@ TEST(KeymapSettingsContent, ShownKeysAreTheKeysThatWork)
         {Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::previousWindow},
         {Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::previousWindow},
         {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::newConnection},
-        {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::findTables},
+        {Qt::Key_P, Qt::ControlModifier, KeyCommand::commandPalette},
         {Qt::Key_F11, Qt::NoModifier, KeyCommand::toggleFullScreen},
     };
     for (const Case &c : cases) {
@@ -87,4 +95,41 @@ TEST(KeymapSettingsView, ShowsEachSectionWithOneBadgePerRow)
         badges << badge->text();
     EXPECT_EQ(badges.size(), 23);
     EXPECT_TRUE(badges.contains("Ctrl+Shift+[ or Ctrl+Alt+Left"));
+}
+
+// By keyboard alone: the pane chosen in the list with the arrows, Tab reaches the card (ringed,
+// as the application rings focus), and Page Down scrolls it to its last row and Up back.
+TEST(KeymapSettingsView, TheCardScrollsByKeyboard)
+{
+    FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
+    SettingsWindowController controller;
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    QApplication::setActiveWindow(controller.window());
+    QListWidget *panes = controller.splitViewController()->sidebar();
+    panes->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panes->hasFocus(); }));
+    QTest::keyClick(panes, Qt::Key_Down);
+    QTest::keyClick(panes, Qt::Key_Down);
+    SettingsForm *card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *pane = controller.window()->findChild<KeymapSettingsView *>();
+        return pane && pane->isVisible() && (card = pane->findChild<SettingsForm *>()) != nullptr;
+    }));
+    QScrollBar *scroll = card->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 0; })) << "the card is taller than the window";
+
+    QTest::keyClick(panes, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->hasFocus(); })) << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_NE(FocusRing::ringOver(card), nullptr);
+    QTest::keyClick(card, Qt::Key_PageDown);
+    EXPECT_GT(scroll->value(), 0);
+    for (int i = 0; i < 10 && scroll->value() < scroll->maximum(); ++i)
+        QTest::keyClick(card, Qt::Key_PageDown);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    const int bottom = scroll->value();
+    QTest::keyClick(card, Qt::Key_Up);
+    EXPECT_LT(scroll->value(), bottom);
+    controller.window()->close();
 }

@@ -27,6 +27,7 @@
 #include "Shared/StyledButton.h"
 #include "Shared/TapOutsideTracker.h"
 #include "Shared/TextStyles.h"
+#include "Shared/WindowEnvironment.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/FloatingActionBar/ModeBarControls.h"
 
@@ -387,6 +388,13 @@ void FloatingActionBar::setAction(ActionBar action)
     const bool animated = row_->isVisible() && !Motion::prefersReducedMotion();
     BarRow::Look from = animated ? row_->look() : BarRow::Look();
     const bool leavesSearch = action_ == ActionBar::search;
+    // The row about to go may hold the focus; it goes back to where it was first, or Qt would
+    // pass it along the window's chain into the sidebar.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !row_->isAncestorOf(focused))
+        focusBeforeRow_ = focused;
+    else if (focusBeforeRow_ && focusBeforeRow_->isVisible() && focusBeforeRow_->isEnabled() && focusBeforeRow_->window() == window())
+        focusBeforeRow_->setFocus(Qt::OtherFocusReason);
     action_ = action;
     if (action != ActionBar::commandPalette)
         commandFilter_.clear();
@@ -676,7 +684,9 @@ void FloatingActionBar::openAISearch()
 
 void FloatingActionBar::toggleFilterBuilder()
 {
-    QWidget *hosting = window();
+    // Addressed to the page the tab is on, the window the filter bar compares with; the
+    // top-level window holds every page of its group.
+    QWidget *hosting = windowOf(this);
     if (!hosting || !isVisible())
         return;
     center().post(NotificationNames::toggleFilterBuilder, hosting, {{QStringLiteral("tabID"), QVariant::fromValue(inputs_.tabID)}});

@@ -187,6 +187,8 @@ private:
     QPointer<QWidget> host_;
 
     ActionBar action_ = ActionBar::main;
+    // What had the focus before the bar's row took it (the palette or AI search field).
+    QPointer<QWidget> focusBeforeRow_;
     bool showQueryEditor_ = false;
     bool showCreateDocumentSheet_ = false;
     QString filter_;
