@@ -42,6 +42,9 @@ CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // Tab is the grid's only while a row is selected (it edits the active cell); otherwise it
+    // moves the focus on, as from any control, instead of walking the cells.
+    setTabKeyNavigation(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -278,10 +281,9 @@ bool CustomTableView::event(QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            keyPressEvent(key);
+        // The grid has the first say on Tab; what it leaves goes on to the focus chain.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && handleKeyboardNavigation(key))
             return true;
-        }
     }
     return QTableView::event(event);
 }
