@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -309,6 +310,23 @@ void CustomTableView::keyPressEvent(QKeyEvent *event)
     if (handleKeyboardNavigation(event))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void CustomTableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    // A selected row's tint spans the viewport, past the last column: the rows that gained or
+    // lost it repaint whole, not only their cells.
+    QRegion rows;
+    const int width = viewport()->width();
+    for (const QItemSelection *changed : {&selected, &deselected}) {
+        for (const QItemSelectionRange &range : *changed) {
+            const int top = rowViewportPosition(range.top());
+            const int bottom = rowViewportPosition(range.bottom()) + rowHeight(range.bottom());
+            rows += QRect(0, top, width, bottom - top);
+        }
+    }
+    viewport()->update(rows);
 }
 
 void CustomTableView::mousePressEvent(QMouseEvent *event)
