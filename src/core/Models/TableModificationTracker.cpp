@@ -406,6 +406,11 @@ void TableModificationTracker::withdraw(const RowIdentity &identity)
 {
     if (rowModifications_.remove(identity))
         Q_EMIT rowModificationsChanged();
+    // The row's steps are written now: undoing one would only make a pending edit of its own.
+    if (modificationHistory_.removeIf([&](const ModificationHistoryEntry &entry) { return entry.row == identity; }) > 0)
+        Q_EMIT modificationHistoryChanged();
+    if (rowHistory_.removeIf([&](const RowHistoryEntry &entry) { return entry.row == identity; }) > 0)
+        Q_EMIT rowHistoryChanged();
 }
 
 void TableModificationTracker::clearHistory()

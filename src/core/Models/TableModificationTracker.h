@@ -69,10 +69,11 @@ public:
     // Drops each changed-cell record whose new text the server page now shows.
     void reconcile(const QHash<qsizetype, QSet<QString>> &changedCells, const QueryResult &page);
 
-    // Takes a row out once its write has succeeded, so that a later commit does not send it again.
+    // Takes a row out once its write has succeeded, so that a later commit does not send it
+    // again, and its steps out of both histories; the other rows' steps stay undoable.
     void withdraw(const RowIdentity &identity);
-    // Forgets both undo histories: after a commit, a discard or a reload their steps no longer
-    // describe what the grid shows.
+    // Forgets both undo histories, once a commit or a discard has settled every edit. A reload
+    // keeps them: their steps name rows by identity, not by position.
     void clearHistory();
 
     std::weak_ptr<TableModificationUndoDelegate> undoDelegate;

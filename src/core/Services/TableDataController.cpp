@@ -669,7 +669,6 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
     countRowsHeld(*rows);
     storeServerPage(*rows);
     loadedPage_ = request.page;
-    modificationTracker_->clearHistory();
     const auto owner = instance();
     cachedTabName_ = tab_->name();
     cachedConnectionGeneration_ = owner ? std::optional(owner->connectionGeneration()) : std::nullopt;
@@ -959,8 +958,6 @@ QCoro::Task<> TableDataController::showWrittenRows()
         setCachedDocuments(std::move(shown));
         modificationTracker_->setRowIdentities(std::move(identities));
     }
-    // Its steps named rows as they were before the writes.
-    modificationTracker_->clearHistory();
     forceViewStateRefresh(*cachedDocuments_, cachedSchema_);
 }
 

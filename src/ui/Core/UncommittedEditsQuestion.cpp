@@ -37,11 +37,20 @@ QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, con
     // The question leads and the consequence follows, as the platform's warnings read.
     alert->setText(title);
     alert->setInformativeText(message);
+    // Return must never lose the edits: it saves them when it can, else it keeps them.
+    const QList<QAbstractButton *> buttons = alert->buttons();
+    for (QAbstractButton *button : buttons) {
+        const auto role = alert->buttonRole(button);
+        if (role == (offerSave ? QMessageBox::ActionRole : QMessageBox::RejectRole))
+            alert->setDefaultButton(qobject_cast<QPushButton *>(button));
+    }
+    // presentAlert gives the first choice the accepting role, the last the rejecting one and
+    // Save, between them, the action role.
     QObject::connect(alert, &QMessageBox::buttonClicked, alert, [alert, answered = std::move(answered)](QAbstractButton *clicked) {
-        const QString text = clicked->text();
-        const auto answer = clicked == static_cast<QAbstractButton *>(alert->defaultButton()) ? UncommittedEditsAnswer::proceed
-                            : text == QLatin1String("Save")     ? UncommittedEditsAnswer::save
-                                                                : UncommittedEditsAnswer::cancel;
+        const auto role = alert->buttonRole(clicked);
+        const auto answer = role == QMessageBox::AcceptRole   ? UncommittedEditsAnswer::proceed
+                            : role == QMessageBox::ActionRole ? UncommittedEditsAnswer::save
+                                                              : UncommittedEditsAnswer::cancel;
         if (answered)
             answered(answer);
     });

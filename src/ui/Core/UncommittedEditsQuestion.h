@@ -23,8 +23,9 @@ void endCellEditing();
 enum class UncommittedEditsAnswer { proceed, save, cancel };
 
 // The question asked before uncommitted edits would be lost: `title` leads and `message`
-// follows; `proceed` (the default, Return) goes on and drops them, "Cancel" (Escape) keeps
-// everything. With `offerSave`, "Save" sits between them. Window-modal over `parent`.
+// follows; `proceed` goes on and drops them, "Cancel" (Escape) keeps everything. With
+// `offerSave`, "Save" sits between them. Return never drops the edits: it takes "Save" when
+// offered, else "Cancel". Window-modal over `parent`.
 QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, const QString &message,
                                       const QString &proceed, bool offerSave,
                                       std::function<void(UncommittedEditsAnswer)> answered);

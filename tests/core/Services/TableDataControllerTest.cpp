@@ -401,6 +401,43 @@ TEST_F(TableDataControllerTest, EditsFollowTheirRowAcrossAResortAndEditedDeleted
     EXPECT_EQ(query("SELECT id, name FROM items ORDER BY id"), (QStringList{"1|first", "2|nut", "3|gear"}));
 }
 
+// The undo steps of pending edits last as long as the edits: a reload keeps them, and a failed
+// commit takes out only the steps of the rows it wrote.
+TEST_F(TableDataControllerTest, PendingEditsStayUndoableAcrossAReloadAndAFailedCommit)
+{
+    open(QStringLiteral("items"));
+    load();
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(rowOf("id", 1), "name", "bolt-1", "bolt", "TEXT");
+    tracker.updateCell(rowOf("id", 2), "name", "nut-2", "nut", "TEXT");
+    controller->setSortColumn(QStringLiteral("id"));
+    controller->setSortAscending(false);
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = controller->currentActiveFilter()}, true);
+    settle();
+    ASSERT_EQ(rowOf("id", 1), 3);
+    ASSERT_EQ(tracker.modifiedRowCount(), 2);
+    EXPECT_TRUE(tracker.undo());
+    EXPECT_FALSE(tracker.getCellModification(rowOf("id", 2), "name"));
+    EXPECT_TRUE(tracker.getCellModification(rowOf("id", 1), "name"));
+    EXPECT_TRUE(tracker.undo());
+    EXPECT_FALSE(tracker.hasModifications());
+
+    // Rows go by the page's order, ids 3, 2, 1: 3 is written, 2 is refused, 1 stays pending.
+    tracker.updateCell(rowOf("id", 1), "name", "bolt-1", "bolt", "TEXT");
+    tracker.updateCell(rowOf("id", 2), "qty", "-5", "2", "INTEGER");
+    tracker.updateCell(rowOf("id", 3), "name", "gear-3", "gear", "TEXT");
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(query("SELECT name, qty FROM items ORDER BY id"), (QStringList{"bolt|1", "nut|2", "gear-3|3", "cog|4"}));
+    ASSERT_EQ(tracker.modifiedRowCount(), 2);
+    EXPECT_TRUE(tracker.undo());
+    EXPECT_FALSE(tracker.getCellModification(rowOf("id", 2), "qty"));
+    EXPECT_FALSE(tracker.getCellModification(rowOf("id", 3), "name")) << "the written row has no step left";
+    EXPECT_TRUE(tracker.undo());
+    EXPECT_FALSE(tracker.hasModifications());
+    EXPECT_FALSE(tracker.undo());
+}
+
 // Row identities are made only when first needed: an edit after pages nobody edited still
 // addresses the row the latest page shows at that position.
 TEST_F(TableDataControllerTest, AnEditAfterUneditedReloadsAddressesTheRowShown)

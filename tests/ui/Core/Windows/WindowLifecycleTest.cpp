@@ -182,12 +182,27 @@ TEST_F(WindowLifecycleTest, QuittingWithUncommittedEditsAsksFirst)
     EXPECT_EQ(shownGroups(), 1);
     EXPECT_TRUE(controller->modificationTracker().hasModifications());
 
-    // Return takes the default button, Quit.
+    // Return keeps them too: the default is Cancel, never the answer that drops the edits.
     pressQuit();
     alert = shownAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->defaultButton()->text(), "Quit");
+    EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
+    QPointer<QMessageBox> second = alert;
     QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_TRUE(test::pumpUntil([&] { return !second || !second->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(shownGroups(), 1);
+    EXPECT_TRUE(controller->modificationTracker().hasModifications());
+
+    // Quit quits.
+    pressQuit();
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    for (auto *button : alert->buttons()) {
+        if (button->text() == QLatin1String("Quit"))
+            button->click();
+    }
     EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
     EXPECT_EQ(shownGroups(), 0);
 }
@@ -214,7 +229,7 @@ TEST_F(WindowLifecycleTest, ClosingATableTabWithUncommittedEditsAsksFirst)
     EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
     EXPECT_EQ(firstTrackName(edited), "For Those About To Rock (We Salute You)");
 
-    // Save commits, then closes.
+    // Return takes Save, the default: it commits, then closes.
     edited.instance->createNewTab(QStringLiteral("Track"));
     edited.controller = edited.instance->tableDataController(edited.instance->selectedTab());
     ASSERT_TRUE(test::pumpUntil([&] { return edited.controller->cachedDocuments().has_value(); }));
@@ -222,7 +237,10 @@ TEST_F(WindowLifecycleTest, ClosingATableTabWithUncommittedEditsAsksFirst)
                                                         QStringLiteral("For Those About To Rock (We Salute You)"),
                                                         QStringLiteral("NVARCHAR(200)"));
     ctrlW();
-    answer("Save");
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; }));
+    EXPECT_EQ(alert->defaultButton()->text(), "Save");
+    QTest::keyClick(alert, Qt::Key_Return);
     EXPECT_TRUE(test::pumpUntil([&] { return edited.instance->tabs().isEmpty(); }));
     EXPECT_EQ(firstTrackName(edited), "Renamed");
 
@@ -267,7 +285,10 @@ TEST_F(WindowLifecycleTest, ClosingAConnectionWindowWithUncommittedEditsAsksFirs
     QMessageBox *alert = shownAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "Quit with uncommitted changes?");
-    QTest::keyClick(alert, Qt::Key_Return);
+    for (auto *button : alert->buttons()) {
+        if (button->text() == QLatin1String("Quit"))
+            button->click();
+    }
     EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
     EXPECT_EQ(shownAlert(), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "Utilities/NotificationNames.h"
 
 #include <QClipboard>
+#include <QScreen>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -135,6 +136,35 @@ TEST_F(TableCoordinatorTest, PaddingRowsFollowTheDataAndTakeNoSelection)
     grid.key(Qt::Key_Down);
     EXPECT_EQ(grid.table()->selectedRowIndexes(), QList<int>{9});
     EXPECT_FALSE(grid.coordinator->isTextCell(10, 0));
+}
+
+// A selected row's tint spans the grid past its last column: what the window shows there must be
+// what a fresh drawing shows, for the rows the selection left as for the one it reached.
+TEST_F(TableCoordinatorTest, MovingTheSelectionRepaintsTheWholeRowsItLeavesAndReaches)
+{
+    ShownGrid grid({.queryResult = numbered(10), .tableName = QStringLiteral("people")});
+    QWidget *viewport = grid.table()->viewport();
+    const int x = viewport->width() - 6;
+    const int lastColumn = grid.table()->horizontalHeader()->logicalIndex(grid.table()->numberOfColumns() - 1);
+    ASSERT_LT(grid.table()->visualRect(grid.coordinator->index(0, lastColumn)).right(), x) << "no room past the last column";
+    grid.click(0, 0);
+    grid.settle();
+    for (int press = 0; press < 3; ++press) {
+        grid.key(Qt::Key_Down);
+        grid.settle();
+    }
+    ASSERT_EQ(grid.table()->selectedRowIndexes(), QList<int>{3});
+    const QImage shown = grid.window.screen()->grabWindow(grid.window.winId()).toImage();
+    const QImage fresh = viewport->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const QPoint point(x, grid.cellCenter(row, 0).y());
+        EXPECT_EQ(QColor(shown.pixel(viewport->mapTo(&grid.window, point))).name().toStdString(),
+                  QColor(fresh.pixel(point)).name().toStdString());
+    }
+    // The tint is there to see: the selected row's empty area differs from the first row's.
+    EXPECT_NE(fresh.pixel(x, grid.cellCenter(3, 0).y()), fresh.pixel(x, grid.cellCenter(0, 0).y()));
 }
 
 TEST_F(TableCoordinatorTest, SelectionIsPublishedToTheTabAndTheHost)

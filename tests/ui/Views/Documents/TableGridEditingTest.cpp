@@ -276,6 +276,44 @@ TEST_F(TableGridEditingTest, GridKeys)
     }
 }
 
+// Tab belongs to the grid only while a row is selected: with none it moves the focus on, both
+// ways; in an edited cell at the row's end it stays in that cell.
+TEST_F(TableGridEditingTest, TabWithNoSelectedRowLeavesTheGrid)
+{
+    auto *table = grid->table();
+    auto *before = new QLineEdit(&grid->window);
+    auto *after = new QLineEdit(&grid->window);
+    grid->window.layout()->addWidget(before);
+    grid->window.layout()->addWidget(after);
+    QWidget::setTabOrder(before, table);
+    QWidget::setTabOrder(table, after);
+    grid->settle();
+    grid->click(2, name);
+    grid->key(Qt::Key_Escape);
+    ASSERT_FALSE(table->currentCellLocation());
+    grid->key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_FALSE(table->currentCellLocation());
+    table->setFocus();
+    grid->key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_FALSE(table->currentCellLocation());
+    EXPECT_FALSE(TextCellView::currentEditingCell());
+
+    // The last column of a selected row: Tab edits it, and a Tab in the editor stays there.
+    const int last = table->horizontalHeader()->logicalIndex(table->numberOfColumns() - 1);
+    table->selectCell(2, last);
+    grid->settle();
+    grid->key(Qt::Key_Tab);
+    ASSERT_TRUE(field());
+    EXPECT_EQ(TextCellView::currentEditingCell()->columnName(), grid->coordinator->columns().at(last).name);
+    grid->key(Qt::Key_Tab);
+    grid->settle();
+    ASSERT_TRUE(field());
+    EXPECT_EQ(QApplication::focusWidget(), field());
+    EXPECT_EQ(table->currentCellLocation(), (CustomTableView::CellLocation{2, last}));
+}
+
 TEST_F(TableGridEditingTest, DeletingSelectedRowsDropsUnsavedOnesHighestFirst)
 {
     chinook.exec("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"

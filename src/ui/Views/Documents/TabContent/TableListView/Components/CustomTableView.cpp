@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -42,6 +43,9 @@ CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // Tab is the grid's only while a row is selected (it edits the active cell); otherwise it
+    // moves the focus on, as from any control, instead of walking the cells.
+    setTabKeyNavigation(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -278,10 +282,9 @@ bool CustomTableView::event(QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            keyPressEvent(key);
+        // The grid has the first say on Tab; what it leaves goes on to the focus chain.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && handleKeyboardNavigation(key))
             return true;
-        }
     }
     return QTableView::event(event);
 }
@@ -307,6 +310,23 @@ void CustomTableView::keyPressEvent(QKeyEvent *event)
     if (handleKeyboardNavigation(event))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void CustomTableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    // A selected row's tint spans the viewport, past the last column: the rows that gained or
+    // lost it repaint whole, not only their cells.
+    QRegion rows;
+    const int width = viewport()->width();
+    for (const QItemSelection *changed : {&selected, &deselected}) {
+        for (const QItemSelectionRange &range : *changed) {
+            const int top = rowViewportPosition(range.top());
+            const int bottom = rowViewportPosition(range.bottom()) + rowHeight(range.bottom());
+            rows += QRect(0, top, width, bottom - top);
+        }
+    }
+    viewport()->update(rows);
 }
 
 void CustomTableView::mousePressEvent(QMouseEvent *event)
