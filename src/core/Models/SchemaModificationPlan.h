@@ -20,6 +20,12 @@ struct SchemaModificationPlan {
     QList<IndexModification> indexDeletions;
     // Applied last, so that every other step still names the table as loaded.
     std::optional<TableRename> tableRename;
+
+    bool isEmpty() const
+    {
+        return columnAdditions.isEmpty() && columnUpdates.isEmpty() && columnDeletions.isEmpty() && indexAdditions.isEmpty()
+               && indexUpdates.isEmpty() && indexDeletions.isEmpty() && !tableRename;
+    }
 };
 
 } // namespace vorn

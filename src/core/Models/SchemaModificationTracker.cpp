@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace vorn {
 
@@ -317,6 +318,22 @@ void SchemaModificationTracker::clearAll()
     setTableRename(std::nullopt);
     modificationHistory_.clear();
     debugLog("🗑️ Cleared all schema modifications");
+}
+
+void SchemaModificationTracker::withdrawApplied(const SchemaModificationPlan &applied)
+{
+    const auto ran = [](const auto &lists, const auto &record) {
+        return std::any_of(lists.begin(), lists.end(), [&](const auto *list) { return list->contains(record); });
+    };
+    const std::array columnLists{&applied.columnAdditions, &applied.columnUpdates, &applied.columnDeletions};
+    const std::array indexLists{&applied.indexAdditions, &applied.indexUpdates, &applied.indexDeletions};
+    if (columnModifications_.removeIf([&](const ColumnModification &record) { return ran(columnLists, record); }) > 0)
+        Q_EMIT columnModificationsChanged();
+    if (indexModifications_.removeIf([&](const IndexModification &record) { return ran(indexLists, record); }) > 0)
+        Q_EMIT indexModificationsChanged();
+    if (applied.tableRename && tableRename_ == applied.tableRename)
+        setTableRename(std::nullopt);
+    debugLog("🗑️ Withdrew applied schema modifications");
 }
 
 QStringList SchemaModificationTracker::validateModifications() const

@@ -69,6 +69,9 @@ public:
     void removeTableRename();
     bool undo();
     void clearAll();
+    // Withdraws the records that a failed commit applied all the same (by id), and the rename
+    // when it ran; the history keeps its entries, as removal by name does.
+    void withdrawApplied(const SchemaModificationPlan &applied);
     QStringList validateModifications() const;
     // The six lists, and the pending rename.
     SchemaModificationPlan snapshot() const;

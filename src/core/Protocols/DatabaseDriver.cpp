@@ -80,6 +80,13 @@ QCoro::Task<> DatabaseDriver::dropIndex(QString, QString, std::optional<QString>
     co_return;
 }
 
+QCoro::Task<> DatabaseDriver::replaceIndex(QString table, std::optional<QString> schema, QString indexName,
+                                           DatabaseIndexInfo index)
+{
+    co_await dropIndex(std::move(indexName), table, schema);
+    co_await createIndex(std::move(table), std::move(schema), std::move(index));
+}
+
 QCoro::Task<> DatabaseDriver::createOrderedDocument(QString collection, std::optional<QString> databaseSchema,
                                                     DocumentFields fields)
 {

@@ -113,6 +113,14 @@ public:
     virtual QCoro::Task<> dropColumn(QString table, std::optional<QString> schema, QString columnName);
     virtual QCoro::Task<> createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index);
     virtual QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema);
+    // Puts `index` in the place of the index named `indexName`. By default a drop and then a
+    // create, which only the transaction around them makes whole; an engine whose structure
+    // changes commit at once does it in one statement that keeps the old index on failure.
+    virtual QCoro::Task<> replaceIndex(QString table, std::optional<QString> schema, QString indexName,
+                                       DatabaseIndexInfo index);
+    // Whether a ROLLBACK undoes the structure changes made since BEGIN. Fixed per engine; does
+    // no I/O and touches no state, so it is answered on the caller's thread.
+    virtual bool structureChangesAreTransactional() const { return true; }
 
     // The defaults' sentences.
     static inline const QString creatingDatabasesNotSupported =

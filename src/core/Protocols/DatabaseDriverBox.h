@@ -140,6 +140,11 @@ public:
     {
         return driver_->dropIndex(std::move(indexName), std::move(tableName), std::move(schema));
     }
+    QCoro::Task<> replaceIndex(QString table, std::optional<QString> schema, QString indexName, DatabaseIndexInfo index)
+    {
+        return driver_->replaceIndex(std::move(table), std::move(schema), std::move(indexName), std::move(index));
+    }
+    bool structureChangesAreTransactional() const { return driver_->structureChangesAreTransactional(); }
 
     // Engine-specific operations; neutral answers on every other engine, without a driver call.
     QCoro::Task<std::optional<DatabaseHandle>> getCurrentDatabaseWrapper();

@@ -206,6 +206,20 @@ RowIdentity identityOfRow(const QueryResult &page, qsizetype row, const std::opt
     return RowIdentity::ofPosition(row);
 }
 
+// The failure's error, saying that the changes before the failing one stay on the server.
+std::exception_ptr withEarlierChangesSaved(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &error) {
+        return std::make_exception_ptr(DatabaseError(error.code(), error.message() + QStringLiteral("\nThe changes before it were saved."),
+                                                     error.details(), error.position(), error.hint(), error.query(),
+                                                     error.underlyingError()));
+    } catch (...) {
+        return failure;
+    }
+}
+
 } // namespace
 
 TableDataController::TableDataController(const std::shared_ptr<ConnectionInstance> &instance,
@@ -1133,18 +1147,27 @@ QCoro::Task<> TableDataController::commitSchemaModifications()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    const SchemaModificationPlan applied = failure ? modifier.appliedBeforeFailure() : SchemaModificationPlan{};
+    if (failure && applied.isEmpty()) {
         showError(failure);
         co_return;
     }
-    schemaModificationTracker_->clearAll();
-    if (rename) {
-        tab_->setName(rename->newName); // the reload below reads the renamed table
-        Q_EMIT tableRenamed(table, rename->newName);
+    // A failure on an engine that kept the steps before it: those are no longer pending, and the
+    // tab shows the table as the server now has it.
+    if (failure)
+        schemaModificationTracker_->withdrawApplied(applied);
+    else
+        schemaModificationTracker_->clearAll();
+    const auto renamed = failure ? applied.tableRename : rename;
+    if (renamed) {
+        tab_->setName(renamed->newName); // the reload below reads the renamed table
+        Q_EMIT tableRenamed(table, renamed->newName);
     }
     co_await loadOrSubscribe({.forceFetch = true, .fetchSchema = true, .forceSchemaRefetch = true, .page = 1,
                               .limit = pageSize, .filter = currentActiveFilter_});
     notificationCenter_->post(NotificationNames::schemaTableRefresh);
+    if (failure)
+        showError(withEarlierChangesSaved(failure));
 }
 
 QString TableDataController::generateUniqueColumnName() const

@@ -158,6 +158,12 @@ public:
         log_->statements.push_back(QStringLiteral("drop index ") + indexName);
         return inner_->dropIndex(std::move(indexName), std::move(tableName), std::move(schema));
     }
+    QCoro::Task<> replaceIndex(QString table, std::optional<QString> schema, QString indexName, DatabaseIndexInfo index) override
+    {
+        log_->statements.push_back(QStringLiteral("replace index ") + indexName);
+        return inner_->replaceIndex(std::move(table), std::move(schema), std::move(indexName), std::move(index));
+    }
+    bool structureChangesAreTransactional() const override { return inner_->structureChangesAreTransactional(); }
 
 private:
     static QCoro::Task<std::optional<DatabaseSchemaResult>> failedSchema()

@@ -944,4 +944,14 @@ QCoro::Task<> MySQLDriver::dropIndex(QString indexName, QString tableName, std::
     });
 }
 
+QCoro::Task<> MySQLDriver::replaceIndex(QString table, std::optional<QString>, QString indexName, DatabaseIndexInfo index)
+{
+    co_await actor_.run([this, table, indexName, index]() -> QCoro::Task<> {
+        const auto turn = co_await turns_.acquire();
+        co_await runStatement(MySQLSchemaStatements::replaceIndex(table, indexName, index),
+                              QStringLiteral("Failed to modify index '") + indexName + QStringLiteral("': "), true);
+        qCInfo(lcMySQL).noquote() << "Replaced index" << indexName << "with" << index.name << "on table" << table;
+    });
+}
+
 } // namespace vorn

@@ -78,6 +78,11 @@ public:
     QCoro::Task<> dropColumn(QString table, std::optional<QString> schema, QString columnName) override;
     QCoro::Task<> createIndex(QString table, std::optional<QString> schema, DatabaseIndexInfo index) override;
     QCoro::Task<> dropIndex(QString indexName, QString tableName, std::optional<QString> schema) override;
+    // One ALTER TABLE: a new definition the server cannot build leaves the old index in place.
+    QCoro::Task<> replaceIndex(QString table, std::optional<QString> schema, QString indexName,
+                               DatabaseIndexInfo index) override;
+    // Every structure change commits at once, whatever transaction is open.
+    bool structureChangesAreTransactional() const override { return false; }
 
     // The table's schema text for the AI prompts.
     QCoro::Task<QString> buildSchemaPrompt(QString table);

@@ -50,6 +50,31 @@ bool namesCharacterSet(const QString &lowerType)
     return chosen.match(outside).hasMatch();
 }
 
+// An index's statement text around its name and table: "UNIQUE INDEX ", " (`a`, `b`)", " USING HASH".
+struct IndexDefinition {
+    QString kind;
+    QString columns;
+    QString method;
+};
+
+IndexDefinition indexDefinition(const DatabaseIndexInfo &index)
+{
+    QStringList columns;
+    for (const QString &column : index.columns)
+        columns.append(quoteIdentifier(column));
+    IndexDefinition definition{QStringLiteral("INDEX "), QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + u')', {}};
+    const QString type = rawValue(index.indexType).toUpper();
+    if (type == u"FULLTEXT" || type == u"SPATIAL") {
+        definition.kind = type + u' ' + definition.kind;
+        return definition;
+    }
+    if (index.isUnique)
+        definition.kind = QStringLiteral("UNIQUE ") + definition.kind;
+    if (type != u"BTREE" && type != u"OTHER")
+        definition.method = QStringLiteral(" USING ") + type;
+    return definition;
+}
+
 } // namespace
 
 QString createDatabase(const QString &name, const CreateDatabaseOptions &options)
@@ -118,20 +143,16 @@ QString dropColumn(const QString &table, const QString &column)
 
 QString createIndex(const QString &table, const DatabaseIndexInfo &index)
 {
-    QStringList columns;
-    for (const QString &column : index.columns)
-        columns.append(quoteIdentifier(column));
-    const QString rest = quoteIdentifier(index.name) + QStringLiteral(" ON ") + quoteIdentifier(table) + QStringLiteral(" (")
-                         + columns.join(QStringLiteral(", ")) + u')';
-    const QString type = rawValue(index.indexType).toUpper();
-    if (type == u"FULLTEXT")
-        return QStringLiteral("CREATE FULLTEXT INDEX ") + rest;
-    if (type == u"SPATIAL")
-        return QStringLiteral("CREATE SPATIAL INDEX ") + rest;
-    QString sql = QStringLiteral("CREATE") + (index.isUnique ? QStringLiteral(" UNIQUE") : QString()) + QStringLiteral(" INDEX ") + rest;
-    if (type != u"BTREE" && type != u"OTHER")
-        sql += QStringLiteral(" USING ") + type;
-    return sql;
+    const IndexDefinition definition = indexDefinition(index);
+    return QStringLiteral("CREATE ") + definition.kind + quoteIdentifier(index.name) + QStringLiteral(" ON ")
+           + quoteIdentifier(table) + definition.columns + definition.method;
+}
+
+QString replaceIndex(const QString &table, const QString &indexName, const DatabaseIndexInfo &index)
+{
+    const IndexDefinition definition = indexDefinition(index);
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" DROP INDEX ") + quoteIdentifier(indexName)
+           + QStringLiteral(", ADD ") + definition.kind + quoteIdentifier(index.name) + definition.columns + definition.method;
 }
 
 QString dropIndex(const QString &index, const QString &table)

@@ -35,6 +35,8 @@ QString modifyColumn(const QString &table, const DatabaseSchemaInfo &column,
 QString dropColumn(const QString &table, const QString &column);
 QString createIndex(const QString &table, const DatabaseIndexInfo &index);
 QString dropIndex(const QString &index, const QString &table);
+// One ALTER TABLE that drops `indexName` and adds `index`: the server applies both or neither.
+QString replaceIndex(const QString &table, const QString &indexName, const DatabaseIndexInfo &index);
 
 } // namespace MySQLSchemaStatements
 

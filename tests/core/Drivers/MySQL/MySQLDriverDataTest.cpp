@@ -718,6 +718,28 @@ TEST_F(MySQLDriverDataTest, AColumnTypeIsOneTypeOrNothingIsSent)
     EXPECT_EQ(read("SELECT extra_col FROM t1"), "3");
 }
 
+// Structure changes commit at once, so a changed index is replaced in one statement: when the
+// server cannot build the new one, the old one stays.
+TEST_F(MySQLDriverDataTest, AnIndexTheServerCannotRebuildStaysAsItWas)
+{
+    open("CREATE TABLE t1 (id INT PRIMARY KEY, dup VARCHAR(10)); CREATE INDEX idx_dup ON t1 (dup);"
+         "INSERT INTO t1 VALUES (1, 'x'), (2, 'x')");
+    EXPECT_FALSE(driver.structureChangesAreTransactional());
+    const QString indexes = "SELECT INDEX_NAME, NON_UNIQUE FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                            "AND TABLE_NAME = 't1' AND INDEX_NAME <> 'PRIMARY' ORDER BY INDEX_NAME";
+    DatabaseIndexInfo unique{.name = "idx_dup", .columns = {"dup"}, .isUnique = true};
+    const DatabaseError failed = test::errorOf(driver.replaceIndex("t1", std::nullopt, "idx_dup", unique));
+    EXPECT_THAT(failed.message().toStdString(), StartsWith("Failed to modify index 'idx_dup': Duplicate entry 'x'"));
+    EXPECT_EQ(failed.query(), "ALTER TABLE `t1` DROP INDEX `idx_dup`, ADD UNIQUE INDEX `idx_dup` (`dup`)");
+    EXPECT_EQ(read(indexes), "idx_dup\t1");
+
+    // Once the data allows it, renamed and made unique at once.
+    read("UPDATE t1 SET dup = 'y' WHERE id = 2");
+    unique.name = "idx_dup_unique";
+    test::wait(driver.replaceIndex("t1", std::nullopt, "idx_dup", unique));
+    EXPECT_EQ(read(indexes), "idx_dup_unique\t0");
+}
+
 TEST_F(MySQLDriverDataTest, PromptsNameTheTableAndTheTime)
 {
     open("CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, note VARCHAR(9) DEFAULT 'x', state ENUM('a','b'))");

@@ -306,4 +306,18 @@ TEST(MySQLSchemaStatementsTest, StatementTexts)
     EXPECT_EQ(S::createIndex("t", index), "CREATE FULLTEXT INDEX `i` ON `t` (`a`, `b`)");
     index.indexType = IndexType::spatial;
     EXPECT_EQ(S::createIndex("t", index), "CREATE SPATIAL INDEX `i` ON `t` (`a`, `b`)");
+
+    // A changed index is one statement: the old name dropped and the new definition added.
+    struct Replacement {
+        IndexType type;
+        bool unique;
+        const char *added;
+    };
+    for (const auto &[type, unique, added] : {Replacement{IndexType::btree, true, "UNIQUE INDEX `i` (`a`, `b`)"},
+                                              Replacement{IndexType::hash, false, "INDEX `i` (`a`, `b`) USING HASH"},
+                                              Replacement{IndexType::fulltext, true, "FULLTEXT INDEX `i` (`a`, `b`)"}}) {
+        index.indexType = type;
+        index.isUnique = unique;
+        EXPECT_EQ(S::replaceIndex("t`1", "o`ld", index), QStringLiteral("ALTER TABLE `t``1` DROP INDEX `o``ld`, ADD ") + added);
+    }
 }

@@ -4,6 +4,8 @@
 #include "Views/Documents/FloatingActionBar/AISearchView.h"
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
+#include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
+#include "Views/Documents/TabContent/SchemaMode/SchemaModeView.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
@@ -12,6 +14,7 @@
 
 #include "Models/ConnectionInstance.h"
 #include "Services/Bedrock/BedrockConfig.h"
+#include "Models/DatabaseTab.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -163,4 +166,94 @@ TEST_F(TableContentViewControllerMariaDBTest, RowsCopiedAsInsertStatementsRunBac
     EXPECT_EQ(my::run(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = 'victim'"),
                       database),
               QStringLiteral("1"));
+}
+
+// Saved with Ctrl+S from schema mode. The server commits each structure change at once: an index
+// made unique over duplicates must keep the index it replaces, and after a failing change the
+// column added before it shows as the table's own while the failing change stays pending.
+TEST_F(TableContentViewControllerMariaDBTest, AFailedSchemaSaveShowsWhatTheServerHas)
+{
+    my::run(QStringLiteral("CREATE TABLE t1 (id INT PRIMARY KEY, dup VARCHAR(10), code TEXT); CREATE INDEX idx_dup ON t1 (dup);"
+                           "INSERT INTO t1 VALUES (1, 'x', 'abc'), (2, 'x', '7');"),
+            database);
+    auto *host = tabs->open(QStringLiteral("t1"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    const auto &data = host->dataController();
+    QStringList messages;
+    QObject::connect(host, &TableContentViewController::alertShown,
+                     [&](const QString &, const QString &message) { messages << message; });
+    host->tab()->setViewMode(DatabaseTab::ViewMode::schema);
+    settle();
+    auto *view = qobject_cast<SchemaModeView *>(host->currentContentView());
+    ASSERT_NE(view, nullptr);
+    const auto indexRow = [&] {
+        for (int row = 0; row < view->indexRowCount(); ++row)
+            if (view->indexText(row, SchemaModeView::indexName) == u"idx_dup")
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return indexRow() >= 0; }));
+    const auto click = [](CustomTableView *table, int row, int column) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, column)).center());
+        settle();
+    };
+    const auto typeInto = [&](int row, int column, const QString &text) {
+        CustomTableView *table = view->columnTable();
+        const QPoint centre = table->visualRect(table->model()->index(row, column)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
+        SchemaEditableCellView *cell = SchemaEditableCellView::currentEditingCell();
+        ASSERT_TRUE(cell);
+        cell->textField()->selectAll();
+        QTest::keyClicks(cell->textField(), text);
+        QTest::keyClick(cell->textField(), Qt::Key_Return);
+        settle();
+    };
+    const auto save = [&] {
+        messages.clear();
+        // The window active again after the cell editors, as it is when the user types on.
+        tabs->closeAlerts();
+        QTest::keyClick(view->columnTable(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(pumpUntil([&] { return !messages.isEmpty() && !data->isProcessingSchemaUpdates(); }));
+        tabs->closeAlerts();
+    };
+    const auto state = [&](const QString &column) {
+        return view->columnTable()->model()->index(view->columnRow(column), SchemaModeView::columnName).data(Qt::UserRole).toInt();
+    };
+
+    click(view->indexTable(), indexRow(), SchemaModeView::indexUnique);
+    ASSERT_EQ(view->indexText(indexRow(), SchemaModeView::indexUnique), "YES");
+    save();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Failed to modify index 'idx_dup': Duplicate entry 'x'")))
+        << messages.front().toStdString();
+    EXPECT_EQ(my::run(QStringLiteral("SELECT NON_UNIQUE FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                                     "AND INDEX_NAME = 'idx_dup'"),
+                      database),
+              QStringLiteral("1"));
+    // Flipped back, nothing is pending and the grid shows the index the server kept.
+    click(view->indexTable(), indexRow(), SchemaModeView::indexUnique);
+    EXPECT_FALSE(data->schemaModificationTracker().hasModifications());
+    EXPECT_EQ(view->indexText(indexRow(), SchemaModeView::indexUnique), "NO");
+
+    const int unchanged = state(QStringLiteral("code"));
+    data->handleNewField();
+    settle();
+    ASSERT_EQ(view->columnRowCount(), 4);
+    SchemaEditableCellView::exitCurrentEditMode();
+    typeInto(3, SchemaModeView::columnName, QStringLiteral("extra_col"));
+    typeInto(view->columnRow(QStringLiteral("extra_col")), SchemaModeView::columnType, QStringLiteral("varchar(50)"));
+    typeInto(view->columnRow(QStringLiteral("code")), SchemaModeView::columnType, QStringLiteral("int"));
+    const int added = state(QStringLiteral("extra_col"));
+    const int modified = state(QStringLiteral("code"));
+    save();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Failed to modify column 'code': "))) << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().endsWith(QStringLiteral("\nThe changes before it were saved."))) << messages.front().toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return state(QStringLiteral("extra_col")) != added; }));
+    EXPECT_EQ(state(QStringLiteral("extra_col")), unchanged);
+    EXPECT_EQ(view->columnRowCount(), 4);
+    EXPECT_EQ(state(QStringLiteral("code")), modified);
+    EXPECT_EQ(view->columnText(view->columnRow(QStringLiteral("code")), SchemaModeView::columnType), "int");
+    SchemaEditableCellView::exitCurrentEditMode();
 }
