@@ -9,6 +9,7 @@
 #include "Platform/ModelContext.h"
 #include "Services/BookmarkManager.h"
 #include "Services/ConnectionService.h"
+#include "Services/SidebarItemRegistry.h"
 
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -45,6 +46,16 @@ protected:
         delegate.reset();
         EXPECT_TRUE(pumpUntil([] { return WindowTabGroup::frontToBackWindows().isEmpty(); }, std::chrono::seconds(2)));
         clearFrames();
+        // The process-wide registry outlives the delegate: what a test opened must not be
+        // listed in the next test's rails.
+        auto &registry = SidebarItemRegistry::shared();
+        while (!registry.items().empty()) {
+            const SidebarItem item = registry.items().back();
+            if (item.kind() == SidebarItem::Kind::connection)
+                registry.removeConnection(item.uuid());
+            else
+                registry.removeNotebook(item.uuid());
+        }
     }
     static void clearFrames()
     {

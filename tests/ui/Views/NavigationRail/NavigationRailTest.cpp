@@ -80,12 +80,15 @@ TEST_F(NavigationRailTest, EveryRailListsTheSameItemsAndMarksOnlyItsOwnWindow)
     // A press on an item acts at once and brings that window forward.
     QTest::mousePress(railOf(secondWindow)->itemButtons()[0], Qt::LeftButton);
     EXPECT_EQ(WindowController::getCurrentActiveTabType(), TabType::connection(first->id()));
+    // QTest keeps a pressed button down for every later test until it is released.
+    QTest::mouseRelease(railOf(secondWindow)->itemButtons()[0], Qt::LeftButton);
     // A right press only opens the menu.
     QTest::mousePress(railOf(firstWindow)->itemButtons()[1], Qt::RightButton);
     EXPECT_EQ(WindowController::getCurrentActiveTabType(), TabType::connection(first->id()));
     auto *menu = railOf(firstWindow)->itemButtons()[1]->menu();
     ASSERT_NE(menu, nullptr);
     menu->close();
+    QTest::mouseRelease(railOf(firstWindow)->itemButtons()[1], Qt::RightButton);
 
     // An item whose instance is gone is a grey "?" that does nothing.
     SidebarItemRegistry::shared().addConnection(QUuid::createUuid());
@@ -151,6 +154,7 @@ TEST_F(NavigationRailTest, FeedbackButtonTogglesItsPopoverAndRowsOpenTheirAddres
     QTest::mousePress(rail->feedbackButton(), Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_TRUE(!rail->feedbackPopover() || !rail->feedbackPopover()->isVisible());
+    QTest::mouseRelease(rail->feedbackButton(), Qt::LeftButton);
 }
 
 } // namespace
