@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -109,6 +112,19 @@ void printStacksOnCrash()
 void printStacksOnCrash() {}
 #endif
 
+// A process whose tests are done but that does not end (a thread the application's end waits
+// for) would sit until ctest's timeout and be reported without a word: after a minute it aborts,
+// which prints every thread's stack in the plain build.
+void exitWatchdog()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        static const char banner[] = "\n*** the tests ended but the process did not exit within a minute ***\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, banner, sizeof banner - 1);
+        std::abort();
+    }).detach();
+}
+
 } // namespace
 
 // Every test runs on the main thread of a real Qt application, so coroutines that hop back to
@@ -125,5 +141,7 @@ int main(int argc, char **argv)
 #endif
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VornTests"));
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    exitWatchdog();
+    return failed;
 }
