@@ -445,11 +445,14 @@ void SchemaModeView::rebuildIndexes()
 
 void SchemaModeView::startEditingNewColumn()
 {
-    if (!tracker_ || tracker_->columnAdditions().isEmpty() || !tracker_->columnAdditions().back().column)
+    if (!tracker_)
+        return;
+    const auto additions = tracker_->columnAdditions(); // a copy: the column below is read from it
+    if (additions.isEmpty() || !additions.back().column)
         return;
     // The newest addition is the last row, unless the search hides it: then the search goes, so
     // the name typed next lands on the new column and not on a filtered-in loaded one.
-    const DatabaseSchemaInfo &added = *tracker_->columnAdditions().back().column;
+    const DatabaseSchemaInfo &added = *additions.back().column;
     auto rows = columnRows(schema_, tracker_, searchText_);
     if (rows.columns.isEmpty() || !rows.isNew.back() || rows.columns.back() != added) {
         setSearchText(QString());
