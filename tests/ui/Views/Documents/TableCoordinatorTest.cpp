@@ -167,6 +167,40 @@ TEST_F(TableCoordinatorTest, MovingTheSelectionRepaintsTheWholeRowsItLeavesAndRe
     EXPECT_NE(fresh.pixel(x, grid.cellCenter(3, 0).y()), fresh.pixel(x, grid.cellCenter(0, 0).y()));
 }
 
+// A value of many megabytes shows as any long value does: its start on one line, cut with an
+// ellipsis (it once drew two clipped lines, after seconds of shaping text nobody could see).
+TEST_F(TableCoordinatorTest, AHugeValueShowsItsStartCutLikeALongOne)
+{
+    const QString huge = QStringLiteral("ab").repeated(25 * 1024 * 1024);
+    const QString longer = huge.left(4000);
+    ShownGrid grid({.queryResult = page({{"v", "text"}}, {{DatabaseValue::ofString(huge)}, {DatabaseValue::ofString(longer)}}),
+                    .tableName = QStringLiteral("huge")});
+    grid.settle();
+    const QImage shown = grid.table()->viewport()->grab().toImage();
+    const QRect first = grid.table()->visualRect(grid.coordinator->index(0, 0));
+    const QRect second = grid.table()->visualRect(grid.coordinator->index(1, 0));
+    ASSERT_EQ(first.size(), second.size());
+    // Alternating rows may tint the second one: compare the text's pixels, not the background.
+    const auto ink = [&](const QRect &cell) {
+        QImage image = shown.copy(cell);
+        const QRgb background = image.pixel(1, 1);
+        QImage mask(image.size(), QImage::Format_Mono);
+        mask.fill(0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    mask.setPixel(x, y, 1);
+        return mask;
+    };
+    const QImage hugeInk = ink(first);
+    EXPECT_EQ(hugeInk, ink(second));
+    bool inked = false;
+    for (int y = 0; y < hugeInk.height() && !inked; ++y)
+        for (int x = 0; x < hugeInk.width() && !inked; ++x)
+            inked = hugeInk.pixelIndex(x, y) == 1;
+    EXPECT_TRUE(inked);
+}
+
 TEST_F(TableCoordinatorTest, SelectionIsPublishedToTheTabAndTheHost)
 {
     DatabaseTab tab(QStringLiteral("people"), DatabaseTab::TabType::browse, DatabaseTab::QueryState::idle());

@@ -55,14 +55,30 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     const bool showsPlaceholder = state.text.isEmpty();
     const QString shown = showsPlaceholder ? state.placeholder : state.text;
-    // One line: line breaks show as spaces, as a single-line field shows them.
-    QString line = shown;
+    // One line: line breaks show as spaces, as a single-line field shows them. A glyph is at
+    // least a pixel wide, so no more characters than the cell has pixels can show: the rest is
+    // never shaped, which for a value of megabytes took seconds at every paint and overflowed
+    // the text layout's coordinates.
+    const qsizetype shownLimit = qsizetype(textRect.width()) + 2;
+    QString line = shown.size() > shownLimit ? shown.left(shownLimit) : shown;
+    if (line.size() < shown.size() && line.back().isHighSurrogate())
+        line.chop(1);
+    const bool cut = line.size() < shown.size();
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QColor color = showsPlaceholder ? Palette::color(NamedColor::tertiaryLabel, dark)
                                           : Palette::color(NamedColor::label, dark);
     painter->setPen(color);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(font).elidedText(line, Qt::ElideRight, textRect.width()));
+    const QFontMetricsF metrics(font);
+    QString elided = metrics.elidedText(line, Qt::ElideRight, textRect.width());
+    // Characters narrower than a pixel (combining marks) can leave the cut text whole: it still
+    // ends in an ellipsis, since more follows.
+    if (cut && elided == line) {
+        const QChar ellipsis(0x2026);
+        elided = metrics.elidedText(line, Qt::ElideRight, textRect.width() - metrics.horizontalAdvance(ellipsis));
+        if (!elided.endsWith(ellipsis))
+            elided += ellipsis;
+    }
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, elided);
     if (state.isMarkedForDeletion)
         painter->fillRect(QRect(rect.left(), rect.top(), rect.width() - 1, rect.height() - 1), QColor(255, 0, 0, 77));
     painter->restore();
