@@ -1,3 +1,4 @@
+#include "Concurrency/Actor.h"
 #include "Core/AppDelegate.h"
 #include "Core/Windows/TabGroupPage.h"
 #include "Platform/InstanceChannel.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -48,5 +50,9 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, delegate.get(), [&delegate, urls] { delegate->openURLs(urls); });
     const int status = QApplication::exec();
     delegate->applicationWillTerminate();
+    delegate.reset();
+    // A driver thread caught in a connect to a server that never answers (a client library's
+    // blocking server selection) would hold the quit for its whole timeout.
+    vorn::Actor::endAll(std::chrono::seconds(3), status);
     return status;
 }

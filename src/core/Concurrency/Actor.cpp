@@ -5,8 +5,11 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -63,7 +66,12 @@ public:
     // never finished keeps its owner, and the owner's actor, alive, and a thread still in a
     // connect's handshake while exit() tears OpenSSL and the client libraries down crashes the
     // process. Work in flight is dropped; nothing is left to hand its result to.
-    static void stopAll()
+    static void stopAll() { stopAllBy(std::nullopt, 0); }
+
+    // As stopAll, but a thread that has not ended by `deadline` (caught in a blocking call of a
+    // client library, which nothing can interrupt) ends the process with `status` at once: the
+    // libraries cannot be torn down under it, and quitting must not wait on a server.
+    static void stopAllBy(std::optional<std::chrono::steady_clock::time_point> deadline, int status)
     {
         for (;;) {
             Thread *next = nullptr;
@@ -83,16 +91,22 @@ public:
                 if (!next->stopMutex_.try_lock())
                     continue;
             }
-            next->stopLocked({});
+            const bool ended = next->stopLocked({}, deadline);
+            if (!ended) {
+                std::fflush(nullptr);
+                std::_Exit(status);
+            }
             next->stopMutex_.unlock();
         }
     }
 
 private:
-    void stopLocked(std::function<void()> last)
+    // False when `deadline` passed before the thread ended (it is left running).
+    bool stopLocked(std::function<void()> last,
+                    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt)
     {
         if (!thread_.joinable())
-            return;
+            return true;
         // Read by the thread only after its loop has returned, which the quit below orders.
         last_ = std::move(last);
         executor.post([loop = loop_] { loop->quit(); });
@@ -102,8 +116,11 @@ private:
         while (ended_.wait_for(20ms) == std::future_status::timeout) {
             if (!QCoreApplication::instance())
                 qthread->quit();
+            if (deadline && std::chrono::steady_clock::now() >= *deadline)
+                return false;
         }
         thread_.join();
+        return true;
     }
 
     // Never destroyed: an actor of a static object may end after every static of this file.
@@ -149,6 +166,11 @@ Actor::~Actor() = default;
 void Actor::stop(std::function<void()> last)
 {
     thread_->stop(std::move(last));
+}
+
+void Actor::endAll(std::chrono::milliseconds within, int status)
+{
+    Thread::stopAllBy(std::chrono::steady_clock::now() + within, status);
 }
 
 QThread *Actor::thread() const { return thread_->qthread; }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,12 @@ public:
     // the thread has ended. Later calls are dropped. Not from the actor's own thread. The
     // destructor stops an actor its owner did not.
     void stop(std::function<void()> last = {});
+
+    // The application's end, before its object goes: stops every actor still running, as the
+    // application object's end would; one still caught in a blocking call after `within` (a
+    // connect to a server that never answers) ends the process with `status`, as nothing can
+    // interrupt it and the client libraries cannot be torn down under it.
+    static void endAll(std::chrono::milliseconds within, int status);
 
     Executor executor() const { return executor_; }
     bool isCurrent() const { return executor_.isCurrent(); }

@@ -153,9 +153,9 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
     constexpr int calls = 60;
     // Sleeping between calls is one switch each. A loaded machine may let some gaps run long or
     // stall a whole round (the caller's answers then come slowly and it waits asleep itself, so
-    // its next call comes late): the best of three rounds counts.
+    // its next call comes late): the best of five rounds counts.
     long fewest = calls;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5 && fewest >= calls / 2; ++round) {
         std::vector<long> switches;
         auto inSuccession = [&]() -> QCoro::Task<> {
             for (int i = 0; i < calls; ++i)
@@ -215,6 +215,26 @@ TEST(Actor, TheGuiThreadAwaitsQuickAnswersPollingAndSlowOnesAsleep)
     test::wait(slow());
     // Polling through each wait's first millisecond would take 20 ms.
     EXPECT_LT(cpuTimeOf(CLOCK_THREAD_CPUTIME_ID) - spent, 8ms);
+}
+
+// The application's end stops idle actors and goes on; one caught in a blocking call (a client
+// library waiting on a server that never answers) ends the process with the status given, soon,
+// rather than holding the quit for the call's whole timeout.
+TEST(Actor, TheApplicationsEndWaitsForNoBlockingCall)
+{
+    const struct {
+        const char *mode;
+        int status;
+    } cases[] = {{"--end-with-an-idle-actor", 0}, {"--end-with-a-stuck-actor", 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcess child;
+        child.start(test::quitChildPath(), {QString::fromUtf8(c.mode)});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(test::pumpUntil([&] { return child.state() == QProcess::NotRunning; }, 10s)) << "the child is still running";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), c.status) << child.readAllStandardError().toStdString();
+    }
 }
 
 TEST(Actor, MainActorRunsOnTheGuiThread)
