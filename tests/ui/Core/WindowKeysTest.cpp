@@ -5,6 +5,8 @@
 #include "Models/DatabaseTab.h"
 #include "Services/TableDataController.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableView.h"
+#include "Views/Documents/EmptyState/ClickableRowView.h"
+#include "Views/Documents/EmptyState/EmptyStateViewController.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 #include "Shared/Keymap.h"
@@ -177,6 +179,55 @@ TEST_F(WindowKeysTest, TheFocusStaysInTheTabOnScreenWhenAPopupOrATabCloses)
     press(Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(test::pumpUntil([&] { return instance->tabs().size() == 1 && shownGrid(QStringLiteral("Artist")) != nullptr; }));
     EXPECT_TRUE(test::pumpUntil([&] { return focusIn(shownGrid(QStringLiteral("Artist"))); })) << focusDescribed();
+}
+
+// The empty state's search has the keys; the table opened from it, by Open Quickly or from the
+// recent tables, takes them in its new tab rather than the sidebar's toggle next in the chain.
+TEST_F(WindowKeysTest, ATableOpenedFromTheEmptyStateTakesTheFocusInItsNewTab)
+{
+    const auto instance = openChinook();
+    auto *connection = WindowController::newWindow(TabType::connection(instance->id()), instance);
+    ASSERT_TRUE(test::pumpUntil([&] { return key() == connection->loadedWindow(); }));
+    auto *documents = connection->loadedWindow()->findChild<DocumentViewController *>();
+    ASSERT_NE(documents, nullptr);
+    const auto emptyState = [&]() -> EmptyStateViewController * {
+        return documents->emptyStateView() ? documents->emptyStateView()->findChild<EmptyStateViewController *>() : nullptr;
+    };
+    const auto shownGrid = [&](const QString &table) -> QWidget * {
+        const auto &tab = instance->selectedTab();
+        if (!tab || tab->name() != table)
+            return nullptr;
+        TableContentViewController *host = documents->tableContentController(tab->id());
+        QWidget *grid = host && host->coordinator() ? host->coordinator()->tableView() : nullptr;
+        return grid && grid->isVisible() ? grid : nullptr;
+    };
+    const auto focusDescribed = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? QStringLiteral("%1 %2").arg(focus->metaObject()->className(), focus->objectName()).toStdString() : "none";
+    };
+    const auto openedWithTheFocus = [&](const QString &table) {
+        QWidget *grid = nullptr;
+        EXPECT_TRUE(test::pumpUntil([&] { return (grid = shownGrid(table)) != nullptr; }));
+        EXPECT_TRUE(test::pumpUntil([&] { return grid && QApplication::focusWidget() == grid; }))
+            << table.toStdString() << ": " << focusDescribed();
+    };
+
+    // The window connects and lists the tables Open Quickly searches.
+    ASSERT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->collections().isEmpty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return emptyState() && QApplication::focusWidget() == emptyState()->searchField(); }));
+    QTest::keyClicks(emptyState()->searchField(), QStringLiteral("Album"));
+    ASSERT_FALSE(emptyState()->matchRows().isEmpty());
+    press(Qt::Key_Return, Qt::NoModifier);
+    openedWithTheFocus(QStringLiteral("Album"));
+
+    // Closed again, the empty state lists it as recent; a click on that row opens it the same way.
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return emptyState() && QApplication::focusWidget() == emptyState()->searchField() && !emptyState()->recentRows().isEmpty();
+    }));
+    ASSERT_EQ(emptyState()->recentRows().first()->name(), u"Album");
+    QTest::mouseClick(emptyState()->recentRows().first(), Qt::LeftButton);
+    openedWithTheFocus(QStringLiteral("Album"));
 }
 
 } // namespace

@@ -319,8 +319,16 @@ void DocumentViewController::handleTabsChanged()
     }
     if (instance_->tabs().isEmpty())
         return;
+    // The empty state's search had the keys (a table opened from it): the host holds them while
+    // the empty state goes, or Qt would pass them along the window's chain into the sidebar, and
+    // the opened tab's content takes them.
+    const bool emptyStateHadFocus = emptyStateView_ && emptyStateView_->isAncestorOf(QApplication::focusWidget());
+    if (emptyStateHadFocus)
+        setFocus(Qt::OtherFocusReason);
     setupTabsLayout();
     syncTabsToView();
+    if (emptyStateHadFocus && hasFocus())
+        focusShownTabContent();
 }
 
 void DocumentViewController::syncTabsToView()

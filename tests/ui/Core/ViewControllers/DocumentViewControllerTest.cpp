@@ -2,7 +2,10 @@
 
 #include "Core/ViewControllers/TableContentViewController.h"
 #include "Core/Windows/MainContentViewController.h"
+#include "Views/Documents/EmptyState/EmptyStateViewController.h"
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentList.h"
+#include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 #include "Views/Documents/TabBar/TabBarView.h"
 #include "Views/Documents/TabContentView.h"
 #include "Views/Documents/TabContent/SQLEditor/AICommandPrompt.h"
@@ -15,6 +18,7 @@
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
 #include "ui/Views/Documents/GridTestSupport.h"
 
+#include "core/Drivers/MongoDB/MongoDBTestSupport.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include "Models/AppViewModel.h"
@@ -267,6 +271,80 @@ TEST(DocumentViewControllerTest, ANewQueryTabsEditorTakesTheKeys)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SELECT 1"));
     EXPECT_EQ(editor->editor()->toPlainText(), u"SELECT 1");
     EXPECT_EQ(fixture.window->probe->received, 0);
+    wait(instance->disconnect());
+}
+
+// Types `name` into the empty state's focused search and opens the one match with Return; the
+// tab that comes, once its content holds the focus, or null.
+QWidget *openFromTheEmptyState(Host &fixture, const QString &name, const std::function<QWidget *(QWidget *view)> &content)
+{
+    auto *empty = fixture.host->emptyStateView() ? fixture.host->emptyStateView()->findChild<EmptyStateViewController *>() : nullptr;
+    EXPECT_NE(empty, nullptr);
+    if (!empty)
+        return nullptr;
+    // The test window gave its probe the focus after the empty state had taken it.
+    empty->searchField()->setFocus();
+    EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == empty->searchField(); }));
+    QTest::keyClicks(empty->searchField(), name);
+    EXPECT_EQ(empty->matchRows().size(), 1);
+    QTest::keyClick(empty->searchField(), Qt::Key_Return);
+    QWidget *target = nullptr;
+    const bool focused = pumpUntil([&] {
+        const auto &tab = fixture.instance->selectedTab();
+        const auto item = tab ? fixture.host->tabViewItem(keyOf(tab)) : std::nullopt;
+        target = item ? content(item->view) : nullptr;
+        return target && QApplication::focusWidget() == target;
+    });
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focused) << "focus on " << (focus ? focus->metaObject()->className() : "nothing");
+    EXPECT_EQ(fixture.window->probe->received, 0);
+    return focused ? target : nullptr;
+}
+
+// What the empty state's search opens takes the keys in its new tab, not the next widget in the
+// window's chain: a function's text, a collection's document list.
+TEST(DocumentViewControllerTest, AFunctionOpenedFromTheEmptyStateHasItsTextFocused)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const QString database = QStringLiteral("vorn_document_functions");
+    pg::ensureDatabase(database, [](PGconn *connection) {
+        pg::exec(connection, QStringLiteral("CREATE TABLE invoices(id integer PRIMARY KEY);"
+                                            "CREATE FUNCTION invoice_total(n integer) RETURNS integer LANGUAGE sql AS 'SELECT n * 2';"));
+    });
+    auto instance = connectedInstance(DatabaseType::postgres, pg::uri(database), nullptr, QStringLiteral("public"));
+    ASSERT_TRUE(instance->isReady());
+    {
+        Host fixture(instance);
+        QWidget *text = openFromTheEmptyState(fixture, QStringLiteral("invoice_t"), [](QWidget *view) -> QWidget * {
+            auto *editor = view->findChild<FunctionEditorView *>();
+            return editor ? editor->editor() : nullptr;
+        });
+        if (text) {
+            QTest::keyClicks(text, QStringLiteral("-- "));
+            EXPECT_TRUE(fixture.host->findChild<FunctionEditorView *>()->editor()->toPlainText().contains(u"-- "));
+        }
+    }
+    while (!instance->tabs().isEmpty())
+        instance->removeTab(instance->tabs().first());
+    wait(instance->disconnect());
+}
+
+TEST(DocumentViewControllerTest, ACollectionOpenedFromTheEmptyStateHasTheFocusInItsTab)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
+    const QString database = uniqueDatabase("focus_");
+    pymongo(database, QStringLiteral("db.invoices.insert_one({'n': 1})\nprint('ok')"));
+    auto instance = connectedInstance(DatabaseType::mongodb, mongoURI(database), nullptr, QString());
+    ASSERT_TRUE(instance->isReady());
+    {
+        Host fixture(instance);
+        openFromTheEmptyState(fixture, QStringLiteral("invoic"), [](QWidget *view) -> QWidget * {
+            QWidget *focus = QApplication::focusWidget();
+            return view->findChild<DocumentList *>() && focus && (focus == view || view->isAncestorOf(focus)) ? focus : nullptr;
+        });
+    }
+    while (!instance->tabs().isEmpty())
+        instance->removeTab(instance->tabs().first());
     wait(instance->disconnect());
 }
 

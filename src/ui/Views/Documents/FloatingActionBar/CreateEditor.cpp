@@ -14,6 +14,7 @@
 #include "Shared/TextStyles.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace vorn {
@@ -81,7 +82,8 @@ CreateEditor::CreateEditor(Inputs inputs, QWidget *parent)
     header_->addWidget(error_);
     save_ = new StyledButton(QStringLiteral("Save"), OutlineButtonStyle(), this);
     save_->setMinimumWidth(80);
-    save_->setFocusPolicy(Qt::NoFocus);
+    // Save has no key of its own: a keyboard alone reaches it with Tab. A click never focuses it.
+    save_->setFocusPolicy(Qt::TabFocus);
     header_->addWidget(save_);
     connect(save_, &QAbstractButton::clicked, this, [this] { detach([this, alive = alive_]() -> QCoro::Task<> {
                                                       if (*alive)
@@ -98,6 +100,17 @@ CreateEditor::CreateEditor(Inputs inputs, QWidget *parent)
 CreateEditor::~CreateEditor()
 {
     *alive_ = false;
+}
+
+bool CreateEditor::handlePanelKey(const QKeyEvent &event)
+{
+    // Return presses a focused Save as Space does.
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) || !save_->hasFocus())
+        return false;
+    if (save_->isEnabled())
+        save_->click();
+    return true;
 }
 
 void CreateEditor::setJSONDocument(const QString &text)

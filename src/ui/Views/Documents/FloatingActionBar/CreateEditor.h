@@ -55,6 +55,9 @@ public:
 
     QCoro::Task<> handleSave();
 
+protected:
+    bool handlePanelKey(const QKeyEvent &event) override;
+
 private:
     void updateLook();
 

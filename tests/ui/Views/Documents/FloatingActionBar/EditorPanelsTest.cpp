@@ -3,11 +3,15 @@
 #include "Views/Documents/FloatingActionBar/CreateEditor.h"
 #include "Views/Documents/FloatingActionBar/QueryEditor.h"
 
+#include "CodeEditor/CodeView.h"
 #include "Database/DatabaseError.h"
+#include "Shared/FocusRing.h"
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
+
+#include <QScopeGuard>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -247,6 +251,41 @@ TEST_F(CreateEditorTest, BadInputShowsItsErrorAndKeepsTheText)
         EXPECT_TRUE(editor->saveButton()->isEnabled());
     }
     EXPECT_EQ(pymongo(database, QStringLiteral("print(len(list(db.notes.find({}))))")), QStringLiteral("1"));
+}
+
+// A keyboard alone inserts: Save is the Tab stop before the text, ringed when reached; Return and
+// Space press it there.
+TEST_F(CreateEditorTest, TheKeyboardReachesSaveAndPressesIt)
+{
+    FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CodeView *text = editor->editor()->controller()->codeView();
+    StyledButton *save = editor->saveButton();
+    const auto reachSave = [&] {
+        text->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(text->hasFocus());
+        QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), save);
+        ASSERT_NE(FocusRing::ringOver(save), nullptr);
+        EXPECT_TRUE(FocusRing::ringOver(save)->isVisible());
+    };
+
+    // Return on Save with text that does not parse: the error shows, the text stays.
+    editor->setJSONDocument(QStringLiteral("{\"a\": "));
+    ASSERT_NO_FATAL_FAILURE(reachSave());
+    QTest::keyClick(save, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return editor->errorMessage().has_value(); }));
+    EXPECT_EQ(editor->jsonDocument(), QStringLiteral("{\"a\": "));
+    EXPECT_TRUE(save->isEnabled());
+
+    // Corrected, then Space on Save: stored.
+    editor->setJSONDocument(QStringLiteral(R"({"typed": "by keyboard"})"));
+    ASSERT_NO_FATAL_FAILURE(reachSave());
+    QTest::keyClick(save, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return editor->saveSuccess(); }));
+    EXPECT_EQ(stored("{'typed': 'by keyboard'}"), QStringLiteral(R"([["_id", "typed"]])"));
 }
 
 TEST(CreateEditorFieldsTest, KeepsTheTypedOrderAndRefusesValuesItCannotCarry)
