@@ -815,9 +815,17 @@ void TableDataController::handleViewStateChange()
 
 std::optional<QList<QueryColumnInfo>> TableDataController::columnsForNewRecord() const
 {
-    if (const auto schema = currentSchema())
+    const auto schema = currentSchema();
+    // A schema of only what the table makes itself (a Convex table without validators: _id and
+    // _creationTime) declares none of the fields the documents hold: the new row takes the
+    // columns the grid shows, so none drops out of view and the user has fields to fill.
+    const bool onlySystemFields = schema && !schema->columns.isEmpty()
+                                  && std::all_of(schema->columns.begin(), schema->columns.end(),
+                                                 [](const DatabaseSchemaInfo &column) { return column.isReadOnly; });
+    const auto result = currentQueryResult();
+    if (schema && !(onlySystemFields && result && !result->columns.isEmpty()))
         return ResultColumns::queryColumns(*schema);
-    if (const auto result = currentQueryResult(); result && !result->columns.isEmpty())
+    if (result && !result->columns.isEmpty())
         return result->columns;
     return std::nullopt;
 }

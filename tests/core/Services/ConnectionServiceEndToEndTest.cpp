@@ -581,6 +581,61 @@ TEST_F(ConnectionServiceEndToEndTest, APastedConvexRowGetsItsOwnIdentity)
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
+// A Convex table without validators declares only what the deployment makes itself (_id and
+// _creationTime): a new row offers the fields the grid shows, the loaded rows keep theirs in
+// view, and what is typed into the new row is what is inserted.
+TEST_F(ConnectionServiceEndToEndTest, ANewRowOfAConvexTableWithoutValidatorsOffersTheFieldsShown)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    const QString table = convexTable("fresh", {ConvexEncodable::Map{{"author", "ada"}, {"body", "hello"}, {"likes", std::int64_t(3)}}});
+    const auto instance = connectConvex();
+    const auto controller = openTab(*instance, table);
+    controller->fetchSchemaIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->cachedSchema() && controller->viewState().kind() == TableListViewState::Kind::loaded
+               && controller->viewState().result().rawRows.size() == 1;
+    }));
+    ASSERT_EQ(controller->cachedSchema()->columns.size(), 2);
+
+    controller->handleNewRecord();
+    ASSERT_EQ(controller->viewState().kind(), TableListViewState::Kind::loaded);
+    const QueryResult shown = controller->viewState().result();
+    QStringList columns;
+    for (const auto &column : shown.columns)
+        columns << column.name;
+    for (const char *field : {"author", "body", "likes"})
+        EXPECT_TRUE(columns.contains(QString::fromUtf8(field))) << field << " not in " << columns.join(u',').toStdString();
+    ASSERT_EQ(shown.rows.size(), 2);
+    ASSERT_TRUE(shown.value(0, QStringLiteral("author")));
+    EXPECT_EQ(shown.value(0, QStringLiteral("author"))->value, DatabaseValue::ofString(QStringLiteral("ada")));
+
+    // Typed in as the grid records it: under the new row's own column and type.
+    for (const auto &[field, text] : {std::pair{"author", "cy"}, {"body", "new"}, {"likes", "4"}}) {
+        const auto cell = shown.value(1, QString::fromUtf8(field));
+        ASSERT_TRUE(cell) << field;
+        controller->modificationTracker().updateCell(1, QString::fromUtf8(field), QString::fromUtf8(text), QString(), cell->dataType);
+    }
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
+    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
+    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/paginatedTableDocuments"),
+        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                    {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto *page = stored["page"];
+    ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 2) << stored.description();
+    const auto &inserted = page->arrayValue()->at(1);
+    ASSERT_TRUE(inserted["author"] && inserted["body"] && inserted["likes"]) << inserted.description();
+    EXPECT_EQ(inserted["author"]->stringValue(), QStringLiteral("cy")) << inserted.description();
+    EXPECT_EQ(inserted["body"]->stringValue(), QStringLiteral("new")) << inserted.description();
+    EXPECT_TRUE(inserted["likes"]->isExactInteger()) << inserted.description();
+    EXPECT_EQ(inserted["likes"]->intValue(), 4) << inserted.description();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
 // A Convex page's reply counts the whole table; the tab's page counts the rows it holds, as every
 // engine's does, so that the grid has no blank rows past them and a full page offers the next.
 TEST_F(ConnectionServiceEndToEndTest, AConvexTabsPageCountsTheRowsItHolds)

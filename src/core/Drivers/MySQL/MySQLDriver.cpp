@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <mysqld_error.h>
+
 #include <algorithm>
 #include <future>
 
@@ -507,8 +509,17 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     const QString body = MySQLFilterBuilder::rawPageBody(query);
     // Only a plain read can stand inside the page's derived table; SHOW and the like return
     // rows but would reach the server as a syntax error.
-    if (!MySQLFilterBuilder::startsAsPlainRead(body))
+    if (!MySQLFilterBuilder::startsAsPlainRead(body)) {
+        // Preparing only parses the text, never runs it: one that is no statement at all (a
+        // condition typed alone) gets the server's own syntax error, not the word of a write.
+        try {
+            co_await connection->resultColumns(body.toUtf8());
+        } catch (const MySQLClientError &error) {
+            if (error.code() == ER_PARSE_ERROR)
+                throw;
+        }
         throw DatabaseError::operationFailed(pageMustRead);
+    }
     // Preparing tells whether the text returns rows without running it: a statement that does
     // not is refused, as DDL would commit even inside a read-only transaction.
     const std::optional<QList<MySQLResultBuilder::ResultColumn>> resultColumns = co_await connection->resultColumns(body.toUtf8());

@@ -489,6 +489,14 @@ TEST_F(MySQLDriverDataTest, RawPagesOnlyRead)
                     .message()
                     .toStdString(),
                 HasSubstr("SQL syntax"));
+    // A text that is no statement, as a condition typed alone, would change nothing: it gets the
+    // server's own syntax error.
+    for (const char *text : {"v > 1", "v = 1; DELETE FROM t"})
+        EXPECT_THAT(test::errorOf(driver.findDocuments({.collection = "t", .filter = {{"rawQuery", DatabaseValue::ofString(text)}}}))
+                        .message()
+                        .toStdString(),
+                    HasSubstr("SQL syntax"))
+            << text;
     EXPECT_EQ(read("SELECT COUNT(*), SUM(v) FROM t"), "2\t3");
 
     // A transaction the user opened is neither committed nor ended by a page.
