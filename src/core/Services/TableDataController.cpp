@@ -813,19 +813,40 @@ void TableDataController::handleViewStateChange()
     setShowingViewStateError(true);
 }
 
-std::optional<QList<QueryColumnInfo>> TableDataController::columnsForNewRecord() const
+std::optional<DatabaseSchemaResult> TableDataController::schemaForNewRows() const
 {
-    const auto schema = currentSchema();
+    auto schema = currentSchema();
     // A schema of only what the table makes itself (a Convex table without validators: _id and
-    // _creationTime) declares none of the fields the documents hold: the new row takes the
-    // columns the grid shows, so none drops out of view and the user has fields to fill.
+    // _creationTime) declares none of the fields the documents hold: new and pasted rows take
+    // the columns the grid shows, so none drops out of view and the user has fields to fill.
     const bool onlySystemFields = schema && !schema->columns.isEmpty()
                                   && std::all_of(schema->columns.begin(), schema->columns.end(),
                                                  [](const DatabaseSchemaInfo &column) { return column.isReadOnly; });
     const auto result = currentQueryResult();
-    if (schema && !(onlySystemFields && result && !result->columns.isEmpty()))
+    if (!onlySystemFields || !result || result->columns.isEmpty())
+        return schema;
+    DatabaseSchemaResult shown;
+    shown.columns.reserve(result->columns.size());
+    for (const QueryColumnInfo &column : result->columns) {
+        if (const DatabaseSchemaInfo *own = schema->column(column.name)) {
+            shown.columns.append(*own);
+            continue;
+        }
+        DatabaseSchemaInfo field;
+        field.columnName = column.name;
+        field.dataType = column.dataType;
+        field.formatType = column.format.value_or(QString());
+        field.isNullable = QStringLiteral("YES");
+        shown.columns.append(std::move(field));
+    }
+    return shown;
+}
+
+std::optional<QList<QueryColumnInfo>> TableDataController::columnsForNewRecord() const
+{
+    if (const auto schema = schemaForNewRows())
         return ResultColumns::queryColumns(*schema);
-    if (result && !result->columns.isEmpty())
+    if (const auto result = currentQueryResult(); result && !result->columns.isEmpty())
         return result->columns;
     return std::nullopt;
 }
@@ -1014,7 +1035,7 @@ void TableDataController::handlePasteRows(const QString &pasteboardText)
 {
     if (!cachedSchema_ || !cachedDocuments_ || pasteboardText.isEmpty())
         return;
-    const DatabaseSchemaResult schema = *cachedSchema_;
+    const DatabaseSchemaResult schema = schemaForNewRows().value_or(*cachedSchema_);
     const QList<RawQueryRow> pasted = PastedRows::parseClipboardContent(pasteboardText, schema);
     if (pasted.isEmpty())
         return;

@@ -203,6 +203,7 @@ private:
     // After a commit that failed once some rows were written: the page is read again, so the
     // grid shows what is stored, and the new rows still pending follow it.
     QCoro::Task<> showWrittenRows();
+    std::optional<DatabaseSchemaResult> schemaForNewRows() const;
     std::optional<QList<QueryColumnInfo>> columnsForNewRecord() const;
     std::optional<QueryResult> removeRow(qint64 index);
     void postTableReload(const QString &tableName);

@@ -633,6 +633,29 @@ TEST_F(ConnectionServiceEndToEndTest, ANewRowOfAConvexTableWithoutValidatorsOffe
     EXPECT_EQ(inserted["body"]->stringValue(), QStringLiteral("new")) << inserted.description();
     EXPECT_TRUE(inserted["likes"]->isExactInteger()) << inserted.description();
     EXPECT_EQ(inserted["likes"]->intValue(), 4) << inserted.description();
+
+    // A pasted document keeps its fields too, and the grid its columns.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->viewState().kind() == TableListViewState::Kind::loaded && controller->viewState().result().rawRows.size() == 2;
+    }));
+    controller->handlePasteRows(QStringLiteral(R"({"author": "dee", "body": "pasted"})"));
+    QStringList afterPaste;
+    for (const auto &column : controller->viewState().result().columns)
+        afterPaste << column.name;
+    for (const char *field : {"author", "body", "likes"})
+        EXPECT_TRUE(afterPaste.contains(QString::fromUtf8(field))) << field << " not in " << afterPaste.join(u',').toStdString();
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+    const auto again = test::wait(reader.query<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/paginatedTableDocuments"),
+        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                    {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto *all = again["page"];
+    ASSERT_TRUE(all && all->arrayValue() && all->arrayValue()->size() == 3) << again.description();
+    const auto &pasted = all->arrayValue()->at(2);
+    ASSERT_TRUE(pasted["author"] && pasted["body"]) << pasted.description();
+    EXPECT_EQ(pasted["author"]->stringValue(), QStringLiteral("dee")) << pasted.description();
+    EXPECT_EQ(pasted["body"]->stringValue(), QStringLiteral("pasted")) << pasted.description();
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
