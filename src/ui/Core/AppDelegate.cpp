@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -356,6 +358,13 @@ bool AppDelegate::hasUncommittedEdits() const
     return false;
 }
 
+bool AppDelegate::hasUnsavedFunctions() const
+{
+    const auto &instances = connectionService_->connectionInstances();
+    return std::any_of(instances.begin(), instances.end(),
+                       [](const auto &instance) { return instance && vorn::hasUnsavedFunctions(*instance); });
+}
+
 QMessageBox *AppDelegate::terminate()
 {
     // A second Ctrl+Q while the question is up only brings it forward.
@@ -365,16 +374,19 @@ QMessageBox *AppDelegate::terminate()
     }
     // A cell still being typed in counts as an edit.
     endCellEditing();
-    if (!hasUncommittedEdits()) {
+    const bool functionsUnsaved = hasUnsavedFunctions();
+    if (!functionsUnsaved && !hasUncommittedEdits()) {
         finishTermination();
         return nullptr;
     }
     QWidget *parent = nullptr;
     if (auto *window = WindowTabGroup::keyWindow())
         parent = window->group();
-    const QString title = QStringLiteral("Quit with uncommitted changes?");
+    const QString title = functionsUnsaved ? QStringLiteral("Quit with unsaved changes?")
+                                           : QStringLiteral("Quit with uncommitted changes?");
     const QString message =
-        QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you quit.");
+        functionsUnsaved ? QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost if you quit.")
+                         : QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you quit.");
     QPointer<AppDelegate> self(this);
     auto *alert = askAboutUncommittedEdits(parent, title, message, QStringLiteral("Quit"), false,
                                            [self](UncommittedEditsAnswer answer) {

@@ -94,11 +94,13 @@ public:
     // Brings the one settings window forward.
     void showSettings();
     void checkForUpdates();
-    // Quit: when table tabs hold edits nobody committed, asks first (the alert is returned);
-    // then closes every window and ends the program.
+    // Quit: when table tabs hold edits nobody committed or function tabs unsaved text, asks first
+    // (the alert is returned); then closes every window and ends the program.
     QMessageBox *terminate();
     // Whether any open table tab has row or structure edits that are not committed.
     bool hasUncommittedEdits() const;
+    // Whether any function editor tab holds text that is not saved.
+    bool hasUnsavedFunctions() const;
     // The menu bar every group gets.
     static void buildMenuBar(WindowTabGroup *group);
 

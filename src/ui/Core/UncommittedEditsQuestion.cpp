@@ -2,8 +2,10 @@
 
 #include "Concurrency/TaskHandle.h"
 #include "Models/ConnectionInstance.h"
+#include "Models/DatabaseTab.h"
 #include "Services/TableDataController.h"
 #include "Shared/Alert.h"
+#include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
 #include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
 
@@ -11,12 +13,22 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vorn {
 
 bool hasUncommittedEdits(TableDataController &controller)
 {
     const auto &rows = controller.modificationTracker();
     return rows.hasModifications() || rows.hasPendingDeletions() || controller.schemaModificationTracker().hasModifications();
+}
+
+bool hasUnsavedFunctions(const ConnectionInstance &instance)
+{
+    const auto &tabs = instance.tabs();
+    return std::any_of(tabs.begin(), tabs.end(), [](const std::shared_ptr<DatabaseTab> &tab) {
+        return tab->type() == DatabaseTab::TabType::functionEditor && FunctionEditorView::unsavedEditorOf(*tab);
+    });
 }
 
 void endCellEditing()

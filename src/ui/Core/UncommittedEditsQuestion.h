@@ -17,6 +17,9 @@ class TableDataController;
 // Whether a table's tab holds row or structure edits nobody has committed.
 bool hasUncommittedEdits(TableDataController &controller);
 
+// Whether a function editor tab of `instance` holds text that is not saved.
+bool hasUnsavedFunctions(const ConnectionInstance &instance);
+
 // Ends the cell being typed in, so that what it holds counts as an edit before anyone asks.
 void endCellEditing();
 

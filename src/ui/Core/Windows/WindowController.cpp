@@ -577,19 +577,33 @@ bool WindowController::askBeforeClosing()
     if (tabType_.kind() != TabType::Kind::connection || !instance || !window_)
         return false;
     auto edited = tablesWithUncommittedEdits(*instance);
-    if (edited.empty())
+    const bool functionsUnsaved = hasUnsavedFunctions(*instance);
+    if (edited.empty() && !functionsUnsaved)
         return false;
     if (closeQuestion_ && closeQuestion_->isVisible()) {
         closeQuestion_->activateWindow();
         return true;
     }
     QPointer<Window> page(window_);
-    closeQuestion_ = askBeforeDroppingUncommittedEdits(
-        page->group(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
-        QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you close the window."),
-        QStringLiteral("Close"), [page] {
-            if (page)
-                page->performClose();
+    const auto close = [page] {
+        if (page)
+            page->performClose();
+    };
+    if (!functionsUnsaved) {
+        closeQuestion_ = askBeforeDroppingUncommittedEdits(
+            page->group(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
+            QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you close the window."),
+            QStringLiteral("Close"), close);
+        return true;
+    }
+    // A function saves only after its own confirmation, in its tab: this question offers no
+    // Save, and Return keeps the window.
+    closeQuestion_ = askAboutUncommittedEdits(
+        page->group(), QStringLiteral("Close with unsaved changes?"),
+        QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost if you close the window."),
+        QStringLiteral("Close"), false, [close](UncommittedEditsAnswer answer) {
+            if (answer == UncommittedEditsAnswer::proceed)
+                close();
         });
     return true;
 }

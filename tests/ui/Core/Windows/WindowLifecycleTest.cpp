@@ -1,9 +1,12 @@
 #include "ui/Core/ShellFixture.h"
 #include "ui/Views/Documents/FloatingActionBar/BarTestSupport.h"
 
+#include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
+
 #include "Models/DatabaseTab.h"
 #include "Services/TableDataController.h"
 #include "Shared/Keymap.h"
+#include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -291,4 +294,91 @@ TEST_F(WindowLifecycleTest, ClosingAConnectionWindowWithUncommittedEditsAsksFirs
     }
     EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
     EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// A function tab's unsaved text counts as unsaved work when its window closes and when the
+// program quits: the question says so and offers no Save, since a function saves in its tab.
+TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesAndBeforeQuitting)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    namespace pg = vorn::test::postgres;
+    const QString database = pg::chinookDatabase();
+    pg::Connection admin = pg::connect(database);
+    pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_fnwin CASCADE; CREATE SCHEMA ed_fnwin;"
+                                      " CREATE FUNCTION ed_fnwin.ed_half(x int) RETURNS int LANGUAGE plpgsql"
+                                      " AS $$ BEGIN RETURN x / 2; END $$;"));
+    const QString oid = pg::exec(admin.get(), test::keyed("SELECT 'ed_fnwin.ed_half(int)'::regprocedure::oid::text"));
+    const auto stored = [&] { return pg::exec(admin.get(), QStringLiteral("SELECT pg_get_functiondef(%1)").arg(oid)); };
+
+    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("Functions"),
+                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    ModelContext context(delegate->sharedModelContainer());
+    context.insert(connection);
+    context.save();
+    const QUuid id = delegate->connectionService().createNewConnectionInstance(connection);
+    const auto instance = delegate->connectionService().getInstance(id);
+    auto *window = WindowController::newWindow(TabType::connection(id), instance);
+    ASSERT_TRUE(test::pumpUntil([&] { return instance->isReady(); }, std::chrono::seconds(10)));
+    const QString definition = test::wait(instance->databaseService()->getFunctionDefinition(oid));
+    instance->createFunctionEditorTab(test::keyed("ed_half"), definition, oid, test::keyed("ed_fnwin"));
+    QPointer<WindowTabGroup> group = groupOf(window);
+    FunctionEditorView *editor = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const auto editors = group->findChildren<FunctionEditorView *>();
+        editor = editors.isEmpty() || !editors.first()->hasLoaded() ? nullptr : editors.first();
+        return editor != nullptr;
+    }));
+    editor->setFunctionBody(QString(definition).replace(QStringLiteral("x / 2"), QStringLiteral("x / 4")));
+
+    const auto question = [&](const char *title, const char *message) {
+        QMessageBox *alert = nullptr;
+        EXPECT_TRUE(test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; }));
+        if (!alert)
+            return alert;
+        EXPECT_EQ(alert->text(), title);
+        EXPECT_EQ(alert->informativeText(), message);
+        QStringList titles;
+        for (auto *button : alert->buttons())
+            titles.push_back(button->text());
+        EXPECT_FALSE(titles.contains("Save")) << titles.join(',').toStdString();
+        EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
+        return alert;
+    };
+    const auto dismiss = [](QMessageBox *alert, int key) {
+        QPointer<QMessageBox> shown = alert;
+        QTest::keyClick(alert, Qt::Key(key));
+        EXPECT_TRUE(test::pumpUntil([&] { return !shown || !shown->isVisible(); }));
+    };
+
+    // Return keeps the window and the text.
+    group->close();
+    QMessageBox *alert = question("Close with unsaved changes?",
+                                  "Some tabs have changes that are not saved. Your changes will be lost if you close the window.");
+    ASSERT_NE(alert, nullptr);
+    dismiss(alert, Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->isVisible());
+    EXPECT_TRUE(editor->isModified());
+
+    // Escape keeps the program.
+    pressQuit();
+    alert = question("Quit with unsaved changes?", "Some tabs have changes that are not saved. Your changes will be lost if you quit.");
+    ASSERT_NE(alert, nullptr);
+    dismiss(alert, Qt::Key_Escape);
+    EXPECT_EQ(quits, 0);
+
+    // Close closes, and the function is as it was.
+    group->close();
+    alert = question("Close with unsaved changes?",
+                     "Some tabs have changes that are not saved. Your changes will be lost if you close the window.");
+    ASSERT_NE(alert, nullptr);
+    for (auto *button : alert->buttons()) {
+        if (button->text() == QLatin1String("Close"))
+            button->click();
+    }
+    EXPECT_TRUE(test::pumpUntil([&] { return !group || !group->isVisible(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return !delegate->connectionService().getInstance(id); }));
+    EXPECT_TRUE(stored().contains(QLatin1String("x / 2")));
+    pg::exec(admin.get(), test::keyed("DROP SCHEMA ed_fnwin CASCADE;"));
 }

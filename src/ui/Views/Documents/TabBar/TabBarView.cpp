@@ -5,6 +5,7 @@
 #include "Views/Documents/TabBar/TabBarButton.h"
 #include "Views/Documents/TabBar/TabButtonView.h"
 #include "Views/Documents/TabBar/TabIconName.h"
+#include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 
 #include "Core/KeyDownMonitor.h"
 #include "Core/UncommittedEditsQuestion.h"
@@ -356,7 +357,9 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     endCellEditing();
     const auto &controllers = instance_->tableDataControllers();
     const auto found = controllers.find(tab->id());
-    if (found == controllers.end() || !found->second || !hasUncommittedEdits(*found->second)) {
+    const bool tableEdited = found != controllers.end() && found->second && hasUncommittedEdits(*found->second);
+    FunctionEditorView *editor = tableEdited ? nullptr : FunctionEditorView::unsavedEditorOf(*tab);
+    if (!tableEdited && !editor) {
         removeTab(tab);
         return;
     }
@@ -366,12 +369,37 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     }
     QPointer<TabBarView> self(this);
     std::weak_ptr<DatabaseTab> weakTab = tab;
-    closeQuestion_ = askBeforeDroppingUncommittedEdits(
-        window(), {found->second}, QStringLiteral("Close with uncommitted changes?"),
-        QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
-        QStringLiteral("Close"), [self, weakTab] {
-            if (const auto tab = weakTab.lock(); self && tab)
+    if (tableEdited) {
+        closeQuestion_ = askBeforeDroppingUncommittedEdits(
+            window(), {found->second}, QStringLiteral("Close with uncommitted changes?"),
+            QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
+            QStringLiteral("Close"), [self, weakTab] {
+                if (const auto tab = weakTab.lock(); self && tab)
+                    self->removeTab(tab);
+            });
+        return;
+    }
+    QPointer<FunctionEditorView> unsaved(editor);
+    closeQuestion_ = askAboutUncommittedEdits(
+        window(), QStringLiteral("Close with unsaved changes?"),
+        QStringLiteral("This function has changes that are not saved. Your changes will be lost if you close it."),
+        QStringLiteral("Close"), true, [self, weakTab, unsaved](UncommittedEditsAnswer answer) {
+            const auto tab = weakTab.lock();
+            if (!self || !tab)
+                return;
+            if (answer == UncommittedEditsAnswer::proceed) {
                 self->removeTab(tab);
+            } else if (answer == UncommittedEditsAnswer::save && unsaved) {
+                // The editor's own confirmation follows once this question is gone. The tab
+                // closes after a save, through this same check: text typed while the statement
+                // ran is still unsaved and asks again.
+                QTimer::singleShot(0, unsaved, [self, weakTab, unsaved] {
+                    unsaved->requestSave([self, weakTab](bool saved) {
+                        if (const auto tab = weakTab.lock(); saved && self && tab)
+                            self->closeTab(tab);
+                    });
+                });
+            }
         });
 }
 

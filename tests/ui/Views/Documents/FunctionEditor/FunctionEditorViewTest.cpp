@@ -74,7 +74,10 @@ TEST_F(FunctionEditorViewTest, ASavedDefinitionIsReadBackAndEditsDuringTheSaveSt
     // The confirmation first; Cancel does nothing.
     view->saveButton()->click();
     ASSERT_NE(view->saveConfirmation(), nullptr);
-    EXPECT_EQ(view->saveConfirmation()->windowTitle(), QStringLiteral("Save Function"));
+    // The title is the alert's own text: a window without a title bar shows no title.
+    EXPECT_EQ(view->saveConfirmation()->text(), QStringLiteral("Save Function"));
+    EXPECT_EQ(view->saveConfirmation()->informativeText(),
+              QStringLiteral("This will execute the function definition to update it in the database."));
     view->saveConfirmation()->reject();
     EXPECT_FALSE(view->isSaving());
 
@@ -102,8 +105,9 @@ TEST_F(FunctionEditorViewTest, AFailingStatementShowsSaveErrorAndKeepsTheText)
     view->setFunctionBody(broken);
     test::wait(view->saveFunction());
     ASSERT_NE(view->saveErrorAlert(), nullptr);
-    EXPECT_EQ(view->saveErrorAlert()->windowTitle(), QStringLiteral("Save Error"));
-    EXPECT_TRUE(view->saveErrorAlert()->text().contains(QLatin1String("syntax error"))) << view->saveErrorAlert()->text().toStdString();
+    EXPECT_EQ(view->saveErrorAlert()->text(), QStringLiteral("Save Error"));
+    EXPECT_TRUE(view->saveErrorAlert()->informativeText().contains(QLatin1String("syntax error")))
+        << view->saveErrorAlert()->informativeText().toStdString();
     view->saveErrorAlert()->reject();
     EXPECT_EQ(view->functionBody(), broken);
     EXPECT_TRUE(view->saveButton()->isEnabled());

@@ -5,11 +5,21 @@
 #include "Views/Documents/TabBar/TabButtonView.h"
 #include "Views/Documents/TabBar/TabIconName.h"
 
+#include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
+#include "Views/Sidebar/SidebarViewModel.h"
+
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
 #include "ui/Views/Documents/GridTestSupport.h"
+#include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
+#include "Core/ViewControllers/DocumentViewController.h"
+#include "Models/TabType.h"
 #include "Platform/NotificationCenter.h"
+#include "Services/TabManager.h"
 #include "Utilities/NotificationNames.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -417,3 +427,187 @@ TEST_F(TabBarViewTest, ACaptionIsElidedOnlyWhenItDoesNotFit)
     EXPECT_TRUE(canvas->drawnTitle().startsWith(u'A'));
     EXPECT_TRUE(canvas->drawnTitle().endsWith(QStringLiteral("strip")));
 }
+
+namespace {
+
+namespace pg = vorn::test::postgres;
+
+// A function editor tab of the document area over the real PostgreSQL driver, beside a query tab
+// that keeps the strip up; its function lives in a schema of this test's own.
+class FunctionTabCloseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        database = pg::chinookDatabase();
+        admin = pg::connect(database);
+        pg::exec(admin.get(), keyed("DROP SCHEMA IF EXISTS ed_fntab CASCADE; CREATE SCHEMA ed_fntab;"
+                                    " CREATE FUNCTION ed_fntab.ed_triple(x int) RETURNS int LANGUAGE plpgsql"
+                                    " AS $$ BEGIN RETURN x * 3; END $$;"));
+        oid = pg::exec(admin.get(), keyed("SELECT 'ed_fntab.ed_triple(int)'::regprocedure::oid::text"));
+        instance = makeInstance(DatabaseType::postgres, pg::uri(database), center);
+        wait(instance->connect());
+        ASSERT_TRUE(instance->isReady());
+        definition = wait(instance->databaseService()->getFunctionDefinition(oid));
+        sidebarViewModel = std::make_unique<SidebarViewModel>(nullptr, instance);
+        tabManager = std::make_shared<TabManager>(TabType::connection(instance->id()), instance.get());
+        host = new DocumentViewController(instance, &appViewModel, sidebarViewModel.get(), tabManager, nullptr);
+        window = std::make_unique<TestWindow>(host, QSize(1100, 600));
+        instance->createSQLEditorTab(std::nullopt);
+        settle();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (instance)
+            wait(instance->disconnect());
+        if (admin)
+            pg::exec(admin.get(), keyed("DROP SCHEMA IF EXISTS ed_fntab CASCADE;"));
+    }
+
+    // Opens the function's tab and, once its editor tracks changes, replaces its body by
+    // `body` (the definition as stored when empty).
+    FunctionEditorView *open(const QString &body = {})
+    {
+        instance->createFunctionEditorTab(keyed("ed_triple"), definition, oid, keyed("ed_fntab"));
+        tab = instance->selectedTab();
+        FunctionEditorView *editor = nullptr;
+        EXPECT_TRUE(pumpUntil([&] {
+            for (auto *candidate : host->findChildren<FunctionEditorView *>()) {
+                if (candidate->tab() == tab.get() && candidate->hasLoaded())
+                    editor = candidate;
+            }
+            return editor != nullptr;
+        }));
+        if (editor && !body.isEmpty())
+            editor->setFunctionBody(body);
+        return editor;
+    }
+    QString edited(const char *expression) const
+    {
+        return QString(definition).replace(QStringLiteral("x * 3"), QString::fromLatin1(expression));
+    }
+    // The tab's close button, hovered first as the pointer does.
+    void clickClose()
+    {
+        TabButtonView *face = host->tabBarView()->tabButton(tab->id());
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), face->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(face, &enter);
+        ASSERT_TRUE(face->closeButton()->isVisible());
+        QTest::mouseClick(face->closeButton(), Qt::LeftButton);
+    }
+    bool isOpen() const { return instance->tabs().contains(tab); }
+    QString stored() { return pg::exec(admin.get(), QStringLiteral("SELECT pg_get_functiondef(%1)").arg(oid)); }
+
+    static QMessageBox *shownAlert()
+    {
+        for (auto *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+    static void press(QMessageBox *alert, const char *title)
+    {
+        QPointer<QMessageBox> shown = alert;
+        for (auto *button : alert->buttons()) {
+            if (button->text() == QLatin1String(title))
+                button->click();
+        }
+        EXPECT_TRUE(pumpUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+    // The close question, checked and answered with the button titled `choice`.
+    static void answer(const char *choice)
+    {
+        QMessageBox *alert = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (alert = shownAlert()) != nullptr; }));
+        EXPECT_EQ(alert->text(), "Close with unsaved changes?");
+        EXPECT_EQ(alert->informativeText(),
+                  "This function has changes that are not saved. Your changes will be lost if you close it.");
+        QStringList titles;
+        for (auto *button : alert->buttons())
+            titles.push_back(button->text());
+        EXPECT_EQ(titles.size(), 3);
+        EXPECT_TRUE(titles.contains("Close") && titles.contains("Save") && titles.contains("Cancel")) << titles.join(',').toStdString();
+        EXPECT_EQ(alert->defaultButton()->text(), "Save");
+        EXPECT_EQ(alert->escapeButton()->text(), "Cancel");
+        press(alert, choice);
+    }
+
+    QString database;
+    pg::Connection admin;
+    QString oid;
+    QString definition;
+    NotificationCenter center;
+    std::shared_ptr<ConnectionInstance> instance;
+    AppViewModel appViewModel;
+    std::unique_ptr<SidebarViewModel> sidebarViewModel;
+    std::shared_ptr<TabManager> tabManager;
+    DocumentViewController *host = nullptr;
+    std::unique_ptr<TestWindow> window;
+    std::shared_ptr<DatabaseTab> tab;
+};
+
+TEST_F(FunctionTabCloseTest, UnsavedTextAsksAndSaveClosesOnlyOnceTheFunctionIsSaved)
+{
+    // Unchanged text closes at once.
+    ASSERT_NE(open(), nullptr);
+    clickClose();
+    EXPECT_FALSE(isOpen());
+    settle();
+    EXPECT_EQ(shownAlert(), nullptr);
+
+    FunctionEditorView *editor = open(edited("x * 4"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isModified());
+    clickClose();
+    answer("Cancel");
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(editor->functionBody(), edited("x * 4"));
+
+    // Save asks the editor's own confirmation; cancelling it keeps the tab and its text.
+    clickClose();
+    answer("Save");
+    ASSERT_TRUE(pumpUntil([&] { return editor->saveConfirmation() && editor->saveConfirmation()->isVisible(); }));
+    press(editor->saveConfirmation(), "Cancel");
+    settle();
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(editor->isModified());
+
+    // A statement the server refuses shows its error and keeps the tab.
+    editor->setFunctionBody(QString(edited("x * 4")).replace(QStringLiteral("BEGIN"), QStringLiteral("BEGN")));
+    clickClose();
+    answer("Save");
+    ASSERT_TRUE(pumpUntil([&] { return editor->saveConfirmation() && editor->saveConfirmation()->isVisible(); }));
+    press(editor->saveConfirmation(), "Save");
+    ASSERT_TRUE(pumpUntil([&] { return editor->saveErrorAlert() && editor->saveErrorAlert()->isVisible(); }));
+    press(editor->saveErrorAlert(), "OK");
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(stored().contains(QLatin1String("x * 3")));
+
+    // A save that succeeds closes the tab.
+    editor->setFunctionBody(edited("x * 4"));
+    clickClose();
+    answer("Save");
+    ASSERT_TRUE(pumpUntil([&] { return editor->saveConfirmation() && editor->saveConfirmation()->isVisible(); }));
+    press(editor->saveConfirmation(), "Save");
+    EXPECT_TRUE(pumpUntil([&] { return !isOpen(); }));
+    EXPECT_TRUE(stored().contains(QLatin1String("x * 4"))) << stored().toStdString();
+}
+
+TEST_F(FunctionTabCloseTest, CloseDropsTheUnsavedText)
+{
+    ASSERT_NE(open(edited("x * 5")), nullptr);
+    clickClose();
+    answer("Close");
+    EXPECT_FALSE(isOpen());
+    settle();
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_TRUE(stored().contains(QLatin1String("x * 3")));
+    // Opened again, the function shows what the database holds.
+    FunctionEditorView *again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isModified());
+}
+
+} // namespace

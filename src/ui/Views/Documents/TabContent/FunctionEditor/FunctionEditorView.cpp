@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace vorn {
 
 namespace {
@@ -40,6 +42,13 @@ ButtonStyle saveButtonStyle()
     style.fontWeight = QFont::Medium;
     style.padding = QMarginsF(12, 6, 12, 6);
     return style;
+}
+
+// Every editor alive, so that closing a tab, a window or the program can learn of unsaved text.
+std::vector<FunctionEditorView *> &liveEditors()
+{
+    static std::vector<FunctionEditorView *> editors;
+    return editors;
 }
 
 } // namespace
@@ -70,7 +79,7 @@ FunctionEditorView::FunctionEditorView(std::shared_ptr<ConnectionInstance> insta
     row->addWidget(save_);
     column->addWidget(header);
     column->addWidget(new SoftSeparator(this));
-    connect(save_, &QAbstractButton::clicked, this, &FunctionEditorView::requestSave);
+    connect(save_, &QAbstractButton::clicked, this, [this] { requestSave(); });
 
     auto *area = new QWidget(this);
     auto *areaLayout = new QVBoxLayout(area);
@@ -89,9 +98,22 @@ FunctionEditorView::FunctionEditorView(std::shared_ptr<ConnectionInstance> insta
     column->addWidget(area, 1);
     Palette::repaintOnAppearanceChange(this);
     refresh();
+    liveEditors().push_back(this);
 }
 
-FunctionEditorView::~FunctionEditorView() = default;
+FunctionEditorView::~FunctionEditorView()
+{
+    std::erase(liveEditors(), this);
+}
+
+FunctionEditorView *FunctionEditorView::unsavedEditorOf(const DatabaseTab &tab)
+{
+    for (FunctionEditorView *editor : liveEditors()) {
+        if (editor->tab_ == &tab && editor->isModified())
+            return editor;
+    }
+    return nullptr;
+}
 
 QString FunctionEditorView::functionBody() const
 {
@@ -178,23 +200,34 @@ bool FunctionEditorView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void FunctionEditorView::requestSave()
+void FunctionEditorView::requestSave(std::function<void(bool saved)> done)
 {
-    if (confirmation_)
+    // A closed confirmation may still wait for its deletion: only an open one is asking.
+    if (confirmation_ && confirmation_->isVisible()) {
+        if (done)
+            done(false);
         return;
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Save Function"),
-                                QStringLiteral("This will execute the function definition to update it in the database."),
-                                QMessageBox::NoButton, this);
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Save Function"), QString(), QMessageBox::NoButton, this);
+    // The title leads and the consequence follows: a window without a title bar shows no title.
+    box->setText(QStringLiteral("Save Function"));
+    box->setInformativeText(QStringLiteral("This will execute the function definition to update it in the database."));
     box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::accepted, this, [self = QPointer(this)] {
-        if (self)
-            detach([self]() -> QCoro::Task<> {
-                if (self)
-                    co_await self->saveFunction();
-            });
+    connect(box, &QMessageBox::accepted, this, [self = QPointer(this), done] {
+        detach([self, done]() -> QCoro::Task<> {
+            bool saved = false;
+            if (self)
+                saved = co_await self->save();
+            if (done)
+                done(saved);
+        });
+    });
+    connect(box, &QMessageBox::rejected, this, [done] {
+        if (done)
+            done(false);
     });
     confirmation_ = box;
     box->open();
@@ -202,10 +235,15 @@ void FunctionEditorView::requestSave()
 
 QCoro::Task<> FunctionEditorView::saveFunction()
 {
+    co_await save();
+}
+
+QCoro::Task<bool> FunctionEditorView::save()
+{
     const QString body = functionBody();
     const QString trimmed = body.trimmed();
     if (trimmed.isEmpty())
-        co_return;
+        co_return false;
     isSaving_ = true;
     refresh();
     QPointer<FunctionEditorView> self(this);
@@ -228,17 +266,23 @@ QCoro::Task<> FunctionEditorView::saveFunction()
             // The sidebar keeps its lists; the save itself is done.
         }
         if (!self)
-            co_return;
+            co_return true;
         isSaving_ = false;
         refresh();
-        co_return;
+        co_return true;
     }
     if (!self)
-        co_return;
+        co_return false;
     saveError_ = failure;
     isSaving_ = false;
     refresh();
-    errorAlert_ = presentAlert(this, QStringLiteral("Save Error"), localizedDescription(failure), QMessageBox::Warning);
+    // The title leads the alert and the server's reason follows it, as in a table's tab.
+    const QString title = QStringLiteral("Save Error");
+    const QString reason = localizedDescription(failure);
+    errorAlert_ = presentAlert(this, title, reason, QMessageBox::Warning);
+    errorAlert_->setText(title);
+    errorAlert_->setInformativeText(reason);
+    co_return false;
 }
 
 } // namespace vorn

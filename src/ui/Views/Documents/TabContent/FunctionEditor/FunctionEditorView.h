@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -39,9 +40,13 @@ public:
     DatabaseTab *tab() const { return tab_; }
     const std::exception_ptr &saveError() const { return saveError_; }
 
-    // Asks "Save Function" first; Save runs saveFunction().
-    void requestSave();
+    // Asks "Save Function" first; Save runs saveFunction(). `done` learns whether the text was
+    // saved: false on Cancel, on a failed statement and when nothing was run.
+    void requestSave(std::function<void(bool saved)> done = {});
     QCoro::Task<> saveFunction();
+
+    // The live editor showing `tab`, when its text differs from what the database holds.
+    static FunctionEditorView *unsavedEditorOf(const DatabaseTab &tab);
 
     StyledButton *saveButton() const { return save_; }
     CodeView *editor() const { return editor_; }
@@ -61,6 +66,8 @@ protected:
 private:
     void loadDefinitionFromTab();
     void refresh();
+    // Whether the statement ran and the text it ran became the baseline.
+    QCoro::Task<bool> save();
 
     std::shared_ptr<ConnectionInstance> instance_;
     QPointer<DatabaseTab> tab_;
