@@ -94,6 +94,16 @@ protected:
                                                             DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
         return table;
     }
+    // The table's documents as an outside client reads them back (the first ten).
+    static DeployLink::ConvexValue storedDocuments(const QString &table)
+    {
+        DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
+        test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
+        return test::wait(reader.query<DeployLink::ConvexValue>(
+            QStringLiteral("_system/frontend/paginatedTableDocuments"),
+            DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                        {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    }
     // The table opened as the sidebar opens it, and shown while its prefetch runs.
     static std::shared_ptr<TableDataController> openTab(ConnectionInstance &instance, const QString &table)
     {
@@ -486,13 +496,8 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
 
-    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
-    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
     const auto storedDocument = [&] {
-        const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
-            QStringLiteral("_system/frontend/paginatedTableDocuments"),
-            DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                        {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+        const auto stored = storedDocuments(table);
         const auto *page = stored["page"];
         EXPECT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
         return page && page->arrayValue() && !page->arrayValue()->empty() ? page->arrayValue()->front() : DeployLink::ConvexValue();
@@ -564,12 +569,7 @@ TEST_F(ConnectionServiceEndToEndTest, APastedConvexRowGetsItsOwnIdentity)
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
 
-    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
-    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
-    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/paginatedTableDocuments"),
-        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                    {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto stored = storedDocuments(table);
     const auto *page = stored["page"];
     ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 2) << stored.description();
     for (const auto &document : *page->arrayValue()) {
@@ -619,12 +619,7 @@ TEST_F(ConnectionServiceEndToEndTest, ANewRowOfAConvexTableWithoutValidatorsOffe
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
 
-    DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
-    test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
-    const auto stored = test::wait(reader.query<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/paginatedTableDocuments"),
-        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                    {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto stored = storedDocuments(table);
     const auto *page = stored["page"];
     ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 2) << stored.description();
     const auto &inserted = page->arrayValue()->at(1);
@@ -646,10 +641,7 @@ TEST_F(ConnectionServiceEndToEndTest, ANewRowOfAConvexTableWithoutValidatorsOffe
         EXPECT_TRUE(afterPaste.contains(QString::fromUtf8(field))) << field << " not in " << afterPaste.join(u',').toStdString();
     test::wait(controller->commitModifications());
     EXPECT_FALSE(controller->showingErrorAlert());
-    const auto again = test::wait(reader.query<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/paginatedTableDocuments"),
-        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                    {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto again = storedDocuments(table);
     const auto *all = again["page"];
     ASSERT_TRUE(all && all->arrayValue() && all->arrayValue()->size() == 3) << again.description();
     const auto &pasted = all->arrayValue()->at(2);
