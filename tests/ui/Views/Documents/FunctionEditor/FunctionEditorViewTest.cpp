@@ -81,7 +81,7 @@ TEST_F(FunctionEditorViewTest, ASavedDefinitionIsReadBackAndEditsDuringTheSaveSt
     view->saveConfirmation()->reject();
     EXPECT_FALSE(view->isSaving());
 
-    QCoro::Task<> saving = view->saveFunction();
+    QCoro::Task<bool> saving = view->saveFunction();
     EXPECT_TRUE(view->isSaving());
     EXPECT_FALSE(view->saveButton()->isEnabled());
     view->setFunctionBody(changed + QStringLiteral("\n-- typed meanwhile"));

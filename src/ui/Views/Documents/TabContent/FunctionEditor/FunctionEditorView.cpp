@@ -220,7 +220,7 @@ void FunctionEditorView::requestSave(std::function<void(bool saved)> done)
         detach([self, done]() -> QCoro::Task<> {
             bool saved = false;
             if (self)
-                saved = co_await self->save();
+                saved = co_await self->saveFunction();
             if (done)
                 done(saved);
         });
@@ -233,12 +233,7 @@ void FunctionEditorView::requestSave(std::function<void(bool saved)> done)
     box->open();
 }
 
-QCoro::Task<> FunctionEditorView::saveFunction()
-{
-    co_await save();
-}
-
-QCoro::Task<bool> FunctionEditorView::save()
+QCoro::Task<bool> FunctionEditorView::saveFunction()
 {
     const QString body = functionBody();
     const QString trimmed = body.trimmed();

@@ -43,7 +43,8 @@ public:
     // Asks "Save Function" first; Save runs saveFunction(). `done` learns whether the text was
     // saved: false on Cancel, on a failed statement and when nothing was run.
     void requestSave(std::function<void(bool saved)> done = {});
-    QCoro::Task<> saveFunction();
+    // Runs the definition; true when the statement ran and the text it ran became the baseline.
+    QCoro::Task<bool> saveFunction();
 
     // The live editor showing `tab`, when its text differs from what the database holds.
     static FunctionEditorView *unsavedEditorOf(const DatabaseTab &tab);
@@ -66,8 +67,6 @@ protected:
 private:
     void loadDefinitionFromTab();
     void refresh();
-    // Whether the statement ran and the text it ran became the baseline.
-    QCoro::Task<bool> save();
 
     std::shared_ptr<ConnectionInstance> instance_;
     QPointer<DatabaseTab> tab_;
