@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -131,6 +134,11 @@ void exitWatchdog()
 // the main thread find its event loop (driven by TestSupport's wait helpers).
 int main(int argc, char **argv)
 {
+    // ctest runs every test as a process of its own, many at once: one user-defaults file shared
+    // by all of them loses writes (QSettings merges by size and a millisecond time stamp), so each
+    // process keeps its own. Static and made first, it goes after every settings object that
+    // writes at the process's end.
+    static const QTemporaryDir settingsFolder;
     ::testing::InitGoogleTest(&argc, argv);
     printStacksOnCrash();
 #ifdef VORN_GUI_TESTS
@@ -141,6 +149,7 @@ int main(int argc, char **argv)
 #endif
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VornTests"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     const int failed = RUN_ALL_TESTS();
     exitWatchdog();
     return failed;
