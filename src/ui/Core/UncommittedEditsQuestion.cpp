@@ -102,15 +102,30 @@ QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std:
     });
 }
 
-QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
-                                             const QString &message, const QString &proceed, std::function<void()> go)
+QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
+                                          bool functionsUnsaved, const UnsavedWorkQuestion &question,
+                                          std::function<void()> go)
+{
+    if (!functionsUnsaved)
+        return askBeforeDroppingUncommittedEdits(parent, std::move(edited), question.title, question.message,
+                                                 question.proceed, std::move(go));
+    return askAboutUncommittedEdits(parent, question.unsavedTitle, question.unsavedMessage, question.proceed, false,
+                                    [go = std::move(go)](UncommittedEditsAnswer answer) {
+        if (answer == UncommittedEditsAnswer::proceed)
+            go();
+    });
+}
+
+QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance,
+                                             const UnsavedWorkQuestion &question, std::function<void()> go)
 {
     auto edited = tablesWithUncommittedEdits(instance);
-    if (edited.empty()) {
+    const bool functionsUnsaved = hasUnsavedFunctions(instance);
+    if (edited.empty() && !functionsUnsaved) {
         go();
         return nullptr;
     }
-    return askBeforeDroppingUncommittedEdits(parent, std::move(edited), title, message, proceed, std::move(go));
+    return askBeforeDroppingUnsavedWork(parent, std::move(edited), functionsUnsaved, question, std::move(go));
 }
 
 void commitUncommittedEdits(std::vector<std::shared_ptr<TableDataController>> controllers,

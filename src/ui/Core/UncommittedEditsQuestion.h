@@ -42,10 +42,29 @@ QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std:
                                                const QString &title, const QString &message, const QString &proceed,
                                                std::function<void()> go);
 
-// Before an action that closes every table of `instance` (a disconnect): runs `go` at once when
-// none holds uncommitted edits, else asks as above. Returns the question, if one was asked.
-QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance, const QString &title,
-                                             const QString &message, const QString &proceed, std::function<void()> go);
+// What a question before dropping unsaved work says: `title` and `message` when only tables hold
+// edits, `unsavedTitle` and `unsavedMessage` when a function's text is unsaved too.
+struct UnsavedWorkQuestion {
+    QString title;
+    QString message;
+    QString unsavedTitle;
+    QString unsavedMessage;
+    QString proceed;
+};
+
+// Asks before an action that drops the `edited` tables' edits and, with `functionsUnsaved`,
+// unsaved function text: as askBeforeDroppingUncommittedEdits while only tables hold edits; else
+// without a Save (a function saves only through its own confirmation, in its tab), Return
+// keeping everything. Runs `go` on `proceed`.
+QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
+                                          bool functionsUnsaved, const UnsavedWorkQuestion &question,
+                                          std::function<void()> go);
+
+// Before an action that closes every tab of `instance` (a disconnect): runs `go` at once when
+// no table holds uncommitted edits and no function unsaved text, else asks as above. Returns the
+// question, if one was asked.
+QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance,
+                                             const UnsavedWorkQuestion &question, std::function<void()> go);
 
 // Commits the row and structure edits of each controller; answers, on the main thread, whether
 // none is left (a failed commit keeps its edits and shows its error in its tab).

@@ -589,22 +589,16 @@ bool WindowController::askBeforeClosing()
         if (page)
             page->performClose();
     };
-    if (!functionsUnsaved) {
-        closeQuestion_ = askBeforeDroppingUncommittedEdits(
-            page->group(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
-            QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you close the window."),
-            QStringLiteral("Close"), close);
-        return true;
-    }
-    // A function saves only after its own confirmation, in its tab: this question offers no
-    // Save, and Return keeps the window.
-    closeQuestion_ = askAboutUncommittedEdits(
-        page->group(), QStringLiteral("Close with unsaved changes?"),
-        QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost if you close the window."),
-        QStringLiteral("Close"), false, [close](UncommittedEditsAnswer answer) {
-            if (answer == UncommittedEditsAnswer::proceed)
-                close();
-        });
+    closeQuestion_ = askBeforeDroppingUnsavedWork(
+        page->group(), std::move(edited), functionsUnsaved,
+        {.title = QStringLiteral("Close with uncommitted changes?"),
+         .message = QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you "
+                                   "close the window."),
+         .unsavedTitle = QStringLiteral("Close with unsaved changes?"),
+         .unsavedMessage = QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost if you "
+                                          "close the window."),
+         .proceed = QStringLiteral("Close")},
+        close);
     return true;
 }
 

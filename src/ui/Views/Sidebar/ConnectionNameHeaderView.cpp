@@ -360,9 +360,15 @@ void ConnectionNameHeaderView::showConnectionDetailsPopover()
             weak->closeDetailsPopover();
             // The disconnect closes the window and its tables: their edits are asked about first.
             confirmDroppingUncommittedEdits(
-                weak->window(), *instance, QStringLiteral("Disconnect with uncommitted changes?"),
-                QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you disconnect."),
-                QStringLiteral("Disconnect"), [weak, instance] {
+                weak->window(), *instance,
+                {.title = QStringLiteral("Disconnect with uncommitted changes?"),
+                 .message = QStringLiteral(
+                     "Some tables have changes that are not committed. Your changes will be lost if you disconnect."),
+                 .unsavedTitle = QStringLiteral("Disconnect with unsaved changes?"),
+                 .unsavedMessage = QStringLiteral(
+                     "Some tabs have changes that are not saved. Your changes will be lost if you disconnect."),
+                 .proceed = QStringLiteral("Disconnect")},
+                [weak, instance] {
                     if (!weak || !weak->viewModel_)
                         return;
                     QPointer<SidebarViewModel> viewModel = weak->viewModel_;
@@ -429,10 +435,15 @@ void ConnectionNameHeaderView::presentEditConfirmationAlert()
             return;
         // Saving the edit disconnects, which closes the window and its tables.
         confirmDroppingUncommittedEdits(
-            weak->window(), *weak->instance_, QStringLiteral("Edit with uncommitted changes?"),
-            QStringLiteral("Some tables have changes that are not committed. Your changes will be lost when the edited "
-                           "connection is saved."),
-            QStringLiteral("Continue"), [weak] {
+            weak->window(), *weak->instance_,
+            {.title = QStringLiteral("Edit with uncommitted changes?"),
+             .message = QStringLiteral("Some tables have changes that are not committed. Your changes will be lost when "
+                                       "the edited connection is saved."),
+             .unsavedTitle = QStringLiteral("Edit with unsaved changes?"),
+             .unsavedMessage = QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost when "
+                                              "the edited connection is saved."),
+             .proceed = QStringLiteral("Continue")},
+            [weak] {
                 if (weak)
                     weak->presentEditSheet();
             });

@@ -7,6 +7,8 @@
 #include "Services/TableDataController.h"
 #include "Shared/Keymap.h"
 #include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
+#include "Views/Sidebar/ConnectionDetailsPopover.h"
+#include "Views/Sidebar/ConnectionNameHeaderView.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -296,9 +298,10 @@ TEST_F(WindowLifecycleTest, ClosingAConnectionWindowWithUncommittedEditsAsksFirs
     EXPECT_EQ(shownAlert(), nullptr);
 }
 
-// A function tab's unsaved text counts as unsaved work when its window closes and when the
-// program quits: the question says so and offers no Save, since a function saves in its tab.
-TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesAndBeforeQuitting)
+// A function tab's unsaved text counts as unsaved work when its window closes, its connection
+// disconnects or the program quits: the question says so and offers no Save, since a function
+// saves in its tab.
+TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesDisconnectsOrQuits)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     namespace pg = vorn::test::postgres;
@@ -367,6 +370,40 @@ TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesAndBefor
     ASSERT_NE(alert, nullptr);
     dismiss(alert, Qt::Key_Escape);
     EXPECT_EQ(quits, 0);
+
+    // Disconnecting, or editing the connection (whose save disconnects), closes the tab too.
+    auto *header = group->findChild<ConnectionNameHeaderView *>();
+    ASSERT_NE(header, nullptr);
+    const auto details = [&]() -> ConnectionDetailsPopover * {
+        QTest::mouseClick(header, Qt::LeftButton);
+        return header->connectionDetailsPopover() ? header->connectionDetailsPopover()->findChild<ConnectionDetailsPopover *>()
+                                                  : nullptr;
+    };
+    auto *popover = details();
+    ASSERT_NE(popover, nullptr);
+    popover->disconnectButton()->click();
+    alert = question("Disconnect with unsaved changes?",
+                     "Some tabs have changes that are not saved. Your changes will be lost if you disconnect.");
+    ASSERT_NE(alert, nullptr);
+    dismiss(alert, Qt::Key_Return);
+    popover = details();
+    ASSERT_NE(popover, nullptr);
+    popover->editButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; }));
+    ASSERT_EQ(alert->text(), "Edit Connection");
+    QPointer<QMessageBox> confirm = alert;
+    for (auto *button : alert->buttons()) {
+        if (button->text() == QLatin1String("Continue"))
+            button->click();
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return !confirm || !confirm->isVisible(); }));
+    alert = question("Edit with unsaved changes?", "Some tabs have changes that are not saved. Your changes will be "
+                                                   "lost when the edited connection is saved.");
+    ASSERT_NE(alert, nullptr);
+    dismiss(alert, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
+    EXPECT_TRUE(editor->isModified());
 
     // Close closes, and the function is as it was.
     group->close();
