@@ -639,11 +639,15 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
         // A read-only transaction still lets COPY ... TO write a server file or run a program
-        // there; its rows would not reach us anyway.
-        for (const QString &statement : statements)
-            if (PostgreSQLPageQuery::firstWord(statement) == QLatin1String("COPY"))
-                throw DatabaseError::operationFailed(QStringLiteral("COPY cannot run in a read-only query"), std::nullopt,
-                                                     std::nullopt, std::nullopt, statement);
+        // there, and its rows would not reach us anyway; a DO block's code is out of sight of the
+        // check of calls below (dblink, COPY through EXECUTE, ending other sessions) and returns
+        // no rows either.
+        for (const QString &statement : statements) {
+            const QString verb = PostgreSQLPageQuery::firstWord(statement);
+            if (verb == QLatin1String("COPY") || verb == QLatin1String("DO"))
+                throw DatabaseError::operationFailed(verb + QStringLiteral(" cannot run in a read-only query"),
+                                                     std::nullopt, std::nullopt, std::nullopt, statement);
+        }
         const QStringList called = PostgreSQLPageQuery::checkFamilies(statements);
         if (!pool_)
             throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));

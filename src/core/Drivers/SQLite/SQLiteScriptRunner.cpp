@@ -38,38 +38,16 @@ int readOnlyAuthorizer(void *, int action, const char *first, const char *second
         return SQLITE_OK;
     }
     case SQLITE_FUNCTION:
-        return second && sqlite3_stricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+        // fts3_tokenizer hands out and takes a pointer to C code: a text could unregister a
+        // tokenizer, read an address or crash the process at the next full-text search.
+        for (const char *acting : {"load_extension", "fts3_tokenizer"})
+            if (second && sqlite3_stricmp(second, acting) == 0)
+                return SQLITE_DENY;
+        return SQLITE_OK;
     default:
         return SQLITE_OK;
     }
 }
-
-// Puts the connection into query-only mode with the authorizer and back again.
-class ReadOnlyScope {
-public:
-    explicit ReadOnlyScope(SQLiteConnection &connection) : connection_(connection)
-    {
-        {
-            auto pragma = connection_.prepare("PRAGMA query_only");
-            wasQueryOnly_ = pragma.step() && pragma.integer(0).value_or(0) != 0;
-        }
-        if (!wasQueryOnly_)
-            connection_.execute("PRAGMA query_only = 1");
-        sqlite3_set_authorizer(connection_.handle(), readOnlyAuthorizer, nullptr);
-    }
-    ~ReadOnlyScope()
-    {
-        sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr);
-        if (!wasQueryOnly_)
-            sqlite3_exec(connection_.handle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
-    }
-    ReadOnlyScope(const ReadOnlyScope &) = delete;
-    ReadOnlyScope &operator=(const ReadOnlyScope &) = delete;
-
-private:
-    SQLiteConnection &connection_;
-    bool wasQueryOnly_ = false;
-};
 
 QList<QueryResult> run(SQLiteConnection &connection, const QString &script, bool readOnly)
 {
@@ -108,6 +86,24 @@ QList<QueryResult> run(SQLiteConnection &connection, const QString &script, bool
 }
 
 } // namespace
+
+SQLiteScriptRunner::ReadOnlyScope::ReadOnlyScope(SQLiteConnection &connection) : connection_(connection)
+{
+    {
+        auto pragma = connection_.prepare("PRAGMA query_only");
+        wasQueryOnly_ = pragma.step() && pragma.integer(0).value_or(0) != 0;
+    }
+    if (!wasQueryOnly_)
+        connection_.execute("PRAGMA query_only = 1");
+    sqlite3_set_authorizer(connection_.handle(), readOnlyAuthorizer, nullptr);
+}
+
+SQLiteScriptRunner::ReadOnlyScope::~ReadOnlyScope()
+{
+    sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr);
+    if (!wasQueryOnly_)
+        sqlite3_exec(connection_.handle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+}
 
 QList<QueryResult> SQLiteScriptRunner::execute(SQLiteConnection &connection, const QString &script)
 {

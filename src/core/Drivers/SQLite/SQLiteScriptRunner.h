@@ -25,6 +25,21 @@ public:
     // refused before it runs. The connection is as it was afterwards.
     static QList<QueryResult> executeReadOnly(SQLiteConnection &connection, const QString &script);
     static inline const QString readOnlyRefused = QStringLiteral("Only statements that read data can run here");
+
+    // While it lives, the connection is query-only and the authorizer of executeReadOnly refuses
+    // what would act; afterwards the connection is as it was. For other paths that run a text
+    // nobody here wrote (a page query).
+    class ReadOnlyScope {
+    public:
+        explicit ReadOnlyScope(SQLiteConnection &connection);
+        ~ReadOnlyScope();
+        ReadOnlyScope(const ReadOnlyScope &) = delete;
+        ReadOnlyScope &operator=(const ReadOnlyScope &) = delete;
+
+    private:
+        SQLiteConnection &connection_;
+        bool wasQueryOnly_ = false;
+    };
 };
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 #include "Drivers/SQLite/SQLiteError.h"
 #include "Drivers/SQLite/SQLiteIdentifier.h"
 #include "Drivers/SQLite/SQLiteResultBuilder.h"
+#include "Drivers/SQLite/SQLiteScriptRunner.h"
 
 #include <sqlite3.h>
 
@@ -256,8 +257,13 @@ QueryResult SQLiteTableData::findDocuments(SQLiteConnection &connection, const F
     QByteArray sql;
     QList<DatabaseValue> binds;
     std::optional<SQLiteResultBuilder::RowKeySource> rowid;
+    // A page query may come from AI search, and SQLite counts a statement read-only even when it
+    // reads a pragma that acts (pragma_optimize) or calls fts3_tokenizer: the text runs as every
+    // read of a text from elsewhere does, from its check to its last row.
+    std::optional<SQLiteScriptRunner::ReadOnlyScope> readOnly;
     try {
         if (auto raw = rawQuery(request.filter)) {
+            readOnly.emplace(connection);
             // The text's own LIMIT, if any, applies inside the page's; the header's sort orders
             // the filtered rows as it orders the table's.
             sql = "SELECT * FROM (\n" + readingStatement(connection, *raw) + "\n)";

@@ -86,6 +86,9 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         QStringLiteral("PREPARE TRANSACTION 'x'"),
         QStringLiteral("/* c */ COPY (SELECT 1) TO PROGRAM 'touch %1'").arg(copy),
         QStringLiteral("COPY t TO '%1'").arg(copy),
+        // A DO block's code escapes the transaction through other sessions and the server's shell.
+        QStringLiteral("DO $$ BEGIN PERFORM dblink_exec('%1', 'DELETE FROM t'); END $$").arg(pg::uri(database)),
+        QStringLiteral("do $$ BEGIN EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch %1'''; END $$").arg(copy),
     };
     for (const QString &text : texts) {
         const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));

@@ -99,5 +99,44 @@ TEST_F(SQLiteReadOnlyQueryTest, AnOpenTransactionOfAnEarlierTextIsNeitherEndedNo
     EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("3"));
 }
 
+// SQLite counts a statement read-only even when it reads a pragma that acts or hands the
+// full-text module a C pointer: neither the read-only path nor a page query (AI search's) runs
+// them, and the user's full-text searches and statistics stay as they were.
+TEST_F(SQLiteReadOnlyQueryTest, ActingFunctionsAndPragmasAreRefusedOnTheReadOnlyAndPagePaths)
+{
+    // Statistics gone stale (one row counted, 5,001 there), which pragma optimize would rewrite.
+    wait(driver_.executeRawQuery(
+        QStringLiteral("CREATE VIRTUAL TABLE f USING fts3(body); INSERT INTO f VALUES ('hello world');"
+                       "CREATE TABLE big(id INTEGER PRIMARY KEY, v TEXT); CREATE INDEX big_v ON big(v);"
+                       "INSERT INTO big(v) VALUES ('x'); ANALYZE;"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                       " INSERT INTO big(v) SELECT 'v' || i FROM n"),
+        std::nullopt));
+    const QByteArray before = SQLiteTestFiles::checksum(file_);
+    const auto page = [&](const QString &text) {
+        return driver_.findDocuments({.collection = QStringLiteral("big"),
+                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
+                                      .skip = 0,
+                                      .limit = 300});
+    };
+    const QStringList texts = {
+        QStringLiteral("SELECT fts3_tokenizer('simple', zeroblob(8)) AS t"),
+        QStringLiteral("SELECT fts3_tokenizer('simple', x'4141414141410000') AS t"),
+        QStringLiteral("SELECT hex(fts3_tokenizer('simple')) AS address"),
+        QStringLiteral("SELECT * FROM pragma_optimize WHERE (SELECT count(*) FROM big WHERE v = 'x') >= 0"),
+    };
+    for (const QString &text : texts) {
+        EXPECT_EQ(errorOf(driver_.executeReadOnlyQuery(text, std::nullopt)).code(), DatabaseError::Code::operationFailed)
+            << text.toStdString();
+        EXPECT_EQ(errorOf(page(text)).code(), DatabaseError::Code::operationFailed) << text.toStdString();
+    }
+    EXPECT_EQ(SQLiteTestFiles::checksum(file_), before);
+    const QList<QueryResult> found = wait(driver_.executeRawQuery(
+        QStringLiteral("SELECT count(*) AS n FROM f WHERE f MATCH 'hello'"), std::nullopt));
+    EXPECT_EQ(found[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt(1));
+    // Reads of pragmas that only read still page.
+    EXPECT_EQ(wait(page(QStringLiteral("SELECT name FROM pragma_table_info('big')"))).rawRows.size(), 2);
+}
+
 } // namespace
 } // namespace vorn
