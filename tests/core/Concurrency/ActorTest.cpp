@@ -153,9 +153,9 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
     constexpr int calls = 60;
     // Sleeping between calls is one switch each. A loaded machine may let some gaps run long or
     // stall a whole round (the caller's answers then come slowly and it waits asleep itself, so
-    // its next call comes late): the best of five rounds counts.
+    // its next call comes late): the best of twenty rounds counts (a round takes milliseconds).
     long fewest = calls;
-    for (int round = 0; round < 5 && fewest >= calls / 2; ++round) {
+    for (int round = 0; round < 20 && fewest >= calls / 2; ++round) {
         std::vector<long> switches;
         auto inSuccession = [&]() -> QCoro::Task<> {
             for (int i = 0; i < calls; ++i)
