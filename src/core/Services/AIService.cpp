@@ -105,7 +105,9 @@ QString describeSchema(const DatabaseSchemaResult &schema)
     text += QStringLiteral("Columns (%1):\n\n").arg(schema.columnCount());
     for (const DatabaseSchemaInfo &column : schema.columns) {
         text += QStringLiteral("- ") + column.columnName + QStringLiteral(": ") + column.dataType;
-        if (column.numericPrecision) {
+        // A catalog without precisions (MySQL's) gives 0 for every column: no type has a
+        // precision of none, and "int(0,0)" would tell the model a wrong type.
+        if (column.numericPrecision && *column.numericPrecision > 0) {
             text += QStringLiteral("(%1").arg(*column.numericPrecision);
             if (column.numericScale)
                 text += QStringLiteral(",%1").arg(*column.numericScale);

@@ -364,18 +364,22 @@ TEST_F(AIServiceSchemaTextTest, DescribesEachColumnWithItsAdditionsInOrder)
     DatabaseSchemaInfo note = column(QStringLiteral("note"), QStringLiteral("text"));
     note.columnDefault = QString();
     note.comment = QStringLiteral("free text");
-    schema.columns = {id, price, customer, note};
+    DatabaseSchemaInfo name = column(QStringLiteral("name"), QStringLiteral("varchar"));
+    name.numericPrecision = 0; // as MySQL's catalog gives every column
+    name.numericScale = 0;
+    schema.columns = {id, price, customer, note, name};
     script->schema = schema;
     test::wait(service->setActiveConnection(uriConnection(DatabaseType::postgres, QStringLiteral("postgresql://db.example/shop"))));
 
     EXPECT_EQ(answer(AIService::handleSchemaToolCall({{"table_name", "orders"}}, service)),
               "Table: orders\n"
-              "Columns (4):\n"
+              "Columns (5):\n"
               "\n"
               "- id: bigint NOT NULL DEFAULT nextval('orders_id_seq') [PRIMARY KEY]\n"
               "- price: numeric(10,2) NOT NULL\n"
               "- customer_id: integer(32) [FK -> customers(id, region)] [FK -> accounts] [UNIQUE]\n"
-              "- note: text DEFAULT  -- free text\n");
+              "- note: text DEFAULT  -- free text\n"
+              "- name: varchar\n");
 
     script->schema.reset();
     EXPECT_EQ(answer(AIService::handleSchemaToolCall({{"table_name", "orders"}, {"schema_name", 3}}, service)),
