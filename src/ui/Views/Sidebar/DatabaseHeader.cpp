@@ -329,6 +329,9 @@ QCoro::Task<QStringList> DatabaseHeader::fetchSchemas()
     switch (instance_->connection()->databaseType()) {
     case DatabaseType::mongodb:
     case DatabaseType::sqlite:
+    // MySQL keeps no schemas under a database and its driver refuses to list them: asking would
+    // fail every refresh of the sidebar before the tables are read.
+    case DatabaseType::mysql:
         break;
     default: {
         auto service = instance_->databaseService();
