@@ -16,6 +16,7 @@
 #include "Views/Notebook/Dashboard/DashboardBaseItem.h"
 #include "Views/Notebook/Dashboard/DashboardGridController.h"
 #include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
+#include "Views/Notebook/Header/NotebookHeaderViewController.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/Blocks/NotebookActionBarView.h"
 #include "Views/Notebook/Blocks/NotebookBaseItem.h"
@@ -666,6 +667,56 @@ TEST_F(NotebookWindowTest, ReturnEndsATitlesEditAndALongTitleShowsFromItsStart)
     QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(title->text(), longTitle + QStringLiteral(" too"));
     EXPECT_EQ(window.data().blocks().front()->title(), longTitle + QStringLiteral(" too"));
+}
+
+// Edit on the published dashboard brings the notebook back as it was before publishing: no
+// field holds the keyboard (a key typed next must not replace the title) and the header keeps
+// its status row above the title.
+TEST_F(NotebookWindowTest, EditOnThePublishedDashboardFocusesNoFieldAndKeepsTheHeadersLayout)
+{
+    int gapBefore = 0;
+    int heightBefore = 0;
+    const auto gap = [](NotebookHeaderViewController *header) {
+        return header->titleField()->y() - header->statusButton()->geometry().bottom();
+    };
+    {
+        // As it is laid out before it is published.
+        Window window(notebookId, *container);
+        window.show();
+        window.data().addTextBlock(); // the notebook view shows its list, under the header
+        auto *header = window.page.findChild<NotebookHeaderViewController *>();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(test::pumpUntil([&] { return header->isVisible() && header->titleField()->isVisible(); }));
+        gapBefore = gap(header);
+        heightBefore = header->height();
+        window.data().setIsPublished(true);
+    }
+    // Published, it opens on its published dashboard.
+    Window window(notebookId, *container);
+    window.show();
+    window.page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.page));
+    auto *header = window.page.findChild<NotebookHeaderViewController *>();
+    ASSERT_NE(header, nullptr);
+    auto *toolbar = window.page.findChild<NotebookToolbarController *>();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return toolbar->visibleFace() == NotebookToolbarController::Face::published; }));
+    QTest::qWait(50);
+    QTest::mouseClick(toolbar->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return toolbar->visibleFace() == NotebookToolbarController::Face::normal && header->isVisible();
+    }));
+    QTest::qWait(50);
+    // The dashboard that held the keyboard went: Qt hands it to the next widget of the window's
+    // chain, which in a full window is the title field, all selected. Nothing takes it.
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, nullptr) << focus->metaObject()->className();
+    QTest::keyClick(focus ? focus : &window.page, Qt::Key_Q);
+    QTest::keyClick(focus ? focus : &window.page, Qt::Key_Return);
+    EXPECT_EQ(header->titleField()->text(), QStringLiteral("Sales"));
+    EXPECT_EQ(window.data().title(), QStringLiteral("Sales"));
+    EXPECT_EQ(gap(header), gapBefore);
+    EXPECT_EQ(header->height(), heightBefore);
 }
 
 } // namespace

@@ -64,6 +64,14 @@ protected:
         if (onLayout)
             onLayout();
     }
+    // A child's size hint changed: the header grows its status row back after Edit on a
+    // published dashboard.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && onLayout)
+            onLayout();
+        return QWidget::event(event);
+    }
 };
 
 QColor accentColor()

@@ -362,6 +362,8 @@ void NotebookHeaderViewController::applyPublishedState()
     titleField_->setFocusPolicy(published ? Qt::NoFocus : Qt::StrongFocus);
     descriptionField_->setEditable(!published);
     statusButton_->setVisible(!published);
+    // Its owner places it by its size hint, which the status row changes.
+    updateGeometry();
 }
 
 } // namespace vorn

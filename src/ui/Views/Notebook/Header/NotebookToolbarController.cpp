@@ -12,6 +12,7 @@
 #include "Views/Notebook/Header/ToolbarControls.h"
 #include "Views/Notebook/NotebookDataController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -437,11 +438,21 @@ void NotebookToolbarController::editTapped()
 {
     dataController_.setIsViewingPublished(false);
     dataController_.setViewMode(NotebookViewMode::notebook);
+    // The views that went passed the keyboard down the window's chain, to the title field,
+    // which selects its text there: the next key would replace the title. The notebook comes
+    // back with no field focused.
+    if (QWidget *focused = QApplication::focusWidget(); focused && window()->isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 void NotebookToolbarController::chatTapped()
 {
     dataController_.setIsRightSidebarVisible(!dataController_.isRightSidebarVisible());
+}
+
+QWidget *NotebookToolbarController::editButton() const
+{
+    return editButton_;
 }
 
 NotebookToolbarController::Face NotebookToolbarController::visibleFace() const

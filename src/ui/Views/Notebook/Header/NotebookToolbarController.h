@@ -74,6 +74,7 @@ public:
     void chatTapped();
 
     Face visibleFace() const;
+    QWidget *editButton() const;
     bool showsScrolledState() const;
     QString scrolledTitleText() const;
     QString scrolledStatusText() const;
