@@ -35,6 +35,19 @@ DatabaseError clientError(const MySQLClientError &error)
 const DatabaseValue currentDatabase = DatabaseValue::null();
 
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
+// Followed by what the text would change (mysqlSessionChange).
+const QString readOnlyMayNotChangeSession = QStringLiteral("A read-only query may not change the session: ");
+const QString pageMayNotChangeSession = QStringLiteral("The page query may not change the session: ");
+
+// Whether the session's transactions are read-only by default, as the user may have made them.
+QCoro::Task<bool> readOnlyByDefault(std::shared_ptr<MySQLConnection> connection)
+{
+    const bool mariaDB = QByteArrayView(mysql_get_server_info(connection->handle())).contains("MariaDB");
+    const MySQLResult result = co_await connection->query(mariaDB ? QByteArrayLiteral("SELECT @@session.tx_read_only")
+                                                                  : QByteArrayLiteral("SELECT @@session.transaction_read_only"));
+    const MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+    co_return row && row[0] && QByteArrayView(row[0]) != "0";
+}
 
 // "MySQL query returned N rows", formatted straight from the number (a QDebug stream costs a
 // text stream and a locale a line), and written once the page is on its way: a write to a pipe
@@ -507,6 +520,9 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
                                                    std::optional<QString> sortBy, std::optional<bool> ascending)
 {
     const QString body = MySQLFilterBuilder::rawPageBody(query);
+    // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback.
+    if (const auto change = mysqlSessionChange(body))
+        throw DatabaseError::operationFailed(pageMayNotChangeSession + *change);
     // Only a plain read can stand inside the page's derived table; SHOW and the like return
     // rows but would reach the server as a syntax error.
     if (!MySQLFilterBuilder::startsAsPlainRead(body)) {
@@ -548,8 +564,6 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
         } else {
             co_await connection->query("ROLLBACK");
         }
-        // Named locks the text took outlive a rollback and would stay with the driver's session.
-        co_await connection->query("DO RELEASE_ALL_LOCKS()");
     };
     MySQLResult result;
     std::exception_ptr failure;
@@ -769,6 +783,10 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                     statement.mid(statement.indexOf(keyword, 0, Qt::CaseInsensitive) + keyword.size()));
             if (keyword.isEmpty() || committing.contains(keyword) || analyzesTable)
                 throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt, statement);
+            // What a rollback does not undo stays with the user's session.
+            if (const auto change = mysqlSessionChange(statement))
+                throw DatabaseError::operationFailed(readOnlyMayNotChangeSession + *change, std::nullopt, std::nullopt,
+                                                     std::nullopt, statement);
         }
         QList<QueryResult> results;
         results.reserve(statements.size());
@@ -776,8 +794,11 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
         bool readOnlySession = false;
         std::exception_ptr failure;
         try {
-            co_await connection->query("SET SESSION TRANSACTION READ ONLY");
-            readOnlySession = true;
+            // A session the user made read-only stays so; only a read-write one is changed.
+            if (!co_await readOnlyByDefault(connection)) {
+                co_await connection->query("SET SESSION TRANSACTION READ ONLY");
+                readOnlySession = true;
+            }
             for (const QString &statement : statements) {
                 current = statement;
                 const QByteArray sql = statement.toUtf8();
@@ -798,10 +819,9 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                         std::nullopt, statement);
                 results.append(built.finish());
             }
-            co_await connection->query("SET SESSION TRANSACTION READ WRITE");
+            if (readOnlySession)
+                co_await connection->query("SET SESSION TRANSACTION READ WRITE");
             readOnlySession = false;
-            // Named locks outlive a rollback and would stay with the driver's session.
-            co_await connection->query("DO RELEASE_ALL_LOCKS()");
         } catch (...) {
             failure = std::current_exception();
         }
@@ -827,7 +847,6 @@ QCoro::Task<> MySQLDriver::restoreAfterReadOnly(std::shared_ptr<MySQLConnection>
             co_await connection->query("ROLLBACK");
         if (readOnlySession)
             co_await connection->query("SET SESSION TRANSACTION READ WRITE");
-        co_await connection->query("DO RELEASE_ALL_LOCKS()");
     } catch (const MySQLClientError &) {
         broken = true;
     }

@@ -54,7 +54,8 @@ public:
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
     // Each statement that returns rows, in a READ ONLY transaction of its own, rolled back, with
     // the session's transactions read-only meanwhile; statements without rows (SET, DDL,
-    // SELECT ... INTO) are refused before they run.
+    // SELECT ... INTO) and those that would leave state with the session (named locks, user
+    // variables, LAST_INSERT_ID) are refused before they run.
     QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");
@@ -117,7 +118,8 @@ private:
     QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
                               QList<DatabaseValue> binds);
     QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);
-    // Ends what a read-only run left open and puts the session's transactions back to read-write.
+    // Ends what a read-only run left open and, when `readOnlySession` (the run made the session's
+    // transactions read-only), puts them back to read-write.
     QCoro::Task<> restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, bool readOnlySession);
 
     Options options_;

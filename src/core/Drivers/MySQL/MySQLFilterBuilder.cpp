@@ -83,8 +83,8 @@ std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
 
 namespace {
 
-// The position past the white space and comments from `from` (a versioned comment, /*! … */,
-// is code and stops there), or -1 inside a comment that never closes.
+// The position past the white space and comments from `from` (an executable comment, /*! … */
+// or MariaDB's /*M! … */, is code and stops there), or -1 inside a comment that never closes.
 qsizetype pastComments(const QString &text, qsizetype from)
 {
     qsizetype at = from;
@@ -95,7 +95,7 @@ qsizetype pastComments(const QString &text, qsizetype from)
         } else if (rest.startsWith(u"-- ") || rest.startsWith(u"--\n") || rest == u"--" || rest.front() == u'#') {
             const qsizetype end = text.indexOf(u'\n', at);
             at = end < 0 ? text.size() : end + 1;
-        } else if (rest.startsWith(u"/*") && !rest.startsWith(u"/*!")) {
+        } else if (rest.startsWith(u"/*") && !rest.startsWith(u"/*!") && !rest.startsWith(u"/*M!")) {
             const qsizetype end = text.indexOf(QStringLiteral("*/"), at + 2);
             if (end < 0)
                 return -1;

@@ -3,11 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vorn {
 
 // Cuts a script into its statements at semicolons outside quotes ('...', "..." with backslash
 // escapes and doubled quotes), backtick names and comments ("-- ", "#", "/* */"). Each piece is
 // trimmed, without its semicolon; pieces that hold only comments or white space are dropped.
 QStringList splitMySQLStatements(const QString &text);
+
+// What in `text` would change the session that runs it, as the end of a sentence ("it calls
+// GET_LOCK", "it assigns a user variable", "it sets LAST_INSERT_ID"); none when nothing would.
+// Quotes, names and ordinary comments are skipped; executable comments ("/*! */", "/*M! */",
+// with or without a version) are read as the code the server runs.
+std::optional<QString> mysqlSessionChange(const QString &text);
 
 } // namespace vorn

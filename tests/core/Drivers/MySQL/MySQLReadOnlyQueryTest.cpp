@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vorn;
 namespace my = vorn::test::mysql;
 using test::errorOf;
@@ -80,6 +82,10 @@ TEST_F(MySQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
         EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << text.toStdString();
     }
+    // A statement refused by name is refused before it runs, also when MariaDB's executable
+    // comment names it.
+    EXPECT_EQ(errorOf(driver.executeReadOnlyQuery(QStringLiteral("/*M!OPTIMIZE*/ TABLE t"), std::nullopt)).message().toStdString(),
+              MySQLDriver::readOnlyRefused.toStdString());
     EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
     EXPECT_TRUE(folder.isEmpty());
     EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = DATABASE()")),
@@ -95,10 +101,7 @@ TEST_F(MySQLReadOnlyQueryTest, ReadsRunAndTheSessionWritesAgainAfterwards)
     EXPECT_EQ(my::cell(results[0], 0, QStringLiteral("n")), QStringLiteral("3"));
     EXPECT_EQ(results[1].rows.size(), 1);
 
-    // A named lock taken by the text does not stay with the session.
-    test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT GET_LOCK('vorn_ro', 0)"), std::nullopt));
     errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt));
-    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_ro')")), QStringLiteral("1"));
     test::wait(driver.executeRawQuery(QStringLiteral("INSERT INTO t VALUES (4, 'd')"), std::nullopt));
     const auto mode = test::wait(driver.executeRawQuery(QStringLiteral("SELECT @@session.tx_read_only AS ro, @@autocommit AS ac"), std::nullopt));
     EXPECT_EQ(my::cell(mode[0], 0, QStringLiteral("ro")), QStringLiteral("0"));
@@ -106,20 +109,141 @@ TEST_F(MySQLReadOnlyQueryTest, ReadsRunAndTheSessionWritesAgainAfterwards)
     EXPECT_EQ(read(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("4"));
 }
 
-TEST_F(MySQLReadOnlyQueryTest, APageQueryLeavesNoNamedLockWithTheSession)
+TEST_F(MySQLReadOnlyQueryTest, TheSessionsOwnReadOnlyDefaultSurvivesReadOnlyRunsAndPages)
 {
-    const auto page = [&](const QString &lock) {
+    test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION TRANSACTION READ ONLY"), std::nullopt));
+    const auto readOnlyDefault = [&] {
+        const auto mode = test::wait(driver.executeRawQuery(QStringLiteral("SELECT @@session.tx_read_only AS ro"), std::nullopt));
+        return my::cell(mode[0], 0, QStringLiteral("ro"));
+    };
+    const auto page = [&](const QString &text) {
         return driver.findDocuments({.collection = QStringLiteral("t"),
-                                     .filter = {{QStringLiteral("rawQuery"),
-                                                 DatabaseValue::ofString(QStringLiteral("SELECT id, GET_LOCK('%1', 0) AS l FROM t").arg(lock))}},
+                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
                                      .limit = 300});
     };
-    EXPECT_EQ(test::wait(page(QStringLiteral("vorn_page"))).rows.size(), 3);
-    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_page')")), QStringLiteral("1"));
-    // Inside the user's own transaction too, which stays open and unchanged.
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"read", [&] { test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt)); }},
+        {"server error", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT * FROM missing"), std::nullopt)); }},
+        {"refused write", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt)); }},
+        {"page", [&] { EXPECT_EQ(test::wait(page(QStringLiteral("SELECT id FROM t"))).rows.size(), 3); }},
+        {"failed page", [&] { errorOf(page(QStringLiteral("SELECT * FROM missing"))); }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        EXPECT_EQ(readOnlyDefault(), QStringLiteral("1")) << name;
+    }
+    errorOf(driver.executeRawQuery(QStringLiteral("UPDATE t SET v = 'z'"), std::nullopt));
+    EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
+
+    // And a read-write one stays read-write.
+    test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION TRANSACTION READ WRITE"), std::nullopt));
+    test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt));
+    EXPECT_EQ(readOnlyDefault(), QStringLiteral("0"));
+}
+
+TEST_F(MySQLReadOnlyQueryTest, TextsThatWouldChangeTheSessionAreRefusedOnBothPaths)
+{
+    // The user's own session state: a named lock, user variables and the last insert id.
+    test::wait(driver.executeRawQuery(
+        QStringLiteral("SELECT GET_LOCK('user_job', 0); SET @x = 1, @z = 1; SELECT LAST_INSERT_ID(7)"), std::nullopt));
+    const auto sessionState = [&] {
+        const auto state = test::wait(driver.executeRawQuery(
+            QStringLiteral("SELECT IS_USED_LOCK('user_job') = CONNECTION_ID() AS mine, @x AS x, @z AS z, LAST_INSERT_ID() AS id"),
+            std::nullopt));
+        return QStringList{my::cell(state[0], 0, QStringLiteral("mine")), my::cell(state[0], 0, QStringLiteral("x")),
+                           my::cell(state[0], 0, QStringLiteral("z")), my::cell(state[0], 0, QStringLiteral("id"))};
+    };
+    const QStringList untouched = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("7")};
+    ASSERT_EQ(sessionState(), untouched);
+    const auto page = [&](const QString &text) {
+        return driver.findDocuments({.collection = QStringLiteral("t"),
+                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
+                                     .limit = 300});
+    };
+    const std::pair<const char *, const char *> refused[] = {
+        {"SELECT GET_LOCK('vorn_ro', 0) AS l", "GET_LOCK"},
+        {"SELECT get_lock /* why */ ('vorn_ro', 0) AS l", "GET_LOCK"},
+        {"SELECT /*!50000 GET_LOCK('vorn_ro', 0) */ AS l", "GET_LOCK"},
+        {"SELECT /*M! GET_LOCK('vorn_ro', 0) */ AS l", "GET_LOCK"},
+        {"SELECT /*M!100000 GET_LOCK('vorn_ro', 0) */ AS l", "GET_LOCK"},
+        {"SELECT 'a', GET_LOCK(\"vorn_ro\", 0) AS l", "GET_LOCK"},
+        {"SELECT 1 --GET_LOCK('vorn_ro', 0) AS l", "GET_LOCK"},
+        {"SELECT RELEASE_LOCK('user_job') AS l", "RELEASE_LOCK"},
+        {"SELECT RELEASE_ALL_LOCKS() AS l", "RELEASE_ALL_LOCKS"},
+        {"SELECT @x := 5 AS x", "user variable"},
+        {"SELECT id FROM t WHERE (@z := id) > 0", "user variable"},
+        {"SELECT /*!@x:=5*/ AS x", "user variable"},
+        {"SELECT LAST_INSERT_ID(99) AS id", "LAST_INSERT_ID"},
+        {"SELECT last_insert_id ( 99 ) AS id", "LAST_INSERT_ID"},
+    };
+    for (const auto &[text, named] : refused) {
+        const QString sql = QString::fromUtf8(text);
+        const DatabaseError run = errorOf(driver.executeReadOnlyQuery(sql, std::nullopt));
+        EXPECT_TRUE(run.message().startsWith(QStringLiteral("A read-only query may not change the session: ")))
+            << text << ": " << run.message().toStdString();
+        EXPECT_TRUE(run.message().contains(QString::fromUtf8(named))) << text << ": " << run.message().toStdString();
+        const DatabaseError paged = errorOf(page(sql));
+        EXPECT_TRUE(paged.message().startsWith(QStringLiteral("The page query may not change the session: ")))
+            << text << ": " << paged.message().toStdString();
+        EXPECT_EQ(sessionState(), untouched) << text;
+    }
+    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_ro')")), QStringLiteral("1"));
+
+    // What only reads the session, or names it in a string, a name or a comment, runs.
+    const char *allowed[] = {
+        "SELECT ':=' AS a, \"GET_LOCK('a', 0)\" AS b, 'it''s := ' AS c",
+        "SELECT 1 AS `a:=b`, 2 AS `GET_LOCK(`",
+        "SELECT 1 AS a /* @x := 5, GET_LOCK('a', 0) */",
+        "SELECT 1 AS a -- LAST_INSERT_ID(5) := 1",
+        "SELECT 1 AS a # RELEASE_ALL_LOCKS()",
+        "SELECT @x AS x, @z AS z",
+        "SELECT LAST_INSERT_ID() AS a, LAST_INSERT_ID( /* none */ ) AS b",
+        "SELECT IS_FREE_LOCK('user_job') AS f, IS_USED_LOCK('user_job') AS u",
+        "SELECT id AS get_lock FROM t WHERE id = 1",
+    };
+    for (const char *text : allowed) {
+        const QString sql = QString::fromUtf8(text);
+        try {
+            test::wait(driver.executeReadOnlyQuery(sql, std::nullopt));
+            test::wait(page(sql));
+        } catch (const DatabaseError &error) {
+            ADD_FAILURE() << text << ": " << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(sessionState(), untouched);
+}
+
+TEST_F(MySQLReadOnlyQueryTest, ACallHiddenByTheSessionsQuotingModesIsRefused)
+{
+    // Where the session reads a backslash as an ordinary character, the call stands outside
+    // the quotes.
+    const std::pair<const char *, const char *> cases[] = {
+        {"NO_BACKSLASH_ESCAPES", "SELECT 'a\\', GET_LOCK('vorn_ro', 0) AS l"},
+        {"ANSI_QUOTES", "SELECT 1 AS \"a\\\", GET_LOCK('vorn_ro', 0) AS l"},
+    };
+    for (const auto &[mode, text] : cases) {
+        test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QString::fromUtf8(mode)), std::nullopt));
+        errorOf(driver.executeReadOnlyQuery(QString::fromUtf8(text), std::nullopt));
+        errorOf(driver.findDocuments({.collection = QStringLiteral("t"),
+                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QString::fromUtf8(text))}},
+                                      .limit = 300}));
+        EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_ro')")), QStringLiteral("1")) << mode;
+    }
+}
+
+TEST_F(MySQLReadOnlyQueryTest, APageQueryReadsInsideTheUsersOpenTransaction)
+{
+    const auto page = [&] {
+        return driver.findDocuments({.collection = QStringLiteral("t"),
+                                     .filter = {{QStringLiteral("rawQuery"),
+                                                 DatabaseValue::ofString(QStringLiteral("SELECT id, v FROM t ORDER BY id"))}},
+                                     .limit = 300});
+    };
+    // The user's uncommitted row shows; the transaction stays open and unchanged.
     test::wait(driver.executeRawQuery(QStringLiteral("START TRANSACTION; UPDATE t SET v = 'p' WHERE id = 1"), std::nullopt));
-    EXPECT_EQ(test::wait(page(QStringLiteral("vorn_page_in"))).rows.size(), 3);
-    EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_page_in')")), QStringLiteral("1"));
+    const QueryResult rows = test::wait(page());
+    ASSERT_EQ(rows.rows.size(), 3);
+    EXPECT_EQ(my::cell(rows, 0, QStringLiteral("v")), QStringLiteral("p"));
     test::wait(driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt));
     EXPECT_EQ(read(QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringLiteral("p"));
 }

@@ -160,7 +160,7 @@ TEST(MySQLFilterBuilderTest, PageClauses)
         {"VALUES ROW(1)", true}, {"TABLE t", true}, {"(SELECT 1) UNION (SELECT 2)", true},
         {"-- why\n/* note */ SELECT 1", true}, {"# note\nSELECT 1", true},
         {"SHOW TABLES", false}, {"DESCRIBE t", false}, {"EXPLAIN SELECT 1", false}, {"CALL p()", false},
-        {"/*! DROP TABLE t */ SELECT 1", false}, {"/* unclosed SELECT 1", false}, {"SELECTION", false}, {"", false},
+        {"/*! DROP TABLE t */ SELECT 1", false}, {"/*M! DROP TABLE t */ SELECT 1", false}, {"/* unclosed SELECT 1", false}, {"SELECTION", false}, {"", false},
     };
     for (const auto &[text, plain] : reads)
         EXPECT_EQ(MySQLFilterBuilder::startsAsPlainRead(QString::fromUtf8(text)), plain) << text;
@@ -187,6 +187,7 @@ TEST(MySQLStatementSplitterTest, StatementsOfAScript)
         {"/* only */ ; ; ", {}},
         {" ; ;; ", {}},
         {"/*!40101 SET NAMES utf8 */;", {"/*!40101 SET NAMES utf8 */"}},
+        {"/*M!100000 SET NAMES utf8 */;", {"/*M!100000 SET NAMES utf8 */"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MySQLDriver::splitSQLStatements(QString::fromUtf8(c.text)), c.statements) << c.text;
