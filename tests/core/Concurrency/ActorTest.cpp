@@ -153,9 +153,11 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
     constexpr int calls = 60;
     // Sleeping between calls is one switch each. A loaded machine may let some gaps run long or
     // stall a whole round (the caller's answers then come slowly and it waits asleep itself, so
-    // its next call comes late): the best of twenty rounds counts (a round takes milliseconds).
+    // its next call comes late; with every core taken, about half the calls do): the best of
+    // twenty rounds counts (a round takes milliseconds), against three quarters of the calls.
+    constexpr long bound = calls * 3 / 4;
     long fewest = calls;
-    for (int round = 0; round < 20 && fewest >= calls / 2; ++round) {
+    for (int round = 0; round < 20 && fewest >= bound; ++round) {
         std::vector<long> switches;
         auto inSuccession = [&]() -> QCoro::Task<> {
             for (int i = 0; i < calls; ++i)
@@ -165,7 +167,7 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
         ASSERT_GE(switches.front(), 0);
         fewest = std::min(fewest, switches.back() - switches.front());
     }
-    EXPECT_LT(fewest, calls / 2);
+    EXPECT_LT(fewest, bound);
 
     const clockid_t clock = test::wait(actor.run([] {
         clockid_t own{};
