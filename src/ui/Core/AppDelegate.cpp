@@ -382,13 +382,10 @@ QMessageBox *AppDelegate::terminate()
     QWidget *parent = nullptr;
     if (auto *window = WindowTabGroup::keyWindow())
         parent = window->group();
-    const QString title = functionsUnsaved ? QStringLiteral("Quit with unsaved changes?")
-                                           : QStringLiteral("Quit with uncommitted changes?");
-    const QString message =
-        functionsUnsaved ? QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost if you quit.")
-                         : QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you quit.");
+    const auto question = UnsavedWorkQuestion::about(QStringLiteral("Quit"), QStringLiteral("if you quit"), QStringLiteral("Quit"));
     QPointer<AppDelegate> self(this);
-    auto *alert = askAboutUncommittedEdits(parent, title, message, QStringLiteral("Quit"), false,
+    auto *alert = askAboutUncommittedEdits(parent, functionsUnsaved ? question.unsavedTitle : question.title,
+                                           functionsUnsaved ? question.unsavedMessage : question.message, question.proceed, false,
                                            [self](UncommittedEditsAnswer answer) {
         if (self && answer == UncommittedEditsAnswer::proceed)
             QTimer::singleShot(0, self, &AppDelegate::finishTermination);

@@ -102,6 +102,17 @@ QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std:
     });
 }
 
+UnsavedWorkQuestion UnsavedWorkQuestion::about(const QString &verb, const QString &when, const QString &proceed)
+{
+    return {.title = verb + QStringLiteral(" with uncommitted changes?"),
+            .message = QStringLiteral("Some tables have changes that are not committed. Your changes will be lost ") + when
+                       + u'.',
+            .unsavedTitle = verb + QStringLiteral(" with unsaved changes?"),
+            .unsavedMessage = QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost ") + when
+                              + u'.',
+            .proceed = proceed};
+}
+
 QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
                                           bool functionsUnsaved, const UnsavedWorkQuestion &question,
                                           std::function<void()> go)

@@ -50,6 +50,11 @@ struct UnsavedWorkQuestion {
     QString unsavedTitle;
     QString unsavedMessage;
     QString proceed;
+
+    // The texts for an action: "<verb> with uncommitted changes?" / "Some tables have changes
+    // that are not committed. Your changes will be lost <when>.", and "<verb> with unsaved
+    // changes?" / "Some tabs have changes that are not saved. …"; `proceed` names its button.
+    static UnsavedWorkQuestion about(const QString &verb, const QString &when, const QString &proceed);
 };
 
 // Asks before an action that drops the `edited` tables' edits and, with `functionsUnsaved`,

@@ -591,13 +591,7 @@ bool WindowController::askBeforeClosing()
     };
     closeQuestion_ = askBeforeDroppingUnsavedWork(
         page->group(), std::move(edited), functionsUnsaved,
-        {.title = QStringLiteral("Close with uncommitted changes?"),
-         .message = QStringLiteral("Some tables have changes that are not committed. Your changes will be lost if you "
-                                   "close the window."),
-         .unsavedTitle = QStringLiteral("Close with unsaved changes?"),
-         .unsavedMessage = QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost if you "
-                                          "close the window."),
-         .proceed = QStringLiteral("Close")},
+        UnsavedWorkQuestion::about(QStringLiteral("Close"), QStringLiteral("if you close the window"), QStringLiteral("Close")),
         close);
     return true;
 }

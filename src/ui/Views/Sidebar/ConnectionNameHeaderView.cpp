@@ -361,13 +361,8 @@ void ConnectionNameHeaderView::showConnectionDetailsPopover()
             // The disconnect closes the window and its tables: their edits are asked about first.
             confirmDroppingUncommittedEdits(
                 weak->window(), *instance,
-                {.title = QStringLiteral("Disconnect with uncommitted changes?"),
-                 .message = QStringLiteral(
-                     "Some tables have changes that are not committed. Your changes will be lost if you disconnect."),
-                 .unsavedTitle = QStringLiteral("Disconnect with unsaved changes?"),
-                 .unsavedMessage = QStringLiteral(
-                     "Some tabs have changes that are not saved. Your changes will be lost if you disconnect."),
-                 .proceed = QStringLiteral("Disconnect")},
+                UnsavedWorkQuestion::about(QStringLiteral("Disconnect"), QStringLiteral("if you disconnect"),
+                                           QStringLiteral("Disconnect")),
                 [weak, instance] {
                     if (!weak || !weak->viewModel_)
                         return;
@@ -436,13 +431,8 @@ void ConnectionNameHeaderView::presentEditConfirmationAlert()
         // Saving the edit disconnects, which closes the window and its tables.
         confirmDroppingUncommittedEdits(
             weak->window(), *weak->instance_,
-            {.title = QStringLiteral("Edit with uncommitted changes?"),
-             .message = QStringLiteral("Some tables have changes that are not committed. Your changes will be lost when "
-                                       "the edited connection is saved."),
-             .unsavedTitle = QStringLiteral("Edit with unsaved changes?"),
-             .unsavedMessage = QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost when "
-                                              "the edited connection is saved."),
-             .proceed = QStringLiteral("Continue")},
+            UnsavedWorkQuestion::about(QStringLiteral("Edit"), QStringLiteral("when the edited connection is saved"),
+                                       QStringLiteral("Continue")),
             [weak] {
                 if (weak)
                     weak->presentEditSheet();
