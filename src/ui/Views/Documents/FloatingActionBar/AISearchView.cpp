@@ -157,6 +157,8 @@ QCoro::Task<> AISearchView::processNaturalLanguageQuery(QString search)
     request_.cancel();
     const CancellationToken token;
     request_ = token;
+    // Disabling the field below moves the focus away; a failure gives it back to a field that had it.
+    const bool hadFocus = field_->hasFocus();
     inputs_.setProcessingStage(ProcessingStage::writingQuery);
     updateButtons();
     const auto instance = inputs_.instance;
@@ -172,6 +174,8 @@ QCoro::Task<> AISearchView::processNaturalLanguageQuery(QString search)
         co_return;
     if (failure) {
         handleQueryError(failure);
+        if (hadFocus)
+            field_->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     inputs_.setFilter(reply);

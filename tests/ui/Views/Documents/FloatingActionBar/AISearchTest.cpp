@@ -10,6 +10,7 @@
 #include "core/Services/Bedrock/AWSDouble.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -173,16 +174,31 @@ TEST_F(AISearchTest, LeavingAISearchDropsTheRequestAndItsProgress)
 
 TEST_F(AISearchTest, AFailedRequestReturnsToIdleAndKeepsTheQuestion)
 {
-    aws.script("chat", Json::array({AWSDouble::json({{"error", "busy"}}, 500)}));
+    // Where the focus goes while the field is disabled, as the sidebar in the window.
+    auto *elsewhere = new QLineEdit(hosted->content);
+    elsewhere->show();
+    const Json busy = AWSDouble::json({{"error", "busy"}}, 500);
+    aws.script("chat", Json::array({busy, busy, busy}));
+    view()->questionField()->setFocus();
     ask(QStringLiteral("anything"));
     ASSERT_TRUE(pumpUntil([&] { return hosted->bar->processingStage() == ProcessingStage::idle; }));
     EXPECT_EQ(view()->questionField()->text(), QStringLiteral("anything"));
     EXPECT_TRUE(hosted->calls.loads.isEmpty());
+    // The field has the focus back: Return where the focus is asks again.
+    EXPECT_TRUE(view()->questionField()->hasFocus());
+    hosted->key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return aws.requests("chat").size() == 2u && hosted->bar->processingStage() == ProcessingStage::idle; }));
+    // Sent while the focus was elsewhere, the question leaves the focus there.
+    elsewhere->setFocus();
+    view()->sendButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return aws.requests("chat").size() == 3u && hosted->bar->processingStage() == ProcessingStage::idle; }));
+    EXPECT_TRUE(elsewhere->hasFocus());
+    EXPECT_EQ(view()->questionField()->text(), QStringLiteral("anything"));
     // Return in an empty field sends nothing.
     view()->questionField()->clear();
     QTest::keyClick(view()->questionField(), Qt::Key_Return);
     EXPECT_EQ(hosted->bar->processingStage(), ProcessingStage::idle);
-    EXPECT_EQ(aws.requests("chat").size(), 1u);
+    EXPECT_EQ(aws.requests("chat").size(), 3u);
 }
 
 // The same refusal on the PostgreSQL of scripts/test: a 1,000-row table stays whole.

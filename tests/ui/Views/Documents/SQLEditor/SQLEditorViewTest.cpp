@@ -99,8 +99,10 @@ TEST(SQLEditorText, SummaryAndSentenceCase)
 }
 
 // A scripted AI: the fix comes from `suggestion` (or fails), the prompt's pieces from `stream`.
+// While `holdFix` is set, the fix is still being asked for.
 struct ScriptedAI {
     std::optional<QString> suggestion;
+    bool holdFix = false;
     std::vector<std::pair<QString, QString>> analyzed;
     AsyncChannel<QString> stream;
     std::optional<QString> sentSelection;
@@ -118,6 +120,8 @@ struct ScriptedAI {
                     analyzed.emplace_back(query, type);
                     Q_UNUSED(error)
                     co_await sleepFor(std::chrono::milliseconds(20));
+                    while (holdFix)
+                        co_await sleepFor(std::chrono::milliseconds(5));
                     if (!suggestion)
                         throw std::runtime_error("no credentials");
                     co_return QString(*suggestion);
@@ -469,6 +473,49 @@ TEST_F(SQLEditorViewTest, ThePromptReplacesTheSentSelectionAloneAsOneUndoableEdi
     EXPECT_EQ(view->sqlQuery(), text);
 }
 
+// No prompt writes over a fix: Ctrl+L opens none while the fix is asked for or previewed, and a
+// prompt opened before the run failed writes nothing over the preview. What shows is what Escape
+// restores from and what Ctrl+Return runs.
+TEST_F(SQLEditorViewTest, NoPromptWritesOverTheFixAskedForOrPreviewed)
+{
+    open();
+    const QString text = QStringLiteral("SELECT nme FROM artist WHERE artist_id = 1");
+    script.suggestion = QStringLiteral("SELECT name FROM artist WHERE artist_id = 1");
+    script.holdFix = true;
+    run(text);
+    ASSERT_TRUE(view->isLoadingAISuggestion());
+    view->editor()->setFocus();
+    QTest::keyClick(view->editor(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(view->commandPrompt(), nullptr) << "asking";
+    EXPECT_EQ(view->sqlQuery(), text);
+    script.holdFix = false;
+    ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices() && !view->messages().empty(); }));
+    const QString merged = view->sqlQuery();
+    QTest::keyClick(view->editor(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(view->commandPrompt(), nullptr) << "previewing";
+    EXPECT_EQ(view->sqlQuery(), merged);
+    EXPECT_TRUE(view->suggestionPopup()->isShowingChoices());
+    QTest::keyClick(view->editor(), Qt::Key_Escape);
+    EXPECT_EQ(view->sqlQuery(), text);
+
+    view->openAICommandPrompt();
+    AICommandPrompt *prompt = view->commandPrompt();
+    ASSERT_NE(prompt, nullptr);
+    view->executeQuery();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->suggestionPopup()->isShowingChoices() && !view->messages().empty(); }));
+    EXPECT_EQ(view->sqlQuery(), merged);
+    QTest::keyClicks(prompt->field(), QStringLiteral("anything"));
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    script.stream.send(QStringLiteral("DELETE FROM artist"));
+    script.stream.close();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->commandPrompt() == nullptr; }));
+    EXPECT_EQ(view->sqlQuery(), merged);
+    QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(view->sqlQuery(), *script.suggestion);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(view->lastRowCount(), 1);
+}
+
 TEST(SQLEditorConvex, AConvexTabStartsWithTheTemplateAndHasNoCompletionService)
 {
     NotificationCenter center;
@@ -533,6 +580,40 @@ TEST_F(SQLEditorViewTest, TheAIServiceDoubleAnswersTheFixAndThePrompt)
     view->commandPrompt()->generateCommand();
     ASSERT_TRUE(test::pumpUntil([&] { return view->sqlQuery() == QStringLiteral("SELECT 2 AS written"); }, std::chrono::seconds(30)));
     EXPECT_EQ(aws.requests("chat").size(), 2u);
+}
+
+// A model that answers with no text ends the request like any other: the prompt is idle again
+// with Generate and the request, and the editor's text is untouched.
+TEST_F(SQLEditorViewTest, AnAnswerWithoutTextReturnsThePromptToIdle)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_AWS_URL");
+    test::AWSDouble aws;
+    test::BedrockSettings settings(aws);
+    aws.script("chat", test::Json::array({
+        test::AWSDouble::json(test::Json::parse(R"({"choices": [{"message": {"role": "assistant", "content": ""}}]})")),
+    }));
+    instance->createSQLEditorTab();
+    view = std::make_unique<SQLEditorView>(instance);
+    view->resize(900, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->setSqlQuery(QStringLiteral("SELECT 3"));
+    view->openAICommandPrompt();
+    AICommandPrompt *prompt = view->commandPrompt();
+    ASSERT_NE(prompt, nullptr);
+    QTest::keyClicks(prompt->field(), QStringLiteral("nothing"));
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    EXPECT_TRUE(prompt->isGenerating());
+    ASSERT_TRUE(test::pumpUntil([&] { return analytics->events.contains(QStringLiteral("ai_query_generation 0 postgres 7 1")); },
+                                std::chrono::seconds(30)));
+    EXPECT_EQ(view->commandPrompt(), prompt);
+    EXPECT_FALSE(prompt->isGenerating());
+    EXPECT_TRUE(prompt->generateButton()->isVisible());
+    EXPECT_TRUE(prompt->generateButton()->isEnabled());
+    EXPECT_FALSE(prompt->hasError());
+    EXPECT_EQ(prompt->field()->text(), QStringLiteral("nothing"));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT 3"));
+    EXPECT_EQ(aws.requests("chat").size(), 1u);
 }
 
 } // namespace

@@ -180,6 +180,9 @@ void AICommandPrompt::generateCommand()
                 co_return;
             self->report(true);
             self->hasError_ = false;
+            // An answer without text left no piece to end the spinner: back to idle, the request kept.
+            self->isGenerating_ = false;
+            self->refresh();
         } catch (...) {
             if (!self || token.isCancelled())
                 co_return;

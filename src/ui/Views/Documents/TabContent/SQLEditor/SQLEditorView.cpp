@@ -894,6 +894,9 @@ void SQLEditorView::prettifyCode()
 
 void SQLEditorView::openAICommandPrompt()
 {
+    // Its answer would be written over the fix being asked for or previewed.
+    if (showingInlineDiff_)
+        return;
     initialCursorLineNumber_ = cursorLineNumber() + 1;
     // The prompt follows the line it was opened on, also as the text above it changes.
     const CodeEditorTypes::Position at = position();
@@ -941,6 +944,11 @@ void SQLEditorView::writeGeneratedQuery(const QString &answer)
 {
     if (!generation_ || generation_->stopped)
         return;
+    // A prompt opened before a run failed must not write over the fix that run started.
+    if (showingInlineDiff_) {
+        generation_->stopped = true;
+        return;
+    }
     QTextDocument *document = editor_->document();
     // Someone else changed the text since the last piece: leave their text be.
     if (generation_->revision >= 0 && document->revision() != generation_->revision) {
