@@ -334,6 +334,54 @@ TEST_F(ChartBlockViewModelTest, SourceChoicesRewriteTheConfiguration)
     EXPECT_EQ(model->config(), config);
 }
 
+// A source change empties the chart, and the stored points go with it: the published dashboard
+// reads them after a reopen and would draw the former source's bars.
+TEST_F(ChartBlockViewModelTest, SourceChangesDropTheStoredPointsAsWell)
+{
+    const struct {
+        const char *name;
+        std::function<void(ChartBlockViewModel &)> change;
+    } changes[] = {
+        {"table", [](ChartBlockViewModel &model) { model.confirmTableSelection(QStringLiteral("Customer")); }},
+        {"schema", [](ChartBlockViewModel &model) { wait(model.loadCollections(std::nullopt)); }},
+        {"environment", [](ChartBlockViewModel &model) { wait(model.switchEnvironment(QStringLiteral("staging"))); }},
+        {"fields", [](ChartBlockViewModel &model) { model.resetFields(); }},
+    };
+    for (qsizetype i = 0; i < qsizetype(std::size(changes)); ++i)
+        storeBlock(NotebookBlockKind::chart, invoiceConfig());
+    open();
+    for (qsizetype i = 0; i < qsizetype(std::size(changes)); ++i) {
+        SCOPED_TRACE(changes[i].name);
+        const auto model = viewModel(i);
+        model->loadDataIfNeeded();
+        ASSERT_TRUE(pumpUntil([&] { return model->block()->cachedChartData().has_value(); }));
+        changes[i].change(*model);
+        EXPECT_TRUE(model->chartData().isEmpty());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return viewModel(0)->schemaResult().has_value(); })); // the new table's columns
+    std::vector<QUuid> ids;
+    for (const auto &block : controller->blocks())
+        ids.push_back(block->id());
+    controller.reset();
+
+    ModelContext reader(*container);
+    for (qsizetype i = 0; i < qsizetype(std::size(changes)); ++i) {
+        SCOPED_TRACE(changes[i].name);
+        const auto stored = reader.fetch<NotebookBlock>({.predicate = Predicate::equal(QStringLiteral("id"), ids[size_t(i)])});
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_TRUE(stored.front()->cachedResultJSON().isEmpty()) << stored.front()->cachedResultJSON().left(80).toStdString();
+        EXPECT_TRUE(stored.front()->chartConfig()->fields.isEmpty());
+    }
+    open();
+    controller->setIsViewingPublished(true);
+    for (qsizetype i = 0; i < qsizetype(std::size(changes)); ++i) {
+        SCOPED_TRACE(changes[i].name);
+        const auto published = viewModel(i);
+        published->loadDataIfNeeded();
+        EXPECT_TRUE(published->chartData().isEmpty());
+    }
+}
+
 TEST_F(ChartBlockViewModelTest, QueryBlockOutputFeedsTheChartWithItsColumns)
 {
     CachedQueryData data;

@@ -289,6 +289,18 @@ void ChartBlockViewModel::saveChartCache()
         dataController_->saveContext();
 }
 
+void ChartBlockViewModel::clearChartData()
+{
+    setChartData({});
+    // The published dashboard draws the stored points after a reopen: a former source's points
+    // must not outlive it there.
+    if (block_->cachedResultJSON().isEmpty())
+        return;
+    block_->setCachedResultJSON(QString());
+    if (dataController_)
+        dataController_->saveContext();
+}
+
 void ChartBlockViewModel::applyChartPoints(const QList<ChartDataPoint> &points)
 {
     setChartData(reduceChartData(points, categoryCap));
@@ -624,7 +636,7 @@ QCoro::Task<> ChartBlockViewModel::switchEnvironment(QString name)
     setSelectedPickerSchema(std::nullopt);
     setSchemaResult(std::nullopt);
     setChartError(std::nullopt);
-    setChartData({});
+    clearChartData();
     if (config_) {
         ChartBlockConfig next = *config_;
         next.databaseName = name;
@@ -661,7 +673,7 @@ QCoro::Task<> ChartBlockViewModel::loadCollections(std::optional<QString> schema
     const auto self = shared_from_this();
     setSelectedPickerSchema(schema);
     setSchemaResult(std::nullopt);
-    setChartData({});
+    clearChartData();
     setChartError(std::nullopt);
     if (config_) {
         ChartBlockConfig next = *config_;
@@ -693,7 +705,7 @@ void ChartBlockViewModel::confirmTableSelection(const QString &tableName)
     next.fieldAggregations.clear();
     setConfig(next);
     setSchemaResult(std::nullopt);
-    setChartData({});
+    clearChartData();
     setChartError(std::nullopt);
     persistConfig();
     startTask([](ChartBlockViewModel &self) { return self.loadSchemaForConfig(); });
@@ -790,7 +802,7 @@ void ChartBlockViewModel::resetFields()
         config_->fieldAggregations.clear();
         Q_EMIT configChanged();
     }
-    setChartData({});
+    clearChartData();
     setChartError(std::nullopt);
     persistConfig();
 }

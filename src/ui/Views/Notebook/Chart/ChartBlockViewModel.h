@@ -143,6 +143,8 @@ private:
     void triggerFetchIfReady();
     void applyChartPoints(const QList<ChartDataPoint> &points);
     void saveChartCache();
+    // Empties the points and the block's stored ones (a source change).
+    void clearChartData();
     QList<ChartDataPoint> chartPoints(const QueryResult &result, const ChartBlockConfig &config, const QString &xColumn) const;
 
     QCoro::Task<> reconnectAndLoad(ChartBlockConfig config);

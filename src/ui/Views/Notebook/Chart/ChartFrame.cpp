@@ -21,6 +21,9 @@ constexpr double legendRowHeight = 16;
 constexpr double legendTopSpacing = 8;
 // Between the value labels and the plot, and between the plot and the category labels.
 constexpr double labelGap = 6;
+// The most of the chart's width the value labels may take; longer labels are elided, so a
+// huge value cannot squeeze the plot away.
+constexpr double valueLabelShare = 1.0 / 3;
 
 struct LegendItem {
     QRectF swatch;
@@ -67,16 +70,20 @@ ChartFrame::ChartFrame(const QList<ChartDataPoint> &data, const QRectF &bounds, 
         bottom -= height + legendTopSpacing;
     }
     const double labelHeight = metrics.height();
+    const double maxLabelWidth = std::floor(bounds.width() * valueLabelShare);
     if (options_.valueAxis == ValueAxis::leading) {
         double labelWidth = 0;
         for (double tick : scale_.ticks)
             labelWidth = std::max(labelWidth, metrics.horizontalAdvance(valueLabel(tick)));
+        valueLabelWidth_ = std::min(std::ceil(labelWidth), std::max(maxLabelWidth - labelGap, 0.0));
         const double categoryBand = options_.categoryAxis ? labelHeight + labelGap : 0;
-        plot_ = QRectF(QPointF(bounds.left() + std::ceil(labelWidth) + labelGap, bounds.top() + labelHeight / 2),
+        plot_ = QRectF(QPointF(bounds.left() + valueLabelWidth_ + labelGap, bounds.top() + labelHeight / 2),
                        QPointF(bounds.right(), bottom - categoryBand));
     } else {
         // The last value label is centred on the plot's trailing edge: leave it half its width.
-        const double lastWidth = scale_.ticks.isEmpty() ? 0 : metrics.horizontalAdvance(valueLabel(scale_.ticks.last()));
+        valueLabelWidth_ = maxLabelWidth;
+        const double lastWidth =
+            scale_.ticks.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(valueLabel(scale_.ticks.last())), valueLabelWidth_);
         plot_ = QRectF(QPointF(bounds.left(), bounds.top()), QPointF(bounds.right() - lastWidth / 2, bottom - labelHeight - labelGap));
     }
     if (plot_.width() < 0)
@@ -97,8 +104,12 @@ void ChartFrame::paintAxes(QPainter &painter) const
     painter.setFont(labelFont());
     const QColor grid = Palette::shared().color(NamedColor::separator);
     const QColor text = Palette::shared().color(NamedColor::secondaryLabel);
+    // Along the bottom the labels stand side by side: each keeps to the room between two ticks.
+    double labelRoom = valueLabelWidth_;
+    if (options_.valueAxis == ValueAxis::bottom && scale_.ticks.size() > 1)
+        labelRoom = std::min(labelRoom, std::max(plot_.width() / double(scale_.ticks.size() - 1) - labelGap, 0.0));
     for (double tick : scale_.ticks) {
-        const QString label = valueLabel(tick);
+        const QString label = metrics.elidedText(valueLabel(tick), Qt::ElideRight, labelRoom + 1);
         if (options_.valueAxis == ValueAxis::leading) {
             const double y = scale_.map(tick, plot_.bottom(), plot_.top());
             painter.setPen(QPen(grid, 0.5));

@@ -66,6 +66,8 @@ private:
     QStringList categories_;
     QStringList seriesNames_;
     int stride_ = 1;
+    // The most a value label may take; longer ones are elided to it.
+    double valueLabelWidth_ = 0;
     QRectF plot_;
     QRectF legend_;
 };

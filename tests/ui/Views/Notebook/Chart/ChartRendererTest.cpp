@@ -1,5 +1,6 @@
 #include "Shared/Palette.h"
 #include "Views/Notebook/Chart/ChartFrame.h"
+#include "Views/Notebook/Chart/ChartGeometry.h"
 #include "Views/Notebook/Chart/ChartPreviewView.h"
 #include "Views/Notebook/Chart/ChartRendererView.h"
 #include "Views/Notebook/Chart/PivotTablePlaceholderView.h"
@@ -8,12 +9,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QVBoxLayout>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vorn {
@@ -115,6 +119,40 @@ TEST(ChartRendererTest, PieOfNoPositiveValueDrawsNothing)
     for (int y = 0; y < image.height(); y += 7)
         for (int x = 0; x < image.width(); x += 7)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+}
+
+// A huge value's labels are elided into a band of at most a third of the width, so the plot keeps
+// the rest and the marks are drawn; ordinary labels keep the band they need.
+TEST(ChartRendererTest, HugeValueLabelsLeaveThePlotItsSpace)
+{
+    test::AppearanceScope appearance(false);
+    const QRectF bounds(0, 0, 480, 320);
+    const QList<ChartDataPoint> huge{point("North", 1200), point("South", 1e300), point("West", 2100)};
+    const ChartFrame frame(huge, bounds, ChartGeometry::niceScale(0, 1e300), {});
+    ASSERT_GT(QFontMetricsF(ChartFrame::labelFont()).horizontalAdvance(frame.valueLabel(1e300)), bounds.width());
+    EXPECT_GE(frame.plot().width(), bounds.width() - bounds.width() / 3);
+
+    const ChartFrame ordinary(huge.mid(0, 1), bounds, ChartGeometry::niceScale(0, 1200), {});
+    double widest = 0;
+    for (double tick : ordinary.scale().ticks)
+        widest = std::max(widest, QFontMetricsF(ChartFrame::labelFont()).horizontalAdvance(ordinary.valueLabel(tick)));
+    EXPECT_EQ(ordinary.plot().left(), std::ceil(widest) + 6);
+
+    const QColor background(Qt::white);
+    for (ChartType type : {ChartType::groupedColumn, ChartType::line, ChartType::groupedBar}) {
+        SCOPED_TRACE(rawValue(type).toStdString());
+        std::unique_ptr<QWidget> view(ChartPreviewView::chartView(type, huge));
+        view->resize(480, 320);
+        const QImage image = render(*view, background);
+        const QList<ChartRendererView::MarkProbe> probes = dynamic_cast<ChartRendererView &>(*view).markProbes();
+        ASSERT_EQ(probes.size(), 3);
+        if (type == ChartType::groupedBar)
+            EXPECT_GT(probes[1].bounds.width(), 200); // the bar runs along the value axis
+        else
+            EXPECT_GT(probes[1].centre.x(), probes[0].centre.x() + 100);
+        const ChartRendererView::MarkProbe &tallest = probes[1];
+        EXPECT_TRUE(test::near(image.pixelColor(tallest.centre.toPoint()), test::over(tallest.color, background), 6));
+    }
 }
 
 // A gallery, not a check: previews of the main types in both appearances, saved to be looked at.
