@@ -157,8 +157,9 @@ QCoro::Task<> AISearchView::processNaturalLanguageQuery(QString search)
     request_.cancel();
     const CancellationToken token;
     request_ = token;
-    // Disabling the field below moves the focus away; a failure gives it back to a field that had it.
-    const bool hadFocus = field_->hasFocus();
+    // Disabling the field below moves the focus away; a failure or a stop gives it back to a
+    // field that had it.
+    fieldHadFocus_ = field_->hasFocus();
     inputs_.setProcessingStage(ProcessingStage::writingQuery);
     updateButtons();
     const auto instance = inputs_.instance;
@@ -174,7 +175,7 @@ QCoro::Task<> AISearchView::processNaturalLanguageQuery(QString search)
         co_return;
     if (failure) {
         handleQueryError(failure);
-        if (hadFocus)
+        if (fieldHadFocus_)
             field_->setFocus(Qt::OtherFocusReason);
         co_return;
     }
@@ -229,6 +230,8 @@ void AISearchView::cancelProcessing()
     request_.cancel();
     inputs_.setProcessingStage(ProcessingStage::idle);
     updateButtons();
+    if (fieldHadFocus_)
+        field_->setFocus(Qt::OtherFocusReason);
 }
 
 void AISearchView::focusSearchField()

@@ -85,6 +85,8 @@ private:
     StyledButton *stop_;
     // The request whose reply may still be applied; Stop and leaving cancel it.
     CancellationToken request_;
+    // Whether the field held the focus when the request started.
+    bool fieldHadFocus_ = false;
     BarTimerSlot submitEffect_;
     BarTimerSlot focusTask_;
     int focusTries_ = 0;

@@ -131,13 +131,18 @@ TEST_F(AISearchTest, AReplyThatWouldWriteIsRefusedAndTheTableIsIntact)
 
 TEST_F(AISearchTest, StopCancelsTheRequestAndALateReplyIsDropped)
 {
+    // Where the focus goes while the field is disabled, as the sidebar in the window.
+    auto *elsewhere = new QLineEdit(hosted->content);
+    elsewhere->show();
     aws.script("chat", Json::array({reply("SELECT * FROM Track WHERE TrackId = 9", 1500)}));
+    view()->questionField()->setFocus();
     ask(QStringLiteral("slow question"));
     ASSERT_EQ(hosted->bar->processingStage(), ProcessingStage::writingQuery);
     ASSERT_TRUE(reachedTheModel());
     view()->stopButton()->click();
     EXPECT_EQ(hosted->bar->processingStage(), ProcessingStage::idle);
     EXPECT_TRUE(view()->questionField()->isEnabled());
+    EXPECT_TRUE(view()->questionField()->hasFocus());
     view()->questionField()->setText(QStringLiteral("typed meanwhile"));
     // The late reply has come back, or found the request gone; a moment more and it would be taken.
     ASSERT_TRUE(pumpUntil([&] { return aws.requests("chat")[0].value("answered", false); }));
