@@ -293,11 +293,12 @@ void ChartBlockViewModel::clearChartData()
 {
     setChartData({});
     // The published dashboard draws the stored points after a reopen: a former source's points
-    // must not outlive it there.
+    // must not outlive it there. Every source change stores its configuration next, which saves
+    // them gone; a block without one saves here.
     if (block_->cachedResultJSON().isEmpty())
         return;
     block_->setCachedResultJSON(QString());
-    if (dataController_)
+    if (!config_ && dataController_)
         dataController_->saveContext();
 }
 

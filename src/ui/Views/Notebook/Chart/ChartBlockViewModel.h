@@ -143,7 +143,8 @@ private:
     void triggerFetchIfReady();
     void applyChartPoints(const QList<ChartDataPoint> &points);
     void saveChartCache();
-    // Empties the points and the block's stored ones (a source change).
+    // Empties the points and the block's stored ones (a source change, which persists its
+    // configuration next).
     void clearChartData();
     QList<ChartDataPoint> chartPoints(const QueryResult &result, const ChartBlockConfig &config, const QString &xColumn) const;
 
