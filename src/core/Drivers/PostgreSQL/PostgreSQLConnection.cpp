@@ -97,6 +97,9 @@ thread_local QSocketNotifier *firingNotifier = nullptr;
 // of the server's answer can have been read while they were queued.
 constexpr qsizetype unsentLimit = 4096;
 
+constexpr int shortWaitMilliseconds = 1;
+constexpr int quickWaitsBetweenTurns = 8;
+
 class CancelRequest final : public QRunnable {
 public:
     explicit CancelRequest(PGcancel *cancel) : cancel_(cancel) {}
@@ -120,7 +123,26 @@ public:
         : connection_(connection), timeout_(timeout)
     {
     }
-    bool await_ready() const noexcept { return false; }
+    // An answer that comes within a moment is waited for here, as on MySQL: through the event
+    // loop a wait costs the notifier's bookkeeping and a wake-up. Every few quick waits (a long
+    // stream of rows) go through the loop, so the thread's other work waits a few ms at most.
+    bool await_ready() noexcept
+    {
+        if (connection_.quickWaits_ >= quickWaitsBetweenTurns) {
+            connection_.quickWaits_ = 0;
+            return false;
+        }
+        const int wait = timeout_ ? int(std::min<std::chrono::milliseconds::rep>(timeout_->count(), shortWaitMilliseconds))
+                                  : shortWaitMilliseconds;
+        pollfd socket{PQsocket(connection_.connection_), POLLIN, 0};
+        if (wait > 0 && ::poll(&socket, 1, wait) > 0) {
+            ++connection_.quickWaits_;
+            connection_.readReady_ = true;
+            return true;
+        }
+        connection_.quickWaits_ = 0;
+        return false;
+    }
     void await_suspend(std::coroutine_handle<> handle)
     {
         connection_.reader_ = handle;

@@ -97,6 +97,7 @@ private:
     // The coroutine waiting in readable(), and how its wait ended.
     std::coroutine_handle<> reader_;
     bool readReady_ = false;
+    int quickWaits_ = 0;
     bool busy_ = false;
     bool noticed_ = false;
     // The server said it ends the session.
