@@ -382,6 +382,50 @@ TEST_F(ChartBlockViewModelTest, SourceChangesDropTheStoredPointsAsWell)
     }
 }
 
+// A configuration stored by someone else (the agent) and reloaded: another source, or none,
+// drops the stored points as the view model's own source changes do, even when the new
+// source's fetch fails; the same source keeps them.
+TEST_F(ChartBlockViewModelTest, AReloadedConfigurationForAnotherSourceDropsTheStoredPoints)
+{
+    const auto parsed = [&] { return *ChartBlockConfig::fromJson(nlohmann::ordered_json::parse(invoiceConfig().toStdString())); };
+    const struct {
+        const char *name;
+        std::function<void(ChartBlockConfig &)> change;
+        bool keeps;
+    } cases[] = {
+        {"no table", [](ChartBlockConfig &config) { config.tableName.clear(); }, false},
+        {"a table that fails", [](ChartBlockConfig &config) { config.tableName = QStringLiteral("NoSuchTable"); }, false},
+        {"the same source drawn otherwise", [](ChartBlockConfig &config) { config.chartType = ChartType::line; }, true},
+    };
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
+        storeBlock(NotebookBlockKind::chart, invoiceConfig());
+    open();
+    std::vector<QUuid> ids;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto model = viewModel(i);
+        model->loadDataIfNeeded();
+        ASSERT_TRUE(pumpUntil([&] { return model->block()->cachedChartData().has_value(); }));
+        ChartBlockConfig config = parsed();
+        cases[i].change(config);
+        model->block()->saveChartConfig(config);
+        controller->updateBlock(*model->block());
+        controller->refreshChartViewModel(model->block()->id(), config);
+        ASSERT_TRUE(pumpUntil([&] { return !model->isLoadingChart(); }));
+        ids.push_back(model->block()->id());
+    }
+    QCoreApplication::processEvents();
+    controller.reset();
+
+    ModelContext reader(*container);
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto stored = reader.fetch<NotebookBlock>({.predicate = Predicate::equal(QStringLiteral("id"), ids[size_t(i)])});
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored.front()->cachedChartData().has_value(), cases[i].keeps);
+    }
+}
+
 TEST_F(ChartBlockViewModelTest, QueryBlockOutputFeedsTheChartWithItsColumns)
 {
     CachedQueryData data;

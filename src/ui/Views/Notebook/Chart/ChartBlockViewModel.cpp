@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace vorn {
 
@@ -514,7 +515,24 @@ QCoro::Task<> ChartBlockViewModel::reconnectAndRefresh()
 
 void ChartBlockViewModel::reloadConfig()
 {
+    const std::optional<ChartBlockConfig> previous = config_;
     setConfig(block_->chartConfig());
+    // A configuration stored elsewhere (the agent's) that names another source, or none, is a
+    // source change: the stored points go too, and are saved gone, since the configuration was
+    // saved before this reload. The same source keeps them until its fetch replaces them.
+    using Source = std::tuple<QString, QString, std::optional<QString>, QString, std::optional<QString>>;
+    const auto source = [](const std::optional<ChartBlockConfig> &config) -> Source {
+        if (!config)
+            return {};
+        return {config->connectionKeychainId, config->databaseName, config->schemaName, config->tableName,
+                config->sourceQueryBlockId};
+    };
+    const bool drawable = config_ && (config_->sourceQueryBlockId || !config_->tableName.isEmpty());
+    if ((!drawable || source(previous) != source(config_)) && !block_->cachedResultJSON().isEmpty()) {
+        clearChartData();
+        if (config_ && dataController_)
+            dataController_->saveContext();
+    }
     setHasStartedLoading(false);
     setAvailableCollections({});
     setAvailableSchemas({});
