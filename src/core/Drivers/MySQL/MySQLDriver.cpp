@@ -35,6 +35,8 @@ DatabaseError clientError(const MySQLClientError &error)
 const DatabaseValue currentDatabase = DatabaseValue::null();
 
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
+const QString pageMustBeQuery =
+    QStringLiteral("The page query must be a SELECT, WITH, TABLE or VALUES query: its rows cannot be paged otherwise");
 // Followed by what the text would change (mysqlSessionChange).
 const QString readOnlyMayNotChangeSession = QStringLiteral("A read-only query may not change the session: ");
 const QString pageMayNotChangeSession = QStringLiteral("The page query may not change the session: ");
@@ -527,14 +529,16 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     // rows but would reach the server as a syntax error.
     if (!MySQLFilterBuilder::startsAsPlainRead(body)) {
         // Preparing only parses the text, never runs it: one that is no statement at all (a
-        // condition typed alone) gets the server's own syntax error, not the word of a write.
+        // condition typed alone) gets the server's own syntax error, not the word of a write,
+        // and a read that cannot be wrapped (SHOW) is not called a write.
+        bool returnsRows = false;
         try {
-            co_await connection->resultColumns(body.toUtf8());
+            returnsRows = (co_await connection->resultColumns(body.toUtf8())).has_value();
         } catch (const MySQLClientError &error) {
             if (error.code() == ER_PARSE_ERROR)
                 throw;
         }
-        throw DatabaseError::operationFailed(pageMustRead);
+        throw DatabaseError::operationFailed(returnsRows ? pageMustBeQuery : pageMustRead);
     }
     // Preparing tells whether the text returns rows without running it: a statement that does
     // not is refused, as DDL would commit even inside a read-only transaction.

@@ -404,11 +404,13 @@ TEST_F(MySQLDriverDataTest, TheHeaderSortOrdersAFilteredPage)
     EXPECT_EQ(titles(filter, false), "e,d,c,a");
     // The header's order wins over the text's own; a closing comment or semicolon keeps it whole.
     EXPECT_EQ(titles(filter + " ORDER BY id; -- mine", true), "a,c,d,e");
-    // A statement that cannot stand in the page's derived table is no plain read: refused.
-    EXPECT_EQ(test::errorOf(driver.findDocuments({.collection = table, .filter = {{"rawQuery", DatabaseValue::ofString("SHOW TABLES")}},
-                                                  .limit = 300, .sortBy = QStringLiteral("Title")}))
-                  .message(),
-              "The page query must be a read: it may not change the database");
+    // A read that cannot stand in the page's derived table is refused as such, not as a write.
+    for (const char *text : {"SHOW TABLES", "/* mine */ SHOW COLUMNS FROM `So``rted`", "EXPLAIN SELECT 1"})
+        EXPECT_EQ(test::errorOf(driver.findDocuments({.collection = table, .filter = {{"rawQuery", DatabaseValue::ofString(text)}},
+                                                      .limit = 300, .sortBy = QStringLiteral("Title")}))
+                      .message(),
+                  "The page query must be a SELECT, WITH, TABLE or VALUES query: its rows cannot be paged otherwise")
+            << text;
 }
 
 TEST_F(MySQLDriverDataTest, ASupersededPageReadDoesNotRun)
