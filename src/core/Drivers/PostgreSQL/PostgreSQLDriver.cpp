@@ -929,11 +929,9 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
                 throw DatabaseError::operationFailed(
                     QStringLiteral("A page query cannot end its read-only transaction"), std::nullopt, std::nullopt,
                     std::nullopt, statement);
-            const auto result = co_await (*connection)->execute(statement.toUtf8(), {}, options_.poolTimeout);
-            if (!first) {
-                first = PostgreSQLResultBuilder::build(result.get());
-                PostgreSQLResultBuilder::addRowKeys(*first, result.get(), key);
-            }
+            auto result = co_await (*connection)->execute(statement.toUtf8(), {}, options_.poolTimeout);
+            if (!first)
+                first = PostgreSQLResultBuilder::buildPage(std::move(result), key);
         }
         co_await (*connection)->execute("ROLLBACK", {}, options_.poolTimeout);
         // Session state that outlives the rollback (advisory locks, prepared statements,
@@ -979,10 +977,8 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
                 PostgreSQLRowStatements::buildOrderByClause(request.sortBy, request.ascending, primaryKey);
             const auto page =
                 PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
-            const auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters, request.cancellation);
-            QueryResult built = PostgreSQLResultBuilder::build(result.get());
-            PostgreSQLResultBuilder::addRowKeys(built, result.get(), co_await rowKeyIfKnown(name, schemaName));
-            co_return built;
+            auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters, request.cancellation);
+            co_return PostgreSQLResultBuilder::buildPage(std::move(result), co_await rowKeyIfKnown(name, schemaName));
         } catch (const PostgreSQLClientError &error) {
             throw mapClientError(error, std::nullopt);
         } catch (const DatabaseError &error) {

@@ -179,4 +179,15 @@ void PostgreSQLResultBuilder::addRowKeys(QueryResult &built, const PGresult *res
     }
 }
 
+QueryResult PostgreSQLResultBuilder::buildPage(PostgreSQLResult result, const PostgreSQLRowKey &key)
+{
+    QueryResult keys;
+    if (result)
+        addRowKeys(keys, result.get(), key);
+    QueryResult built = buildInPlace(std::move(result));
+    built.rowKeyColumns = std::move(keys.rowKeyColumns);
+    built.rowKeyValues = std::move(keys.rowKeyValues);
+    return built;
+}
+
 } // namespace vorn

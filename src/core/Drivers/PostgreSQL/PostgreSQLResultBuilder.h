@@ -46,10 +46,12 @@ public:
         std::unique_ptr<const PostgreSQLLocalZone> zone_;
         std::string scratch_;
     };
-    // Gives `built` (made by build from `result`) each row's exact key: the server's own text of
+    // Gives `built` (made from `result`) each row's exact key: the server's own text of
     // the table key's columns, found by the table and column numbers the result names, whatever
     // the query calls them. Nothing when the result lacks a key column.
     static void addRowKeys(QueryResult &built, const PGresult *result, const PostgreSQLRowKey &key);
+    // A page of a table: built in place, with each row's key as addRowKeys gives it.
+    static QueryResult buildPage(PostgreSQLResult result, const PostgreSQLRowKey &key);
 };
 
 } // namespace vorn
