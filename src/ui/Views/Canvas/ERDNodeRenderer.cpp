@@ -98,9 +98,22 @@ void drawShadow(QPainter &painter, const QRectF &frame, bool isDark)
                     .first;
     }
     const double margin = SoftShadow::margin(shadowBox(), shadowPasses, renderScale);
+    const QRectF target = frame.translated(0, -shadowDrop).adjusted(-margin, -margin, margin, margin);
+    const QImage &image = found->second;
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(frame.translated(0, -shadowDrop).adjusted(-margin, -margin, margin, margin), found->second);
+    if (scale == renderScale && painter.worldTransform().type() <= QTransform::TxScale) {
+        // At the very scale it was made for (the default zoom and the quarter steps, the farthest
+        // among them, where every card shows) the shadow goes on pixel for pixel, a plain blend
+        // rather than a filtered transform of each card's image.
+        const QPointF centre = painter.worldTransform().mapRect(target).center();
+        const QSizeF size = QSizeF(image.size()) / painter.device()->devicePixelRatioF();
+        painter.resetTransform();
+        painter.drawImage(QRectF(QPointF(std::round(centre.x() - size.width() / 2), std::round(centre.y() - size.height() / 2)), size),
+                          image, QRectF(image.rect()));
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+    }
     painter.restore();
 }
 
@@ -211,10 +224,30 @@ void ERDNodeRenderer::draw(QPainter &painter, const CanvasNode &node, const ERDT
         drawImage(painter, *headerIcon, QRectF(minX + 16, headerCenter - iconSize.height() / 2 - 0.5, iconSize.width(), iconSize.height()));
     }
     const QFontMetricsF nameMetrics(nameFont());
+    const QFontMetricsF columnMetrics(colNameFont());
+    const QFontMetricsF typeMetrics(typeFont());
+    // Column text a few device pixels high is not legible, and its glyphs cost most of a far
+    // card: it is sketched as a bar of its colour over its x-height, as long as the text.
+    const double deviceScale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const bool sketched = columnMetrics.height() * deviceScale < 6;
+    const auto width = [&](const QString &text, const QFontMetricsF &metrics) {
+        return sketched ? double(text.size()) * metrics.averageCharWidth() : metrics.horizontalAdvance(text);
+    };
+    const auto text = [&](const QString &text, const QFont &font, const QFontMetricsF &metrics, const QColor &color,
+                          QPointF origin, double room) {
+        if (!sketched) {
+            drawText(painter, text, font, color, origin);
+            return;
+        }
+        QColor faint = color;
+        faint.setAlphaF(color.alphaF() * 0.3f);
+        painter.fillRect(QRectF(origin.x(), origin.y() + metrics.descent(), std::min(width(text, metrics), room), metrics.xHeight()),
+                         faint);
+    };
+    // The table's name stays text at every zoom: it is what a far view is read by.
     drawText(painter, tableData.tableName, nameFont(), isDark ? QColor(Qt::white) : grey(0.1),
              QPointF(minX + 16 + iconSize.width() + 6, headerCenter - nameMetrics.height() / 2));
 
-    const QFontMetricsF typeMetrics(typeFont());
     for (qsizetype i = 0; i < tableData.columns.size(); ++i) {
         const ERDColumnInfo &column = tableData.columns[i];
         const QRectF row(minX, maxY - 40 - 8 - 28 * double(i + 1), frame.width(), 28);
@@ -233,10 +266,11 @@ void ERDNodeRenderer::draw(QPainter &painter, const CanvasNode &node, const ERDT
         if (column.isNullable)
             nameColor.setAlphaF(0.55f);
         // row.top() is the row's smaller y: its lower edge on the canvas.
-        drawText(painter, column.name, colNameFont(), nameColor, QPointF(row.left() + 36, row.top() + 7));
-        const double typeWidth = typeMetrics.horizontalAdvance(column.dataType);
-        drawText(painter, column.dataType, typeFont(), isDark ? grey(0.42) : grey(0.55),
-                 QPointF(row.right() - 16 - typeWidth, row.top() + 8));
+        const double typeWidth = width(column.dataType, typeMetrics);
+        text(column.name, colNameFont(), columnMetrics, nameColor, QPointF(row.left() + 36, row.top() + 7),
+             row.width() - 36 - 16 - typeWidth - 8);
+        text(column.dataType, typeFont(), typeMetrics, isDark ? grey(0.42) : grey(0.55),
+             QPointF(row.right() - 16 - typeWidth, row.top() + 8), typeWidth);
     }
     painter.restore();
 }

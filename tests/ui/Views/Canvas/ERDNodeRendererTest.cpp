@@ -73,6 +73,36 @@ TEST(ERDNodeRendererTest, TheCardCastsASoftShadowTwoPointsDown)
     }
 }
 
+// Far out, where column text would be a few pixels high, the rows are sketched (two cards
+// whose column names differ but are as long look the same below the header) while the table's
+// name stays text; near, the rows are text again.
+TEST(ERDNodeRendererTest, AFarCardKeepsItsNameAndSketchesItsColumns)
+{
+    const auto rowsAndHeader = [](const QString &table, const QStringList &columns, double zoom) {
+        const QImage image = drawnCard(test::tableCard(table, QPointF(0, 0), columns), zoom, false, Qt::white);
+        const double room = ERDNodeRenderer::shadowReach() + 10;
+        const int headerBottom = int((room + 40) * zoom);
+        return std::pair(image.copy(0, headerBottom + 1, image.width(), image.height() - headerBottom - 1),
+                         image.copy(0, 0, image.width(), headerBottom));
+    };
+    const QStringList some = {QStringLiteral("alpha"), QStringLiteral("gamma")};
+    const QStringList others = {QStringLiteral("omega"), QStringLiteral("delta")};
+    for (const double zoom : {0.25, 0.3}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const auto [rows, header] = rowsAndHeader(QStringLiteral("orders"), some, zoom);
+        const auto [otherRows, otherHeader] = rowsAndHeader(QStringLiteral("people"), others, zoom);
+        EXPECT_EQ(rows, otherRows);
+        EXPECT_NE(header, otherHeader);
+        // The rows are not left empty.
+        const auto [emptyRows, emptyHeader] = rowsAndHeader(QStringLiteral("orders"), {QString(), QString()}, zoom);
+        EXPECT_NE(rows, emptyRows);
+    }
+    for (const double zoom : {0.5, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        EXPECT_NE(rowsAndHeader(QStringLiteral("orders"), some, zoom).first, rowsAndHeader(QStringLiteral("orders"), others, zoom).first);
+    }
+}
+
 // A card at twice its size on the canvas's backdrop, light and dark, saved to the folder
 // VORN_CANVAS_SCREENSHOTS names, to look at its shadow.
 TEST(ERDNodeRendererTest, Gallery)
