@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -98,7 +99,12 @@ void ConnectionActions::copyConnectionString(const Connection &connection)
 {
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(connection.copyableConnectionUri());
+    auto *data = new QMimeData;
+    data->setText(connection.copyableConnectionUri());
+    // The string holds the password (a Convex deploy key is the whole of it): clipboard managers
+    // keep no history of it.
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    clipboard->setMimeData(data);
 }
 
 QMessageBox *ConnectionActions::confirmDelete(QWidget *from, std::shared_ptr<Connection> connection, const HomeServices *services)

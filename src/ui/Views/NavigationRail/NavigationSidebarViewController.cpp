@@ -12,6 +12,7 @@
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Utilities/NotificationNames.h"
+#include "Views/Home/WorkspaceActions.h"
 #include "Views/Sidebar/FeedbackForm.h"
 #include "Views/Sidebar/SidebarViewModel.h"
 
@@ -20,10 +21,8 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <QClipboard>
 #include <QFrame>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -297,11 +296,7 @@ QMenu *NavigationSidebarViewController::makeConnectionContextMenu(const QUuid &i
         auto instance = service ? service->getInstance(instanceId) : nullptr;
         if (!instance)
             return;
-        auto *data = new QMimeData;
-        data->setText(instance->connection()->copyableConnectionUri());
-        // Clipboard managers keep no history of it.
-        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-        QApplication::clipboard()->setMimeData(data);
+        ConnectionActions::copyConnectionString(*instance->connection());
     });
     return menu;
 }

@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -557,6 +558,9 @@ TEST_F(HomeViewTest, DeletingAConnectionRemovesHistorySecretAndRecordAndKeepsIts
     EXPECT_EQ(titles, (QStringList{"Connect", "-", "Edit", "-", "Copy connection string", "-", "Delete"}));
     menu->actions().at(4)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), (*target)->copyableConnectionUri());
+    // It holds the password: clipboard managers are told to keep no history of it.
+    ASSERT_TRUE(QApplication::clipboard()->mimeData());
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
     menu->close();
 
     // Cancel deletes nothing.
