@@ -33,9 +33,24 @@ public:
                 socket->abort();
         }
         sockets_.clear();
+        pairs_.clear();
     }
 
     bool restore() { return server_.isListening() || server_.listen(QHostAddress::LocalHost, port_); }
+
+    // A server that stopped answering (stopped, or the network gone quiet): connections are
+    // accepted but nothing is relayed either way until resume(), which sends what was held.
+    void stall() { stalled_ = true; }
+    void resume()
+    {
+        stalled_ = false;
+        for (const auto &[client, upstream] : std::as_const(pairs_)) {
+            if (!client || !upstream || upstream->state() != QAbstractSocket::ConnectedState)
+                continue;
+            upstream->write(client->readAll());
+            client->write(upstream->readAll());
+        }
+    }
 
 private:
     void accept()
@@ -43,9 +58,10 @@ private:
         while (QTcpSocket *client = server_.nextPendingConnection()) {
             auto *upstream = new QTcpSocket(client);
             sockets_ << client << upstream;
-            const auto relay = [](QTcpSocket *from, QTcpSocket *to) {
-                QObject::connect(from, &QTcpSocket::readyRead, to, [from, to] {
-                    if (to->state() == QAbstractSocket::ConnectedState)
+            pairs_.append(std::pair(QPointer<QTcpSocket>(client), QPointer<QTcpSocket>(upstream)));
+            const auto relay = [this](QTcpSocket *from, QTcpSocket *to) {
+                QObject::connect(from, &QTcpSocket::readyRead, to, [this, from, to] {
+                    if (!stalled_ && to->state() == QAbstractSocket::ConnectedState)
                         to->write(from->readAll());
                 });
                 QObject::connect(from, &QTcpSocket::disconnected, to, [to] { to->disconnectFromHost(); });
@@ -53,7 +69,10 @@ private:
             relay(client, upstream);
             relay(upstream, client);
             // What the client sent before the upstream side was up goes once it is.
-            QObject::connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
+            QObject::connect(upstream, &QTcpSocket::connected, client, [this, client, upstream] {
+                if (!stalled_)
+                    upstream->write(client->readAll());
+            });
             QObject::connect(upstream, &QTcpSocket::errorOccurred, client, [client] { client->abort(); });
             QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
             upstream->connectToHost(QHostAddress::LocalHost, upstreamPort_);
@@ -64,6 +83,8 @@ private:
     quint16 port_ = 0;
     QTcpServer server_;
     QList<QPointer<QTcpSocket>> sockets_;
+    QList<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> pairs_;
+    bool stalled_ = false;
 };
 
 } // namespace vorn::test

@@ -22,6 +22,8 @@ public:
         serverError,
         // The time bound stopped a running statement and the server was asked to cancel it.
         statementCancelled,
+        // Nor did the server answer the cancel request: it is not reached.
+        unanswered,
         other,
     };
 

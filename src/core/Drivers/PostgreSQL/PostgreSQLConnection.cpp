@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace vorn {
 
@@ -99,6 +100,9 @@ constexpr qsizetype unsentLimit = 4096;
 
 constexpr int shortWaitMilliseconds = 1;
 constexpr int quickWaitsBetweenTurns = 8;
+
+// How long a statement past its bound waits for the server to answer its cancel request.
+constexpr std::chrono::milliseconds cancelGrace{5000};
 
 class CancelRequest final : public QRunnable {
 public:
@@ -251,7 +255,7 @@ QCoro::Task<std::unique_ptr<PostgreSQLConnection>> PostgreSQLConnection::open(Po
 
 bool PostgreSQLConnection::isOpen() const
 {
-    return PQstatus(connection_) == CONNECTION_OK;
+    return !abandoned_ && PQstatus(connection_) == CONNECTION_OK;
 }
 
 bool PostgreSQLConnection::isIdle() const
@@ -326,8 +330,12 @@ QCoro::Task<bool> PostgreSQLConnection::flush()
     }
 }
 
-void PostgreSQLConnection::requestCancel()
+void PostgreSQLConnection::requestCancel(std::chrono::milliseconds bound)
 {
+    // The request may reach the server after this statement ended: the session is not handed
+    // out again.
+    cancelledAfter_ = bound;
+    retire();
     if (PGcancel *cancel = PQgetCancel(connection_))
         QThreadPool::globalInstance()->start(new CancelRequest(cancel));
 }
@@ -403,7 +411,7 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
     // is the wait for it (the socket stays readable until read, so nothing is missed).
     bool read = co_await flush() || queued >= unsentLimit;
 
-    const auto deadline = responseBound ? std::optional(std::chrono::steady_clock::now() + *responseBound) : std::nullopt;
+    auto deadline = responseBound ? std::optional(std::chrono::steady_clock::now() + *responseBound) : std::nullopt;
     bool answered = false;
     bool cancelled = false;
     noticed_ = false;
@@ -451,16 +459,27 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
         if (done)
             break;
         std::optional<std::chrono::milliseconds> wait;
-        if (deadline && !answered && !cancelled) {
+        if (deadline && !answered) {
             wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             if (wait->count() < 0)
                 wait = std::chrono::milliseconds(0);
         }
         if (co_await readable(wait)) {
             answered = true;
-        } else {
+        } else if (!cancelled) {
             cancelled = true;
-            requestCancel();
+            requestCancel(*responseBound);
+            // A server that does not answer its cancel either is not reached at all (stopped,
+            // or the network gone): waiting on would hang the call for as long.
+            deadline = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(*responseBound, cancelGrace);
+        } else {
+            // The session is given up: its socket is shut so that the server, when it comes
+            // back, ends it (rolling back its transaction) rather than answering into a reused
+            // connection.
+            abandoned_ = true;
+            retire();
+            ::shutdown(PQsocket(connection_), SHUT_RDWR);
+            throw PostgreSQLClientError(Kind::unanswered, QStringLiteral("no answer to the cancel request"));
         }
     }
 
@@ -470,10 +489,11 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::collect(std::optional<std::c
             field(error.get(), PG_DIAG_MESSAGE_DETAIL), field(error.get(), PG_DIAG_MESSAGE_HINT),
             field(error.get(), PG_DIAG_STATEMENT_POSITION)};
         const QString text = QString::fromUtf8(PQresultErrorMessage(error.get())).trimmed();
-        if (cancelled && fields.sqlState == QLatin1String("57014"))
+        // A cancel the server got late stops whichever statement of this session runs then.
+        if (cancelledAfter_ && fields.sqlState == QLatin1String("57014"))
             throw PostgreSQLClientError(Kind::statementCancelled,
                                         QStringLiteral("no result within %1 seconds")
-                                            .arg(double(responseBound->count()) / 1000.0),
+                                            .arg(double(cancelledAfter_->count()) / 1000.0),
                                         std::move(fields));
         if (fields.isEmpty() && !isOpen())
             throw PostgreSQLClientError(Kind::serverClosedConnection, text);

@@ -88,7 +88,8 @@ private:
     // Sends what is queued and reads the statement's results. `queued`: the bytes of the
     // statement and its parameters, which tell whether libpq may have sent part of it already.
     QCoro::Task<PostgreSQLResult> collect(std::optional<std::chrono::milliseconds> responseBound, qsizetype queued);
-    void requestCancel();
+    // Asks the server to cancel the running statement, which passed `bound`.
+    void requestCancel(std::chrono::milliseconds bound);
 
     PGconn *connection_;
     std::unique_ptr<QSocketNotifier> readable_;
@@ -103,6 +104,10 @@ private:
     // The server said it ends the session.
     bool closing_ = false;
     bool retired_ = false;
+    // Given up on a server that answered neither the statement nor its cancel.
+    bool abandoned_ = false;
+    // The bound after which a cancel of this session's statement was requested.
+    std::optional<std::chrono::milliseconds> cancelledAfter_;
     // The names executePrepared has prepared on this session.
     QSet<QByteArray> prepared_;
 };

@@ -138,6 +138,8 @@ DatabaseError PostgreSQLDriver::mapClientError(const PostgreSQLClientError &erro
     case Kind::statementCancelled:
         return DatabaseError::operationFailed(QStringLiteral("Query cancelled on the server: ") + error.clientMessage(),
                                               error.fields().message, std::nullopt, std::nullopt, query);
+    case Kind::unanswered:
+        return DatabaseError::connectionFailed(unreachable);
     case Kind::serverError:
         break;
     case Kind::other:

@@ -4,6 +4,7 @@
 #include "Concurrency/Sleep.h"
 #include "Protocols/DatabaseDriverFactory.h"
 #include "support/ErrorOf.h"
+#include "support/LoopbackProxy.h"
 #include "PostgreSQLTestServer.h"
 #include "support/TestSupport.h"
 
@@ -403,6 +404,68 @@ TEST_F(PostgreSQLDriverTest, AStatementStoppedByTheBoundIsCancelledOnTheServer)
                                                    "AND query LIKE 'SELECT pg_sleep(30), ''vorn-cancel-probe''%'")),
               QStringLiteral("0"));
     EXPECT_EQ(test::wait(driver.executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt)).size(), 1);
+}
+
+// A server that stops answering altogether (stopped, or the network gone quiet) answers its
+// cancel request no more than the statement: the call fails shortly after the bound instead of
+// waiting for as long as the stall lasts; a held transaction is reported lost, not silently
+// continued on another session; and once the server is back, calls work and nothing of the
+// given-up session's late cancel reaches them as a cancel the user asked for.
+TEST_F(PostgreSQLDriverTest, AStalledServerFailsTheCallSoonAfterTheBoundAndIsUsedAgainOnceBack)
+{
+    pg::ensureDatabase(QStringLiteral("vorn_stall"), [](PGconn *connection) {
+        pg::exec(connection, QStringLiteral("CREATE TABLE kept (id int)"));
+    });
+    auto admin = pg::connect(QStringLiteral("vorn_stall"));
+    pg::exec(admin.get(), QStringLiteral("DELETE FROM kept"));
+    test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
+    PostgreSQLDriver driver({.poolTimeout = 1000ms});
+    test::wait(driver.connect(QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/vorn_stall")
+                                  .arg(pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"))
+                                  .arg(proxy.port())));
+    const auto one = [&] {
+        return test::wait(driver.executeRawQuery(QStringLiteral("SELECT count(*) AS n FROM kept"), std::nullopt))[0]
+            .rawValue(0, QStringLiteral("n"))
+            .value_or(DatabaseValue())
+            .description();
+    };
+    EXPECT_EQ(one(), QStringLiteral("0"));
+
+    proxy.stall();
+    QElapsedTimer timer;
+    timer.start();
+    const auto unreached = errorOf(driver.executeRawQuery(QStringLiteral("SELECT 2"), std::nullopt));
+    EXPECT_TRUE(unreached.message().endsWith(QStringLiteral("Unable to reach the database server"))) << unreached.message().toStdString();
+    EXPECT_GE(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 4000);
+    proxy.resume();
+    EXPECT_EQ(one(), QStringLiteral("0"));
+
+    test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO kept VALUES (1)"), std::nullopt));
+    proxy.stall();
+    const auto lost = errorOf(driver.executeRawQuery(QStringLiteral("INSERT INTO kept VALUES (2); COMMIT"), std::nullopt));
+    EXPECT_TRUE(lost.message().endsWith(
+        QStringLiteral("The connection of the open transaction was lost: the server rolled the transaction back")))
+        << lost.message().toStdString();
+    proxy.resume();
+    EXPECT_EQ(one(), QStringLiteral("0")) << "nothing of the transaction was committed";
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM kept")), QStringLiteral("0"));
+
+    // Stalled past the bound, back before the cancel's grace ran out: the statement and the
+    // cancel reach the server together. Whatever it cancels is named by the bound.
+    for (int round = 0; round < 3; ++round) {
+        proxy.stall();
+        auto read = driver.executeReadOnlyQuery(QStringLiteral("SELECT 3 AS n"), std::nullopt);
+        test::wait(sleepFor(1300ms));
+        proxy.resume();
+        try {
+            test::wait(std::move(read));
+        } catch (const DatabaseError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("Query cancelled on the server: no result within 1 seconds")))
+                << error.message().toStdString();
+        }
+        EXPECT_EQ(one(), QStringLiteral("0"));
+    }
 }
 
 TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
