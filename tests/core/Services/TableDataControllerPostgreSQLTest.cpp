@@ -166,6 +166,34 @@ TEST_F(TableDataControllerPostgreSQLTest, ARefusedValueStopsTheCommitAndARetryWr
               QStringLiteral("bolt-1:1,nut:5,gear-3:3,unnamed:0"));
 }
 
+// What the table makes itself (a generated column, an identity it always assigns) refuses a
+// value: a copied row pasted back saves, the server filling those in, and their cells are not
+// edited.
+TEST_F(TableDataControllerPostgreSQLTest, APastedRowLeavesOutWhatTheTableMakesItself)
+{
+    const QString table = own(QStringLiteral("tdc_made"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, qty int,"
+                                         " twice int GENERATED ALWAYS AS (qty * 2) STORED, note text);"
+                                         "INSERT INTO %1 (qty, note) VALUES (3, 'first')")
+                              .arg(quoted(table)));
+    openTab(table);
+    const auto &columns = controller->cachedSchema()->columns;
+    const auto readOnly = [&](const QString &name) {
+        return std::find_if(columns.begin(), columns.end(), [&](const auto &c) { return c.columnName == name; })->isReadOnly;
+    };
+    EXPECT_TRUE(readOnly(QStringLiteral("id")));
+    EXPECT_TRUE(readOnly(QStringLiteral("twice")));
+    EXPECT_FALSE(readOnly(QStringLiteral("qty")));
+    EXPECT_FALSE(readOnly(QStringLiteral("note")));
+
+    // The row as the grid copies it: every column, in order.
+    controller->handlePasteRows(QStringLiteral("1\t5\t6\tpasted"));
+    commit();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id || ':' || qty || ':' || twice || ':' || note, ',' ORDER BY id) FROM %1")
+                                        .arg(quoted(table))),
+              QStringLiteral("1:3:6:first,2:5:10:pasted"));
+}
+
 DatabaseSchemaInfo textColumn(const QString &name)
 {
     DatabaseSchemaInfo column;

@@ -98,6 +98,7 @@ QByteArray columnsSelect(const QByteArray &tables)
         FROM pg_attribute pka
         WHERE pka.attrelid = c.oid AND pka.attnum = ANY(pk.conkey)
     )::text END AS primary_key_columns,
+    a.attgenerated <> '' OR a.attidentity = 'a' AS made_by_table,
     c.relname
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
@@ -155,8 +156,9 @@ enum Column {
     primaryKeyOidColumn,
     primaryKeyNameColumn,
     primaryKeyColumnsColumn,
+    madeByTableColumn,
 };
-static_assert(primaryKeyColumnsColumn + 1 == PostgreSQLSchemaReader::tableNameColumn);
+static_assert(madeByTableColumn + 1 == PostgreSQLSchemaReader::tableNameColumn);
 
 // A whole number as the server writes it, without a detour through QString.
 qint64 number(const PGresult *result, int row, int column)
@@ -305,7 +307,9 @@ DatabaseSchemaResult PostgreSQLSchemaReader::readColumns(const PGresult *result,
         column.checkConstraint = QString();
         column.columnDefault = optionalText(result, row, defaultColumn).value_or(QString());
         column.comment = QString();
-        column.isReadOnly = false;
+        // A generated column, or an identity the table always assigns, refuses a value of the
+        // user's: a pasted row leaves it out and its cells are not edited.
+        column.isReadOnly = *PQgetvalue(result, row, madeByTableColumn) == 't';
         column.typeSchema = optionalText(result, row, typeSchemaColumn);
         column.typeName = optionalText(result, row, typeNameColumn);
         // The primary key comes first, so that a key column reads as one (isPrimaryKey).

@@ -21,7 +21,7 @@ namespace vorn {
 class PostgreSQLSchemaReader {
 public:
     // Where the statements of columns carry the table's name.
-    static constexpr int tableNameColumn = 20;
+    static constexpr int tableNameColumn = 21;
     // Columns in table order with type, nullability, default, enum labels, and one row per
     // foreign key a column belongs to (key columns paired by position).
     static const QByteArray columnsStatement;
