@@ -425,7 +425,11 @@ QCoro::Task<> MongoDBDriver::updateDocument(QString collection, std::optional<QS
             const auto replacement = MongoDBValueConverter::mergeDocument(**stored, data);
             BSONDocumentPointer reply(bson_new());
             bson_error_t error;
-            if (!mongoc_collection_replace_one(target.get(), filter->get(), replacement.get(), nullptr, reply.get(), &error))
+            // The client refuses an empty field name by default, which the server allows and the
+            // stored document may hold: only the text's encoding is checked.
+            BSONDocumentPointer options(bson_new());
+            BSON_APPEND_INT32(options.get(), "validate", BSON_VALIDATE_UTF8 | BSON_VALIDATE_UTF8_ALLOW_NULL);
+            if (!mongoc_collection_replace_one(target.get(), filter->get(), replacement.get(), options.get(), reply.get(), &error))
                 throw MongoClientError(error);
             if (replyCount(*reply, "matchedCount") != 1)
                 throw MongoError::invalidData("The document is no longer in the collection.");

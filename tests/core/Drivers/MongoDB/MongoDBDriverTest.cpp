@@ -316,6 +316,20 @@ TEST_F(MongoDBDriverWriteTest, InsertsEveryValueKindAndRefusesADuplicateID)
     EXPECT_EQ(test::pymongo(database_, "print(len(list(db.docs.find())))"), "1");
 }
 
+// A document the server holds with an empty field name (it allows them) saves after an edit of
+// another field, keeping that field.
+TEST_F(MongoDBDriverWriteTest, ADocumentWithAnEmptyFieldNameSavesAnEditOfAnotherField)
+{
+    test::pymongo(database_, R"py(db.docs.insert_one({"_id": 1, "weird": {"": 3}, "note": "before"}))py");
+    const auto found = wait(driver_.findDocuments(page("docs")));
+    ASSERT_EQ(found.rawRows.size(), 1);
+    ASSERT_TRUE(found.rawValue(0, "weird"));
+    wait(driver_.updateDocument("docs", std::nullopt, {.columnName = "_id", .value = DatabaseValue::ofInt(1)},
+                                {{"_id", DatabaseValue::ofInt(1)}, {"weird", *found.rawValue(0, "weird")},
+                                 {"note", DatabaseValue::ofString("after")}}));
+    EXPECT_EQ(read("{}"), R"([{"_id": {"$numberInt": "1"}, "weird": {"": {"$numberInt": "3"}}, "note": "after"}])");
+}
+
 // The card's text, edited in one field and saved, leaves every other stored value as it was.
 TEST_F(MongoDBDriverWriteTest, SavingTheDocumentTextKeepsWhatTheUserDidNotChange)
 {
