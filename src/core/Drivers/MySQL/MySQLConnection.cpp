@@ -67,17 +67,22 @@ MySQLConnection::~MySQLConnection()
 void MySQLConnection::fail()
 {
     const unsigned code = mysql_errno(mysql_);
-    if (endsSession(code))
+    if (endsSession(code)) {
         broken_ = true;
+        if (heldTransaction_)
+            throw MySQLClientError(code, transactionLostMessage);
+    }
     throw MySQLClientError(code, QString::fromUtf8(mysql_error(mysql_)));
 }
 
 void MySQLConnection::failStatement(MYSQL_STMT *statement)
 {
     const unsigned code = mysql_stmt_errno(statement);
-    if (endsSession(code))
+    const bool lost = endsSession(code);
+    if (lost)
         broken_ = true;
-    MySQLClientError error(code, QString::fromUtf8(mysql_stmt_error(statement)));
+    MySQLClientError error(code, lost && heldTransaction_ ? transactionLostMessage
+                                                        : QString::fromUtf8(mysql_stmt_error(statement)));
     mysql_stmt_close(statement);
     throw error;
 }
@@ -184,6 +189,7 @@ QCoro::Task<> MySQLConnection::send(const QByteArray &sql)
 {
     if (broken_)
         throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
+    heldTransaction_ = holdsTransaction();
     int error = 0;
     co_await drive([&] { return mysql_real_query_start(&error, mysql_, sql.constData(), sql.size()); },
                    [&](int event) { return mysql_real_query_cont(&error, mysql_, event); });
@@ -238,6 +244,7 @@ QCoro::Task<MYSQL_STMT *> MySQLConnection::prepare(const QByteArray &sql)
 {
     if (broken_)
         throw MySQLClientError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"));
+    heldTransaction_ = holdsTransaction();
     MYSQL_STMT *statement = mysql_stmt_init(mysql_);
     if (!statement)
         fail();
@@ -393,6 +400,23 @@ bool MySQLConnection::inTransaction() const
     unsigned status = 0;
     mariadb_get_infov(mysql_, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+bool MySQLConnection::holdsTransaction() const
+{
+    if (!mysql_)
+        return false;
+    // The status the server sent with the last statement's answer.
+    unsigned status = 0;
+    mariadb_get_infov(mysql_, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return ((status & SERVER_STATUS_IN_TRANS) && !(status & SERVER_STATUS_IN_TRANS_READONLY))
+        || !(status & SERVER_STATUS_AUTOCOMMIT);
+}
+
+bool MySQLConnection::endedInTransaction() const
+{
+    // A statement that met the end has told its caller already.
+    return mysql_ && !broken_ && !isOpen() && holdsTransaction();
 }
 
 unsigned long MySQLConnection::threadID() const

@@ -80,6 +80,16 @@ public:
     // error was seen.
     bool isOpen() const;
     bool inTransaction() const;
+    // The session holds what its loss would undo: a transaction that may have written, or
+    // autocommit turned off. A read-only transaction has written nothing (the driver's own reads
+    // run in one).
+    bool holdsTransaction() const;
+    // The server ended the session while it held a transaction, and no statement has met the
+    // end yet.
+    bool endedInTransaction() const;
+    // A lost session's transaction is gone with it: what follows must not run in autocommit.
+    static inline const QString transactionLostMessage =
+        QStringLiteral("The connection of the open transaction was lost: the server rolled the transaction back");
     // The thread's event loop has had a turn since the last wait: the waits answered on the
     // socket itself count afresh.
     void loopHadTurn() { quickWaits_ = 0; }
@@ -106,6 +116,8 @@ private:
     // Waits answered on the socket itself since the event loop last had a turn.
     int quickWaits_ = 0;
     bool broken_ = false;
+    // holdsTransaction() when the statement under way was sent.
+    bool heldTransaction_ = false;
 };
 
 } // namespace vorn

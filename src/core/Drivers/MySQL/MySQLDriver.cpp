@@ -31,6 +31,18 @@ DatabaseError clientError(const MySQLClientError &error)
     return DatabaseError::operationFailed(error.message());
 }
 
+DatabaseError transactionLost()
+{
+    return DatabaseError::connectionFailed(MySQLConnection::transactionLostMessage);
+}
+
+// A failure that must reach the user even where a read's failure is otherwise passed over.
+bool isTransactionLoss(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const DatabaseError *>(&error);
+    return failure && failure->message() == MySQLConnection::transactionLostMessage;
+}
+
 // In a catalog statement's binds, the place of the current database's name.
 const DatabaseValue currentDatabase = DatabaseValue::null();
 
@@ -154,6 +166,12 @@ QCoro::Task<std::shared_ptr<MySQLConnection>> MySQLDriver::ensureConnected()
         }
         co_return live;
     }
+    // The rest of the transaction must not run in autocommit on a new session: the operation that
+    // meets the loss fails, running nothing, and the next one opens a fresh session.
+    if (connection_ && connection_->endedInTransaction()) {
+        connection_.reset();
+        throw transactionLost();
+    }
     co_return co_await replaceConnection();
 }
 
@@ -242,8 +260,15 @@ QCoro::Task<> MySQLDriver::reconnect()
             try {
                 co_await connection->query("SELECT 1");
                 co_return;
-            } catch (const MySQLClientError &) {
+            } catch (const MySQLClientError &error) {
+                if (error.message() == MySQLConnection::transactionLostMessage) {
+                    connection_.reset();
+                    throw transactionLost();
+                }
             }
+        } else if (connection && connection->endedInTransaction()) {
+            connection_.reset();
+            throw transactionLost();
         }
         co_await replaceConnection();
     });
@@ -493,7 +518,9 @@ QCoro::Task<QString> MySQLDriver::buildSchemaPrompt(QString table)
         std::optional<DatabaseSchemaResult> schema;
         try {
             schema = co_await schemaOf(table);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            if (isTransactionLoss(error))
+                throw;
         }
         co_return MySQLCatalog::schemaPrompt(schema, table);
     });
@@ -510,7 +537,9 @@ QCoro::Task<QString> MySQLDriver::buildAICommandPromptSystemPrompt(QString)
     std::optional<QList<CollectionHandle>> tables;
     try {
         tables = co_await listCollections(std::nullopt);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        if (isTransactionLoss(error))
+            throw;
     }
     co_return MySQLCatalog::commandPrompt(tables, options_.clock());
 }

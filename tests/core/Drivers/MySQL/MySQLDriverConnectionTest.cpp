@@ -178,3 +178,136 @@ TEST_F(MySQLDriverConnectionTest, TwoCallsOnADeadSessionShareOneFailedReconnecti
     proxy.closeWriteChannel();
     proxy.waitForFinished(5000);
 }
+
+namespace {
+
+// Kills the driver's session from a second client and waits until the driver's socket has seen
+// the end, as a session ended while idle.
+void killSession(const QString &id)
+{
+    my::run(QStringLiteral("KILL CONNECTION %1").arg(id));
+    ASSERT_TRUE(test::runEventLoopUntil(
+        [&] { return my::run(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id)) == u"0"; },
+        std::chrono::seconds(10)));
+    QThread::msleep(50);
+}
+
+QString sessionID(MySQLDriver &driver)
+{
+    return my::cell(test::wait(driver.executeRawQuery("SELECT CONNECTION_ID() AS id", std::nullopt))[0], 0, "id");
+}
+
+const QString artists = QStringLiteral("CREATE TABLE Artist (ArtistId INT PRIMARY KEY, Name VARCHAR(20)) ENGINE=InnoDB;"
+                                       "INSERT INTO Artist VALUES (1, 'A'), (2, 'B');");
+
+const std::string lost = "The connection of the open transaction was lost: the server rolled the transaction back";
+
+QString artistNames(const QString &database)
+{
+    return my::run(QStringLiteral("SELECT Name FROM Artist ORDER BY ArtistId"), database);
+}
+
+QCoro::Task<> renameArtist(MySQLDriver &driver, int id, const char *name)
+{
+    co_await driver.updateDocument("Artist", std::nullopt, DatabaseRecordID{QStringLiteral("ArtistId"), DatabaseValue::ofInt(id)},
+                                   {{"Name", DatabaseValue::ofString(QString::fromUtf8(name))}});
+}
+
+} // namespace
+
+TEST_F(MySQLDriverConnectionTest, AKilledSessionsOpenTransactionFailsTheNextOperationAndNothingOfItRunsAlone)
+{
+    const QString database = QStringLiteral("vorn_lost_transaction");
+    struct Case {
+        const char *name;
+        std::function<void(MySQLDriver &)> open;
+        std::function<QCoro::Task<>(MySQLDriver &)> next;
+    };
+    const auto raw = [](const char *sql) {
+        return [sql](MySQLDriver &driver) -> QCoro::Task<> { co_await driver.executeRawQuery(sql, std::nullopt); };
+    };
+    const std::vector<Case> cases{
+        {"text then text",
+         [](MySQLDriver &driver) {
+             test::wait(driver.executeRawQuery("START TRANSACTION; UPDATE Artist SET Name='TX1' WHERE ArtistId=1", std::nullopt));
+         },
+         raw("UPDATE Artist SET Name='TX2' WHERE ArtistId=2; COMMIT")},
+        {"grid edit then grid edit",
+         [](MySQLDriver &driver) {
+             test::wait(driver.executeRawQuery("START TRANSACTION", std::nullopt));
+             test::wait(renameArtist(driver, 1, "Grid1"));
+         },
+         [](MySQLDriver &driver) { return renameArtist(driver, 2, "Grid2"); }},
+        {"grid edit then refresh",
+         [](MySQLDriver &driver) {
+             test::wait(driver.executeRawQuery("START TRANSACTION", std::nullopt));
+             test::wait(renameArtist(driver, 1, "Grid1"));
+         },
+         [](MySQLDriver &driver) -> QCoro::Task<> { co_await driver.findDocuments({.collection = "Artist", .limit = 10}); }},
+        // The ROLLBACK would find nothing to undo on a session in autocommit.
+        {"autocommit off then rollback",
+         [](MySQLDriver &driver) { test::wait(driver.executeRawQuery("SET autocommit = 0", std::nullopt)); },
+         raw("UPDATE Artist SET Name='TX2' WHERE ArtistId=2; ROLLBACK")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        my::recreate(database, artists);
+        MySQLDriver driver;
+        test::wait(driver.connect(my::uri(database, "ssl-mode=disable")));
+        const QString killed = sessionID(driver);
+        c.open(driver);
+        killSession(killed);
+
+        EXPECT_THAT(failure(c.next(driver)), ::testing::HasSubstr(lost));
+        EXPECT_EQ(artistNames(database), "A\nB");
+        // A fresh session in autocommit serves what follows.
+        EXPECT_NE(sessionID(driver), killed);
+        test::wait(driver.executeRawQuery("UPDATE Artist SET Name='Fresh' WHERE ArtistId=2", std::nullopt));
+        EXPECT_EQ(artistNames(database), "A\nFresh");
+    }
+}
+
+TEST_F(MySQLDriverConnectionTest, AStatementCutOffInsideATransactionSaysTheTransactionIsLost)
+{
+    const QString database = QStringLiteral("vorn_lost_mid_statement");
+    my::recreate(database, artists);
+    MySQLDriver driver;
+    test::wait(driver.connect(my::uri(database, "ssl-mode=disable")));
+    const QString killed = sessionID(driver);
+    test::wait(driver.executeRawQuery("START TRANSACTION; UPDATE Artist SET Name='TX1' WHERE ArtistId=1", std::nullopt));
+
+    auto running = driver.executeRawQuery("SELECT SLEEP(30)", std::nullopt);
+    ASSERT_TRUE(test::runEventLoopUntil(
+        [&] {
+            return my::run(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'")
+                               .arg(killed)) == u"1";
+        },
+        std::chrono::seconds(10)));
+    my::run(QStringLiteral("KILL CONNECTION %1").arg(killed));
+    EXPECT_THAT(failure(std::move(running)), ::testing::HasSubstr(lost));
+
+    // Told once: the next text runs on a fresh session.
+    test::wait(driver.executeRawQuery("UPDATE Artist SET Name='TX2' WHERE ArtistId=2; COMMIT", std::nullopt));
+    EXPECT_EQ(artistNames(database), "A\nTX2");
+}
+
+TEST_F(MySQLDriverConnectionTest, AKilledSessionWithNothingToLoseReconnectsSilently)
+{
+    const QString database = QStringLiteral("vorn_nothing_lost");
+    // Each leaves no transaction that has written: committed, ended by DDL's implicit commit, or
+    // read-only.
+    for (const char *opened : {"START TRANSACTION; UPDATE Artist SET Name='C' WHERE ArtistId=1; COMMIT",
+                               "START TRANSACTION; UPDATE Artist SET Name='C' WHERE ArtistId=1; CREATE TABLE t (id INT)",
+                               "START TRANSACTION READ ONLY; SELECT * FROM Artist"}) {
+        SCOPED_TRACE(opened);
+        my::recreate(database, artists);
+        MySQLDriver driver;
+        test::wait(driver.connect(my::uri(database, "ssl-mode=disable")));
+        const QString killed = sessionID(driver);
+        test::wait(driver.executeRawQuery(opened, std::nullopt));
+        killSession(killed);
+        test::wait(renameArtist(driver, 2, "D"));
+        EXPECT_NE(sessionID(driver), killed);
+        EXPECT_EQ(my::run(QStringLiteral("SELECT Name FROM Artist WHERE ArtistId = 2"), database), "D");
+    }
+}
