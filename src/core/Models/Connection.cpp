@@ -14,6 +14,7 @@ static const auto &allCasesOf(DatabaseType)
 #include "Services/BookmarkManager.h"
 #include "Utilities/KeychainHelper.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -221,6 +222,33 @@ QString Connection::connectionUri() const
             return u'/' + *defaultDatabase_;
     }
     return stored;
+}
+
+std::optional<QString> Connection::namedDatabase() const
+{
+    // As connectionUri() puts it together: the default database wins wherever it is put in.
+    if (databaseType_ == DatabaseType::convex || databaseType_ == DatabaseType::sqlite)
+        return std::nullopt;
+    const QString stored = url_.value_or(QString());
+    const auto parts = splitURI(stored);
+    if (presentAndNotEmpty(defaultDatabase_) && (fieldsComplete() || parts || stored.isEmpty()))
+        return defaultDatabase_;
+    if (fieldsComplete())
+        return std::nullopt;
+    if (parts) {
+        if (parts->path.size() <= 1)
+            return std::nullopt;
+        return QUrl::fromPercentEncoding(parts->path.mid(1).toUtf8());
+    }
+    // A key-value string: its dbname, bare or single-quoted with backslash escapes.
+    static const QRegularExpression dbname(QStringLiteral("(?:^|\\s)dbname\\s*=\\s*(?:'((?:[^'\\\\]|\\\\.)+)'|([^\\s']+))"));
+    const QRegularExpressionMatch match = dbname.match(stored);
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (match.hasCaptured(2))
+        return match.captured(2);
+    static const QRegularExpression escape(QStringLiteral("\\\\(.)"));
+    return match.captured(1).replace(escape, QStringLiteral("\\1"));
 }
 
 QString Connection::copyableConnectionUri() const

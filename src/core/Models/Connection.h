@@ -96,6 +96,11 @@ public:
     // otherwise `uri` unchanged (`secret` is not asked).
     static QString joinPassword(const QString &uri, const std::function<std::optional<QString>()> &secret);
 
+    // The database the connection opens when none is chosen: its default database, or else the
+    // one its URI's path or key-value dbname names (decoded); absent when it names none, and for
+    // Convex and SQLite, whose connections name no database.
+    std::optional<QString> namedDatabase() const;
+
     // A short text for lists and headers with any password masked; absent for Convex.
     std::optional<QString> displayUrl() const;
 

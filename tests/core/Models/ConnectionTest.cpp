@@ -224,3 +224,33 @@ TEST(ConnectionModelTest, NewConnectionsHaveTheirDefaults)
     EXPECT_EQ(connectionColorFromRawValue(u"LightBlue"), std::nullopt);
     EXPECT_EQ(allConnectionColors.size(), 18u);
 }
+
+TEST(ConnectionModelTest, TheNamedDatabaseIsTheOneTheConnectionOpensWithoutAChoice)
+{
+    const struct {
+        const char *name;
+        DatabaseType type;
+        QString url;
+        std::optional<QString> database;
+        std::optional<QString> named;
+    } uris[] = {
+        {"the path, decoded", DatabaseType::postgres, "postgresql://u@h:5432/my%20db?sslmode=require", {}, QStringLiteral("my db")},
+        {"the default database replaces the path", DatabaseType::mysql, "mysql://h/Chinook", QStringLiteral("other"), QStringLiteral("other")},
+        {"no path", DatabaseType::postgres, "postgresql://h?sslmode=require", {}, std::nullopt},
+        {"a host list with an empty path", DatabaseType::mongodb, "mongodb://a:1,b:2/?replicaSet=rs", {}, std::nullopt},
+        {"a key-value string keeps its dbname over the default", DatabaseType::postgres, "host=h dbname=a", QStringLiteral("b"), QStringLiteral("a")},
+        {"a quoted dbname", DatabaseType::postgres, R"(host=h dbname = 'it\'s x')", {}, QStringLiteral("it's x")},
+        {"a key-value string without one", DatabaseType::postgres, "host=h user=u", QStringLiteral("b"), std::nullopt},
+        {"no URI at all", DatabaseType::postgres, "", QStringLiteral("shop"), QStringLiteral("shop")},
+        {"SQLite names none", DatabaseType::sqlite, "file:///a/b.db", {}, std::nullopt},
+    };
+    for (const auto &c : uris) {
+        const Connection connection(c.type, c.url, QStringLiteral("c"), ConnectionColor::teal, ConnectionEnvironment::local, c.database);
+        EXPECT_EQ(connection.namedDatabase(), c.named) << c.name;
+    }
+    const Connection fields({.databaseType = DatabaseType::postgres, .name = "n", .hostname = "h", .port = "5432", .username = "u",
+                             .database = QStringLiteral("shop")});
+    EXPECT_EQ(fields.namedDatabase(), QStringLiteral("shop"));
+    const Connection noDatabase({.databaseType = DatabaseType::mysql, .name = "n", .hostname = "h", .port = "3306", .username = "u"});
+    EXPECT_EQ(noDatabase.namedDatabase(), std::nullopt);
+}

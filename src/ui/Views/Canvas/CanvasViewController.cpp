@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,6 +48,27 @@ private:
     QWidget *zoomOverlay_;
     QWidget *loadingOverlay_;
 };
+
+QString connectionId(const ConnectionInstance &instance)
+{
+    const std::shared_ptr<Connection> &connection = instance.connection();
+    return connection && !connection->keychainId().isEmpty() ? connection->keychainId() : QStringLiteral("unknown");
+}
+
+// QSettings reads "/" in a key as a group separator, so the record of a schema such as
+// "sales/eu" lies beneath the key of "sales", and remove() takes a key's sub-keys along: what
+// lies beneath is put back as it was.
+void removeRecord(QSettings &settings, const QString &key)
+{
+    QList<std::pair<QString, QVariant>> beneath;
+    settings.beginGroup(key);
+    for (const QString &child : settings.allKeys())
+        beneath.append({child, settings.value(child)});
+    settings.endGroup();
+    settings.remove(key);
+    for (const auto &[child, value] : beneath)
+        settings.setValue(key + QLatin1Char('/') + child, value);
+}
 
 } // namespace
 
@@ -163,7 +185,7 @@ void CanvasViewController::generateERD(std::optional<QString> schema)
     loadingOverlay_->show();
     loadingOverlay_->raise();
     detach([self = QPointer<CanvasViewController>(this), instance = instance_, generator = generator_,
-            schema = std::move(schema)]() -> QCoro::Task<> {
+            schema = std::move(schema), database = connectedDatabase()]() -> QCoro::Task<> {
         std::optional<CanvasDocument> document;
         try {
             document = co_await generator(*instance, schema);
@@ -174,9 +196,10 @@ void CanvasViewController::generateERD(std::optional<QString> schema)
             co_return;
         if (document) {
             // Under this schema's key: a choice made meanwhile has already moved currentSchema_.
-            self->restoreSavedPositions(*document, self->layoutStorageKey(schema));
+            self->restoreSavedPositions(*document, schema, database);
             self->canvasView_->setDocument(std::move(*document));
             self->shownSchema_ = schema;
+            self->shownDatabase_ = database;
             self->updateZoomState();
         }
         self->loadingOverlay_->hide();
@@ -200,27 +223,60 @@ void CanvasViewController::updateZoomState()
     zoomOverlay_->setZoomPercentage(int(std::trunc(canvasView_->document().viewport.zoomLevel * 100)));
 }
 
-QString CanvasViewController::layoutStorageKey() const
+QString CanvasViewController::connectedDatabase() const
 {
-    return layoutStorageKey(currentSchema_);
+    const DatabaseHandle database = instance_->connectedDatabase();
+    return database ? database->name() : QString();
 }
 
-QString CanvasViewController::layoutStorageKey(const std::optional<QString> &schema) const
+QString CanvasViewController::shownDatabase() const
 {
-    // The connection's own id: two connections that both show "public" keep apart layouts.
+    return shownDatabase_.value_or(connectedDatabase());
+}
+
+QString CanvasViewController::layoutStorageKey() const
+{
+    return layoutStorageKey(currentSchema_, shownDatabase());
+}
+
+QString CanvasViewController::layoutStorageKey(const std::optional<QString> &schema, const QString &database) const
+{
+    // The connection's own id and the database: two connections, or two databases of one, that
+    // both show "public" keep apart layouts. The "." after the id keeps these keys apart from the
+    // older ones, where an "_" and any schema name followed; the database is encoded, "_" too.
+    const QString encodedDatabase = QString::fromLatin1(QUrl::toPercentEncoding(database, {}, "_"));
+    return QStringLiteral("erdLayout_") + connectionId(*instance_) + QLatin1Char('.') + encodedDatabase + QLatin1Char('_')
+        + schema.value_or(QStringLiteral("all"));
+}
+
+std::optional<QString> CanvasViewController::legacyLayoutStorageKey(const std::optional<QString> &schema,
+                                                                    const QString &database) const
+{
+    // A SQLite connection has its one database; elsewhere such a record was drawn on the database
+    // the connection opens by itself, unless the user had switched first.
     const std::shared_ptr<Connection> &connection = instance_->connection();
-    const QString id = connection && !connection->keychainId().isEmpty() ? connection->keychainId() : QStringLiteral("unknown");
-    return QStringLiteral("erdLayout_") + id + QLatin1Char('_') + schema.value_or(QStringLiteral("all"));
+    const bool savedHere = instance_->databaseType() == DatabaseType::sqlite
+        || (connection && !database.isEmpty() && connection->namedDatabase() == database);
+    if (!savedHere)
+        return std::nullopt;
+    return QStringLiteral("erdLayout_") + connectionId(*instance_) + QLatin1Char('_') + schema.value_or(QStringLiteral("all"));
 }
 
 void CanvasViewController::restoreSavedPositions(CanvasDocument &document) const
 {
-    restoreSavedPositions(document, layoutStorageKey());
+    restoreSavedPositions(document, currentSchema_, shownDatabase());
 }
 
-void CanvasViewController::restoreSavedPositions(CanvasDocument &document, const QString &key) const
+void CanvasViewController::restoreSavedPositions(CanvasDocument &document, const std::optional<QString> &schema,
+                                                 const QString &database) const
 {
-    const QVariant stored = QSettings().value(key);
+    QSettings settings;
+    const QString key = layoutStorageKey(schema, database);
+    QVariant stored = settings.value(key);
+    // A layout saved before the key named the database serves until the database saves its own.
+    if (!settings.contains(key))
+        if (const auto legacy = legacyLayoutStorageKey(schema, database))
+            stored = settings.value(*legacy);
     if (stored.typeId() != QMetaType::QByteArray)
         return;
     QJsonParseError error;
@@ -273,24 +329,22 @@ void CanvasViewController::saveNodePositions() const
     for (const CanvasNode &node : canvasView_->document().nodes)
         if (const ERDTableData *table = node.tableData())
             positions.insert(table->tableName, QJsonObject{{QStringLiteral("x"), node.position.x()}, {QStringLiteral("y"), node.position.y()}});
-    QSettings().setValue(layoutStorageKey(), QJsonDocument(positions).toJson(QJsonDocument::Compact));
+    QSettings settings;
+    const QString database = shownDatabase();
+    settings.setValue(layoutStorageKey(currentSchema_, database), QJsonDocument(positions).toJson(QJsonDocument::Compact));
+    // The database's own record now holds what it inherited.
+    if (const auto legacy = legacyLayoutStorageKey(currentSchema_, database))
+        removeRecord(settings, *legacy);
 }
 
 void CanvasViewController::clearSavedPositions() const
 {
-    // QSettings reads "/" in a key as a group separator, so the record of a schema such as
-    // "sales/eu" lies beneath the key of "sales", and remove() takes a key's sub-keys along:
-    // what lies beneath is put back as it was.
+    // The inherited record goes too, or it would come back in place of the one forgotten.
     QSettings settings;
-    const QString key = layoutStorageKey();
-    QList<std::pair<QString, QVariant>> beneath;
-    settings.beginGroup(key);
-    for (const QString &child : settings.allKeys())
-        beneath.append({child, settings.value(child)});
-    settings.endGroup();
-    settings.remove(key);
-    for (const auto &[child, value] : beneath)
-        settings.setValue(key + QLatin1Char('/') + child, value);
+    const QString database = shownDatabase();
+    removeRecord(settings, layoutStorageKey(currentSchema_, database));
+    if (const auto legacy = legacyLayoutStorageKey(currentSchema_, database))
+        removeRecord(settings, *legacy);
 }
 
 void CanvasViewController::canvasDidChangeSelection(const QSet<QUuid> &) {}

@@ -25,7 +25,7 @@ class ConnectionInstance;
 // The "Schema Visualizer" tab: lists the connection's schemas, has the schema reader build one
 // schema's diagram, lays the user's saved card positions over it and shows it on the canvas,
 // with the schema pill and the zoom pill floating above. Card positions are saved per
-// connection and schema at the end of every card drag.
+// connection, database and schema at the end of every card drag.
 class CanvasViewController final : public QObject, public CanvasViewDelegate, public CanvasToolbarViewDelegate {
     Q_OBJECT
 public:
@@ -51,7 +51,8 @@ public:
 
     void setGenerator(Generator generator) { generator_ = std::move(generator); }
 
-    // "erdLayout_<the connection's own id>_<schema or all>".
+    // "erdLayout_<the connection's own id>.<database>_<schema or all>", the database being the
+    // one of the diagram shown (percent-encoded, "_" too, so that no two names meet in one key).
     QString layoutStorageKey() const;
     void restoreSavedPositions(CanvasDocument &document) const;
     void saveNodePositions() const;
@@ -73,8 +74,14 @@ signals:
 
 private:
     void loadSchemasAndGenerate();
-    QString layoutStorageKey(const std::optional<QString> &schema) const;
-    void restoreSavedPositions(CanvasDocument &document, const QString &key) const;
+    QString layoutStorageKey(const std::optional<QString> &schema, const QString &database) const;
+    // The key of the builds that kept one record per schema for all databases of a connection;
+    // absent unless `database` is the one such a record was most likely saved for.
+    std::optional<QString> legacyLayoutStorageKey(const std::optional<QString> &schema, const QString &database) const;
+    QString connectedDatabase() const;
+    // The database of the diagram on the canvas, else the connected one.
+    QString shownDatabase() const;
+    void restoreSavedPositions(CanvasDocument &document, const std::optional<QString> &schema, const QString &database) const;
     void updateZoomState();
     std::function<void()> zoomAction(void (CanvasView::*operation)());
 
@@ -91,6 +98,8 @@ private:
     std::optional<QString> currentSchema_;
     // The schema of the diagram on the canvas; none until one has been drawn.
     std::optional<std::optional<QString>> shownSchema_;
+    // The database that diagram was read from: the sidebar may have switched since.
+    std::optional<QString> shownDatabase_;
     // The latest schema asked for while a generation ran; it runs next.
     std::optional<std::optional<QString>> pendingSchema_;
 };

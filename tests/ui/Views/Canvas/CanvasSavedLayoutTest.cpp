@@ -9,6 +9,9 @@
 
 #include "Shared/StyledButton.h"
 
+#include "Models/Connection.h"
+#include "Protocols/DatabaseWrapper.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -47,6 +50,27 @@ QString schemasDatabase()
     return name;
 }
 
+// Another database of the same server: its "public" has a "p" too, beside a table of its own.
+QString otherDatabase()
+{
+    const QString name = QStringLiteral("vorn_canvas_layouts_other");
+    test::postgres::ensureDatabase(name, [](PGconn *connection) {
+        test::postgres::exec(connection, QStringLiteral(R"(
+            CREATE TABLE public.p (id integer PRIMARY KEY);
+            CREATE TABLE public.q (id integer PRIMARY KEY);
+        )"));
+    });
+    return name;
+}
+
+QMap<QString, QPointF> layout(const test::OpenCanvas &canvas)
+{
+    QMap<QString, QPointF> cards;
+    for (const CanvasNode &node : canvas.controller->canvasView()->document().nodes)
+        cards.insert(node.tableData()->tableName, node.position);
+    return cards;
+}
+
 QStringList sorted(QStringList names)
 {
     std::sort(names.begin(), names.end());
@@ -61,9 +85,101 @@ protected:
         instance = test::connectedInstance(DatabaseType::postgres, test::postgres::uri(schemasDatabase()), nullptr, QStringLiteral("public"));
     }
 
+    // As the sidebar's database list switches.
+    void switchTo(const QString &database)
+    {
+        test::wait(instance->databaseService()->switchActiveDatabase(std::make_shared<PlainDatabaseWrapper>(database)));
+        ASSERT_EQ(instance->connectedDatabase()->name(), database);
+    }
+    void resetLayout(const test::OpenCanvas &canvas)
+    {
+        canvas.controller->toolbarView()->resetLayoutButton()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return !canvas.controller->isGenerating(); }));
+    }
+
     test::PerTestSettings settings;
     std::shared_ptr<ConnectionInstance> instance;
 };
+
+TEST_F(CanvasSavedLayoutTest, EachDatabaseOfAConnectionKeepsItsOwnLayout)
+{
+    const QString own = schemasDatabase();
+    const QString other = otherDatabase();
+    switchTo(other);
+    QMap<QString, QPointF> otherReader;
+    {
+        test::OpenCanvas canvas(instance);
+        otherReader = layout(canvas);
+    }
+    ASSERT_EQ(otherReader.keys(), (QStringList{"p", "q"}));
+
+    switchTo(own);
+    test::OpenCanvas ownCanvas(instance);
+    const QMap<QString, QPointF> ownReader = layout(ownCanvas);
+    ownCanvas.drag(QStringLiteral("p"), {40, 20});
+    switchTo(other);
+    // The tab still shows the first database's cards: a drag there is that database's layout.
+    ownCanvas.drag(QStringLiteral("p"), {40, 20});
+    const QMap<QString, QPointF> ownDragged = layout(ownCanvas);
+    ASSERT_NE(ownDragged, ownReader);
+
+    QMap<QString, QPointF> otherDragged;
+    {
+        test::OpenCanvas canvas(instance);
+        EXPECT_EQ(layout(canvas), otherReader) << "the other database took the first one's layout";
+        canvas.drag(QStringLiteral("q"), {-40, 20});
+        otherDragged = layout(canvas);
+    }
+    switchTo(own);
+    {
+        test::OpenCanvas canvas(instance);
+        EXPECT_EQ(layout(canvas), ownDragged) << "the other database's drag replaced the first one's layout";
+        // Reset Layout forgets the shown database's layout only.
+        resetLayout(canvas);
+        EXPECT_EQ(layout(canvas), ownReader);
+    }
+    switchTo(other);
+    test::OpenCanvas canvas(instance);
+    EXPECT_EQ(layout(canvas), otherDragged);
+}
+
+// Builds that kept one record per schema for every database of a connection left layouts that
+// were made on the database the connection opens by itself.
+TEST_F(CanvasSavedLayoutTest, ALayoutSavedWithoutItsDatabaseServesTheConnectionsOwnDatabaseOnly)
+{
+    ASSERT_EQ(instance->connection()->namedDatabase(), schemasDatabase());
+    const QString oldKey = QStringLiteral("erdLayout_") + instance->connection()->keychainId() + QStringLiteral("_public");
+    const QByteArray oldRecord(R"({"p":{"x":11,"y":22}})");
+    QSettings().setValue(oldKey, oldRecord);
+
+    switchTo(otherDatabase());
+    {
+        test::OpenCanvas canvas(instance);
+        EXPECT_NE(canvas.card(QStringLiteral("p")).position, QPointF(11, 22)) << "another database inherited the layout";
+        canvas.drag(QStringLiteral("q"), {40, 20});
+    }
+    EXPECT_EQ(QSettings().value(oldKey), oldRecord) << "another database's save touched the old record";
+
+    switchTo(schemasDatabase());
+    test::OpenCanvas canvas(instance);
+    EXPECT_EQ(canvas.card(QStringLiteral("p")).position, QPointF(11, 22));
+    // Reset Layout forgets the inherited record too, or it would come back on the next drawing.
+    resetLayout(canvas);
+    EXPECT_NE(canvas.card(QStringLiteral("p")).position, QPointF(11, 22));
+    EXPECT_FALSE(QSettings().contains(oldKey));
+    canvas.choose(QStringLiteral("public"));
+    EXPECT_NE(canvas.card(QStringLiteral("p")).position, QPointF(11, 22));
+
+    // The first save moves the inherited record to the database's own key.
+    QSettings().setValue(oldKey, oldRecord);
+    canvas.choose(QStringLiteral("public"));
+    ASSERT_EQ(canvas.card(QStringLiteral("p")).position, QPointF(11, 22));
+    canvas.drag(QStringLiteral("p"), {40, 20});
+    const QPointF dragged = canvas.card(QStringLiteral("p")).position;
+    EXPECT_FALSE(QSettings().contains(oldKey));
+    canvas.choose(QStringLiteral("public"));
+    EXPECT_EQ(canvas.card(QStringLiteral("p")).position, dragged);
+}
 
 // The tab fails silently and keeps the diagram it showed; the schema of that diagram stays the
 // one the pill names and the one its drags save under.

@@ -146,6 +146,28 @@ TEST_F(CanvasViewControllerTest, ADragSavesEveryCardAndEachConnectionKeepsItsOwn
     EXPECT_EQ(positions(first->canvasView()->document()), positions(readerDocument()));
 }
 
+// Records of the builds whose key named no database: a SQLite connection's are its one
+// database's; one whose schema name spells out a database and a schema is still that schema's.
+TEST_F(CanvasViewControllerTest, LayoutsSavedWithoutTheirDatabaseAreReadOnlyWhereTheyBelong)
+{
+    const QByteArray record(R"({"T1":{"x":1,"y":2},"T2":{"x":3,"y":4},"T3":{"x":5,"y":6}})");
+    const QList<QPointF> restored{{1, 2}, {3, 4}, {5, 6}};
+    const auto sqlite = test::offlineInstance(DatabaseType::sqlite);
+    QSettings().setValue(QStringLiteral("erdLayout_") + sqlite->connection()->keychainId() + QStringLiteral("_all"), record);
+    CanvasViewController *controller = nullptr;
+    const auto sqliteView = open(sqlite, controller);
+    EXPECT_EQ(positions(controller->canvasView()->document()), restored);
+
+    // No database is connected here, so the older key of schema "_public" once read as the
+    // key of no database's "public".
+    const auto postgres = test::offlineInstance(DatabaseType::postgres);
+    QSettings().setValue(QStringLiteral("erdLayout_") + postgres->connection()->keychainId() + QStringLiteral("__public"), record);
+    const auto postgresView = open(postgres, controller);
+    controller->toolbarDidSelectSchema(QStringLiteral("public"));
+    settle(controller);
+    EXPECT_EQ(positions(controller->canvasView()->document()), positions(readerDocument()));
+}
+
 TEST_F(CanvasViewControllerTest, TheZoomLabelTruncatesTheZoomAndResetsTo100)
 {
     CanvasViewController *controller = nullptr;
