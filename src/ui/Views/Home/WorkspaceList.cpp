@@ -86,6 +86,16 @@ protected:
     }
 };
 
+// A wrapped label centred in a wider column. Aligned, the column gives it the width of its hint
+// but asks its height for the column's whole width, where the text takes fewer lines: both are
+// held to the maximum width, so every wrapped line shows.
+class CappedWrapLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {maximumWidth(), heightForWidth(maximumWidth())}; }
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 } // namespace
 
 QString rawValue(WorkspaceSortField field)
@@ -203,7 +213,7 @@ WorkspaceList::WorkspaceList(Actions actions, const HomeServices *services, QWid
     // One of the three is shown; the hidden ones take no room.
     emptyState_ = new WorkspaceEmptyState([this] { actions_.onCreateConnection(); });
     column->addWidget(emptyState_);
-    noResults_ = new QLabel;
+    noResults_ = new CappedWrapLabel;
     noResults_->setObjectName(QStringLiteral("noResults"));
     noResults_->setAlignment(Qt::AlignCenter);
     noResults_->setWordWrap(true);

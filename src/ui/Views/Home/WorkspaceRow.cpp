@@ -18,9 +18,13 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <unicode/udat.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -33,6 +37,78 @@ QLabel *columnLabel(const QString &text, int width, QWidget *parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
+
+// The row's title: one line as wide as the text when the row has the room, otherwise wrapped
+// within what the columns leave it, inside a long word too, so no name can widen the list.
+class WrappingTitle final : public QLabel {
+public:
+    WrappingTitle(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override
+    {
+        QTextLayout layout;
+        const QSizeF size = layOut(layout, -1);
+        const int width = std::max(1, int(std::ceil(size.width())));
+        return {width, int(std::ceil(size.height()))};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {std::min(sizeHint().width(), metrics.maxWidth()), metrics.height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        return int(std::ceil(layOut(layout, width).height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QTextLayout layout;
+        const QSizeF size = layOut(layout, width());
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        // Centred on the line like a label's text, beside a taller tag.
+        layout.draw(&painter, QPointF(0, std::max(0.0, (height() - size.height()) / 2)));
+    }
+
+private:
+    // Lines no wider than `width` (one line when negative); returns the space they take.
+    QSizeF layOut(QTextLayout &layout, int width) const
+    {
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(width < 0 ? QTextOption::ManualWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        const double leading = std::max(0.0, QFontMetricsF(font()).leading());
+        double y = 0;
+        double widest = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            // Unwrapped, the width only has to hold the text.
+            line.setLineWidth(width < 0 ? 1e6 : width);
+            if (y > 0)
+                y += leading;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        return {widest, y};
+    }
+};
 
 } // namespace
 
@@ -72,7 +148,7 @@ WorkspaceRow::WorkspaceRow(Content content, QWidget *parent) : QWidget(parent), 
     texts->setSpacing(2);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    title_ = new QLabel(content_.title, this);
+    title_ = new WrappingTitle(content_.title, this);
     title_->setObjectName(QStringLiteral("title"));
     titleLine->addWidget(title_);
     if (content_.statusTag) {

@@ -21,10 +21,11 @@ class Connection;
 class Notebook;
 
 // One entry of the workspace list: icon, title with its tag and subtitle, then the "Kind",
-// "Last Opened" and "Created" columns (100, 120, 120). A double click anywhere on it opens the
-// item, a right click shows its menu; a single click does nothing. The hover highlight spans the
-// whole widget, whose 10-point side padding reaches into the list's margin. Tab reaches it: a
-// focused row shows the highlight and the focus ring, and Return opens it.
+// "Last Opened" and "Created" columns (100, 120, 120); a title too long for its column wraps
+// within it. A double click anywhere on it opens the item, a right click shows its menu; a
+// single click does nothing. The hover highlight spans the whole widget, whose 10-point side
+// padding reaches into the list's margin. Tab reaches it: a focused row shows the highlight and
+// the focus ring, and Return opens it.
 class WorkspaceRow : public QWidget {
     Q_OBJECT
 public:

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -178,11 +179,27 @@ NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent
     root->addWidget(separator_, 0, Qt::AlignHCenter);
     root->addSpacing(4);
 
-    itemButtonsContainer_ = new QVBoxLayout;
+    // More items than the rail's height holds scroll, on the wheel and to the selected one,
+    // without a bar: the buttons keep their size and stay clear of the feedback button.
+    itemsScroll_ = new QScrollArea(this);
+    itemsScroll_->setObjectName(QStringLiteral("railItems"));
+    itemsScroll_->setFrameShape(QFrame::NoFrame);
+    itemsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemsScroll_->setFocusPolicy(Qt::NoFocus);
+    itemsScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    itemsScroll_->viewport()->setAutoFillBackground(false);
+    auto *items = new QWidget;
+    itemButtonsContainer_ = new QVBoxLayout(items);
     itemButtonsContainer_->setSpacing(0);
     itemButtonsContainer_->setContentsMargins(0, 0, 0, 0);
-    root->addLayout(itemButtonsContainer_);
-    root->addStretch(1);
+    // The column is as tall as its buttons and sits at the top of the scrolled area.
+    itemButtonsContainer_->setSizeConstraint(QLayout::SetFixedSize);
+    itemsScroll_->setWidget(items);
+    // setWidget turns the fill on; the window shows through.
+    items->setAutoFillBackground(false);
+    root->addWidget(itemsScroll_, 1);
+    root->addSpacing(4);
 
     feedbackButton_ = new SidebarIconButton(SidebarIconButton::Style::borderless, this);
     feedbackButton_->setIcon("exclamationmark.bubble.fill");
@@ -250,6 +267,8 @@ void NavigationSidebarViewController::rebuildItems()
     separator_->setVisible(!items.empty());
     for (const auto &item : items)
         itemButtonsContainer_->addWidget(makeItemButton(item), 0, Qt::AlignHCenter);
+    // Sized now, so the selection can be scrolled to at once.
+    itemButtonsContainer_->activate();
     updateSelection();
 }
 
@@ -332,6 +351,22 @@ void NavigationSidebarViewController::updateSelection()
         const auto kind = item->kind() == SidebarItem::Kind::connection ? TabType::Kind::connection : TabType::Kind::notebook;
         button->setSelected(active && active->kind() == kind && active->id() == item->uuid());
     }
+    revealSelection();
+}
+
+void NavigationSidebarViewController::revealSelection()
+{
+    for (auto *button : itemButtons()) {
+        if (button->isSelected())
+            itemsScroll_->ensureWidgetVisible(button, 0, 0);
+    }
+}
+
+void NavigationSidebarViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A shorter window keeps the selected item in view.
+    revealSelection();
 }
 
 void NavigationSidebarViewController::homeButtonTapped()

@@ -14,6 +14,7 @@
 class QVBoxLayout;
 class QFrame;
 class QMenu;
+class QScrollArea;
 
 namespace vorn {
 
@@ -82,9 +83,9 @@ private:
 };
 
 // The 50-point rail at the left edge of every window: home, a separator, one button per open
-// connection and notebook of the process (the shared registry's order), and the feedback button
-// at the bottom. Every rail rebuilds on each registry change and marks what its own window
-// shows. Main thread only.
+// connection and notebook of the process (the shared registry's order; they scroll when they
+// outgrow the rail), and the feedback button at the bottom. Every rail rebuilds on each registry
+// change and marks what its own window shows. Main thread only.
 class NavigationSidebarViewController final : public QWidget {
     Q_OBJECT
 public:
@@ -105,7 +106,11 @@ public:
     // The kind of window the rail sits in; none outside a registered window.
     std::optional<TabType> activeTabType() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void revealSelection();
     void homeButtonTapped();
     void feedbackButtonTapped();
     void itemButtonTapped(SidebarItemButton *button);
@@ -116,6 +121,7 @@ private:
     SidebarIconButton *homeButton_ = nullptr;
     QFrame *separator_ = nullptr;
     QVBoxLayout *itemButtonsContainer_ = nullptr;
+    QScrollArea *itemsScroll_ = nullptr;
     SidebarIconButton *feedbackButton_ = nullptr;
     QPointer<QWidget> feedbackPopover_;
     QPointer<SidebarViewModel> sidebarViewModel_;

@@ -43,12 +43,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -331,6 +333,75 @@ TEST_F(HomeViewTest, FilterFoldsAccentsAndCaseAndMatchesTheKindKeyword)
     list->setSearchText("  zebra  ");
     EXPECT_EQ(list->contentState(), "noResults");
     EXPECT_TRUE(list->noResultsText().contains("No workspace items match \"zebra\"."));
+}
+
+// "No Results" wraps within 400 points, centred, and is as tall as its wrapped lines: the
+// whole sentence shows, for a short search and a long one.
+TEST_F(HomeViewTest, NoResultsShowsTheWholeSentenceWithin400)
+{
+    store(connectionNamed("Orders"));
+    auto home = makeHome();
+    WorkspaceList *list = home->workspaceList();
+    auto *label = list->findChild<QLabel *>(QStringLiteral("noResults"));
+    ASSERT_NE(label, nullptr);
+    for (const QString &query : {QStringLiteral("no such thing here"),
+                                QStringLiteral("a far longer search that names nothing this workspace has ever held")}) {
+        SCOPED_TRACE(query.toStdString());
+        list->setSearchText(query);
+        QTest::qWait(20);
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_TRUE(list->noResultsText().contains(QStringLiteral("No workspace items match \"%1\".").arg(query)));
+        EXPECT_LE(label->width(), 400);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_NEAR(label->geometry().center().x(), list->rect().center().x(), 1);
+    }
+}
+
+// A name far wider than the window wraps within its column, a single long word too: the list
+// asks for no more than the window's width and every column stays in view; a short name keeps
+// its one line.
+TEST_F(HomeViewTest, LongNamesWrapWithinTheirColumnAndTheListFitsTheWindow)
+{
+    const QString words = QStringList(12, QStringLiteral("warehouse")).join(QLatin1Char(' '));
+    const QString word = QString(100, QLatin1Char('w'));
+    store(connectionNamed(words));
+    store(std::make_shared<Notebook>(word, "", NotebookStatus::exploratory));
+    store(connectionNamed("Orders"));
+    auto home = makeHome();
+    home->resize(700, 800);
+    QTest::qWait(20);
+    auto *scroll = home->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(scroll, nullptr);
+    QWidget *viewport = scroll->viewport();
+    WorkspaceList *list = home->workspaceList();
+    EXPECT_LE(list->minimumSizeHint().width(), viewport->width());
+    EXPECT_LE(scroll->widget()->width(), viewport->width());
+    const auto rightEdge = [viewport](QWidget *widget) { return widget->mapTo(viewport, QPoint(widget->width(), 0)).x(); };
+    EXPECT_LE(rightEdge(list->searchToggleButton()), viewport->width());
+
+    const int lineHeight = list->fontMetrics().height();
+    const struct {
+        QString name;
+        bool wraps;
+    } cases[] = {{words, true}, {word, true}, {QStringLiteral("Orders"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        WorkspaceRow *row = nullptr;
+        for (QWidget *candidate : list->rows()) {
+            if (static_cast<WorkspaceRow *>(candidate)->titleText() == c.name)
+                row = static_cast<WorkspaceRow *>(candidate);
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_LE(rightEdge(row), viewport->width());
+        auto *title = row->findChild<QLabel *>(QStringLiteral("title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_LE(title->geometry().right(), row->width());
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        if (c.wraps)
+            EXPECT_GE(title->height(), 2 * lineHeight);
+        else
+            EXPECT_LT(title->height(), 2 * lineHeight);
+    }
 }
 
 TEST_F(HomeViewTest, SearchFieldOpensOnCtrlFAndEscapeClearsThenCollapses)

@@ -4,12 +4,14 @@
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 #include "Views/Sidebar/FeedbackForm.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -155,6 +157,61 @@ TEST_F(NavigationRailTest, FeedbackButtonTogglesItsPopoverAndRowsOpenTheirAddres
     QTest::qWait(20);
     EXPECT_TRUE(!rail->feedbackPopover() || !rail->feedbackPopover()->isVisible());
     QTest::mouseRelease(rail->feedbackButton(), Qt::LeftButton);
+}
+
+// More items than a short window's rail holds: each button keeps its size and its 40-point
+// step, the column scrolls (to the selected item, and on the wheel) and the feedback button
+// stays clear of every button.
+TEST_F(NavigationRailTest, ManyItemsScrollInsteadOfOverlapping)
+{
+    auto &registry = SidebarItemRegistry::shared();
+    for (int i = 0; i < 20; ++i)
+        registry.addNotebook(QUuid::createUuid(), QStringLiteral("Notes"));
+    auto newest = openChinook(QStringLiteral("zulu"));
+    WindowController::switchToTab(TabType::connection(newest->id()));
+    auto *window = WindowController::getController(WindowTabGroup::keyWindow());
+    ASSERT_NE(window, home);
+    groupOf(window)->resize(800, 600);
+    settle();
+    auto *rail = railOf(window);
+    const QList<SidebarItemButton *> buttons = rail->itemButtons();
+    ASSERT_EQ(buttons.size(), 21);
+    ASSERT_TRUE(buttons.last()->isSelected());
+
+    // The part of `widget` its ancestors up to the rail leave in view, in the rail's coordinates.
+    const auto shownRect = [rail](QWidget *widget) {
+        QRect shown(widget->mapTo(rail, QPoint(0, 0)), widget->size());
+        for (QWidget *ancestor = widget->parentWidget(); ancestor && ancestor != rail; ancestor = ancestor->parentWidget())
+            shown &= QRect(ancestor->mapTo(rail, QPoint(0, 0)), ancestor->size());
+        return shown & rail->rect();
+    };
+    const QRect feedback = rail->feedbackButton()->geometry();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(buttons[i]->size(), QSize(50, 40));
+        if (i > 0)
+            EXPECT_EQ(buttons[i]->mapTo(rail, QPoint(0, 0)).y() - buttons[i - 1]->mapTo(rail, QPoint(0, 0)).y(), 40);
+        EXPECT_FALSE(shownRect(buttons[i]).intersects(feedback));
+    }
+    // The selected newest item is scrolled fully into view.
+    EXPECT_EQ(shownRect(buttons.last()).size(), QSize(50, 40));
+    EXPECT_TRUE(shownRect(buttons.first()).isEmpty());
+
+    // The wheel over the buttons scrolls back up to the first (sent where it lands once the
+    // buttons pass it on).
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *ancestor = buttons.last()->parentWidget(); ancestor && ancestor != rail && !area;
+         ancestor = ancestor->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(ancestor);
+    ASSERT_NE(area, nullptr);
+    for (int notch = 0; notch < 20 && shownRect(buttons.first()).height() < 40; ++notch) {
+        const QPointF at(25, 100);
+        QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+    }
+    EXPECT_EQ(shownRect(buttons.first()).size(), QSize(50, 40));
+    EXPECT_EQ(buttons.first()->mapTo(rail, QPoint(0, 0)).y(), rail->separator()->geometry().bottom() + 1 + 4);
 }
 
 } // namespace
