@@ -5,11 +5,12 @@
 #include "Database/DatabaseValue.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QTimeZone>
+#include <QDate>
 #include <QUuid>
 
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vorn {
@@ -77,6 +78,30 @@ QString oidText(const bson_oid_t *oid)
     return QString::fromLatin1(text, 24);
 }
 
+// ISO 8601 in UTC to the second. A BSON date spans about 292 million years either way; a year
+// outside 0000 to 9999 takes the expanded form, sign and at least four digits (+10000-01-01,
+// -0001-12-31 for 2 BC), where QDateTime writes nothing.
+QString isoDateText(std::int64_t milliseconds)
+{
+    constexpr std::int64_t millisecondsPerDay = 86'400'000;
+    constexpr std::int64_t julianDayOf1970 = 2'440'588;
+    std::int64_t days = milliseconds / millisecondsPerDay;
+    std::int64_t rest = milliseconds % millisecondsPerDay;
+    if (rest < 0) {
+        rest += millisecondsPerDay;
+        --days;
+    }
+    const QDate date = QDate::fromJulianDay(days + julianDayOf1970);
+    // QDate has no year 0: its year -1 is 1 BC, ISO 8601's year 0000.
+    const int year = date.year() < 0 ? date.year() + 1 : date.year();
+    const auto seconds = static_cast<int>(rest / 1000);
+    const char *format = year >= 0 && year <= 9999 ? "%04d-%02d-%02dT%02d:%02d:%02dZ" : "%+05d-%02d-%02dT%02d:%02d:%02dZ";
+    char text[80];
+    const int length = std::snprintf(text, sizeof text, format, year, date.month(), date.day(), seconds / 3600,
+                                     seconds / 60 % 60, seconds % 60);
+    return QString::fromLatin1(text, length);
+}
+
 int memberCount(const bson_iter_t *value)
 {
     bson_iter_t child;
@@ -134,10 +159,8 @@ MongoFormattedPrimitivePayload MongoDocumentFormatter::formatValuePayload(const 
                              .arg(QString::fromLatin1(bytes.toBase64()), subtypeName(subtype)),
                          Token::cyan, QStringLiteral("Binary"));
     }
-    case BSON_TYPE_DATE_TIME: {
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(bson_iter_date_time(value), Qt::UTC);
-        return primitive(time.toString(Qt::ISODate), Token::purple, QStringLiteral("Date"));
-    }
+    case BSON_TYPE_DATE_TIME:
+        return primitive(isoDateText(bson_iter_date_time(value)), Token::purple, QStringLiteral("Date"));
     case BSON_TYPE_BOOL:
         return primitive(bson_iter_bool(value) ? QStringLiteral("true") : QStringLiteral("false"), Token::green,
                          QStringLiteral("Boolean"));

@@ -132,6 +132,34 @@ TEST(MongoDocumentFormatterTest, TheDocumentTextReadsBackToTheStoredDocument)
     }
 }
 
+// A BSON date spans about 292 million years either way; every one shows as a text naming it,
+// expanded with a sign past four-digit years.
+TEST(MongoDocumentFormatterTest, DatesOfEveryYearShowTheirISOText)
+{
+    const struct {
+        const char *milliseconds;
+        const char *text;
+    } dates[] = {
+        {"253402300799999", "9999-12-31T23:59:59Z"},
+        {"253402300800000", "+10000-01-01T00:00:00Z"},
+        {"-1", "1969-12-31T23:59:59Z"},
+        {"-62135596800000", "0001-01-01T00:00:00Z"},
+        {"-62135596800001", "0000-12-31T23:59:59Z"},
+        {"-62167219200001", "-0001-12-31T23:59:59Z"},
+        {"9223372036854775807", "+292278994-08-17T07:12:55Z"},
+        {"-9223372036854775808", "-292275055-05-16T16:47:04Z"},
+    };
+    for (const auto &date : dates) {
+        SCOPED_TRACE(date.milliseconds);
+        const Document document(QStringLiteral(R"({"far": {"$date": {"$numberLong": "%1"}}})")
+                                    .arg(QString::fromLatin1(date.milliseconds)).toUtf8().constData());
+        const auto payload = MongoDocumentFormatter::formattedPayload(*document.bson);
+        EXPECT_EQ(payload.fields.at(0).formattedValue,
+                  (MongoFormattedPrimitivePayload{.value = QString::fromLatin1(date.text), .colorToken = Token::purple,
+                                                  .isExpandable = false, .type = "Date"}));
+    }
+}
+
 TEST(MongoDocumentFormatterTest, TheDocumentRowShowsTextsAndAnEmptyIDForOtherKinds)
 {
     const Document withString(R"({"_id": "not-an-oid", "n": {"$numberInt": "5"}, "n": "later"})");

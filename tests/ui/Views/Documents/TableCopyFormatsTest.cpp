@@ -1,13 +1,36 @@
 #include "ui/Views/Documents/GridTestSupport.h"
 
+#include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+
 #include <QClipboard>
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 using namespace vorn;
 using namespace vorn::test;
+namespace pg = vorn::test::postgres;
 
 namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Equal as stored: NaN matches NaN, and -0 does not match 0.
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+template <typename Number>
+Number readBack(const QString &text)
+{
+    const std::string digits = text.toStdString();
+    Number value{};
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    EXPECT_TRUE(result.ec == std::errc() && result.ptr == digits.data() + digits.size()) << digits;
+    return value;
+}
 
 QueryResult users(const QString &table = QStringLiteral("users"))
 {
@@ -139,6 +162,125 @@ TEST_F(TableCopyFormatsTest, ANumberWithoutJSONFormCopiesNothing)
     ShownGrid grid({.queryResult = page({{"x", "double"}}, {{DatabaseValue::ofDouble(std::nan(""))}}), .tableName = QStringLiteral("t")});
     EXPECT_EQ(copy(grid, {0}, &TableCoordinator::copyRowsAsJSON), "before");
     EXPECT_EQ(copy(grid, {0}, &TableCoordinator::copyRowsAsPlainText), "nan");
+}
+
+// What a copy holds reads back to the stored double: 16 digits are not always enough, and
+// values that need no more keep the text they always had.
+TEST_F(TableCopyFormatsTest, DoublesCopyAsTextThatReadsBackToTheSameValue)
+{
+    const struct {
+        double value;
+        const char *text;
+    } doubles[] = {
+        {0.30000000000000004, "0.30000000000000004"},
+        {12345678901234567890.0, "1.2345678901234567e+19"},
+        {1234567890123456.8, "1234567890123456.8"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "5e-324"},
+        {95.0440089966473, "95.0440089966473"},
+        {2.0, "2"},
+        {1.5, "1.5"},
+        {100.0, "100"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.0001, "0.0001"},
+        {1e-07, "1e-07"},
+        {-2.5e-10, "-2.5e-10"},
+        {123456789012345.6, "123456789012345.6"},
+        {9007199254740992.0, "9007199254740992"},
+        {1e16, "1e+16"},
+        {1e300, "1e+300"},
+        {-0.0, "-0"},
+    };
+    QList<QList<std::optional<DatabaseValue>>> rows;
+    QList<int> all;
+    for (const auto &d : doubles) {
+        all << int(rows.size());
+        rows << QList<std::optional<DatabaseValue>>{DatabaseValue::ofDouble(d.value)};
+    }
+    ShownGrid grid({.queryResult = page({{"x", "double precision"}}, rows), .tableName = QStringLiteral("t")}, QSize(900, 1000));
+    const QStringList lines = copy(grid, all, &TableCoordinator::copyRowsAsPlainText).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), std::ssize(doubles));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(doubles[i].text);
+        EXPECT_EQ(lines.at(i), QString::fromLatin1(doubles[i].text));
+        EXPECT_TRUE(sameDouble(readBack<double>(lines.at(i)), doubles[i].value));
+    }
+    // Every text format and the INSERT literal write the same digits.
+    const struct {
+        void (TableCoordinator::*command)();
+        const char *text;
+    } formats[] = {
+        {&TableCoordinator::copyRowsAsCSV, "0.30000000000000004"},
+        {&TableCoordinator::copyRowsAsCSVWithHeader, "x\n0.30000000000000004"},
+        {&TableCoordinator::copyRowsAsMarkdown, "| x |\n| --- |\n| 0.30000000000000004 |\n"},
+        {&TableCoordinator::copyRowsAsHTML,
+         "<table>\n  <thead>\n    <tr><th>x</th></tr>\n  </thead>\n  <tbody>\n    <tr><td>0.30000000000000004</td></tr>\n"
+         "  </tbody>\n</table>"},
+        {&TableCoordinator::copyRowsAsInsertStatement, "INSERT INTO \"t\" (\"x\") VALUES (0.30000000000000004);"},
+        {&TableCoordinator::copyRowsAsJSON, "[\n  {\n    \"x\" : 0.30000000000000004\n  }\n]"},
+    };
+    for (const auto &format : formats)
+        EXPECT_EQ(copy(grid, {0}, format.command), QString::fromLatin1(format.text));
+}
+
+// A bare nan or inf in an INSERT would be read as a column name; the quoted words are what
+// float columns read back. The text formats keep the words they always wrote.
+TEST_F(TableCopyFormatsTest, NonFiniteDoublesAreQuotedLiteralsInInsertStatements)
+{
+    ShownGrid grid({.queryResult = page({{"id", "integer"}, {"a", "double precision"}, {"b", "double precision"}, {"c", "real"}},
+                                        {{DatabaseValue::ofInt(3), DatabaseValue::ofDouble(std::nan("")),
+                                          DatabaseValue::ofDouble(infinity), DatabaseValue::ofDouble(-infinity)}}),
+                    .tableName = QStringLiteral("t")});
+    const struct {
+        void (TableCoordinator::*command)();
+        const char *text;
+    } formats[] = {
+        {&TableCoordinator::copyRowsAsInsertStatement,
+         "INSERT INTO \"t\" (\"id\", \"a\", \"b\", \"c\") VALUES (3, 'NaN', 'Infinity', '-Infinity');"},
+        {&TableCoordinator::copyRowsAsPlainText, "3\tnan\tinf\t-inf"},
+        {&TableCoordinator::copyRowsAsCSV, "3,nan,inf,-inf"},
+        {&TableCoordinator::copyRowsAsMarkdown, "| id | a | b | c |\n| --- | --- | --- | --- |\n| 3 | nan | inf | -inf |\n"},
+        {&TableCoordinator::copyRowsAsJSON, "before"},
+    };
+    for (const auto &format : formats)
+        EXPECT_EQ(copy(grid, {0}, format.command), QString::fromLatin1(format.text));
+}
+
+// The INSERT copy of float8 and float4 values, run on PostgreSQL, stores the values copied.
+TEST_F(TableCopyFormatsTest, InsertCopiesOfFloatsStoreTheSameValuesOnPostgreSQL)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const QList<double> doubles{0.30000000000000004, 12345678901234567890.0, 1.7976931348623157e308, 5e-324,
+                                std::nan(""), infinity, -infinity};
+    const QList<float> floats{0.1f, 3.4028235e38f, 1e-45f, 16777216.0f,
+                              std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    QList<QList<std::optional<DatabaseValue>>> rows;
+    QList<int> all;
+    for (qsizetype i = 0; i < doubles.size(); ++i) {
+        all << int(i);
+        // A float4 reaches the grid widened to a double.
+        rows << QList<std::optional<DatabaseValue>>{DatabaseValue::ofInt(i), DatabaseValue::ofDouble(doubles.at(i)),
+                                                    DatabaseValue::ofDouble(static_cast<double>(floats.at(i)))};
+    }
+    ShownGrid grid({.queryResult = page({{"id", "integer"}, {"x", "double precision"}, {"y", "real"}}, rows),
+                    .tableName = QStringLiteral("copied_floats"), .databaseType = [] { return std::optional(DatabaseType::postgres); }});
+    const QString statements = copy(grid, all, &TableCoordinator::copyRowsAsInsertStatement);
+
+    auto connection = pg::connect();
+    pg::exec(connection.get(), QStringLiteral("SET extra_float_digits = 3; CREATE TEMP TABLE copied_floats (id integer, x float8, y float4)"));
+    pg::exec(connection.get(), statements);
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexec(connection.get(), "SELECT x::text, y::text FROM copied_floats ORDER BY id"), &PQclear);
+    ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQresultErrorMessage(result.get());
+    ASSERT_EQ(PQntuples(result.get()), doubles.size());
+    for (int i = 0; i < PQntuples(result.get()); ++i) {
+        const QString x = QString::fromUtf8(PQgetvalue(result.get(), i, 0));
+        const QString y = QString::fromUtf8(PQgetvalue(result.get(), i, 1));
+        SCOPED_TRACE((x + QLatin1Char(' ') + y).toStdString());
+        EXPECT_TRUE(sameDouble(readBack<double>(x), doubles.at(i)));
+        EXPECT_TRUE(sameDouble(readBack<float>(y), floats.at(i)));
+    }
 }
 
 } // namespace

@@ -49,7 +49,8 @@ QString escapeCSV(const QString &text);
 QString escapeSQL(QString text, Literals literals = Literals::standard);
 // A double-quoted SQL identifier, embedded double quotes doubled.
 QString quoteIdentifier(QString name);
-// The %.16g form of a double.
+// A double in the layout of %.16g (exponent form below 1e-4 and from 1e16) with the fewest
+// digits that read back to it, 17 where 16 do not; "nan", "inf" and "-inf" without digits.
 QString formatDouble(double value);
 
 } // namespace TableCopyFormats
