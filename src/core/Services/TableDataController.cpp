@@ -643,10 +643,10 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
     const auto keepAlive = shared_from_this();
     if (token.isCancelled())
         co_return;
-    if (!isReady()) {
-        showNotReady();
+    // A commit reloads through here: after a save that reached the server, a connection marked
+    // lost is asked back, else nothing would ever end the loading state.
+    if (!co_await ensureReady(token))
         co_return;
-    }
     if (!request.forceFetch && isCacheValid(false)) {
         setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
         co_return;

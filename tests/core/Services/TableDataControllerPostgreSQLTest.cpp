@@ -11,6 +11,7 @@
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/CountingDriver.h"
+#include "support/LoopbackProxy.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -52,20 +53,41 @@ protected:
     }
     void TearDown() override
     {
-        if (instance) {
-            test::wait(instance->disconnect());
-            // The collections listed are cached per connection; only this one's go.
-            QSettings settings;
-            const QString key = QStringLiteral("cachedCollections_") + instance->connection()->keychainId();
-            for (const auto &stored : settings.allKeys())
-                if (stored.startsWith(key))
-                    settings.remove(stored);
-        }
+        if (instance)
+            closeInstance();
         if (admin) {
             pg::exec(admin.get(), sql("DROP TABLE IF EXISTS tdc_items, tdc_goods"));
             for (const QString &cleanUp : dropAfter)
                 pg::exec(admin.get(), cleanUp);
         }
+    }
+
+    void closeInstance()
+    {
+        test::wait(instance->disconnect());
+        // The collections listed are cached per connection; only this one's go.
+        QSettings settings;
+        const QString key = QStringLiteral("cachedCollections_") + instance->connection()->keychainId();
+        for (const auto &stored : settings.allKeys())
+            if (stored.startsWith(key))
+                settings.remove(stored);
+    }
+    // The fixture's instance, replaced by one that reaches the server through `proxy`, with the
+    // table's tab open on it.
+    void connectThrough(const test::LoopbackProxy &proxy)
+    {
+        closeInstance();
+        const QString url = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
+                                .arg(pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"))
+                                .arg(proxy.port())
+                                .arg(pg::env("VORN_TEST_PG_DATABASE"));
+        auto connection = std::make_shared<Connection>(DatabaseType::postgres, url, QStringLiteral("pg"),
+                                                       ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+        DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(), .notificationCenter = &center};
+        instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+        test::wait(instance->connect());
+        ASSERT_TRUE(instance->isReady());
+        openTab(sql("tdc_items"));
     }
 
     // Opens a table tab as the instance does and waits for its first page and schema.
@@ -192,6 +214,41 @@ TEST_F(TableDataControllerPostgreSQLTest, APastedRowLeavesOutWhatTheTableMakesIt
     EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id || ':' || qty || ':' || twice || ':' || note, ',' ORDER BY id) FROM %1")
                                         .arg(quoted(table))),
               QStringLiteral("1:3:6:first,2:5:10:pasted"));
+}
+
+// The server went away under an open tab and the tab's load marked the connection lost. A reload
+// then asks the connection back: while the server is still gone it ends in the error state, not
+// loading for ever; once it is back, the edit saved from that tab reloads the page with it shown.
+TEST_F(TableDataControllerPostgreSQLTest, TheReloadAfterASaveBringsALostConnectionBack)
+{
+    test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
+    ASSERT_NO_FATAL_FAILURE(connectThrough(proxy));
+    using Kind = TableListViewState::Kind;
+    const TableDataController::LoadRequest reload{.forceFetch = true};
+
+    proxy.cut();
+    controller->scheduleLoadOrSubscribe(reload, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == Kind::error && !controller->hasLoadingTask(); },
+                                std::chrono::seconds(40)));
+    ASSERT_TRUE(instance->isConnectionLost());
+
+    test::wait(controller->loadDocuments(reload));
+    EXPECT_EQ(controller->viewState().kind(), Kind::error);
+    EXPECT_FALSE(controller->viewState().message().isEmpty());
+    EXPECT_TRUE(instance->isConnectionLost()) << "still gone: a later reload asks again";
+
+    ASSERT_TRUE(proxy.restore());
+    const qint64 gear = rowOf(3);
+    ASSERT_GE(gear, 0);
+    controller->modificationTracker().updateCell(gear, "name", "DOWN3", "gear", "text");
+    commit();
+    EXPECT_EQ(rows("SELECT name FROM tdc_items WHERE id = 3"), QStringLiteral("DOWN3"));
+    EXPECT_EQ(controller->viewState().kind(), Kind::loaded) << controller->viewState().message().toStdString();
+    EXPECT_TRUE(instance->isReady());
+    EXPECT_FALSE(instance->isConnectionLost());
+    EXPECT_EQ(controller->cachedConnectionGeneration(), instance->connectionGeneration());
+    ASSERT_GE(rowOf(3), 0);
+    EXPECT_EQ(controller->cachedDocuments()->rawValue(rowOf(3), QStringLiteral("name"))->description(), "DOWN3");
 }
 
 DatabaseSchemaInfo textColumn(const QString &name)

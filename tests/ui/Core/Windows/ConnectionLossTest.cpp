@@ -1,16 +1,23 @@
 #include "ui/Core/ShellFixture.h"
 
 #include "Core/ViewControllers/DocumentViewController.h"
+#include "Core/ViewControllers/FloatingBarContainer.h"
 #include "Core/ViewControllers/TableContentViewController.h"
 #include "Models/TableListViewState.h"
 #include "Services/TableDataController.h"
+#include "Shared/ActionPillButton.h"
+#include "Views/Documents/FloatingActionBar/ContentModeActionBar.h"
+#include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/DatabaseHeader.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/LoopbackProxy.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vorn;
@@ -155,5 +162,88 @@ TEST_F(ConnectionLossTest, TheSidebarRefreshReconnectsALostConnection)
     header->refreshButton()->click();
     EXPECT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->isConnectionLost(); }, std::chrono::seconds(40)));
     EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; }));
+    EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// An edit saved from a tab that shows the loss, once the server is back: the write lands, the
+// reload after it brings the connection back and the tab shows the saved row, not a load that
+// never ends, with Refresh usable again.
+TEST_F(ConnectionLossTest, AnEditSavedOnceTheServerIsBackIsShownAndTheConnectionIsBack)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const pg::Connection admin = pg::connect(pg::chinookDatabase());
+    const QString table = QStringLiteral("loss_people_%1").arg(QCoreApplication::applicationPid());
+    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1(id integer PRIMARY KEY, first_name text);"
+                                         "INSERT INTO %1 VALUES (1, 'Ann'), (2, 'Bo'), (3, 'Cy')")
+                              .arg(table));
+    const auto dropTable = qScopeGuard([&] { pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)); });
+    test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
+    const auto instance = openThrough(proxy);
+    instance->createNewTab(table, std::nullopt, std::nullopt, QStringLiteral("public"));
+    const auto tab = instance->selectedTab();
+    const auto data = instance->tableDataController(tab);
+    ASSERT_TRUE(test::pumpUntil([&] { return data->viewState().kind() == Kind::loaded && !data->hasLoadingTask(); }));
+    const auto dismissAlert = [] {
+        ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }, std::chrono::seconds(40)));
+        QTest::keyClick(shownAlert(), Qt::Key_Escape);
+        ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+    };
+
+    // Another table fails to load and marks the connection lost; back on the first tab, its
+    // own attempt to reconnect fails too.
+    proxy.cut();
+    instance->createNewTab(QStringLiteral("genre"), std::nullopt, std::nullopt, QStringLiteral("public"));
+    ASSERT_NO_FATAL_FAILURE(dismissAlert());
+    instance->selectTab(tab);
+    ASSERT_NO_FATAL_FAILURE(dismissAlert());
+    ASSERT_EQ(data->viewState().kind(), Kind::error);
+    ASSERT_TRUE(instance->isConnectionLost());
+    EXPECT_TRUE(test::pumpUntil([&] { return status() == "Error"; }));
+
+    ASSERT_TRUE(proxy.restore());
+    auto *host = hostOf(tab);
+    ASSERT_NE(host, nullptr);
+    const auto page = *data->currentQueryResult();
+    qint64 third = -1;
+    for (qsizetype i = 0; i < page.rawRows.size(); ++i)
+        if (page.rawValue(i, QStringLiteral("id"))->asInteger() == 3)
+            third = i;
+    ASSERT_GE(third, 0);
+    data->modificationTracker().updateCell(third, QStringLiteral("first_name"), QStringLiteral("DOWN3"), QStringLiteral("Cy"),
+                                           QStringLiteral("text"));
+    const auto actionBar = [&] {
+        auto *container = host->floatingBarHostingView();
+        return container && container->bar() ? qobject_cast<ContentModeActionBar *>(container->bar()->modeBar()) : nullptr;
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return actionBar() && actionBar()->savePill() && actionBar()->savePill()->isVisible(); }));
+    QTest::mouseClick(actionBar()->savePill(), Qt::LeftButton);
+
+    ASSERT_TRUE(test::pumpUntil([&] { return data->viewState().kind() == Kind::loaded && !data->hasLoadingTask()
+                                             && !data->isProcessingUpdates(); },
+                                std::chrono::seconds(40)))
+        << data->viewState().message().toStdString();
+    EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT first_name FROM %1 WHERE id = 3").arg(table)), "DOWN3");
+    const auto shownName = [&] {
+        const auto *coordinator = host->coordinator();
+        if (!coordinator || !coordinator->queryResult())
+            return QString();
+        const auto &shown = *coordinator->queryResult();
+        for (qsizetype i = 0; i < shown.rawRows.size(); ++i)
+            if (shown.rawValue(i, QStringLiteral("id"))->asInteger() == 3)
+                return coordinator->cellState(int(i), coordinator->columnIndex(QStringLiteral("first_name"))).text;
+        return QString();
+    };
+    EXPECT_TRUE(test::pumpUntil([&] { return shownName() == "DOWN3"; })) << shownName().toStdString();
+    EXPECT_FALSE(data->modificationTracker().hasModifications());
+    EXPECT_TRUE(instance->isReady());
+    EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; })) << status().toStdString();
+    ASSERT_TRUE(actionBar() && actionBar()->refreshButton());
+    EXPECT_TRUE(test::pumpUntil([&] { return actionBar()->refreshButton()->isEnabled(); }));
+    EXPECT_EQ(shownAlert(), nullptr);
+
+    // Refresh reads the page again: a change made elsewhere shows.
+    pg::exec(admin.get(), QStringLiteral("UPDATE %1 SET first_name = 'ELSEWHERE' WHERE id = 3").arg(table));
+    pressRefresh(host);
+    EXPECT_TRUE(test::pumpUntil([&] { return shownName() == "ELSEWHERE"; }, std::chrono::seconds(20))) << shownName().toStdString();
     EXPECT_EQ(shownAlert(), nullptr);
 }
