@@ -1,6 +1,7 @@
 #include "Database/BSON2JSONSerializer.h"
 
 #include "Database/BSONDecimal128.h"
+#include "Database/EpochDate.h"
 #include "Utilities/ShortestDouble.h"
 
 #include <QByteArray>
@@ -14,8 +15,6 @@
 namespace vorn {
 
 namespace {
-
-constexpr std::int64_t millisecondsPerDay = 86400000;
 
 // Not-finite values take the $numberDouble form, the only one the reader accepts for them.
 void appendDouble(std::string &out, double value)
@@ -42,14 +41,7 @@ void appendInteger(std::string &out, Integer value)
 // Milliseconds since 1970 as "yyyy-MM-ddTHH:mm:ss[.SSS]Z"; false outside years 1 to 9999.
 bool appendISODate(std::string &out, std::int64_t milliseconds, bool withMilliseconds)
 {
-    constexpr std::int64_t julianDayOf1970 = 2440588;
-    std::int64_t days = milliseconds / millisecondsPerDay;
-    std::int64_t rest = milliseconds % millisecondsPerDay;
-    if (rest < 0) {
-        rest += millisecondsPerDay;
-        --days;
-    }
-    const QDate date = QDate::fromJulianDay(days + julianDayOf1970);
+    const auto [date, rest] = epochDate(milliseconds);
     const int year = date.year();
     if (!date.isValid() || year < 1 || year > 9999)
         return false;

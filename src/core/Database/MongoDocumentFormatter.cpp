@@ -3,6 +3,7 @@
 #include "Database/BSON2JSONSerializer.h"
 #include "Database/BSONDecimal128.h"
 #include "Database/DatabaseValue.h"
+#include "Database/EpochDate.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -83,15 +84,7 @@ QString oidText(const bson_oid_t *oid)
 // -0001-12-31 for 2 BC), where QDateTime writes nothing.
 QString isoDateText(std::int64_t milliseconds)
 {
-    constexpr std::int64_t millisecondsPerDay = 86'400'000;
-    constexpr std::int64_t julianDayOf1970 = 2'440'588;
-    std::int64_t days = milliseconds / millisecondsPerDay;
-    std::int64_t rest = milliseconds % millisecondsPerDay;
-    if (rest < 0) {
-        rest += millisecondsPerDay;
-        --days;
-    }
-    const QDate date = QDate::fromJulianDay(days + julianDayOf1970);
+    const auto [date, rest] = epochDate(milliseconds);
     // QDate has no year 0: its year -1 is 1 BC, ISO 8601's year 0000.
     const int year = date.year() < 0 ? date.year() + 1 : date.year();
     const auto seconds = static_cast<int>(rest / 1000);
