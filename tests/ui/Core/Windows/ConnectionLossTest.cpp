@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace vorn;
@@ -30,12 +29,12 @@ using Kind = TableListViewState::Kind;
 class ConnectionLossTest : public test::ShellTest {
 protected:
     // A connection window on chinook, reached through `proxy`, connected.
-    std::shared_ptr<ConnectionInstance> openThrough(const test::LoopbackProxy &proxy)
+    std::shared_ptr<ConnectionInstance> openThrough(const test::LoopbackProxy &proxy, const QString &database = pg::chinookDatabase())
     {
         const QString url = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
                                 .arg(pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"))
                                 .arg(proxy.port())
-                                .arg(pg::chinookDatabase());
+                                .arg(database);
         auto connection = std::make_shared<Connection>(DatabaseType::postgres, url, QStringLiteral("Shop"),
                                                        ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
         ModelContext context(delegate->sharedModelContainer());
@@ -171,14 +170,16 @@ TEST_F(ConnectionLossTest, TheSidebarRefreshReconnectsALostConnection)
 TEST_F(ConnectionLossTest, AnEditSavedOnceTheServerIsBackIsShownAndTheConnectionIsBack)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
-    const pg::Connection admin = pg::connect(pg::chinookDatabase());
-    const QString table = QStringLiteral("loss_people_%1").arg(QCoreApplication::applicationPid());
-    pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1(id integer PRIMARY KEY, first_name text);"
-                                         "INSERT INTO %1 VALUES (1, 'Ann'), (2, 'Bo'), (3, 'Cy')")
-                              .arg(table));
-    const auto dropTable = qScopeGuard([&] { pg::exec(admin.get(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)); });
+    // A database of its own: chinook's tables are read by other tests at the same time.
+    const QString database = QStringLiteral("vorn_connection_loss");
+    pg::ensureDatabase(database, [](PGconn *connection) {
+        pg::exec(connection, QStringLiteral("CREATE TABLE people(id integer PRIMARY KEY, first_name text); CREATE TABLE genre(id integer)"));
+    });
+    const pg::Connection admin = pg::connect(database);
+    const QString table = QStringLiteral("people");
+    pg::exec(admin.get(), QStringLiteral("DELETE FROM people; INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo'), (3, 'Cy')"));
     test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
-    const auto instance = openThrough(proxy);
+    const auto instance = openThrough(proxy, database);
     instance->createNewTab(table, std::nullopt, std::nullopt, QStringLiteral("public"));
     const auto tab = instance->selectedTab();
     const auto data = instance->tableDataController(tab);
