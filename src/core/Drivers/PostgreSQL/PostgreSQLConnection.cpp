@@ -5,13 +5,12 @@
 #include "Drivers/Helpers/SocketWait.h"
 
 #include <QRegularExpression>
-#include <QRunnable>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <coroutine>
 #include <exception>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -104,20 +103,6 @@ constexpr int quickWaitsBetweenTurns = 8;
 // How long a statement past its bound waits for the server to answer its cancel request.
 constexpr std::chrono::milliseconds cancelGrace{5000};
 
-class CancelRequest final : public QRunnable {
-public:
-    explicit CancelRequest(PGcancel *cancel) : cancel_(cancel) {}
-    ~CancelRequest() override { PQfreeCancel(cancel_); }
-    // PQcancel blocks while it opens its own connection, so it runs off the owner's thread.
-    void run() override
-    {
-        char error[256];
-        PQcancel(cancel_, error, sizeof error);
-    }
-
-private:
-    PGcancel *cancel_;
-};
 
 } // namespace
 
@@ -336,8 +321,14 @@ void PostgreSQLConnection::requestCancel(std::chrono::milliseconds bound)
     // out again.
     cancelledAfter_ = bound;
     retire();
+    // PQcancel blocks while it opens its own connection (for as long as an unreachable server
+    // keeps it waiting), so it runs on a thread of its own, off the owner's.
     if (PGcancel *cancel = PQgetCancel(connection_))
-        QThreadPool::globalInstance()->start(new CancelRequest(cancel));
+        std::thread([cancel] {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }).detach();
 }
 
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::execute(QByteArray sql, QList<std::optional<QByteArray>> parameters,
