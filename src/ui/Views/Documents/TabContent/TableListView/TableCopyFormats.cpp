@@ -1,14 +1,12 @@
 #include "Views/Documents/TabContent/TableListView/TableCopyFormats.h"
 
 #include "Database/UnicodeText.h"
+#include "Utilities/ShortestDouble.h"
 
 #include <QUuid>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string>
-#include <string_view>
 
 namespace vorn::TableCopyFormats {
 
@@ -187,45 +185,13 @@ Selection selection(const QueryResult &result, QList<int> rowIndexes)
 
 QString formatDouble(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
     // 16 significant digits do not always read back to the same double (0.30000000000000004),
-    // and a pasted copy must not change the stored value: the shortest digits that do, laid out
-    // as %.16g lays out its own.
-    char buffer[32];
-    const char *end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e = scientific.find('e');
-    const char *exponentStart = buffer + e + 1;
-    if (*exponentStart == '+')
-        ++exponentStart;
-    int exponent = 0;
-    std::from_chars(exponentStart, end, exponent);
-    if (exponent < -4 || exponent >= 16)
-        return QString::fromLatin1(scientific.data(), static_cast<qsizetype>(scientific.size()));
-    std::string digits;
-    for (const char c : scientific.substr(0, e))
-        if (c >= '0' && c <= '9')
-            digits += c;
-    std::string out = std::signbit(value) ? "-" : "";
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-    } else {
-        const auto whole = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= whole) {
-            out += digits;
-            out.append(whole - digits.size(), '0');
-        } else {
-            out += digits.substr(0, whole);
-            out += '.';
-            out += digits.substr(whole);
-        }
-    }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    // and a pasted copy must not change the stored value: the shared shortest text, which lays
+    // digits out as %.16g does but for the ".0" it gives whole numbers.
+    QString text = shortestDoubleText(value);
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    return text;
 }
 
 QString formatValue(const std::optional<DatabaseValue> &value)
