@@ -239,6 +239,30 @@ void ModelContext::setSaveFailure(std::optional<QString> failure)
     Q_EMIT saveFailureChanged();
 }
 
+const ModelContext::StatementTexts &ModelContext::statementTexts(const ModelSchema &schema)
+{
+    auto found = statementTexts_.find(&schema);
+    if (found != statementTexts_.end())
+        return found->second;
+    const QString table = quotedIdentifier(schema.name);
+    QStringList placeholders;
+    QStringList assignments;
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        placeholders << QStringLiteral("?%1").arg(i + 1);
+        assignments << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema.fields[i].name)).arg(i + 1);
+    }
+    const QString columns = columnList(schema);
+    StatementTexts texts{
+        .insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, placeholders.join(QStringLiteral(", "))),
+        .update = QStringLiteral("UPDATE %1 SET %2 WHERE \"_pk\" = ?%3")
+                      .arg(table, assignments.join(QStringLiteral(", ")))
+                      .arg(schema.fields.size() + 1),
+        .remove = QStringLiteral("DELETE FROM %1 WHERE \"_pk\" = ?1").arg(table),
+        .select = QStringLiteral("SELECT \"_pk\", %1 FROM %2").arg(columns, table),
+    };
+    return statementTexts_.emplace(&schema, std::move(texts)).first->second;
+}
+
 void ModelContext::writeChanges()
 {
     std::vector<qint64> insertedRows;
@@ -247,12 +271,7 @@ void ModelContext::writeChanges()
     try {
         for (const auto &model : inserted_) {
             const ModelSchema &schema = model->schema();
-            QStringList placeholders;
-            for (size_t i = 1; i <= schema.fields.size(); ++i)
-                placeholders << QStringLiteral("?%1").arg(i);
-            auto statement = database_->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                    .arg(quotedIdentifier(schema.name), columnList(schema),
-                                                         placeholders.join(QStringLiteral(", "))));
+            auto statement = database_->prepare(statementTexts(schema).insert);
             for (size_t i = 0; i < schema.fields.size(); ++i)
                 statement.bind(int(i) + 1, schema.fields[i].read(*model));
             statement.step();
@@ -262,20 +281,14 @@ void ModelContext::writeChanges()
             if (model->deleted_)
                 continue;
             const ModelSchema &schema = model->schema();
-            QStringList assignments;
-            for (size_t i = 0; i < schema.fields.size(); ++i)
-                assignments << QStringLiteral("%1 = ?%2").arg(quotedIdentifier(schema.fields[i].name)).arg(i + 1);
-            auto statement = database_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_pk\" = ?%3")
-                                                    .arg(quotedIdentifier(schema.name), assignments.join(QStringLiteral(", ")))
-                                                    .arg(schema.fields.size() + 1));
+            auto statement = database_->prepare(statementTexts(schema).update);
             for (size_t i = 0; i < schema.fields.size(); ++i)
                 statement.bind(int(i) + 1, schema.fields[i].read(*model));
             statement.bind(int(schema.fields.size()) + 1, model->rowId_);
             statement.step();
         }
         for (const auto &model : deleted_) {
-            auto statement = database_->prepare(
-                QStringLiteral("DELETE FROM %1 WHERE \"_pk\" = ?1").arg(quotedIdentifier(model->schema().name)));
+            auto statement = database_->prepare(statementTexts(model->schema()).remove);
             statement.bind(1, model->rowId_);
             statement.step();
         }
@@ -330,8 +343,7 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
             excluded.insert(model->rowId_);
     }
 
-    QString sql = QStringLiteral("SELECT \"_pk\", %1 FROM %2").arg(columnList(schema), quotedIdentifier(schema.name))
-        + compiled.where + compiled.orderBy;
+    QString sql = statementTexts(schema).select + compiled.where + compiled.orderBy;
     const bool plain = candidates.empty() && excluded.isEmpty();
     if (plain)
         sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(compiled.bindings.size() + 1).arg(compiled.bindings.size() + 2);

@@ -89,6 +89,15 @@ private:
     std::unique_ptr<StoreDatabase> database_;
     // Stored objects by model and row; weak, so an object nobody holds is let go.
     std::unordered_map<const ModelSchema *, QHash<qint64, std::weak_ptr<PersistentModel>>> registered_;
+    // Statement texts per model, made once: building them was a good part of a small save.
+    struct StatementTexts {
+        QString insert;
+        QString update;
+        QString remove;
+        QString select;
+    };
+    const StatementTexts &statementTexts(const ModelSchema &schema);
+    std::unordered_map<const ModelSchema *, StatementTexts> statementTexts_;
     // Pending changes hold their objects until saved.
     std::vector<std::shared_ptr<PersistentModel>> inserted_;
     std::vector<std::shared_ptr<PersistentModel>> changed_;
