@@ -1273,7 +1273,19 @@ QCoro::Task<> PostgreSQLDriver::dropIndex(QString indexName, QString, std::optio
 QCoro::Task<> PostgreSQLDriver::createDatabase(QString name, CreateDatabaseOptions options)
 {
     co_await actor_.run([this, name, options]() -> QCoro::Task<> {
-        co_await runStatement(PostgreSQLSchemaStatements::createDatabase(name, options), true,
+        std::optional<QString> templateEncoding;
+        if (options.encoding && !options.encoding->isEmpty()) {
+            try {
+                const PostgreSQLResult template1 = co_await poolQuery(
+                    "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = 'template1'");
+                if (PQntuples(template1.get()) == 1)
+                    templateEncoding = cellText(template1.get(), 0, 0);
+            } catch (const PostgreSQLClientError &) {
+                // Unknown: the statement is made as without it, and the server says what it refuses.
+            } catch (const DatabaseError &) {
+            }
+        }
+        co_await runStatement(PostgreSQLSchemaStatements::createDatabase(name, options, templateEncoding), true,
                               QStringLiteral("Failed to create database: "));
     });
 }

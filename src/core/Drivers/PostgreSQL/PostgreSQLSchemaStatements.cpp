@@ -146,11 +146,16 @@ QString PostgreSQLSchemaStatements::dropIndex(const QString &indexName, const QS
            PostgreSQLIdentifier::quote(indexName);
 }
 
-QString PostgreSQLSchemaStatements::createDatabase(const QString &name, const CreateDatabaseOptions &options)
+QString PostgreSQLSchemaStatements::createDatabase(const QString &name, const CreateDatabaseOptions &options,
+                                                   const std::optional<QString> &templateEncoding)
 {
     QString sql = QStringLiteral("CREATE DATABASE ") + PostgreSQLIdentifier::quote(name);
-    if (options.encoding && !options.encoding->isEmpty())
+    if (options.encoding && !options.encoding->isEmpty()) {
         sql += QStringLiteral(" ENCODING ") + PostgreSQLIdentifier::literal(*options.encoding);
+        // The default template's encoding and locale refuse any other encoding.
+        if (templateEncoding && templateEncoding->compare(*options.encoding, Qt::CaseInsensitive) != 0)
+            sql += QStringLiteral(" TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'");
+    }
     return sql;
 }
 

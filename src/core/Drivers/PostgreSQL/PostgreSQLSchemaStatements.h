@@ -37,7 +37,10 @@ public:
     static QString dropColumn(const QString &table, const QString &schema, const QString &columnName);
     static QString createIndex(const QString &table, const QString &schema, const DatabaseIndexInfo &index);
     static QString dropIndex(const QString &indexName, const QString &schema);
-    static QString createDatabase(const QString &name, const CreateDatabaseOptions &options);
+    // `templateEncoding`: the encoding of the cluster's default template. Another encoding is
+    // made from the empty template with the C locale, the one locale every encoding accepts.
+    static QString createDatabase(const QString &name, const CreateDatabaseOptions &options,
+                                  const std::optional<QString> &templateEncoding = std::nullopt);
     static QString createSchema(const QString &name);
 
     // Text with spaces and tabs off both ends.

@@ -349,6 +349,10 @@ TEST(PostgreSQLSchemaStatementsTest, StructureChangesAsText)
               QStringLiteral("CREATE DATABASE \"a\"\"b\" ENCODING 'UTF8'"));
     EXPECT_EQ(PostgreSQLSchemaStatements::createDatabase(QStringLiteral("d"), {.encoding = QString()}),
               QStringLiteral("CREATE DATABASE \"d\""));
+    EXPECT_EQ(PostgreSQLSchemaStatements::createDatabase(QStringLiteral("d"), {.encoding = QStringLiteral("UTF8")}, QStringLiteral("UTF8")),
+              QStringLiteral("CREATE DATABASE \"d\" ENCODING 'UTF8'"));
+    EXPECT_EQ(PostgreSQLSchemaStatements::createDatabase(QStringLiteral("d"), {.encoding = QStringLiteral("LATIN1")}, QStringLiteral("UTF8")),
+              QStringLiteral("CREATE DATABASE \"d\" ENCODING 'LATIN1' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'"));
     EXPECT_EQ(PostgreSQLSchemaStatements::renameTable(QStringLiteral("sales"), QStringLiteral("old"), QStringLiteral("new")),
               QStringLiteral("ALTER TABLE \"sales\".\"old\" RENAME TO \"new\""));
     EXPECT_EQ(PostgreSQLSchemaStatements::dropTable(QStringLiteral("a \"b"), std::nullopt), QStringLiteral("DROP TABLE \"a \"\"b\""));

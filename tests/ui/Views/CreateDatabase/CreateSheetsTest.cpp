@@ -321,6 +321,37 @@ TEST_F(CreateSheetsPostgreSQLTest, ADatabaseIsMadeOnceUnderItsTrimmedNameWithIts
     EXPECT_EQ(created.size(), 1);
 }
 
+// Every encoding the sheet offers is made, whatever the cluster's own encoding and locale.
+TEST_F(CreateSheetsPostgreSQLTest, EachOfferedEncodingIsMade)
+{
+    const QString cluster = pg::exec(admin.get(), QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = 'template1'"));
+    QStringList chosen;
+    for (int index = 0; index < 3; ++index) {
+        QStringList created;
+        auto *sheet = new CreateDatabaseForm({.instance = instance, .onCreated = [&](const QString &n) { created << n; }}, &host);
+        sheet->resize(280, 400);
+        sheet->show();
+        sheet->encodingToggle()->resize(240, 30);
+        QTest::mouseClick(sheet->encodingToggle(), Qt::LeftButton, {}, sheet->encodingToggle()->segmentRect(index).center().toPoint());
+        const QString encoding = sheet->encoding();
+        chosen << encoding;
+        const QString name = QStringLiteral("Sales_2024_") + suffix;
+        pg::exec(admin.get(), QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+        type(*sheet, name);
+        sheet->create();
+        ASSERT_TRUE(settle(*sheet));
+        EXPECT_EQ(created, QStringList{name}) << encoding.toStdString() << ": " << sheet->errorMessage().value_or("").toStdString();
+        EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = '%1'").arg(name)),
+                  encoding);
+        // The cluster's own encoding is made from its default template, with its locale.
+        if (encoding == cluster)
+            EXPECT_EQ(pg::exec(admin.get(), QStringLiteral("SELECT datcollate = (SELECT datcollate FROM pg_database WHERE datname = 'template1') FROM pg_database WHERE datname = '%1'").arg(name)),
+                      "t");
+        delete sheet;
+    }
+    EXPECT_EQ(chosen, (QStringList{"UTF8", "LATIN1", "SQL_ASCII"}));
+}
+
 TEST_F(CreateSheetsPostgreSQLTest, AUnicodeSchemaIsMadeAndOtherEnginesAnswersReachTheAlert)
 {
     QStringList created;
