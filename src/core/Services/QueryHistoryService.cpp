@@ -73,7 +73,9 @@ void QueryHistoryService::Writer::record(const Record &record, const std::option
         .executionDurationMs = record.executionDurationMs,
         .rowsAffected = record.rowsAffected,
         .wasSuccessful = record.wasSuccessful,
-        .errorMessage = record.errorMessage,
+        // A server's error quotes the statement or its values: it keeps no more than the statement.
+        .errorMessage = record.errorMessage ? std::optional(QuerySanitizer::sanitizeMessage(*record.errorMessage, sanitized))
+                                            : std::nullopt,
         .wasSanitized = sanitized.wasSanitized,
     });
     entry->setExecutedAt(executedAt);

@@ -94,6 +94,9 @@ constexpr std::array<Rule, 20> redactionRules{{
      VORN_REDACTED, true},
 }};
 
+// A quoted value of a redacted text, found again in it to be looked for in messages.
+constexpr const char *terminatedQuotePattern = VORN_TERMINATED_QUOTE;
+
 #undef VORN_NOT_REDACTED_CALL
 #undef VORN_REDACTED
 #undef VORN_SENSITIVE_COLUMN
@@ -138,7 +141,35 @@ bool isQuote(QChar c)
 
 // Every non-overlapping match, left to right, with its secret replaced; the text itself when
 // nothing matched.
-QString redactAll(const QString &text, const CompiledRule &rule)
+// A value shorter than this is not looked for in messages: it would take letters out of every
+// word, and is no secret worth the name.
+constexpr qsizetype shortestValueLookedFor = 3;
+
+// The values of a redacted text, as a message may quote them: each quoted value without its
+// quotes, also with its doubled quotes and backslash escapes read, or else the text itself.
+void collectValues(const QString &secret, QStringList &values)
+{
+    static const QRegularExpression quoted(QString::fromLatin1(terminatedQuotePattern));
+    static const QRegularExpression escape(QStringLiteral(R"re(\\([\s\S]))re"));
+    const auto add = [&](QString value) {
+        if (value.size() >= shortestValueLookedFor && !value.contains(u"[REDACTED") && !values.contains(value))
+            values.append(std::move(value));
+    };
+    bool any = false;
+    for (QRegularExpressionMatchIterator it = quoted.globalMatch(secret); it.hasNext();) {
+        const QString inner = it.next().capturedView().sliced(1).chopped(1).toString();
+        any = true;
+        add(inner);
+        QString read = inner;
+        read.replace(QStringLiteral("''"), QStringLiteral("'")).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        read.replace(escape, QStringLiteral("\\1"));
+        add(std::move(read));
+    }
+    if (!any)
+        add(secret);
+}
+
+QString redactAll(const QString &text, const CompiledRule &rule, QStringList *values = nullptr)
 {
     QRegularExpressionMatchIterator matches = rule.expression.globalMatch(text);
     if (!matches.hasNext())
@@ -150,6 +181,8 @@ QString redactAll(const QString &text, const CompiledRule &rule)
         const QRegularExpressionMatch match = matches.next();
         const int group = match.capturedStart(rule.secret) >= 0 ? rule.secret : 0;
         const QStringView secret = match.capturedView(group);
+        if (values)
+            collectValues(secret.toString(), *values);
         out += QStringView(text).sliced(copied, match.capturedStart(group) - copied);
         QStringView opening;
         QStringView closing;
@@ -186,15 +219,26 @@ const std::array<QRegularExpression, 2> &tableNameExpressions()
 
 QuerySanitizer::SanitizationResult QuerySanitizer::sanitize(const QString &query)
 {
-    SanitizationResult result{query, false};
+    SanitizationResult result{query, false, {}};
     for (const CompiledRule &rule : compiledRules()) {
-        QString replaced = redactAll(result.sanitizedQuery, rule);
+        QString replaced = redactAll(result.sanitizedQuery, rule, &result.redactedValues);
         if (replaced != result.sanitizedQuery) {
             result.sanitizedQuery = std::move(replaced);
             result.wasSanitized = true;
         }
     }
     return result;
+}
+
+QString QuerySanitizer::sanitizeMessage(const QString &message, const SanitizationResult &statement)
+{
+    QString text = sanitize(message).sanitizedQuery;
+    // Longest first, so that a value holding a shorter one goes whole.
+    QStringList values = statement.redactedValues;
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &value : std::as_const(values))
+        text.replace(value, QStringLiteral("[REDACTED]"));
+    return text;
 }
 
 QueryType QuerySanitizer::detectQueryType(const QString &query)

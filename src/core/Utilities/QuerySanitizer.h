@@ -3,6 +3,7 @@
 #include "Models/QueryType.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,11 +19,16 @@ public:
         QString sanitizedQuery;
         // At least one rule changed the text.
         bool wasSanitized = false;
+        // The values taken out, as written (quoted values without their quotes).
+        QStringList redactedValues;
     };
 
     QuerySanitizer() = delete;
 
     static SanitizationResult sanitize(const QString &query);
+    // A message about the statement (a server's error quotes the statement, or a value of it):
+    // the rules applied to it, and every value they took out of the statement taken out of it too.
+    static QString sanitizeMessage(const QString &message, const SanitizationResult &statement);
     // By the first keyword of the trimmed, upper-cased text (a plain prefix test): the raw value
     // of the history's query type, "SELECT", "INSERT", "UPDATE", "DELETE", "DDL" or "RAW".
     static QueryType detectQueryType(const QString &query);

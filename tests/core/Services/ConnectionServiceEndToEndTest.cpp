@@ -136,6 +136,20 @@ protected:
         return queries;
     }
 
+    // Runs a statement the server refuses with an error that quotes `secretText`: the history
+    // keeps the error without it, on screen and in the file.
+    void expectTheRefusalKeptWithout(ConnectionInstance &instance, const QString &statement, const QString &secretText)
+    {
+        EXPECT_THROW(test::wait(instance.databaseService()->executeRawQuery(statement)), DatabaseError);
+        historyOf(instance, secretText);
+        const auto newest = instance.queryHistoryService()->fetchHistory({.limit = 1});
+        ASSERT_EQ(newest.size(), 1u);
+        EXPECT_FALSE(newest.front().wasSuccessful);
+        ASSERT_TRUE(newest.front().errorMessage);
+        EXPECT_FALSE(newest.front().errorMessage->contains(secretText)) << newest.front().errorMessage->toStdString();
+        EXPECT_TRUE(newest.front().errorMessage->contains(QStringLiteral("[REDACTED]"))) << newest.front().errorMessage->toStdString();
+    }
+
     QTemporaryDir folder;
     QString storePath;
     std::unique_ptr<ModelContainer> container;
@@ -206,6 +220,8 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedPostgreSQLConnectionWithItsSecretInT
     test::wait(service->executeRawQuery(statement));
     EXPECT_EQ(historyOf(*instance, QStringLiteral("4242")).count(statement), 1);
     test::wait(service->executeRawQuery(QStringLiteral("DROP TABLE e2e_parts")));
+    expectTheRefusalKeptWithout(*instance, QStringLiteral("SELECT 'postgresql://bob:PgS3cretMoose@h/db'::int"),
+                                QStringLiteral("PgS3cretMoose"));
 
     // The same server with the secret missing from the Secret Service: the driver's refusal.
     const auto withoutSecret = save(DatabaseType::postgres, url.toString());
@@ -318,6 +334,8 @@ TEST_F(ConnectionServiceEndToEndTest, ASavedMySQLConnectionOverVerifiedTLSPagesA
     EXPECT_EQ(my::run(QStringLiteral("SELECT COUNT(*) FROM Track WHERE Composer = 'Composer e2e'"), QStringLiteral("Chinook")), "1");
     my::run(QStringLiteral("UPDATE Track SET Composer = '%1' WHERE TrackId = 7").arg(QString(before).replace(u'\'', QLatin1String("''"))),
             QStringLiteral("Chinook"));
+    expectTheRefusalKeptWithout(*instance, QStringLiteral("CREATE USERX 'h3'@'%' IDENTIFIED BY 'MyS3cretFox'"),
+                                QStringLiteral("MyS3cretFox"));
 
     test::wait(connections->removeConnectionInstance(id, false));
 }

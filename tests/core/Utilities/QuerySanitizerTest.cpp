@@ -144,6 +144,37 @@ TEST(QuerySanitizerTest, LongValuesAreRedactedWhole)
     }
 }
 
+// A server's error about a statement quotes it, or one of its values, in its own way: what the
+// statement's copy loses, the message loses too; a value too short to be a secret stays.
+TEST(QuerySanitizerTest, AMessageLosesWhatItsStatementLost)
+{
+    struct Case {
+        const char *statement;
+        const char *message;
+        const char *expected;
+    };
+    const std::vector<Case> cases{
+        {"CREATE USERX 'h3'@'%' IDENTIFIED BY 'MyS3cretFox'",
+         "You have an error in your SQL syntax; near 'USERX 'h3'@'%' IDENTIFIED BY 'MyS3cretFox'' at line 1",
+         "You have an error in your SQL syntax; near 'USERX 'h3'@'%' IDENTIFIED BY '[REDACTED]'' at line 1"},
+        {"SELECT 'postgresql://bob:PgS3cretMoose@h/db'::int",
+         "invalid input syntax for type integer: \"postgresql://bob:PgS3cretMoose@h/db\"",
+         "invalid input syntax for type integer: \"postgresql://bob:[REDACTED]@h/db\""},
+        // The server reads a doubled quote as one.
+        {"ALTER ROLE r PASSWORD 'it''s mine'", "role \"r\" rejected it's mine", "role \"r\" rejected [REDACTED]"},
+        {"INSERT INTO users (name, password) VALUES ('ann', 'Hunter22')",
+         "duplicate key value violates unique constraint: Key (name, password)=(ann, Hunter22) already exists",
+         "duplicate key value violates unique constraint: Key (name, password)=([REDACTED], [REDACTED]) already exists"},
+        {"UPDATE t SET password = 'ab'", "value too long: ab", "value too long: ab"},
+        {"SELECT 1", "syntax error at or near \"password=hunter2\"", "syntax error at or near \"password=[REDACTED]\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const auto statement = QuerySanitizer::sanitize(QString::fromUtf8(c.statement));
+        EXPECT_EQ(QuerySanitizer::sanitizeMessage(QString::fromUtf8(c.message), statement), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(QuerySanitizerTest, ThreadsRedactAtOnceWithTheSameResults)
 {
     const std::vector<QString> queries{
