@@ -117,7 +117,8 @@ AboutSettingsView::AboutSettingsView(Options options, QWidget *parent) : QWidget
     check->setMinimumHeight(28);
     const auto tintCheck = [check] {
         QPalette tint = check->palette();
-        tint.setColor(QPalette::ButtonText, Color::primaryButton());
+        // The primary (label) colour, not the orange of the form's links.
+        tint.setColor(QPalette::ButtonText, Palette::shared().color(NamedColor::label));
         check->setPalette(tint);
     };
     tintCheck();

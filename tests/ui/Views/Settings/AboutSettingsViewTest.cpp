@@ -1,6 +1,7 @@
 #include "Views/Settings/AboutSettingsView.h"
 
 #include "Core/AppDelegate.h"
+#include "Shared/Palette.h"
 
 #include "support/TestSupport.h"
 
@@ -44,6 +45,11 @@ TEST(AboutSettingsView, ShowsTheBuildAndOpensItsLinksAndTheUpdateCheck)
     // Without an icon the name and version start the row.
     EXPECT_EQ(view.findChild<QLabel *>("appIcon"), nullptr);
 
+    // The update check in the primary colour; the links in orange.
+    EXPECT_EQ(view.findChild<QPushButton *>("checkForUpdates")->palette().color(QPalette::ButtonText),
+              Palette::shared().color(NamedColor::label));
+    EXPECT_EQ(view.findChild<QPushButton *>("Website")->palette().color(QPalette::ButtonText),
+              Palette::color(NamedColor::systemOrange, false));
     QTest::mouseClick(view.findChild<QPushButton *>("checkForUpdates"), Qt::LeftButton);
     EXPECT_EQ(checks, 1);
     for (const char *row : {"Website", "GitHub", "Support"})
