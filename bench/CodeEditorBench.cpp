@@ -1,12 +1,21 @@
 // One keystroke at line 10 of PostgreSQL's information_schema.sql, and "/*" typed at its top
 // and at its first line of code, in the code view: time per edit, next to the same insertion
-// in a plain QPlainTextEdit in the same run.
+// in a plain QPlainTextEdit in the same run. Also a key typed and taken back inside one very
+// long line in a query tab, next to a plain QPlainTextEdit wrapping the same way.
 #include "WidgetBenchSupport.h"
 #include "CodeEditor/CodeView.h"
+#include "Models/Connection.h"
+#include "Models/ConnectionInstance.h"
+#include "Platform/NotificationCenter.h"
+#include "Protocols/DatabaseDriverFactory.h"
+#include "Services/AnalyticsService.h"
+#include "Services/DatabaseService.h"
+#include "Views/Documents/TabContent/SQLEditor/SQLEditorView.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -107,8 +116,63 @@ void BM_PlainTextEditCommentOpenAtTop(benchmark::State &state)
     insertAndRemove(state, *view, 0, QStringLiteral("/*"));
 }
 
+QString longLine(int length)
+{
+    return QStringLiteral("select '") + QString(length, u'a') + QStringLiteral("' as x");
+}
+
+// A key and a backspace at the line's start, each with the event-loop turn that follows it.
+void typeAndTakeBack(benchmark::State &state, QWidget &target)
+{
+    for (auto _ : state) {
+        QTest::keyClick(&target, Qt::Key_X);
+        QApplication::processEvents();
+        QTest::keyClick(&target, Qt::Key_Backspace);
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["keys"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SQLEditorKeystrokeInALongLine(benchmark::State &state)
+{
+    NotificationCenter center;
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, QStringLiteral("/nonexistent/bench.sqlite"), QStringLiteral("bench"),
+                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType t) { return DatabaseDriverFactory::createDriver(t); },
+                                           .notificationCenter = &center};
+    auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    instance->createSQLEditorTab();
+    SQLEditorView view(instance, SQLEditorAI{{}, {}, [] {}});
+    view.resize(1000, 700);
+    view.show();
+    view.setSqlQuery(longLine(int(state.range(0))));
+    view.setPosition({{{10, 0}}, 0});
+    view.editor()->setFocus();
+    QApplication::processEvents();
+    typeAndTakeBack(state, *view.editor());
+}
+
+void BM_PlainTextEditKeystrokeInALongLine(benchmark::State &state)
+{
+    QPlainTextEdit view;
+    view.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // as the code view wraps
+    view.resize(1000, 700);
+    view.show();
+    view.setPlainText(longLine(int(state.range(0))));
+    QTextCursor cursor(view.document());
+    cursor.setPosition(10);
+    view.setTextCursor(cursor);
+    view.setFocus();
+    QApplication::processEvents();
+    typeAndTakeBack(state, view);
+}
+
 } // namespace
 
+BENCHMARK(BM_SQLEditorKeystrokeInALongLine)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextEditKeystrokeInALongLine)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeViewKeystrokeAtLine10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTextEditKeystrokeAtLine10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeViewCommentOpenAtTop)->Unit(benchmark::kMicrosecond);

@@ -337,12 +337,15 @@ QWidget *SQLEditorView::buildErrorCard()
 void SQLEditorView::placeOverlays()
 {
     // The hint sits where the first line's text starts, beside the gutter's line number, whatever
-    // width the gutter takes for the font.
-    const QRect firstLine = editor_->cursorRect(QTextCursor(editor_->document()));
-    const QPoint origin = editor_->viewport()->mapTo(editorArea_, firstLine.topLeft());
-    const int height = placeholder_->sizeHint().height();
-    placeholder_->setGeometry(origin.x(), std::max(0, origin.y() + (firstLine.height() - height) / 2),
-                              std::max(0, editorArea_->width() - origin.x()), height);
+    // width the gutter takes for the font. It shows only over an empty text: asking where a
+    // non-empty first line starts lays that line out, on every edit, however long it is.
+    if (!placeholder_->isHidden()) {
+        const QRect firstLine = editor_->cursorRect(QTextCursor(editor_->document()));
+        const QPoint origin = editor_->viewport()->mapTo(editorArea_, firstLine.topLeft());
+        const int height = placeholder_->sizeHint().height();
+        placeholder_->setGeometry(origin.x(), std::max(0, origin.y() + (firstLine.height() - height) / 2),
+                                  std::max(0, editorArea_->width() - origin.x()), height);
+    }
     if (commandPrompt_) {
         commandPrompt_->adjustSize();
         commandPrompt_->move(commandPromptOrigin());
