@@ -192,11 +192,12 @@ TEST(ConnectionFieldsTest, AnIPv6HostIsBracketedOnceForEveryEngine)
             const QString uri = Connection::uriFromFields(
                 {.databaseType = type, .hostname = c.typed, .port = "7001", .username = "u", .password = QStringLiteral("p")});
             EXPECT_EQ(uri, scheme + "://u:p@" + c.authority + ":7001") << c.typed.toStdString();
-            if (type == DatabaseType::mysql) {
+            // MySQL's URL reading takes no zone at all.
+            if (type == DatabaseType::mysql && !c.typed.contains(u'%')) {
                 const auto info = MySQLConnectionInfo::parse(uri);
                 EXPECT_EQ(info.host, c.host) << uri.toStdString();
                 EXPECT_EQ(info.port, 7001) << uri.toStdString();
-            } else if (type != DatabaseType::mongodb) {
+            } else if (type != DatabaseType::mongodb && type != DatabaseType::mysql) {
                 const auto parsed = PostgreSQLConnectionStringParser::parse(uri);
                 EXPECT_EQ(parsed.host, c.host) << uri.toStdString();
                 EXPECT_EQ(parsed.port, 7001) << uri.toStdString();

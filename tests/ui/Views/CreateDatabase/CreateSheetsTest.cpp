@@ -453,25 +453,26 @@ TEST(CreateSheetPopoverTest, TheCardGrowsToShowTheWholeMessageAndShrinksBackWhen
 
         type(*sheet, c.refused);
         QLabel *message = sheet->errorLabel();
-        // The label's whole wrapped text and the button below it lie inside the card.
+        // The card grows, the field keeps its height, and the label's whole wrapped text and the
+        // button below it lie inside the card.
         const auto fits = [&] {
             const QRect label(message->mapTo(frame, QPoint(0, 0)), message->size());
             const QRect button(sheet->createButton()->mapTo(frame, QPoint(0, 0)), sheet->createButton()->size());
             return message->isVisible() && message->height() >= message->heightForWidth(message->width())
-                && frame->rect().contains(label) && frame->rect().contains(button);
+                && frame->rect().contains(label) && frame->rect().contains(button)
+                && sheet->nameField()->parentWidget()->height() == fieldHeight && frame->height() > openHeight;
         };
         EXPECT_TRUE(test::runEventLoopUntil(fits, std::chrono::seconds(1)))
             << c.refused.toStdString() << ": " << message->text().toStdString() << " in a card " << frame->height()
-            << " high, label " << message->height() << " of " << message->heightForWidth(message->width());
+            << " high, label " << message->height() << " of " << message->heightForWidth(message->width()) << ", field "
+            << sheet->nameField()->parentWidget()->height() << " of " << fieldHeight;
         EXPECT_TRUE(sheet->nameError().has_value()) << c.refused.toStdString();
-        EXPECT_EQ(sheet->nameField()->parentWidget()->height(), fieldHeight) << c.refused.toStdString();
-        EXPECT_GT(frame->height(), openHeight) << c.refused.toStdString();
         EXPECT_LE(frame->geometry().bottom(), window.rect().bottom()) << c.refused.toStdString();
 
         type(*sheet, c.accepted);
-        EXPECT_TRUE(test::runEventLoopUntil([&] { return frame->height() == openHeight; }, std::chrono::seconds(1)))
+        EXPECT_TRUE(test::runEventLoopUntil([&] { return frame->height() == openHeight && !message->isVisible(); },
+                                            std::chrono::seconds(1)))
             << c.accepted.toStdString() << ": the card stays " << frame->height() << " high, not " << openHeight;
-        EXPECT_FALSE(message->isVisible());
         EXPECT_EQ(sheet->nameField()->parentWidget()->height(), fieldHeight);
         frame->close();
         QCoreApplication::processEvents();
