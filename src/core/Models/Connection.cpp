@@ -14,6 +14,7 @@ static const auto &allCasesOf(DatabaseType)
 #include "Services/BookmarkManager.h"
 #include "Utilities/KeychainHelper.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
@@ -40,6 +41,13 @@ QString encodePath(const QString &text)
 QString encodeHost(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, subDelimiters + ":[]"));
+}
+
+// An IPv6 address typed without brackets: a URI's authority needs them around it, or its colons
+// read as the port's.
+bool isBareIPv6(const QString &host)
+{
+    return host.contains(u':') && !host.startsWith(u'[') && QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
 }
 
 // A decimal integer with an optional sign, nothing else; absent on overflow.
@@ -309,7 +317,8 @@ QString Connection::uriFromFields(const Fields &fields)
             uri += u':' + encodeCredential(*fields.password);
         uri += u'@';
     }
-    uri += host + u':' + QString::number(port);
+    // A zone's "%" is escaped, as the drivers decode the host.
+    uri += (isBareIPv6(host) ? u'[' + QString(host).replace(u'%', QStringLiteral("%25")) + u']' : host) + u':' + QString::number(port);
     if (presentAndNotEmpty(fields.database))
         uri += u'/' + encodePath(*fields.database);
     if (isPostgresLike(fields.databaseType) && fields.sslMode)
@@ -341,7 +350,7 @@ QString Connection::constructDisplayURLFromFields() const
             text += QStringLiteral(":****");
         text += u'@';
     }
-    text += encodeHost(*hostname_);
+    text += encodeHost(isBareIPv6(*hostname_) ? u'[' + *hostname_ + u']' : *hostname_);
     if (const auto port = parseInteger(*port_))
         text += u':' + QString::number(*port);
     if (presentAndNotEmpty(defaultDatabase_))

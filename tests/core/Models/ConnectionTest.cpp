@@ -1,3 +1,5 @@
+#include "Drivers/MySQL/MySQLConnectionSettings.h"
+#include "Drivers/PostgreSQL/PostgreSQLConnectionStringParser.h"
 #include "Models/Connection.h"
 #include "Models/StoreSchema.h"
 #include "Platform/ModelContainer.h"
@@ -86,6 +88,8 @@ TEST_F(ConnectionTest, FieldFormBuildsEncodedURIsWithThePortFallbackPerEngine)
          "mongodb://u@h:27017/app", "mongodb://u@h/app"},
         {"signed port", pg({.databaseType = DatabaseType::postgres, .hostname = "h", .port = "+6543", .username = "u"}),
          "postgresql://u@h:6543", "postgresql://u@h:6543"},
+        {"an IPv6 host", pg({.databaseType = DatabaseType::postgres, .hostname = "::1", .port = "5432", .username = "u"}),
+         "postgresql://u@[::1]:5432", "postgresql://u@[::1]:5432"},
         {"SQLite fields show the sqlite scheme",
          pg({.databaseType = DatabaseType::sqlite, .hostname = "h", .port = "1", .username = "u"}),
          "postgresql://u@h:1", "sqlite://u@h:1"},
@@ -163,6 +167,43 @@ TEST_F(ConnectionTest, IncompleteFieldsFallBackToTheStoredURI)
 
     auto badPort = fields({.databaseType = DatabaseType::postgres, .name = "n", .hostname = "h", .port = "x", .username = "u"});
     EXPECT_EQ(badPort->displayUrl(), QStringLiteral("postgresql://u@h")) << "no port, no password part";
+}
+
+// Typed in the host field, an IPv6 address must come out of the builder as one host the
+// drivers read back, whichever engine builds it.
+TEST(ConnectionFieldsTest, AnIPv6HostIsBracketedOnceForEveryEngine)
+{
+    struct Case {
+        QString typed;
+        QString authority;
+        QString host;
+    };
+    const std::vector<Case> cases{
+        {"::1", "[::1]", "::1"},
+        {"[::1]", "[::1]", "::1"},
+        {"2001:db8::5", "[2001:db8::5]", "2001:db8::5"},
+        {"fe80::1%eth0", "[fe80::1%25eth0]", "fe80::1%eth0"},
+        {"127.0.0.1", "127.0.0.1", "127.0.0.1"},
+        {"db.example.com", "db.example.com", "db.example.com"},
+    };
+    for (const DatabaseType type : {DatabaseType::postgres, DatabaseType::supabase, DatabaseType::mysql, DatabaseType::mongodb}) {
+        const QString scheme = type == DatabaseType::mysql ? "mysql" : type == DatabaseType::mongodb ? "mongodb" : "postgresql";
+        for (const Case &c : cases) {
+            const QString uri = Connection::uriFromFields(
+                {.databaseType = type, .hostname = c.typed, .port = "7001", .username = "u", .password = QStringLiteral("p")});
+            EXPECT_EQ(uri, scheme + "://u:p@" + c.authority + ":7001") << c.typed.toStdString();
+            // MySQL's URL reading takes no zone at all.
+            if (type == DatabaseType::mysql && !c.typed.contains(u'%')) {
+                const auto info = MySQLConnectionInfo::parse(uri);
+                EXPECT_EQ(info.host, c.host) << uri.toStdString();
+                EXPECT_EQ(info.port, 7001) << uri.toStdString();
+            } else if (type != DatabaseType::mongodb && type != DatabaseType::mysql) {
+                const auto parsed = PostgreSQLConnectionStringParser::parse(uri);
+                EXPECT_EQ(parsed.host, c.host) << uri.toStdString();
+                EXPECT_EQ(parsed.port, 7001) << uri.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ConnectionTest, TheSecretLivesOnlyInTheSecretService)

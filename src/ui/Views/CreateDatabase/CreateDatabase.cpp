@@ -94,7 +94,30 @@ public:
     // What had the focus when the popover opened.
     QPointer<QWidget> returnFocus;
 
+    // Takes the height its content needs at its width (a wrapped message needs more than its
+    // size hint says) and sits at `wanted`, moved up and left as far as it takes to stay
+    // inside the window.
+    void fit(QPoint wanted)
+    {
+        wanted_ = wanted;
+        QLayout *content = layout();
+        const int w = sizeHint().width();
+        const int h = content->hasHeightForWidth() ? content->totalHeightForWidth(w) : sizeHint().height();
+        const QRect bounds = parentWidget()->rect();
+        setGeometry(std::clamp(wanted.x(), 0, std::max(0, bounds.width() - w)),
+                    std::clamp(wanted.y(), 0, std::max(0, bounds.height() - h)), w, h);
+    }
+
 protected:
+    bool event(QEvent *event) override
+    {
+        // A child widget's layout never resizes it: the card follows a message that appears,
+        // goes or wraps anew, instead of squeezing the field under a cut-off text.
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && layout())
+            fit(wanted_);
+        return handled;
+    }
     void closeEvent(QCloseEvent *event) override
     {
         // The focus goes back to where it was before the popover hides, or Qt would pass it
@@ -129,6 +152,9 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+
+private:
+    QPoint wanted_;
 };
 
 CreateSheetFrame::CreateSheetFrame(CreateSheetOptions options, QWidget *parent) : QWidget(parent), options_(std::move(options))
@@ -221,11 +247,7 @@ QWidget *CreateSheetFrame::presentAsPopover(CreateSheetFrame *sheet, QWidget *an
     layout->setContentsMargins(PopoverFrame::shadow, PopoverFrame::shadow, PopoverFrame::shadow, PopoverFrame::shadow);
     sheet->setParent(frame);
     layout->addWidget(sheet);
-    frame->adjustSize();
-    const QPoint below = anchor->mapTo(anchor->window(), QPoint(0, anchor->height() + 4));
-    const QRect bounds = anchor->window()->rect();
-    frame->move(std::clamp(below.x(), 0, std::max(0, bounds.width() - frame->width())),
-                std::clamp(below.y(), 0, std::max(0, bounds.height() - frame->height())));
+    frame->fit(anchor->mapTo(anchor->window(), QPoint(0, anchor->height() + 4)));
     onTapOutside(frame, [frame = QPointer<QWidget>(frame)] {
         if (frame)
             frame->close();

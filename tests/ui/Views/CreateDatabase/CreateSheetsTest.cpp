@@ -443,3 +443,69 @@ TEST(CreateSheetPopoverTest, AFailureInAPopoverShowsTheAlertAndKeepsTheSheetOpen
     EXPECT_TRUE(sheet->createButton()->isEnabled());
     frame->close();
 }
+
+TEST(CreateSheetPopoverTest, TheCardGrowsToShowTheWholeMessageAndShrinksBackWhenItGoes)
+{
+    NotificationCenter center;
+    QWidget window;
+    window.resize(500, 460);
+    auto *anchor = new QWidget(&window);
+    anchor->setGeometry(20, 20, 100, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        DatabaseType engine;
+        std::function<CreateSheetFrame *(CreateSheetOptions)> make;
+        QString refused;
+        QString accepted;
+    };
+    const auto database = [](CreateSheetOptions o) -> CreateSheetFrame * { return new CreateDatabaseForm(std::move(o)); };
+    const auto schema = [](CreateSheetOptions o) -> CreateSheetFrame * { return new CreateSchemaForm(std::move(o)); };
+    const auto collection = [](CreateSheetOptions o) -> CreateSheetFrame * { return new CreateTableForm(std::move(o)); };
+    const std::vector<Case> cases{
+        {DatabaseType::postgres, database, "Sales\"X", "Sales"},
+        {DatabaseType::postgres, database, repeated(QStringLiteral("Ä"), 40), "Ä"},
+        {DatabaseType::mysql, database, "_x", "x"},
+        {DatabaseType::postgres, schema, "PG_Catalog", "catalog"},
+        {DatabaseType::postgres, schema, "a-b", "a_b"},
+        {DatabaseType::mongodb, collection, "a$b", "ab"},
+    };
+    for (const Case &c : cases) {
+        const QString uri = c.engine == DatabaseType::mongodb ? "mongodb://localhost"
+                            : c.engine == DatabaseType::mysql ? "mysql://localhost"
+                                                              : "postgresql://localhost";
+        CreateSheetFrame *sheet = c.make({.instance = makeInstance(c.engine, uri, center)});
+        QPointer<QWidget> frame = CreateSheetFrame::presentAsPopover(sheet, anchor);
+        ASSERT_TRUE(frame);
+        QCoreApplication::processEvents();
+        const int fieldHeight = sheet->nameField()->parentWidget()->height();
+        const int openHeight = frame->height();
+        ASSERT_GT(fieldHeight, 20) << c.refused.toStdString();
+
+        type(*sheet, c.refused);
+        QLabel *message = sheet->errorLabel();
+        // The card grows, the field keeps its height, and the label's whole wrapped text and the
+        // button below it lie inside the card.
+        const auto fits = [&] {
+            const QRect label(message->mapTo(frame, QPoint(0, 0)), message->size());
+            const QRect button(sheet->createButton()->mapTo(frame, QPoint(0, 0)), sheet->createButton()->size());
+            return message->isVisible() && message->height() >= message->heightForWidth(message->width())
+                && frame->rect().contains(label) && frame->rect().contains(button)
+                && sheet->nameField()->parentWidget()->height() == fieldHeight && frame->height() > openHeight;
+        };
+        EXPECT_TRUE(test::runEventLoopUntil(fits, std::chrono::seconds(1)))
+            << c.refused.toStdString() << ": " << message->text().toStdString() << " in a card " << frame->height()
+            << " high, label " << message->height() << " of " << message->heightForWidth(message->width()) << ", field "
+            << sheet->nameField()->parentWidget()->height() << " of " << fieldHeight;
+        EXPECT_TRUE(sheet->nameError().has_value()) << c.refused.toStdString();
+        EXPECT_LE(frame->geometry().bottom(), window.rect().bottom()) << c.refused.toStdString();
+
+        type(*sheet, c.accepted);
+        EXPECT_TRUE(test::runEventLoopUntil([&] { return frame->height() == openHeight && !message->isVisible(); },
+                                            std::chrono::seconds(1)))
+            << c.accepted.toStdString() << ": the card stays " << frame->height() << " high, not " << openHeight;
+        EXPECT_EQ(sheet->nameField()->parentWidget()->height(), fieldHeight);
+        frame->close();
+        QCoreApplication::processEvents();
+    }
+}
