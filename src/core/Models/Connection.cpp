@@ -127,6 +127,50 @@ std::optional<URIParts> splitURI(const QString &text)
     return parts;
 }
 
+bool isPostgresScheme(const QString &scheme)
+{
+    return scheme.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+// The query of a URI as its raw "&"-separated items, and the fragment after it; put back
+// together unchanged unless an item is changed.
+struct URIQuery {
+    QStringList items;
+    QString fragment;
+    bool present = false;
+
+    explicit URIQuery(const QString &queryAndFragment)
+    {
+        const qsizetype hash = queryAndFragment.indexOf(u'#');
+        const QString query = queryAndFragment.left(hash < 0 ? queryAndFragment.size() : hash);
+        fragment = hash < 0 ? QString() : queryAndFragment.mid(hash);
+        present = query.startsWith(u'?');
+        if (present)
+            items = query.mid(1).split(u'&');
+    }
+    QString text() const { return (present ? u'?' + items.join(u'&') : QString()) + fragment; }
+
+    // The items that the PostgreSQL driver reads as the password: named "password" in any letter
+    // case (the name percent-decoded) and given a value, even an empty one.
+    static bool isPassword(const QString &item)
+    {
+        const qsizetype equals = item.indexOf(u'=');
+        return equals >= 0 &&
+               QUrl::fromPercentEncoding(item.left(equals).toUtf8()).compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
+    }
+    // The last such item, which the driver uses; -1 when there is none.
+    qsizetype lastPassword() const
+    {
+        for (qsizetype i = items.size() - 1; i >= 0; --i)
+            if (isPassword(items[i]))
+                return i;
+        return -1;
+    }
+    static QString value(const QString &item) { return QUrl::fromPercentEncoding(item.mid(item.indexOf(u'=') + 1).toUtf8()); }
+    static QString withValue(const QString &item, const QString &encoded) { return item.left(item.indexOf(u'=') + 1) + encoded; }
+};
+
 QString newKeychainId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -271,20 +315,59 @@ QString Connection::copyableConnectionUri() const
 std::pair<QString, std::optional<QString>> Connection::splitPassword(const QString &uri)
 {
     auto parts = splitURI(uri);
-    if (!parts || !parts->userinfo)
+    if (!parts)
         return {uri, std::nullopt};
-    const qsizetype colon = parts->userinfo->indexOf(u':');
-    if (colon < 0)
+    bool changed = false;
+    std::optional<QString> password;
+    if (parts->userinfo) {
+        if (const qsizetype colon = parts->userinfo->indexOf(u':'); colon >= 0) {
+            password = QUrl::fromPercentEncoding(parts->userinfo->mid(colon + 1).toUtf8());
+            parts->userinfo = parts->userinfo->left(colon);
+            changed = true;
+        }
+    }
+    if (isPostgresScheme(parts->scheme)) {
+        // A "password" query item wins over the userinfo's. Its value is emptied, not the item
+        // removed: the empty item marks where joinPassword puts the secret back, and it is what
+        // an edit shows, so an empty one means "keep the secret", never "no password".
+        URIQuery query(parts->queryAndFragment);
+        if (const qsizetype last = query.lastPassword(); last >= 0) {
+            const QString value = URIQuery::value(query.items[last]);
+            password = value.isEmpty() ? std::nullopt : std::optional(value);
+            for (QString &item : query.items) {
+                if (URIQuery::isPassword(item) && item.indexOf(u'=') + 1 < item.size()) {
+                    item = URIQuery::withValue(item, QString());
+                    changed = true;
+                }
+            }
+            parts->queryAndFragment = query.text();
+        }
+    }
+    if (!changed)
         return {uri, std::nullopt};
-    const QString password = QUrl::fromPercentEncoding(parts->userinfo->mid(colon + 1).toUtf8());
-    parts->userinfo = parts->userinfo->left(colon);
     return {parts->text(), password};
 }
 
 QString Connection::joinPassword(const QString &uri, const std::function<std::optional<QString>()> &secret)
 {
     auto parts = splitURI(uri);
-    if (!parts || !parts->userinfo || parts->userinfo->isEmpty() || parts->userinfo->contains(u':'))
+    if (!parts)
+        return uri;
+    if (isPostgresScheme(parts->scheme)) {
+        URIQuery query(parts->queryAndFragment);
+        if (const qsizetype last = query.lastPassword(); last >= 0) {
+            // A password item of its own is used as it is; an emptied one gets the secret.
+            if (!URIQuery::value(query.items[last]).isEmpty())
+                return uri;
+            const auto password = secret();
+            if (!presentAndNotEmpty(password))
+                return uri;
+            query.items[last] = URIQuery::withValue(query.items[last], QString::fromLatin1(QUrl::toPercentEncoding(*password)));
+            parts->queryAndFragment = query.text();
+            return parts->text();
+        }
+    }
+    if (!parts->userinfo || parts->userinfo->isEmpty() || parts->userinfo->contains(u':'))
         return uri;
     const auto password = secret();
     if (!presentAndNotEmpty(password))
@@ -360,17 +443,47 @@ QString Connection::constructDisplayURLFromFields() const
 
 QString Connection::sanitizeURLForDisplay(const QString &url) const
 {
+    static const QString mask = QStringLiteral("****");
     auto parts = splitURI(url);
-    if (!parts || !parts->userinfo)
-        return url;
-    const qsizetype colon = parts->userinfo->indexOf(u':');
-    if (colon >= 0)
-        *parts->userinfo = parts->userinfo->left(colon) + QStringLiteral(":****");
-    else if (!parts->userinfo->isEmpty() && hasPassword())
-        *parts->userinfo += QStringLiteral(":****");
-    else
-        return url;
-    return parts->text();
+    if (!parts) {
+        // A key-value string's password: bare, or single-quoted with backslash escapes.
+        static const QRegularExpression keyValue(QStringLiteral("(^|\\s)(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|\\S*)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        QString text = url;
+        return text.replace(keyValue, QStringLiteral("\\1\\2") + mask);
+    }
+    bool changed = false;
+    // A password item in the query is masked whatever the engine; an emptied one of a PostgreSQL
+    // URI stands for the secret in the Secret Service.
+    URIQuery query(parts->queryAndFragment);
+    bool secretInQuery = false;
+    for (QString &item : query.items) {
+        if (URIQuery::isPassword(item) && !URIQuery::value(item).isEmpty()) {
+            item = URIQuery::withValue(item, mask);
+            changed = true;
+        }
+    }
+    if (isPostgresScheme(parts->scheme)) {
+        if (const qsizetype last = query.lastPassword(); last >= 0) {
+            secretInQuery = true;
+            if (URIQuery::value(query.items[last]).isEmpty() && hasPassword()) {
+                query.items[last] = URIQuery::withValue(query.items[last], mask);
+                changed = true;
+            }
+        }
+    }
+    parts->queryAndFragment = query.text();
+    if (parts->userinfo) {
+        const qsizetype colon = parts->userinfo->indexOf(u':');
+        if (colon >= 0) {
+            *parts->userinfo = parts->userinfo->left(colon) + u':' + mask;
+            changed = true;
+        } else if (!secretInQuery && !parts->userinfo->isEmpty() && hasPassword()) {
+            *parts->userinfo += u':' + mask;
+            changed = true;
+        }
+    }
+    return changed ? parts->text() : url;
 }
 
 QString Connection::extractSQLiteFilePath(const QString &url)

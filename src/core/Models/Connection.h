@@ -90,10 +90,13 @@ public:
     // play no part); nothing is stored.
     static QString uriFromFields(const Fields &fields);
     // A connection URI without its password, and the password it held (percent-decoded); the
-    // text unchanged and none when it holds no password or is no URI.
+    // text unchanged and none when it holds no password or is no URI. A PostgreSQL URI's
+    // "password" query items, which win over the userinfo, keep their names with empty values;
+    // the password is then the last item's, none when that is empty.
     static std::pair<QString, std::optional<QString>> splitPassword(const QString &uri);
-    // `uri` with the password `secret` gives, when its userinfo names a user and no password;
-    // otherwise `uri` unchanged (`secret` is not asked).
+    // `uri` with the password `secret` gives: in a PostgreSQL URI's last "password" query item
+    // when that is empty, else in the userinfo when that names a user and no password; otherwise
+    // `uri` unchanged (`secret` is not asked).
     static QString joinPassword(const QString &uri, const std::function<std::optional<QString>()> &secret);
 
     // The database the connection opens when none is chosen: its default database, or else the

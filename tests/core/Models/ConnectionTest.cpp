@@ -153,6 +153,62 @@ TEST_F(ConnectionTest, URIFormPutsTheSecretBackAndSetsTheDatabaseAsThePath)
     EXPECT_EQ(uri(DatabaseType::sqlite, unmarked)->displayUrl(), unmarked) << "no marked path: the text itself";
 }
 
+// A URI saved as the setup sheet saves it: split into the stored text and the secret, which
+// goes back where it was taken from when the connection opens; neither text shown nor text
+// stored holds it.
+TEST_F(ConnectionTest, AURIsPasswordLeavesTheStoredTextWhereverItIsGiven)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    struct Case {
+        const char *name;
+        DatabaseType type;
+        QString typed;
+        QString stored;
+        std::optional<QString> secret;
+        QString connectionUri;
+        QString displayUrl;
+    };
+    const std::vector<Case> cases{
+        {"userinfo", DatabaseType::postgres, "postgresql://u:p%40w@h/db", "postgresql://u@h/db", QStringLiteral("p@w"),
+         "postgresql://u:p%40w@h/db", "postgresql://u:****@h/db"},
+        {"query item after the user", DatabaseType::postgres, "postgresql://u@h:5432/db?password=p%26w&sslmode=disable",
+         "postgresql://u@h:5432/db?password=&sslmode=disable", QStringLiteral("p&w"),
+         "postgresql://u@h:5432/db?password=p%26w&sslmode=disable", "postgresql://u@h:5432/db?password=****&sslmode=disable"},
+        {"query user and password, no userinfo", DatabaseType::supabase, "postgres://h/db?user=u&PassWord=pw#f",
+         "postgres://h/db?user=u&PassWord=#f", QStringLiteral("pw"), "postgres://h/db?user=u&PassWord=pw#f",
+         "postgres://h/db?user=u&PassWord=****#f"},
+        {"the last query item wins over the userinfo and earlier items", DatabaseType::postgres,
+         "postgresql://u:old@h/db?password=a&pass%77ord=b", "postgresql://u@h/db?password=&pass%77ord=", QStringLiteral("b"),
+         "postgresql://u@h/db?password=&pass%77ord=b", "postgresql://u@h/db?password=&pass%77ord=****"},
+        {"an empty query item means no password, as the driver reads it", DatabaseType::postgres,
+         "postgresql://u:old@h/db?password=", "postgresql://u@h/db?password=", std::nullopt, "postgresql://u@h/db?password=",
+         "postgresql://u@h/db?password="},
+        {"an item without a value is no password", DatabaseType::postgres, "postgresql://u@h/db?password", "postgresql://u@h/db?password",
+         std::nullopt, "postgresql://u@h/db?password", "postgresql://u@h/db?password"},
+        {"MySQL reads the userinfo only; a query item is still not shown", DatabaseType::mysql,
+         "mysql://u:pw@h/db?password=x", "mysql://u@h/db?password=x", QStringLiteral("pw"), "mysql://u:pw@h/db?password=x",
+         "mysql://u:****@h/db?password=****"},
+        {"MongoDB host list", DatabaseType::mongodb, "mongodb://u:pw@a:1,b:2/app?replicaSet=rs", "mongodb://u@a:1,b:2/app?replicaSet=rs",
+         QStringLiteral("pw"), "mongodb://u:pw@a:1,b:2/app?replicaSet=rs", "mongodb://u:****@a:1,b:2/app?replicaSet=rs"},
+    };
+    for (const Case &c : cases) {
+        const auto [stored, secret] = Connection::splitPassword(c.typed);
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(secret, c.secret) << c.name;
+        auto connection = uri(c.type, stored, std::nullopt, secret);
+        EXPECT_EQ(connection->connectionUri(), c.connectionUri) << c.name;
+        EXPECT_EQ(connection->displayUrl(), c.displayUrl) << c.name;
+    }
+
+    // Stored before the secret left the query, or as key-value text: it opens as it is, and is
+    // shown masked.
+    auto older = uri(DatabaseType::postgres, QStringLiteral("postgresql://u@h/db?password=pw"), std::nullopt, QStringLiteral("other"));
+    EXPECT_EQ(older->connectionUri(), QStringLiteral("postgresql://u@h/db?password=pw"));
+    EXPECT_EQ(older->displayUrl(), QStringLiteral("postgresql://u@h/db?password=****"));
+    auto keyValue = uri(DatabaseType::postgres, QStringLiteral("host=h password='p w' user=u PASSWORD = x dbname=d"));
+    EXPECT_EQ(keyValue->displayUrl(), QStringLiteral("host=h password=**** user=u PASSWORD = **** dbname=d"));
+}
+
 TEST_F(ConnectionTest, IncompleteFieldsFallBackToTheStoredURI)
 {
     VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");

@@ -72,9 +72,10 @@ std::optional<QString> uriProblem(DatabaseType type, const QString &text)
     switch (type) {
     case DatabaseType::postgres:
     case DatabaseType::supabase:
-        // A key-value string ("host=... dbname=...") is a connection string too.
-        if (!text.contains(QStringLiteral("://")))
-            return text.contains(u'=') ? std::nullopt : std::optional(invalid + QStringLiteral(": expected postgresql://…"));
+        // The driver reads URIs only: a key-value string ("host=... dbname=...") would be saved
+        // and then never connect.
+        if (!text.contains(QStringLiteral("://")) && text.contains(u'='))
+            return invalid + QStringLiteral(": key-value connection strings are not supported, expected postgresql://…");
         if (!text.startsWith(QLatin1String("postgresql://")) && !text.startsWith(QLatin1String("postgres://")))
             return invalid + QStringLiteral(": expected postgresql://…");
         return std::nullopt;

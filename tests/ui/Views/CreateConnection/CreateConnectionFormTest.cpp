@@ -13,6 +13,7 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Services/BookmarkManager.h"
 #include "Services/ConnectionService.h"
+#include "Services/DatabaseService.h"
 #include "Shared/Palette.h"
 #include "Shared/StyledButton.h"
 #include "Utilities/KeychainHelper.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -238,6 +240,53 @@ TEST_F(CreateConnectionFormTest, APastedURIIsTestedAndSavedWithItsPasswordOnlyIn
     EXPECT_EQ(edit->testState().kind, CreateConnectionForm::TestState::Kind::success);
 }
 
+// The driver reads a "password" query item before the userinfo: saved, it goes to the Secret
+// Service like the userinfo's, and the saved connection still opens. A key-value string, which
+// the driver cannot read, is refused before it is saved.
+TEST_F(CreateConnectionFormTest, APasswordInTheURIsQueryIsKeptOnlyInTheSecretService)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const QString password = pg::env("VORN_TEST_PG_PASSWORD");
+    const QString server = pg::env("VORN_TEST_PG_HOST") + u':' + pg::env("VORN_TEST_PG_PORT");
+    const QString user = pg::env("VORN_TEST_PG_USER");
+    const QString database = pg::env("VORN_TEST_PG_DATABASE");
+    const QString cases[] = {
+        QStringLiteral("postgresql://%1@%2/%3?password=%4").arg(user, server, database, password),
+        QStringLiteral("postgresql://%2/%3?user=%1&sslmode=disable&password=%4").arg(user, server, database, password),
+        QStringLiteral("postgresql://%1:wrong@%2/%3?password=%4").arg(user, server, database, password),
+    };
+    for (const QString &uri : cases) {
+        const QString name = QStringLiteral("case %1").arg(&uri - cases);
+        auto form = sheet();
+        form->setSelectedDatabaseType(DatabaseType::postgres);
+        form->setName(name);
+        form->setUri(uri);
+        ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+        std::shared_ptr<Connection> saved;
+        for (const auto &connection : stored())
+            if (connection->name() == name)
+                saved = connection;
+        ASSERT_TRUE(saved) << uri.toStdString();
+        EXPECT_FALSE(saved->url()->contains(password)) << saved->url()->toStdString();
+        EXPECT_FALSE(saved->displayUrl()->contains(password)) << saved->displayUrl()->toStdString();
+        EXPECT_EQ(saved->password(), password) << uri.toStdString();
+        EXPECT_EQ(test::wait(DatabaseService().testConnection(DatabaseType::postgres, saved->connectionUri())), std::nullopt)
+            << uri.toStdString();
+    }
+    EXPECT_FALSE(storeBytes().contains(password.toUtf8()));
+
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    QLineEdit *field = form->findChild<SheetTextField *>(QStringLiteral("uriField"))->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("host=%1 user=%2 password=%3 dbname=%4").arg(pg::env("VORN_TEST_PG_HOST"), user, password, database));
+    EXPECT_FALSE(field->text().contains(password));
+    const qsizetype before = qsizetype(stored().size());
+    EXPECT_FALSE(finish(form->saveConnectionAsync()));
+    EXPECT_TRUE(form->errorMessage().contains("key-value connection strings are not supported")) << form->errorMessage().toStdString();
+    EXPECT_EQ(qsizetype(stored().size()), before);
+}
+
 TEST_F(CreateConnectionFormTest, BadInputGetsAClearMessageAndStoresNothing)
 {
     auto form = sheet();
@@ -264,24 +313,28 @@ TEST_F(CreateConnectionFormTest, BadInputGetsAClearMessageAndStoresNothing)
     EXPECT_TRUE(stored().empty());
 }
 
-TEST(MaskedURIFieldTest, ThePasswordIsTheUserinfoAfterItsFirstColon)
+TEST(MaskedURIFieldTest, ThePasswordsAreTheUserinfoAfterItsFirstColonAndThePasswordValues)
 {
     const struct {
         const char *uri;
-        const char *password;
+        QStringList passwords;
     } cases[] = {
-        {"mongodb://ada:s3cret@localhost:27017/shop", "s3cret"},
-        {"postgresql://u:p:q@h/db?x=a@b", "p:q"},
-        {"mongodb+srv://ada@cluster.example/db", ""},
-        {"mongodb://localhost:27017/db", ""},
-        {"mysql://u:@h", ""},
-        {"not a uri", ""},
+        {"mongodb://ada:s3cret@localhost:27017/shop", {"s3cret"}},
+        {"postgresql://u:p:q@h/db?x=a@b", {"p:q"}},
+        {"mongodb+srv://ada@cluster.example/db", {}},
+        {"mongodb://localhost:27017/db", {}},
+        {"mysql://u:@h", {}},
+        {"postgresql://u:a@h/db?sslmode=disable&Pass%77ord=b&password=&password#password=c", {"a", "b"}},
+        {"host=h password=s3cret user=u password = 'p w'", {"s3cret", "'p w'"}},
+        {"not a uri", {}},
     };
     for (const auto &c : cases) {
         const QString uri = QString::fromUtf8(c.uri);
-        const auto [start, length] = MaskedURIField::passwordSpan(uri);
-        EXPECT_EQ(uri.mid(start, length), QString::fromUtf8(c.password)) << c.uri;
-        EXPECT_EQ(MaskedURIField::masked(uri).count(QChar(0x2022)), length) << c.uri;
+        QStringList found;
+        for (const auto &[start, length] : MaskedURIField::passwordSpans(uri))
+            found << uri.mid(start, length);
+        EXPECT_EQ(found, c.passwords) << c.uri;
+        EXPECT_EQ(MaskedURIField::masked(uri).count(QChar(0x2022)), c.passwords.join(QString()).size()) << c.uri;
     }
 }
 
@@ -296,9 +349,11 @@ TEST_F(CreateConnectionFormTest, TheURIFieldMasksItsPassword)
     QTest::keyClicks(field, QStringLiteral("mongodb://ada:s3cret@localhost:27017/shop"));
     EXPECT_EQ(form->uri(), u"mongodb://ada:s3cret@localhost:27017/shop");
     EXPECT_EQ(field->text(), u"mongodb://ada:\u2022\u2022\u2022\u2022\u2022\u2022@localhost:27017/shop");
+    // Copying takes the real text, kept out of clipboard managers' history.
     field->selectAll();
-    field->copy();
-    EXPECT_FALSE(QApplication::clipboard()->text().contains(u"s3cret"));
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"mongodb://ada:s3cret@localhost:27017/shop");
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
 
     // Backspace after the second bullet takes the password's second character; a letter typed
     // there goes in its place.
@@ -320,6 +375,60 @@ TEST_F(CreateConnectionFormTest, TheURIFieldMasksItsPassword)
     form->setUri(QStringLiteral("mongodb://carol:hidden@db/y"));
     EXPECT_EQ(field->text(), u"mongodb://carol:\u2022\u2022\u2022\u2022\u2022\u2022@db/y");
     EXPECT_EQ(form->uri(), u"mongodb://carol:hidden@db/y");
+}
+
+// Cut, paste, typing, deleting and undo all work on the real URI; its password never shows,
+// not even once the "@" that made it one is gone.
+TEST_F(CreateConnectionFormTest, EditingTheMaskedURIKeepsTheRealPassword)
+{
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    QLineEdit *field = form->findChild<SheetTextField *>(QStringLiteral("uriField"))->lineEdit();
+    field->setFocus();
+    const QString typed = QStringLiteral("postgresql://vorn:pa55@h/db?password=q%26r");
+    QTest::keyClicks(field, typed);
+    EXPECT_EQ(field->text(), u"postgresql://vorn:\u2022\u2022\u2022\u2022@h/db?password=\u2022\u2022\u2022\u2022\u2022");
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), typed);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), typed);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), typed + typed);
+
+    // Undo takes back the second paste, then the first, then the cut; redo goes forward again.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), typed);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), QString());
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), typed);
+    EXPECT_FALSE(field->text().contains(u"pa55"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->uri(), QString());
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), typed);
+
+    // A letter typed between bullets goes into the password; typing is undone as one step.
+    field->setCursorPosition(int(QStringLiteral("postgresql://vorn:pa").size()));
+    QTest::keyClicks(field, QStringLiteral("XY"));
+    EXPECT_EQ(form->uri(), u"postgresql://vorn:paXY55@h/db?password=q%26r");
+    EXPECT_FALSE(field->text().contains(u"XY"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->uri(), typed);
+
+    // Deleting the "@" leaves the password's characters hidden.
+    field->setCursorPosition(int(QStringLiteral("postgresql://vorn:pa55@").size()));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(form->uri(), u"postgresql://vorn:pa55h/db?password=q%26r");
+    EXPECT_FALSE(field->text().contains(u"pa55")) << field->text().toStdString();
+
+    // A part of it copied is the real text too.
+    field->setSelection(int(QStringLiteral("postgresql://vorn:").size()), 4);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"pa55");
 }
 
 TEST_F(CreateConnectionFormTest, TheFieldFormStoresFieldsAndItsPasswordSeparately)
