@@ -400,15 +400,43 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     if (stepOverInsertedClosing(event))
         return;
     storage_->delegate().pendingCompletion.reset();
-    // The closing text a single typed character asks for joins the keystroke's undo step, with
-    // the caret before it.
-    auto complete = [this] {
-        if (!storage_->delegate().pendingCompletion)
+    // Undo never leaves half of a completed pair. A character that may open a pair, and the
+    // keystroke after an opening (the one its closing text comes with), are undo steps of their
+    // own; the closing text then joins the opening's step, so that undo takes back the typed
+    // character first and the pair whole next. A keystroke that opens a pair itself keeps the
+    // closing texts with it.
+    const bool ownStep = mayOpenPair(event) || followsTypedOpening();
+    auto complete = [this, ownStep] {
+        auto &delegate = storage_->delegate();
+        if (!delegate.pendingCompletion)
             return;
-        const int caret = storage_->delegate().pendingCompletion->first;
-        const QString closing = storage_->delegate().pendingCompletion->second;
+        const auto [caret, closing] = *delegate.pendingCompletion;
         completing_ = true;
-        if (storage_->applyPendingCompletion() > 0) {
+        int applied = 0;
+        const TokenAnswer typedToken = storage_->tokenAt(caret - 1);
+        const QString typed = textOf({caret - 1, 1});
+        if (ownStep && !(typedToken.kind && typedToken.kind->isOpening()) && document()->availableUndoSteps() > 0) {
+            const QString before = storage_->string();
+            document()->undo();
+            if (storage_->string() == QString(before).remove(caret - 1, 1)) {
+                delegate.pendingCompletion = std::pair(caret - 1, closing);
+                applied = storage_->applyPendingCompletion();
+                QTextCursor step(document());
+                step.beginEditBlock();
+                step.setPosition(caret - 1);
+                step.insertText(typed);
+                step.endEditBlock();
+                // Typed again, the character completes nothing more.
+                delegate.pendingCompletion.reset();
+                delegate.lastTypedToken.reset();
+            } else {
+                document()->redo();
+                delegate.pendingCompletion = std::pair(caret, closing);
+            }
+        }
+        if (!applied)
+            applied = storage_->applyPendingCompletion();
+        if (applied > 0) {
             setSelectedRanges({{caret, 0}});
             InsertedClosing inserted{QTextCursor(document()), QTextCursor(document()), closing};
             inserted.anchor.setPosition(caret - 1);
@@ -418,6 +446,18 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         }
         completing_ = false;
     };
+    // The keystroke's own edit, then its completion.
+    auto keystroke = [&](const std::function<void()> &edit) {
+        if (ownStep) {
+            QTextCursor step(document());
+            step.beginEditBlock();
+            edit();
+            step.endEditBlock();
+        } else {
+            edit();
+        }
+        complete();
+    };
     // Tab indents; Ctrl+Tab and Ctrl+Shift+Tab move the keyboard on, as in the desktop's text views.
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)
         && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
@@ -425,20 +465,17 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Tab && plain) {
-        insertTab();
-        complete();
+        keystroke([this] { insertTab(); });
         return;
     }
     if (event->key() == Qt::Key_Return && plain && !keypad) {
-        insertReturn();
-        complete();
+        keystroke([this] { insertReturn(); });
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::ShiftModifier) {
-        // A line break, never the document's in-block line separator.
-        textCursor().insertText(QStringLiteral("\n"));
-        // A line break typed after "{" is completed as Return's is.
-        complete();
+        // A line break, never the document's in-block line separator; one typed after "{" is
+        // completed as Return's is.
+        keystroke([this] { textCursor().insertText(QStringLiteral("\n")); });
         return;
     }
     const auto ranges = selectedRanges();
@@ -455,8 +492,29 @@ void CodeView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QPlainTextEdit::keyPressEvent(event);
-    complete();
+    keystroke([this, event] { QPlainTextEdit::keyPressEvent(event); });
+}
+
+bool CodeView::followsTypedOpening() const
+{
+    const auto ranges = selectedRanges();
+    if (ranges.size() != 1 || ranges.front().length != 0)
+        return false;
+    const auto &last = storage_->delegate().lastTypedToken;
+    return last && last->kind && last->kind->isOpening() && last->effectiveRange.end() == ranges.front().location;
+}
+
+bool CodeView::mayOpenPair(QKeyEvent *event) const
+{
+    const QString typed = event->text();
+    if (typed.size() != 1)
+        return false;
+    const LanguageDefinition &language = storage_->delegate().language();
+    for (const auto kind : {TokenKind::roundBracketOpen, TokenKind::squareBracketOpen, TokenKind::curlyBracketOpen,
+                            TokenKind::nestedCommentOpen})
+        if (const auto lexeme = language.lexeme(kind); lexeme && lexeme->endsWith(typed))
+            return true;
+    return false;
 }
 
 bool CodeView::stepOverInsertedClosing(QKeyEvent *event)

@@ -163,6 +163,10 @@ private:
     bool isCommented(int line) const;
     bool handlePanelKey(QKeyEvent *event);
     bool stepOverInsertedClosing(QKeyEvent *event);
+    // The caret directly follows an opening just typed: the next character may complete it.
+    bool followsTypedOpening() const;
+    // The key types a character that ends one of the language's openings.
+    bool mayOpenPair(QKeyEvent *event) const;
     void forgetInsertedClosingsAwayFromCaret();
     QCoro::Task<> computeAndShowCompletions(int location, std::optional<CompletionTrigger> reason, QString character,
                                             int generation);

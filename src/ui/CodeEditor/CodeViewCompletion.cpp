@@ -254,6 +254,12 @@ bool CodeView::handlePanelKey(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Tab:
+        // An item that only fills the list must not replace what was typed: the panel goes
+        // and the key does its own work (a line break, a tab stop).
+        if (!completionPanel()->selectionCompletesTypedText()) {
+            completionPanel()->cancelSelection();
+            return false;
+        }
         completionPanel()->commitSelection();
         return true;
     case Qt::Key_Escape:

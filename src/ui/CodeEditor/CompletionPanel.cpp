@@ -123,7 +123,10 @@ CompletionPanel::CompletionPanel(QWidget *owner) : QWidget(nullptr), owner_(owne
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     clearBackground(list_);
     clearBackground(list_->viewport());
-    connect(list_, &QListView::pressed, this, [this](const QModelIndex &index) { selectRow(index.row()); });
+    connect(list_, &QListView::pressed, this, [this](const QModelIndex &index) {
+        selectRow(index.row());
+        selectionChosen_ = true;
+    });
 
     divider_ = new QWidget(root);
     divider_->setAutoFillBackground(true);
@@ -202,6 +205,7 @@ void CompletionPanel::set(CompletionList completions, std::optional<QRectF> anch
     anchorRect_ = anchor;
     ++listGeneration_;
     selectedItemID_.reset();
+    selectionChosen_ = false;
     for (const CompletionItem &item : completions_.items)
         if (item.isSelected) {
             selectedItemID_ = item.id;
@@ -297,6 +301,15 @@ void CompletionPanel::moveSelection(int delta)
         return;
     const int row = selectedRow().value_or(0);
     selectRow(std::min(count - 1, std::max(row + delta, 0)));
+    selectionChosen_ = true;
+}
+
+bool CompletionPanel::selectionCompletesTypedText() const
+{
+    if (selectionChosen_)
+        return true;
+    const CompletionItem *item = itemAt(selectedRow().value_or(0));
+    return item && item->completesTypedText;
 }
 
 void CompletionPanel::commitSelection()

@@ -73,6 +73,9 @@ public:
     void moveSelection(int delta);
     // Reports the selected (or first) item; the handler closes the panel.
     void commitSelection();
+    // Whether committing takes what the user meant: the selected item completes the typed
+    // text, or the user picked it with the arrows or the mouse.
+    bool selectionCompletesTypedText() const;
     void cancelSelection();
 
     std::function<void(const CompletionProgress &)> progressHandler;
@@ -113,6 +116,7 @@ private:
     QPointer<QWidget> owner_;
     CompletionList completions_;
     std::optional<int> selectedItemID_;
+    bool selectionChosen_ = false; // moved by the user since the list arrived
     CompletionContainerView *container_;
     QListView *list_;
     CompletionListModel *model_;

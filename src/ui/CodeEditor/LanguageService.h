@@ -45,9 +45,12 @@ struct DocumentChange {
 // choosing the item inserts (in place of the identifier before the caret). `rowView` and
 // `documentationView` make the widgets shown for an item that has no display info (null, or a
 // null widget, shows nothing); `refine` may answer a replacement for the item.
+// `completesTypedText` is false for an item listed only to fill the list, one that does not
+// match the word before the caret: Return and Tab take it only when the user picked it.
 struct CompletionItem {
     int id = 0;
     bool isSelected = false;
+    bool completesTypedText = true;
     QString sortText;
     QString filterText;
     QString insertText;

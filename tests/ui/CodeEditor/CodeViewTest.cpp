@@ -128,13 +128,32 @@ TEST(CodeViewTest, BracketCompletionAndPairDeletion)
     type(*round.view, "(\n");
     EXPECT_EQ(render(round.view->text(), round.view->selectedRanges()), "(\n|)");
 
-    // Undo never leaves the completion without its keystroke.
-    Editor undo;
-    type(*undo.view, "(a");
-    undo.view->undo();
-    EXPECT_FALSE(undo.view->text().contains(u')'));
-    undo.view->redo();
-    EXPECT_EQ(undo.view->text(), "(a)");
+    // Undo takes back what was typed after an opening first and the completed pair whole next,
+    // never one half of the pair; redo brings each back.
+    struct UndoCase {
+        QString typed;
+        std::vector<QString> steps; // the text after each undo
+    };
+    const std::vector<UndoCase> undoCases = {
+        {"x(a", {"x(a)", "x()", "x", ""}},
+        {"(ab", {"(ab)", "()", ""}},
+        {"{\n", {"{\n\n}", "{\n}", ""}},
+        {"x((a", {"x((a))", "x(())", "x(", "x", ""}},
+    };
+    for (const UndoCase &c : undoCases) {
+        Editor undo(test::bracesLanguage(), bare);
+        type(*undo.view, c.typed);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            if (i > 0)
+                undo.view->undo();
+            EXPECT_EQ(undo.view->text().toStdString(), c.steps[i].toStdString()) << c.typed.toStdString();
+        }
+        for (size_t i = c.steps.size() - 1; i > 0; --i) {
+            undo.view->redo();
+            EXPECT_EQ(undo.view->text().toStdString(), c.steps[i - 1].toStdString()) << c.typed.toStdString();
+        }
+        EXPECT_EQ(undo.reported, undo.view->text());
+    }
 
     // Backspace on the opening bracket of an empty pair deletes both; with content, only it.
     Editor pair;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -700,6 +701,66 @@ TEST_F(SQLEditorViewTest, TypingCompletesATableWithTabAndCtrlReturnRunsIt)
     ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::error; }));
     QTest::qWait(400); // past the longest wait before a request
     EXPECT_FALSE(panel->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Return and Tab take the panel's item only when it completes the word typed before the caret,
+// or when the user picked it; an item that merely fills the list never replaces what was typed.
+TEST_F(SQLEditorViewTest, ReturnAndTabKeepWhatWasTypedUnlessTheItemCompletesItOrWasPicked)
+{
+    open();
+    view->activateWindow();
+    CodeView *editor = view->editor();
+    CompletionPanel *panel = editor->completionPanel();
+    // Types into an empty editor and waits for the panel the last key asks for.
+    auto typeWithPanel = [&](const QString &typed) {
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        const bool shown = test::pumpUntil([&] { return panel->isVisible() && !panel->completions().items.empty(); });
+        QTest::qWait(300); // past the longest wait before a request, so the list is the last key's
+        return shown && panel->isVisible();
+    };
+
+    struct Case {
+        QString typed;
+        Qt::Key key;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT abc", Qt::Key_Return, "SELECT abc\n"},
+        {"DELETE FROM track WHERE track_id = 5", Qt::Key_Return, "DELETE FROM track WHERE track_id = 5\n"},
+        {"SELECT abc", Qt::Key_Tab, "SELECT abc  "},
+        {"-- z", Qt::Key_Return, "-- z\n"},
+        {"sel", Qt::Key_Return, "SELECT"},
+        {"SELECT * FROM track WHERE genre", Qt::Key_Tab, "SELECT * FROM track WHERE genre_id"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(typeWithPanel(c.typed)) << c.typed.toStdString();
+        QTest::keyClick(editor, c.key);
+        EXPECT_EQ(view->sqlQuery().toStdString(), c.expected.toStdString()) << c.typed.toStdString();
+        EXPECT_FALSE(panel->isVisible() && view->sqlQuery().endsWith(u'\n')) << c.typed.toStdString();
+    }
+
+    // Picked with the arrows or the mouse, any item is taken.
+    ASSERT_TRUE(typeWithPanel("SELECT abc"));
+    ASSERT_GT(panel->completions().items.size(), 2u);
+    QString picked = panel->itemAt(1)->insertText;
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(view->sqlQuery(), "SELECT " + picked);
+
+    ASSERT_TRUE(typeWithPanel("SELECT abc"));
+    picked = panel->itemAt(2)->insertText;
+    QListView *list = panel->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(view->sqlQuery(), "SELECT " + picked);
 }
 
 } // namespace

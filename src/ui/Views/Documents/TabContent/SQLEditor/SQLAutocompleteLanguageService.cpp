@@ -336,6 +336,7 @@ QCoro::Task<CompletionList> Service::completions(int position, CompletionTrigger
         entry.filterText = item.filterText;
         entry.insertText = item.insertText;
         entry.insertRange = item.insertRange;
+        entry.completesTypedText = item.matchesPrefix;
         list.items.push_back(std::move(entry));
     }
     co_return list;
@@ -970,6 +971,12 @@ std::vector<Service::Item> Service::makeCompletions(std::vector<CompletionCandid
                                                     std::optional<Kind> preferredKind)
 {
     const std::vector<CompletionCandidate> ranked = filterCandidates(std::move(candidates), prefix, preferredKind);
+    // Matching as the ranking means it: a candidate it sinks for the prefix completes nothing typed.
+    const QString trimmed = prefix.trimmed();
+    const std::optional<ScoringBuffers> pattern = trimmed.isEmpty() ? std::nullopt : std::optional<ScoringBuffers>(trimmed);
+    auto matches = [&](const CompletionCandidate &candidate) {
+        return pattern && (pattern->mask & ~candidate.scoring.mask) == 0 && fuzzyScore(candidate.scoring, *pattern).has_value();
+    };
     QHash<int, DisplayInfo> display;
     std::vector<Item> items;
     items.reserve(ranked.size());
@@ -978,7 +985,7 @@ std::vector<Service::Item> Service::makeCompletions(std::vector<CompletionCandid
         const int id = static_cast<int>(candidate.id);
         display.insert(id, {candidate.label, candidate.detail, candidate.kind});
         items.push_back({id, i == 0, paddedSortOrder(int(i)) + QLatin1Char('-') + candidate.label.toLower(), candidate.label,
-                         candidate.filterText, candidate.insertText, candidate.insertRange});
+                         candidate.filterText, candidate.insertText, candidate.insertRange, matches(candidate)});
     }
     withState([&](State &state) { state.displayInfoById = std::move(display); });
     return items;

@@ -108,6 +108,8 @@ public:
         QString filterText;
         QString insertText;
         std::optional<TextRange> insertRange;
+        // The candidate matches the typed prefix (there is one, and it is no fill-in of the list).
+        bool matchesPrefix = false;
     };
 
     // How names are written into the text: each part the engine cannot read bare is quoted its
