@@ -38,8 +38,7 @@ MaskedURIField::MaskedURIField(QLineEdit *field) : QObject(field), field_(field)
 {
     text_ = field_->text();
     hidden_ = QList<bool>(text_.size(), false);
-    for (const auto &[start, length] : passwordSpans(text_))
-        std::fill_n(hidden_.begin() + start, length, true);
+    hidePasswords();
     connect(field_, &QLineEdit::textEdited, this, &MaskedURIField::edited);
     field_->installEventFilter(this);
     show(field_->cursorPosition());
@@ -91,12 +90,17 @@ QString MaskedURIField::masked(const QString &uri)
     return shown;
 }
 
+void MaskedURIField::hidePasswords()
+{
+    for (const auto &[start, length] : passwordSpans(text_))
+        std::fill_n(hidden_.begin() + start, length, true);
+}
+
 void MaskedURIField::setText(const QString &text)
 {
     text_ = text;
     hidden_ = QList<bool>(text_.size(), false);
-    for (const auto &[start, length] : passwordSpans(text_))
-        std::fill_n(hidden_.begin() + start, length, true);
+    hidePasswords();
     undo_.clear();
     redo_.clear();
     typingEnd_ = -1;
@@ -144,8 +148,7 @@ void MaskedURIField::edited(const QString &shown)
     const bool within = prefix > 0 && hidden_[prefix - 1] && suffix > 0 && hidden_[old.size() - suffix];
     text_ = text_.left(prefix) + inserted + text_.mid(old.size() - suffix);
     hidden_ = hidden_.mid(0, prefix) + QList<bool>(inserted.size(), within) + hidden_.mid(old.size() - suffix);
-    for (const auto &[start, length] : passwordSpans(text_))
-        std::fill_n(hidden_.begin() + start, length, true);
+    hidePasswords();
     show(cursor);
 }
 

@@ -47,6 +47,8 @@ private:
         qsizetype cursor = 0;
     };
 
+    // Marks every character of the passwords of `text_` hidden (what is hidden stays hidden).
+    void hidePasswords();
     void edited(const QString &shown);
     void show(qsizetype cursor);
     void restore(const State &state);
