@@ -502,7 +502,9 @@ void ConnectionInstance::appendAndSelect(std::shared_ptr<DatabaseTab> tab)
 void ConnectionInstance::createNewTab(const QString &name, std::optional<QString> filterColumn,
                                       std::optional<QString> filterValue, std::optional<QString> databaseSchema)
 {
-    const QString cleaned = cleanedTableName(name);
+    // A name the catalog lists is taken as it is: `"q"` and ` q` are tables of their own, and
+    // cleaning them would open another table (whose rows the tab would then edit).
+    const QString cleaned = isListedCollection(name, databaseSchema) ? name : cleanedTableName(name);
     // Only a table tab is reused: a function, query or canvas tab of the same name is not the table.
     for (const auto &tab : std::as_const(tabs_)) {
         if (tab->type() != DatabaseTab::TabType::browse || tab->name() != cleaned || tab->databaseSchema() != databaseSchema)
@@ -672,6 +674,17 @@ void ConnectionInstance::renameRecentTable(const std::optional<QString> &schema,
     const auto database = connectedDatabase();
     if (recentTablesService_ && database && !database->name().isEmpty())
         recentTablesService_->renameTable(from, to, database->name(), schema);
+}
+
+bool ConnectionInstance::isListedCollection(const QString &name, const std::optional<QString> &schema) const
+{
+    const auto database = connectedDatabase();
+    if (!database)
+        return false;
+    const auto &list = collections_.value(database->name());
+    return std::any_of(list.cbegin(), list.cend(), [&](const auto &c) {
+        return c->name() == name && (!schema || !c->schema() || c->schema() == schema);
+    });
 }
 
 void ConnectionInstance::recordRecentTable(const QString &name, const std::optional<QString> &schema)

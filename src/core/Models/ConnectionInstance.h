@@ -169,6 +169,7 @@ private:
     // A tab's controller; a rename it commits reaches the listed collections and the recents.
     std::shared_ptr<TableDataController> makeTableDataController(const std::shared_ptr<DatabaseTab> &tab);
     void prewarmTableDataController(const std::shared_ptr<DatabaseTab> &tab);
+    bool isListedCollection(const QString &name, const std::optional<QString> &schema) const;
     void recordRecentTable(const QString &name, const std::optional<QString> &schema);
 
     const QUuid id_ = QUuid::createUuid();

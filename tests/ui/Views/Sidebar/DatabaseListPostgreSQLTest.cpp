@@ -1,3 +1,4 @@
+#include "Services/TableDataController.h"
 #include "Views/Sidebar/ConnectionDetailsSidebarViewController.h"
 #include "Views/Sidebar/DatabaseHeader.h"
 #include "Views/Sidebar/MinimalDropdown.h"
@@ -40,6 +41,9 @@ struct Fixture {
         pg::exec(admin.get(), QStringLiteral("CREATE SCHEMA %1;"
                                              "CREATE TABLE %1.users (id int); CREATE TABLE %1.orders (id int);"
                                              "CREATE TABLE %1.\"my \"\"odd\"\" table\" (id int);"
+                                             "CREATE TABLE %1.q (v text); INSERT INTO %1.q VALUES ('plain');"
+                                             "CREATE TABLE %1.\"\"\"q\"\"\" (v text); INSERT INTO %1.\"\"\"q\"\"\" VALUES ('quoted');"
+                                             "CREATE TABLE %1.\" q\" (v text); INSERT INTO %1.\" q\" VALUES ('spaced');"
                                              "CREATE VIEW %1.active_users AS SELECT * FROM %1.users;"
                                              "CREATE FUNCTION %1.f(integer) RETURNS integer LANGUAGE sql AS 'SELECT $1';"
                                              "CREATE FUNCTION %1.f(text) RETURNS text LANGUAGE sql AS 'SELECT $1';"
@@ -133,10 +137,10 @@ void press(QMessageBox *box, const QString &title)
 TEST(DatabaseListPostgreSQLTest, TheOutlineListsTheSchemaAndOpensTablesAndFunctions)
 {
     Fixture f;
-    EXPECT_EQ(f.names(f.list->tables()), (QStringList{"active_users", "my \"odd\" table", "orders", "users"}));
+    EXPECT_EQ(f.names(f.list->tables()), (QStringList{" q", "\"q\"", "active_users", "my \"odd\" table", "orders", "q", "users"}));
     const Row view = Row::table(QStringLiteral("active_users"), f.schema, QStringLiteral("view"));
     EXPECT_EQ(f.list->cellFor(view)->symbol(), Symbol("eye.fill"));
-    EXPECT_EQ(f.list->rowAt(4), Row::functionsGroup());
+    EXPECT_EQ(f.list->rowAt(7), Row::functionsGroup());
     EXPECT_FALSE(f.list->functionsExpanded());
     EXPECT_EQ(f.names(f.list->functions()), (QStringList{"f(integer)", "f(text)", "p()", f.injecting + "()"}));
     EXPECT_EQ(f.list->functions().at(2).type, QStringLiteral("procedure"));
@@ -160,6 +164,20 @@ TEST(DatabaseListPostgreSQLTest, TheOutlineListsTheSchemaAndOpensTablesAndFuncti
     EXPECT_EQ(f.instance->selectedTab()->name(), QStringLiteral("orders"));
     EXPECT_EQ(f.instance->selectedTab()->databaseSchema(), f.schema);
     EXPECT_EQ(f.instance->selectedTab()->type(), DatabaseTab::TabType::browse);
+
+    // A listed name is the table's own, quotes and spaces included: each opens its own rows.
+    for (const auto &[name, value] : {std::pair{QStringLiteral("\"q\""), QStringLiteral("quoted")},
+                                      std::pair{QStringLiteral(" q"), QStringLiteral("spaced")},
+                                      std::pair{QStringLiteral("q"), QStringLiteral("plain")}}) {
+        f.click(f.table(name));
+        settle();
+        const auto opened = f.instance->selectedTab();
+        ASSERT_EQ(opened->name(), name);
+        const auto controller = f.instance->tableDataControllers().at(opened->id());
+        ASSERT_TRUE(pumpUntil([&] { return controller->cachedDocuments().has_value(); })) << name.toStdString();
+        ASSERT_EQ(controller->cachedDocuments()->rawRows.size(), 1);
+        EXPECT_EQ(controller->cachedDocuments()->rawValue(0, QStringLiteral("v")), DatabaseValue::ofString(value)) << name.toStdString();
+    }
 
     // A routine gone from the server since the list was loaded says why it cannot open.
     pg::exec(f.admin.get(), QStringLiteral("DROP FUNCTION %1.f(text)").arg(f.schema));
@@ -290,7 +308,7 @@ TEST(DatabaseListPostgreSQLTest, TheSidebarShowsTheOutlineInItsTablesMode)
     for (auto *action : pickers->schemaDropdown()->dropdownMenu()->actions())
         if (action->text() == f.schema)
             action->trigger();
-    const bool shown = pumpUntil([&] { return list->tables().size() == 4 && list->outlineView()->contentInsets().bottom() == 12; });
+    const bool shown = pumpUntil([&] { return list->tables().size() == 7 && list->outlineView()->contentInsets().bottom() == 12; });
     ASSERT_TRUE(shown) << list->tables().size() << " " << list->outlineView()->contentInsets().bottom() << " " << f.instance->databaseService()->currentSchema().value_or("-").toStdString();
     // The column's hover reaches the group's chevron.
     sidebar->setSidebarHovered(true);
