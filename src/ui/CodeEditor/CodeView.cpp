@@ -324,7 +324,10 @@ void CodeView::refreshExtraSelections()
 int CodeView::gutterWidth() const
 {
     const QFontMetricsF metrics(font());
-    return int(std::ceil(4 * std::max(metrics.maxWidth(), metrics.horizontalAdvance(u'0'))));
+    const double standard = 4 * std::max(metrics.maxWidth(), metrics.horizontalAdvance(u'0'));
+    // Past the standard width's four digits the gutter grows, so that no number loses a digit.
+    const int lines = codeStorageDelegate().lineMap().count();
+    return int(std::ceil(std::max(standard, gutter_ ? gutter_->widthForLines(lines) : 0.0)));
 }
 
 void CodeView::tile()
@@ -354,6 +357,8 @@ void CodeView::handleTextEdited()
     const auto ids = codeStorageDelegate().lastInvalidatedMessageIDs;
     if (!ids.empty())
         invalidateMessageViews(ids);
+    if (gutterWidth() != viewportMargins().left())
+        tile();
     gutter_->update();
     QTimer::singleShot(0, this, [this] { layoutMessageViews(); });
     // Once the edit, and the caret's move with it, are done; a dismissal or a replaced text in

@@ -2,6 +2,7 @@
 
 #include "CodeEditor/CodeView.h"
 
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -12,6 +13,22 @@ GutterView::GutterView(CodeView *textView, Theme theme) : QWidget(textView), tex
 {
 }
 
+QFont GutterView::numberFont() const
+{
+    // Digits of one width, so that numbers line up (the fixed font's digits are monospaced).
+    QFont font = theme_.font();
+    font.setPointSizeF(std::max(6.0, theme_.fontSize() * 0.85));
+    return font;
+}
+
+double GutterView::widthForLines(int lineCount) const
+{
+    const QFontMetricsF metrics(numberFont(), this);
+    const double digits = metrics.horizontalAdvance(QString::number(std::max(1, lineCount)));
+    // The number ends s/11 before six sevenths of the width; half the left seventh stays free.
+    return (digits + theme_.fontSize() / 11) * 14 / 11;
+}
+
 void GutterView::paintEvent(QPaintEvent *event)
 {
     drawn_.clear();
@@ -20,13 +37,9 @@ void GutterView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const auto &map = view->codeStorageDelegate().lineMap();
-    // Digits of one width, so that numbers line up (the fixed font's digits are monospaced).
-    QFont numberFont = theme_.font();
-    numberFont.setPointSizeF(std::max(6.0, theme_.fontSize() * 0.85));
-    painter.setFont(numberFont);
+    painter.setFont(numberFont());
     const double s = theme_.fontSize();
 
-    std::vector<bool> selected;
     std::vector<std::pair<int, int>> selectedLines;
     for (const TextRange &range : view->selectedRanges()) {
         const LineRange lines = map.linesOf(range);
@@ -36,6 +49,15 @@ void GutterView::paintEvent(QPaintEvent *event)
         return std::any_of(selectedLines.begin(), selectedLines.end(),
                            [line](const auto &run) { return line >= run.first && line < run.second; });
     };
+    auto drawNumber = [&](int line, double top, double height) {
+        const QRectF numberRect = lineNumberRect(QRectF(0, top, width(), height));
+        const bool emphasised = isSelected(line);
+        painter.setPen(emphasised ? theme_.colours().text : lineNumberColour());
+        // Right-aligned, ending s/11 before the rectangle's right edge.
+        const QRectF textRect(0, numberRect.top(), numberRect.right() - s / 11, numberRect.height());
+        painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
+        drawn_.push_back({line + 1, numberRect, emphasised});
+    };
 
     QTextBlock block = view->firstVisibleBlock();
     const QPointF offset = view->contentOffset();
@@ -44,17 +66,24 @@ void GutterView::paintEvent(QPaintEvent *event)
         if (frame.top() > event->rect().bottom())
             break;
         if (block.isVisible() && frame.bottom() >= event->rect().top()) {
-            const QTextLine first = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
-            const double height = first.isValid() ? first.height() : frame.height();
-            const QRectF numberRect = lineNumberRect(QRectF(0, frame.top() + (first.isValid() ? first.y() : 0), width(), height));
-            const int line = map.lineOf(block.position()).value_or(block.blockNumber());
-            const bool emphasised = isSelected(line);
-            painter.setPen(emphasised ? theme_.colours().text : lineNumberColour());
-            // Right-aligned, ending s/11 before the rectangle's right edge; long numbers run
-            // leftwards rather than widen the gutter.
-            const QRectF textRect(0, numberRect.top(), numberRect.right() - s / 11, numberRect.height());
-            painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
-            drawn_.push_back({line + 1, numberRect, emphasised});
+            const QTextLayout *layout = block.layout();
+            const int start = block.position();
+            const int first = map.lineOf(start).value_or(block.blockNumber());
+            // A block holds more than one of the editor's lines where a line separator (U+2028)
+            // or a lone CR breaks it: each line's number stands beside its own first visual line.
+            for (int line = first;; ++line) {
+                const auto *entry = map.lookup(line);
+                if (line > first && (!entry || entry->range.location >= start + block.length()))
+                    break;
+                const int position = entry && line > first ? entry->range.location - start : 0;
+                const QTextLine textLine = layout->lineCount() > 0 ? layout->lineForTextPosition(position) : QTextLine();
+                if (textLine.isValid())
+                    drawNumber(line, frame.top() + textLine.y(), textLine.height());
+                else if (line == first)
+                    drawNumber(line, frame.top(), frame.height());
+                if (!entry)
+                    break;
+            }
         }
         block = block.next();
     }

@@ -22,6 +22,11 @@ public:
         const double w = width();
         return {w / 7, textRect.top(), 5 * w / 7, textRect.height()};
     }
+    // The font of the numbers: the theme's fixed font, a little smaller than the text.
+    QFont numberFont() const;
+    // The width at which the number of the last of `lineCount` lines is drawn whole, a margin
+    // left of it; the code view widens the gutter to it when the standard width is too narrow.
+    double widthForLines(int lineCount) const;
     // The numbers drawn at the last paint, with their rectangles and emphasis, for checks.
     struct DrawnNumber {
         int number;

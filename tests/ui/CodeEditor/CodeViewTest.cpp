@@ -621,3 +621,45 @@ TEST(CodeViewTest, TypingOverASelectionAfterAReplacedText)
     QTest::keyClicks(editor.view.get(), "y");
     EXPECT_EQ(editor.view->text(), "let x = 1\nlet y = 2");
 }
+
+TEST(CodeViewTest, TheGutterNumbersEveryLineWhole)
+{
+    Editor editor;
+    const int standard = editor.view->gutterWidth();
+
+    // Past four digits the gutter grows: no number is cut at its left edge.
+    QStringList lines;
+    for (int i = 0; i < 12000; ++i)
+        lines << QStringLiteral("select %1;").arg(i);
+    editor.view->setText(lines.join(u'\n'));
+    QApplication::processEvents();
+    EXPECT_GT(editor.view->gutterView()->width(), standard);
+    for (const int line : {995, 9995, 11990}) {
+        editor.view->setTextCursor(QTextCursor(editor.view->document()->findBlockByNumber(line)));
+        editor.view->verticalScrollBar()->setValue(line);
+        QApplication::processEvents();
+        const QImage image = editor.view->gutterView()->grab().toImage();
+        ASSERT_FALSE(editor.view->gutterView()->drawnNumbers().empty());
+        const int bottom = int(editor.view->gutterView()->drawnNumbers().back().rect.bottom());
+        const QColor background = image.pixelColor(image.width() - 1, 0);
+        for (int y = 0; y < std::min(bottom, image.height()); ++y)
+            for (int x = 0; x < 2; ++x)
+                ASSERT_EQ(image.pixelColor(x, y), background) << "line " << line << " ink at " << x << "," << y;
+    }
+
+    // A line separator breaks a block into two of the editor's lines: both are numbered.
+    editor.view->setText(QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b\nc"));
+    QApplication::processEvents();
+    editor.view->gutterView()->repaint();
+    const auto &separated = editor.view->gutterView()->drawnNumbers();
+    ASSERT_EQ(separated.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(separated[size_t(i)].number, i + 1);
+    EXPECT_GT(separated[1].rect.top(), separated[0].rect.top());
+    EXPECT_GT(separated[2].rect.top(), separated[1].rect.top());
+
+    // Back under a thousand lines, the standard width.
+    editor.view->setText(QStringLiteral("select 1;"));
+    QApplication::processEvents();
+    EXPECT_EQ(editor.view->gutterView()->width(), standard);
+}
