@@ -2,8 +2,13 @@
 // patterns over the same text alone (no line splitting, classification or ranges), in one run.
 #include "WidgetBenchSupport.h"
 #include "Views/Notebook/Text/MarkdownParser.h"
+#include "Views/Notebook/Text/NotebookTextItem.h"
+#include "Views/Notebook/Text/TextBlockController.h"
 
+#include <QApplication>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +81,52 @@ void BM_PatternsAloneOneGlobalMatch(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * markdown().size() * 2);
 }
 BENCHMARK(BM_PatternsAloneOneGlobalMatch)->Unit(benchmark::kMillisecond);
+
+QString notes(int lines)
+{
+    QStringList all;
+    for (int i = 0; i < lines; ++i)
+        all << QStringLiteral("## head %1 **bold** *it* `code` [l](http://x)").arg(i);
+    return all.join(u'\n');
+}
+
+// A key and a backspace at the text's end, each with the event-loop turn that follows it.
+void typeAndTakeBack(benchmark::State &state, QTextEdit &editor)
+{
+    editor.setFocus();
+    editor.moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        QTest::keyClick(&editor, Qt::Key_X);
+        QApplication::processEvents();
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QApplication::processEvents();
+    }
+    state.counters["keys"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Typing in a long text block: the styling is redone for the whole text, the highlighting only
+// where the look changed. Beside it, a plain text editor with the same text.
+void BM_TextBlockKeystroke(benchmark::State &state)
+{
+    NotebookTextItem item;
+    item.resize(700, 500);
+    item.show();
+    item.textView()->setPlainText(notes(int(state.range(0))));
+    typeAndTakeBack(state, *item.textView());
+}
+BENCHMARK(BM_TextBlockKeystroke)->Arg(500)->Arg(2500)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextEditKeystroke(benchmark::State &state)
+{
+    QTextEdit editor;
+    editor.setAcceptRichText(false);
+    editor.resize(700, 500);
+    editor.show();
+    editor.setPlainText(notes(int(state.range(0))));
+    typeAndTakeBack(state, editor);
+}
+BENCHMARK(BM_PlainTextEditKeystroke)->Arg(500)->Arg(2500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

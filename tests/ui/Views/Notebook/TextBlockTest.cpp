@@ -206,3 +206,45 @@ TEST_F(TextBlockTest, HeadingParagraphsTakeTheirSpacingAsTheyAreTypedAndUndone)
     EXPECT_EQ(editor->document()->findBlockByNumber(1).text(), QStringLiteral("# plain"));
     EXPECT_EQ(spacing(1), 8);
 }
+
+// Only blocks whose look changed are highlighted again: an edit's reach over other lines (a
+// fence), the caret's line and the appearance must each still restyle every block they touch.
+TEST_F(TextBlockTest, AnEditOrAnAppearanceRestylesEveryLineItReaches)
+{
+    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
+    block->setTextContent(QStringLiteral("x\n**b**\n```\nlast"));
+    auto data = open();
+    NotebookTextItem item;
+    item.resize(600, 300);
+    item.show();
+    TextBlockController controller(block, *data);
+    item.configure(block, &controller);
+    QTextEdit *editor = item.textView();
+    EXPECT_EQ(formatAt(editor, 4).font().weight(), QFont::Bold);
+    EXPECT_TRUE(isHidden(editor, 2));
+
+    // A fence typed above turns the lines down to the next fence into code.
+    editor->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor, QStringLiteral("```"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("```\nx\n**b**\n```\nlast"));
+    EXPECT_EQ(formatAt(editor, 8).font().pointSizeF(), 13);
+    EXPECT_NE(formatAt(editor, 8).font().weight(), QFont::Bold);
+    EXPECT_FALSE(isHidden(editor, 6)) << "code keeps its asterisks";
+
+    // Taken back, the line is bold markdown again, its markers hidden off the caret line.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(editor->toPlainText(), QStringLiteral("x\n**b**\n```\nlast"));
+    editor->moveCursor(QTextCursor::Start);
+    EXPECT_EQ(formatAt(editor, 4).font().weight(), QFont::Bold);
+    EXPECT_TRUE(isHidden(editor, 2));
+
+    // A new appearance recolours lines no edit touched.
+    const QColor light = formatAt(editor, editor->toPlainText().size() - 1).foreground().color();
+    Palette::shared().setApplicationAppearance(true);
+    const QColor dark = formatAt(editor, editor->toPlainText().size() - 1).foreground().color();
+    Palette::shared().setApplicationAppearance(false);
+    EXPECT_NE(light, dark);
+    EXPECT_EQ(dark, Palette::color(NamedColor::label, true));
+}

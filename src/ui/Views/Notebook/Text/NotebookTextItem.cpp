@@ -104,48 +104,87 @@ MarkdownHighlighter::Paragraph MarkdownHighlighter::paragraphAt(qsizetype positi
     return paragraph;
 }
 
-void MarkdownHighlighter::highlightBlock(const QString &text)
+// The look a block was last highlighted with.
+struct MarkdownHighlighter::LookData final : QTextBlockUserData {
+    explicit LookData(BlockLook look) : look(std::move(look)) {}
+    BlockLook look;
+};
+
+MarkdownHighlighter::BlockLook MarkdownHighlighter::lookOf(const QTextBlock &block)
 {
     restyleIfNeeded();
-    if (text.isEmpty())
-        return;
-    const bool dark = styledDark_;
-    const qsizetype blockStart = currentBlock().position();
-    std::vector<QTextCharFormat> formats(size_t(text.size()));
-    QTextCharFormat base;
-    base.setForeground(Palette::color(NamedColor::label, dark));
-    std::fill(formats.begin(), formats.end(), base);
-
+    BlockLook look;
+    look.dark = styledDark_;
+    const qsizetype blockStart = block.position();
+    const qsizetype blockEnd = blockStart + block.length() - 1;
     // The lines of this block: several when it holds U+2028 breaks.
     const auto first = std::lower_bound(lines_.begin(), lines_.end(), blockStart,
                                         [](const MarkdownLine &line, qsizetype at) { return line.start < at; });
-    for (auto line = first; line != lines_.end() && line->start < blockStart + text.size(); ++line) {
+    for (auto line = first; line != lines_.end() && line->start < blockEnd; ++line) {
         const int index = int(line - lines_.begin());
         if (tracker_.isInsideCodeBlock(index)) {
-            QTextCharFormat code;
-            code.setFont(MarkdownParser::monospacedFont(defaultFont_.pointSizeF() - 1), QTextCharFormat::FontPropertiesAll);
-            code.setForeground(Palette::color(NamedColor::secondaryLabel, dark));
-            for (qsizetype i = line->start; i < line->start + line->length; ++i)
-                formats[size_t(i - blockStart)].merge(code);
+            look.codeLines.emplace_back(line->start - blockStart, line->length);
             continue;
         }
         for (const MarkdownStyledRange *range : rangesByLine_[size_t(index)]) {
-            const MarkdownAttributes &attributes =
-                range->isMarker && index != activeLine_ ? MarkdownParser::hiddenMarkerAttributes() : range->attributes;
+            MarkdownStyledRange drawn = *range;
+            drawn.location -= blockStart;
+            if (range->isMarker && index != activeLine_)
+                drawn.attributes = MarkdownParser::hiddenMarkerAttributes();
+            look.ranges.push_back(std::move(drawn));
+        }
+    }
+    return look;
+}
+
+void MarkdownHighlighter::rehighlightChanged()
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const auto *shown = dynamic_cast<const LookData *>(block.userData());
+        if (!shown || shown->look != lookOf(block))
+            rehighlightBlock(block);
+    }
+}
+
+void MarkdownHighlighter::highlightBlock(const QString &text)
+{
+    BlockLook look = lookOf(currentBlock());
+    if (!text.isEmpty()) {
+        const bool dark = look.dark;
+        std::vector<QTextCharFormat> formats(size_t(text.size()));
+        QTextCharFormat base;
+        base.setForeground(Palette::color(NamedColor::label, dark));
+        std::fill(formats.begin(), formats.end(), base);
+        const auto span = [&](qsizetype from, qsizetype to) {
+            return std::pair(std::clamp<qsizetype>(from, 0, text.size()), std::clamp<qsizetype>(to, 0, text.size()));
+        };
+        if (!look.codeLines.empty()) {
+            QTextCharFormat code;
+            code.setFont(MarkdownParser::monospacedFont(defaultFont_.pointSizeF() - 1), QTextCharFormat::FontPropertiesAll);
+            code.setForeground(Palette::color(NamedColor::secondaryLabel, dark));
+            for (const auto &[offset, length] : look.codeLines) {
+                const auto [from, to] = span(offset, offset + length);
+                for (qsizetype i = from; i < to; ++i)
+                    formats[size_t(i)].merge(code);
+            }
+        }
+        for (const MarkdownStyledRange &range : look.ranges) {
             QTextCharFormat over;
-            attributes.mergeInto(over, dark);
-            for (qsizetype i = range->location; i < range->end(); ++i)
-                formats[size_t(i - blockStart)].merge(over);
+            range.attributes.mergeInto(over, dark);
+            const auto [from, to] = span(range.location, range.end());
+            for (qsizetype i = from; i < to; ++i)
+                formats[size_t(i)].merge(over);
+        }
+        // Runs of equal formats.
+        int start = 0;
+        for (int i = 1; i <= int(text.size()); ++i) {
+            if (i == int(text.size()) || formats[size_t(i)] != formats[size_t(start)]) {
+                setFormat(start, i - start, formats[size_t(start)]);
+                start = i;
+            }
         }
     }
-    // Runs of equal formats.
-    int start = 0;
-    for (int i = 1; i <= int(text.size()); ++i) {
-        if (i == int(text.size()) || formats[size_t(i)] != formats[size_t(start)]) {
-            setFormat(start, i - start, formats[size_t(start)]);
-            start = i;
-        }
-    }
+    setCurrentBlockUserData(new LookData(std::move(look)));
 }
 
 QFont NotebookTextItem::defaultFont()
@@ -257,7 +296,7 @@ void NotebookTextItem::restyle()
     // A replaced text can come back to a revision number styled before: style it afresh.
     highlighter_->invalidate();
     applyParagraphFormats();
-    highlighter_->rehighlight();
+    highlighter_->rehighlightChanged();
     isRestyling_ = was;
 }
 

@@ -37,11 +37,24 @@ public:
     Paragraph paragraphAt(qsizetype position);
     // The next read styles the text again.
     void invalidate() { styledRevision_ = -1; }
+    // Highlights again only the blocks whose look the current styling changes: laying a block
+    // out again is what a restyle costs, and an edit or a caret move changes a few blocks' look.
+    void rehighlightChanged();
 
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
+    // What highlighting lays over a block: its code lines and its ranges, as offsets from the
+    // block's start, markers with the attributes they are drawn with.
+    struct BlockLook {
+        bool dark = false;
+        std::vector<std::pair<qsizetype, qsizetype>> codeLines;
+        std::vector<MarkdownStyledRange> ranges;
+        bool operator==(const BlockLook &) const = default;
+    };
+    struct LookData;
+    BlockLook lookOf(const QTextBlock &block);
     void restyleIfNeeded();
 
     QFont defaultFont_;
