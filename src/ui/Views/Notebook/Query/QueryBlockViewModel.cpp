@@ -235,6 +235,9 @@ QCoro::Task<> QueryBlockViewModel::connectToSource(std::shared_ptr<Connection> c
 {
     const auto self = weak_from_this().lock();
     flushPendingEdits();
+    // A run still going is the old source's: its outcome must not be shown, nor cached, as the new one's.
+    ++runGeneration_;
+    setIsExecutingQuery(false);
     setIsConnecting(true);
     setConnectionError(std::nullopt);
     const QString uri = connection->connectionUri();

@@ -6,6 +6,7 @@
 #include "Services/ChartDriverSession.h"
 
 #include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
+#include "core/Drivers/SQLite/SQLiteTestFiles.h"
 
 #include <QSignalSpy>
 
@@ -155,6 +156,32 @@ TEST_F(QueryBlockViewModelPostgreSQLTest, OnlyTheNewestOfOverlappingRunsDecidesT
     const auto cached = storedBlock()->cachedQueryData();
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->rows.value(0).value(QStringLiteral("v")), std::optional<QString>(QStringLiteral("new")));
+}
+
+TEST_F(QueryBlockViewModelPostgreSQLTest, ARunStillGoingWhenAnotherSourceIsChosenIsNotFiledUnderIt)
+{
+    configure(configFor(QStringLiteral("SELECT 'first' AS v")));
+    viewModel->setQueryText(QStringLiteral("SELECT 'from_pg' AS v FROM pg_sleep(0.6)"));
+    auto running = detach([vm = viewModel]() -> QCoro::Task<> { co_await vm->executeQuery(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return viewModel->isExecutingQuery(); }));
+    test::SQLiteTestFiles files;
+    const auto other = std::make_shared<Connection>(DatabaseType::sqlite, test::SQLiteTestFiles::bookmark(files.chinookCopy()),
+                                                    QStringLiteral("Chinook file"), ConnectionColor::blue,
+                                                    ConnectionEnvironment::local, std::nullopt);
+    test::wait(viewModel->connectToSource(other));
+    test::wait(running.finished());
+    settle();
+    ASSERT_TRUE(viewModel->config());
+    EXPECT_EQ(viewModel->config()->databaseType, QStringLiteral("sqlite"));
+    EXPECT_NE(firstCell(QStringLiteral("v")), QStringLiteral("from_pg"));
+    EXPECT_FALSE(viewModel->isExecutingQuery());
+    const auto cached = storedBlock()->cachedQueryData();
+    EXPECT_FALSE(cached && cached->rows.value(0).value(QStringLiteral("v")) == std::optional<QString>(QStringLiteral("from_pg")));
+
+    // The next run is the new source's.
+    viewModel->setQueryText(QStringLiteral("SELECT Name AS v FROM Artist WHERE ArtistId = 1"));
+    test::wait(viewModel->executeQuery());
+    EXPECT_EQ(firstCell(QStringLiteral("v")), QStringLiteral("AC/DC"));
 }
 
 TEST_F(QueryBlockViewModelPostgreSQLTest, ChoosingASourceKeepsTheQueryAndOutputName)
