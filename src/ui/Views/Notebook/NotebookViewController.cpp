@@ -184,7 +184,9 @@ bool NotebookViewController::eventFilter(QObject *watched, QEvent *event)
 bool NotebookViewController::handleKey(const QKeyEvent &event, QObject *target)
 {
     const auto *widget = qobject_cast<const QWidget *>(target);
-    if (!widget || !isVisible() || windowOf(widget) != windowOf(this))
+    // With no widget focused (the focused one was hidden, or a click landed on no control) keys
+    // go to the top-level that holds this window's page: they are this window's too.
+    if (!widget || !isVisible() || (windowOf(widget) != windowOf(this) && !(widget->isWindow() && widget->isAncestorOf(this))))
         return false;
     const KeyBinding *binding = Keymap::find(&event, KeyScope::notebookWindow);
     if (!binding)

@@ -139,8 +139,13 @@ TEST_F(NotebookWindowShellTest, ANewNotebookKeepsItsBlocksAcrossARelaunchAndCtrl
     Palette::shared().setApplicationAppearance(true);
     screenshot(window, QStringLiteral("notebook-window-dark"));
 
-    // Ctrl+W closes the notebook window.
-    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    // With nothing focused the keys reach the top-level that holds the window: Ctrl+E closes
+    // the panel again and Ctrl+W closes the notebook window.
+    QWidget *top = window->window();
+    ASSERT_NE(top, window);
+    QTest::keyClick(top, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return !window->dataController().isRightSidebarVisible() && !split.isAnimating(); }));
+    QTest::keyClick(top, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
 }
 
