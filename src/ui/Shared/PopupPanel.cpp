@@ -3,9 +3,12 @@
 #include "Shared/Palette.h"
 #include "Shared/WindowEnvironment.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -69,6 +72,25 @@ private:
 };
 
 } // namespace
+
+void placePopupPanelBelow(QWidget *panel, QWidget *anchor, int gap)
+{
+    // Its size as it will show: styles polished, the layout settled.
+    panel->ensurePolished();
+    panel->adjustSize();
+    QPoint position = anchor->mapToGlobal(QPoint(0, anchor->height() + gap));
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize size = panel->size();
+        if (position.y() + size.height() > available.bottom() + 1) {
+            const int above = anchor->mapToGlobal(QPoint(0, -gap - size.height())).y();
+            if (above >= available.top())
+                position.setY(above);
+        }
+        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    }
+    panel->move(position);
+}
 
 void anchorPopupPanelBelow(QWidget *panel, QWidget *anchor, std::function<QRect()> anchorRect, int gap)
 {

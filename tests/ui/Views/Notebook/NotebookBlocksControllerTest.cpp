@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <map>
 
@@ -260,6 +261,21 @@ TEST_F(NotebookBlocksControllerTest, TheBlockMenuActsOnTheNotebookAndReleasesThe
     click(list->item(1)->actionBar()->runButton());
     ASSERT_TRUE(test::pumpUntil([&] { return log->calls.contains("Revenue: run") && !list->item(1)->actionBar()->runButton()->isLoading(); }));
     EXPECT_TRUE(list->item(0)->actionBar()->runButton()->isHidden());
+
+    // With its button at the screen's bottom right the menu opens above it, wholly on the screen.
+    const QRect screen = list->screen()->availableGeometry();
+    QWidget *button = list->item(0)->actionBar()->menuButton();
+    list->move(list->pos() + screen.bottomRight() - button->mapToGlobal(button->rect().bottomRight()) - QPoint(2, 2));
+    QCoreApplication::processEvents();
+    list->showBlockMenu(data->blocks()[0], button);
+    ASSERT_TRUE(list->blockMenu());
+    // Where it was put (the offscreen platform draws a frame no popup has on a desktop).
+    QWidget *panel = list->blockMenu()->window();
+    const QMargins frame = panel->windowHandle() ? panel->windowHandle()->frameMargins() : QMargins();
+    const QRect menu(panel->geometry().topLeft() - QPoint(frame.left(), frame.top()), panel->size());
+    EXPECT_TRUE(screen.contains(menu)) << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height();
+    EXPECT_LE(menu.bottom(), button->mapToGlobal(QPoint(0, 0)).y());
+    list->blockMenu()->window()->close();
 }
 
 TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)

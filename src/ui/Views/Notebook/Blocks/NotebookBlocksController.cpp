@@ -873,7 +873,10 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
     blockMenu_ = panel;
     blockMenuContent_ = content;
     blockMenuItemRef_ = menuItem;
-    panel->move(sender ? sender->mapToGlobal(QPoint(0, sender->height())) : QCursor::pos());
+    if (sender)
+        placePopupPanelBelow(panel, sender);
+    else
+        panel->move(QCursor::pos());
     panel->show();
 }
 

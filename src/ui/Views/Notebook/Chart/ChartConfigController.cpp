@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1027,11 +1026,7 @@ void ChartConfigController::showFilterPopover(QWidget *anchor, const std::option
         adding ? self->viewModel_->addFilter(filter) : self->viewModel_->updateFilter(filter);
     });
     QWidget *panel = makePopupPanel(anchor, editor, QStringLiteral("chartFilterPopover"));
-    // Below the anchor where the screen has room, else above it.
-    QPoint position = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
-    if (const QScreen *screen = anchor->screen(); screen && position.y() + panel->height() > screen->availableGeometry().bottom())
-        position = anchor->mapToGlobal(QPoint(0, -panel->height() - 4));
-    panel->move(position);
+    placePopupPanelBelow(panel, anchor, 4);
     panel->show();
     filterPopover_ = panel;
 }
