@@ -42,6 +42,22 @@ bool isHidden(QTextEdit *editor, int position)
 
 class TextBlockTest : public test::NotebookStoreFixture {
 protected:
+    // A text block of `text`, not stored, bound to a shown item as the block list binds one.
+    struct BoundText {
+        BoundText(TextBlockTest &test, const QString &text, int height = 300)
+            : block(std::make_shared<NotebookBlock>(test.notebook->id(), NotebookBlockKind::text, 0)),
+              data((block->setTextContent(text), test.open())), controller(block, *data)
+        {
+            item.resize(600, height);
+            item.show();
+            item.configure(block, &controller);
+        }
+        std::shared_ptr<NotebookBlock> block;
+        std::unique_ptr<NotebookDataController> data;
+        NotebookTextItem item;
+        TextBlockController controller;
+    };
+
     QString storedText(const QUuid &id)
     {
         auto store = openContainer();
@@ -103,14 +119,9 @@ TEST_F(TextBlockTest, ClosingTheWindowRightAfterTypingKeepsTheText)
 
 TEST_F(TextBlockTest, MarkersShowOnlyOnTheCaretLineAndCodeShowsAsTyped)
 {
-    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
-    block->setTextContent(QStringLiteral("# Title\n**b** x\n```\n**x**\n```\n"));
-    auto data = open();
-    NotebookTextItem item;
-    item.resize(600, 300);
-    item.show();
-    TextBlockController controller(block, *data);
-    item.configure(block, &controller);
+    BoundText bound(*this, QStringLiteral("# Title\n**b** x\n```\n**x**\n```\n"));
+    NotebookTextItem &item = bound.item;
+    TextBlockController &controller = bound.controller;
     QTextEdit *editor = item.textView();
     EXPECT_EQ(item.activeLine(), -1);
     EXPECT_TRUE(item.placeholderField()->isHidden());
@@ -145,14 +156,9 @@ TEST_F(TextBlockTest, MarkersShowOnlyOnTheCaretLineAndCodeShowsAsTyped)
 
 TEST_F(TextBlockTest, ForeignLineEndsBreakLinesInTheEditor)
 {
-    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
-    block->setTextContent(QStringLiteral("a\r# b\u0085c\u2028# d\r\n```\n\U0001F600 *e*"));
-    auto data = open();
-    NotebookTextItem item;
-    item.resize(600, 300);
-    item.show();
-    TextBlockController controller(block, *data);
-    item.configure(block, &controller);
+    BoundText bound(*this, QStringLiteral("a\r# b\u0085c\u2028# d\r\n```\n\U0001F600 *e*"));
+    const auto &block = bound.block;
+    NotebookTextItem &item = bound.item;
     QTextEdit *editor = item.textView();
     EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("a\n# b\nc\n# d\n```\n\U0001F600 *e*"));
     EXPECT_TRUE(isHidden(editor, 2)) << "the heading after a CR";
@@ -165,14 +171,8 @@ TEST_F(TextBlockTest, ForeignLineEndsBreakLinesInTheEditor)
 
 TEST_F(TextBlockTest, HeadingParagraphsTakeTheirSpacingAsTheyAreTypedAndUndone)
 {
-    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
-    block->setTextContent(QStringLiteral("# Title\nplain\n## Sub\u2028after\nx ## not\n```\n# fenced\n```"));
-    auto data = open();
-    NotebookTextItem item;
-    item.resize(600, 400);
-    item.show();
-    TextBlockController controller(block, *data);
-    item.configure(block, &controller);
+    BoundText bound(*this, QStringLiteral("# Title\nplain\n## Sub\u2028after\nx ## not\n```\n# fenced\n```"), 400);
+    NotebookTextItem &item = bound.item;
     QTextEdit *editor = item.textView();
     // Line spacing 6 everywhere; paragraph spacing 8 after a paragraph that opens with a heading.
     const auto spacing = [&](int paragraph) {
@@ -211,14 +211,8 @@ TEST_F(TextBlockTest, HeadingParagraphsTakeTheirSpacingAsTheyAreTypedAndUndone)
 // fence), the caret's line and the appearance must each still restyle every block they touch.
 TEST_F(TextBlockTest, AnEditOrAnAppearanceRestylesEveryLineItReaches)
 {
-    const auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0);
-    block->setTextContent(QStringLiteral("x\n**b**\n```\nlast"));
-    auto data = open();
-    NotebookTextItem item;
-    item.resize(600, 300);
-    item.show();
-    TextBlockController controller(block, *data);
-    item.configure(block, &controller);
+    BoundText bound(*this, QStringLiteral("x\n**b**\n```\nlast"));
+    NotebookTextItem &item = bound.item;
     QTextEdit *editor = item.textView();
     EXPECT_EQ(formatAt(editor, 4).font().weight(), QFont::Bold);
     EXPECT_TRUE(isHidden(editor, 2));
