@@ -139,51 +139,75 @@ MarkdownHighlighter::BlockLook MarkdownHighlighter::lookOf(const QTextBlock &blo
 
 void MarkdownHighlighter::rehighlightChanged()
 {
+    std::vector<QTextBlock> changed;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         const auto *shown = dynamic_cast<const LookData *>(block.userData());
         if (!shown || shown->look != lookOf(block))
-            rehighlightBlock(block);
+            changed.push_back(block);
     }
+    // A block highlighted alone has the text after it laid out again at once: past a few
+    // blocks (a fence typed, a new appearance) their formats are set first and the text is laid
+    // out once for all of them.
+    constexpr size_t fewBlocks = 8;
+    if (changed.size() <= fewBlocks) {
+        for (const QTextBlock &block : changed)
+            rehighlightBlock(block);
+        return;
+    }
+    for (QTextBlock &block : changed) {
+        BlockLook look = lookOf(block);
+        block.layout()->setFormats(formatRuns(block.text(), look));
+        block.setUserData(new LookData(std::move(look)));
+    }
+    const int from = changed.front().position();
+    document()->markContentsDirty(from, changed.back().position() + changed.back().length() - from);
+}
+
+QList<QTextLayout::FormatRange> MarkdownHighlighter::formatRuns(const QString &text, const BlockLook &look) const
+{
+    QList<QTextLayout::FormatRange> runs;
+    if (text.isEmpty())
+        return runs;
+    const bool dark = look.dark;
+    std::vector<QTextCharFormat> formats(size_t(text.size()));
+    QTextCharFormat base;
+    base.setForeground(Palette::color(NamedColor::label, dark));
+    std::fill(formats.begin(), formats.end(), base);
+    const auto span = [&](qsizetype from, qsizetype to) {
+        return std::pair(std::clamp<qsizetype>(from, 0, text.size()), std::clamp<qsizetype>(to, 0, text.size()));
+    };
+    if (!look.codeLines.empty()) {
+        QTextCharFormat code;
+        code.setFont(MarkdownParser::monospacedFont(defaultFont_.pointSizeF() - 1), QTextCharFormat::FontPropertiesAll);
+        code.setForeground(Palette::color(NamedColor::secondaryLabel, dark));
+        for (const auto &[offset, length] : look.codeLines) {
+            const auto [from, to] = span(offset, offset + length);
+            for (qsizetype i = from; i < to; ++i)
+                formats[size_t(i)].merge(code);
+        }
+    }
+    for (const MarkdownStyledRange &range : look.ranges) {
+        QTextCharFormat over;
+        range.attributes.mergeInto(over, dark);
+        const auto [from, to] = span(range.location, range.end());
+        for (qsizetype i = from; i < to; ++i)
+            formats[size_t(i)].merge(over);
+    }
+    int start = 0;
+    for (int i = 1; i <= int(text.size()); ++i) {
+        if (i == int(text.size()) || formats[size_t(i)] != formats[size_t(start)]) {
+            runs.append({start, i - start, formats[size_t(start)]});
+            start = i;
+        }
+    }
+    return runs;
 }
 
 void MarkdownHighlighter::highlightBlock(const QString &text)
 {
     BlockLook look = lookOf(currentBlock());
-    if (!text.isEmpty()) {
-        const bool dark = look.dark;
-        std::vector<QTextCharFormat> formats(size_t(text.size()));
-        QTextCharFormat base;
-        base.setForeground(Palette::color(NamedColor::label, dark));
-        std::fill(formats.begin(), formats.end(), base);
-        const auto span = [&](qsizetype from, qsizetype to) {
-            return std::pair(std::clamp<qsizetype>(from, 0, text.size()), std::clamp<qsizetype>(to, 0, text.size()));
-        };
-        if (!look.codeLines.empty()) {
-            QTextCharFormat code;
-            code.setFont(MarkdownParser::monospacedFont(defaultFont_.pointSizeF() - 1), QTextCharFormat::FontPropertiesAll);
-            code.setForeground(Palette::color(NamedColor::secondaryLabel, dark));
-            for (const auto &[offset, length] : look.codeLines) {
-                const auto [from, to] = span(offset, offset + length);
-                for (qsizetype i = from; i < to; ++i)
-                    formats[size_t(i)].merge(code);
-            }
-        }
-        for (const MarkdownStyledRange &range : look.ranges) {
-            QTextCharFormat over;
-            range.attributes.mergeInto(over, dark);
-            const auto [from, to] = span(range.location, range.end());
-            for (qsizetype i = from; i < to; ++i)
-                formats[size_t(i)].merge(over);
-        }
-        // Runs of equal formats.
-        int start = 0;
-        for (int i = 1; i <= int(text.size()); ++i) {
-            if (i == int(text.size()) || formats[size_t(i)] != formats[size_t(start)]) {
-                setFormat(start, i - start, formats[size_t(start)]);
-                start = i;
-            }
-        }
-    }
+    for (const QTextLayout::FormatRange &run : formatRuns(text, look))
+        setFormat(run.start, run.length, run.format);
     setCurrentBlockUserData(new LookData(std::move(look)));
 }
 

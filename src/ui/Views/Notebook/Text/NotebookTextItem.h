@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QSyntaxHighlighter>
+#include <QTextLayout>
 
 class QLabel;
 class QTextEdit;
@@ -55,6 +56,8 @@ private:
     };
     struct LookData;
     BlockLook lookOf(const QTextBlock &block);
+    // The display formats of a block's text with `look`, as runs of equal formats.
+    QList<QTextLayout::FormatRange> formatRuns(const QString &text, const BlockLook &look) const;
     void restyleIfNeeded();
 
     QFont defaultFont_;
