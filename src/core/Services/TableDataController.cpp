@@ -14,6 +14,7 @@
 #include "Services/ErrorDescription.h"
 #include "Services/AnalyticsService.h"
 #include "Services/SchemaModificationService.h"
+#include "Services/TypedCellValue.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/NotificationNames.h"
 
@@ -896,6 +897,16 @@ QCoro::Task<> TableDataController::commitModifications()
     const auto databaseSchema = tab_->databaseSchema();
     const auto owner = instance();
     const bool typed = owner && owner->connection()->databaseType() == DatabaseType::convex;
+    // The grid's text as the column takes it: bytes are typed as the Base64 they are shown as.
+    const auto schema = currentSchema();
+    const auto written = [&](const CellModification &cell, const std::optional<DatabaseValue> &original) -> QVariant {
+        if (typed || !owner)
+            return cellValue(cell, typed, original);
+        auto value = TypedCellValue::forColumn(owner->connection()->databaseType(), schema, cell.columnName, cell.newValue);
+        if (const QString *refusal = std::get_if<QString>(&value))
+            throw DatabaseError::operationFailed(*refusal);
+        return std::get<QVariant>(std::move(value));
+    };
     // A cell's value before the edit, from the page that still shows the row at its place.
     const auto originalValue = [this, typed](const RowModification &row, const QString &column) -> std::optional<DatabaseValue> {
         if (!typed || !cachedDocuments_ || row.rowIndex < 0 || row.rowIndex >= cachedDocuments_->rawRows.size()
@@ -912,7 +923,7 @@ QCoro::Task<> TableDataController::commitModifications()
             case RowModificationType::insert: {
                 QVariantMap document;
                 for (const auto &cell : row.cellModifications)
-                    document.insert(cell.columnName, cellValue(cell, typed));
+                    document.insert(cell.columnName, written(cell, std::nullopt));
                 co_await insertRow(document);
                 break;
             }
@@ -923,7 +934,7 @@ QCoro::Task<> TableDataController::commitModifications()
                 QVariantMap data;
                 for (const auto &cell : row.cellModifications)
                     if (cell.hasChanged())
-                        data.insert(cell.columnName, cellValue(cell, typed, originalValue(row, cell.columnName)));
+                        data.insert(cell.columnName, written(cell, originalValue(row, cell.columnName)));
                 co_await svc->updateDocument(table, databaseSchema, *row.identity.recordID, data);
                 break;
             }

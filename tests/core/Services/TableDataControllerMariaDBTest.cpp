@@ -165,3 +165,63 @@ TEST_F(TableDataControllerMariaDBTest, AFailedSaveWithdrawsTheStepsThatRanBefore
                                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't2'")),
               "id,dup,code,extra_col,more_col");
 }
+
+// Binary strings and BIT values are read as their bytes (shown as Base64), and Base64 typed or
+// pasted back writes those bytes; text that is not Base64 is refused and nothing is written.
+TEST_F(TableDataControllerMariaDBTest, BytesAndBitsAreReadAsBytesAndWrittenFromTheirBase64)
+{
+    read(QStringLiteral("CREATE TABLE bins (id INT PRIMARY KEY, bl BLOB, vb VARBINARY(8), b BIT(1), b8 BIT(8));"
+                        "INSERT INTO bins VALUES (1, 0xDEADBEEF00, 0x00FF, b'1', 0xA5), (2, NULL, NULL, b'0', b'0')"));
+    instance->createNewTab(QStringLiteral("bins"), std::nullopt, std::nullopt);
+    auto &bins = instance->tableDataControllers()[instance->tabs().back()->id()];
+    if (!bins)
+        bins = std::make_shared<TableDataController>(instance, instance->tabs().back(), &center);
+    bins->scheduleLoadDocumentsIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return !bins->hasLoadingTask() && bins->viewState().kind() == TableListViewState::Kind::loaded && bins->cachedSchema();
+    }));
+    const auto rowOf = [&](const char *id) -> qint64 {
+        const auto &rows = bins->cachedDocuments()->rawRows;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows.at(i).value(QStringLiteral("id"))->description() == QLatin1String(id))
+                return i;
+        return -1;
+    };
+    const auto &page = *bins->cachedDocuments();
+    const qint64 first = rowOf("1");
+    ASSERT_GE(first, 0);
+    struct Shown {
+        const char *column;
+        QByteArray bytes;
+    };
+    for (const Shown &s : {Shown{"bl", QByteArray::fromHex("deadbeef00")}, Shown{"vb", QByteArray::fromHex("00ff")},
+                           Shown{"b", QByteArray::fromHex("01")}, Shown{"b8", QByteArray::fromHex("a5")}}) {
+        const auto value = page.rawValue(first, QString::fromUtf8(s.column));
+        ASSERT_TRUE(value) << s.column;
+        ASSERT_EQ(value->kind(), DatabaseValue::Kind::Data) << s.column;
+        EXPECT_EQ(value->asData(), s.bytes) << s.column;
+    }
+    const qint64 second = rowOf("2");
+    EXPECT_EQ(page.rawValue(second, QStringLiteral("b"))->asData(), QByteArray(1, '\0'));
+
+    auto &tracker = bins->modificationTracker();
+    tracker.updateCell(first, "bl", "AQID", "3q2+7wA=", "blob");
+    tracker.updateCell(first, "b", "AA==", "AQ==", "bit");
+    tracker.updateCell(first, "b8", "Dw==", "pQ==", "bit");
+    tracker.updateCell(second, "b", "AQ==", "AA==", "bit");
+    tracker.updateCell(second, "vb", "", "NULL", "varbinary");
+    // A copied row pasted as a new one, with its own key.
+    bins->handlePasteRows(QStringLiteral("3\t3q2+7wA=\tAP8=\tAQ==\tpQ=="));
+    test::wait(bins->commitModifications());
+    EXPECT_FALSE(bins->showingErrorAlert()) << localizedDescription(bins->currentError()).toStdString();
+    const std::string written = "1\t010203\t00FF\t0\t15\n2\tNULL\t\t1\t0\n3\tDEADBEEF00\t00FF\t1\t165";
+    const QString query = QStringLiteral("SELECT id, HEX(bl), HEX(vb), b + 0, b8 + 0 FROM bins ORDER BY id");
+    EXPECT_EQ(read(query).toStdString(), written);
+
+    tracker.updateCell(rowOf("1"), "b8", "A5", "Dw==", "bit");
+    test::wait(bins->commitModifications());
+    EXPECT_TRUE(bins->showingErrorAlert());
+    EXPECT_THAT(localizedDescription(bins->currentError()).toStdString(), HasSubstr("\"A5\""));
+    EXPECT_TRUE(tracker.hasModifications());
+    EXPECT_EQ(read(query).toStdString(), written);
+}

@@ -419,3 +419,50 @@ TEST_F(TableDataControllerPostgreSQLTest, AFilteredPageKeepsItsRowsKeysAndAKeyCo
         }
     }
 }
+
+// bytea cells show as Base64, and Base64 typed or pasted back writes those bytes: an edit, a
+// copied row pasted as a new one and a text column beside them (which keeps its text). Text
+// that is not Base64 is refused before anything is written; the empty text stays as it was.
+TEST_F(TableDataControllerPostgreSQLTest, BytesTypedOrPastedAsTheirBase64AreWrittenAsThoseBytes)
+{
+    const QString table = own(QStringLiteral("tdc_bytes"));
+    pg::exec(admin.get(), QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, b bytea, note text);"
+                                         "INSERT INTO %1 VALUES (1, '\\xdeadbeef00', 'n1'), (2, NULL, 'n2'), (3, '\\x01', 'n3')")
+                              .arg(quoted(table)));
+    openTab(table);
+    const auto stored = [&] {
+        return pg::exec(admin.get(), QStringLiteral("SELECT string_agg(id || '=' || coalesce(encode(b, 'hex'), 'NULL') || ':' || note, ','"
+                                                    " ORDER BY id) FROM %1")
+                                         .arg(quoted(table)));
+    };
+    const auto shown = [&](const char *id) { return controller->cachedDocuments()->rawValue(rowShowing("id", id), "b"); };
+    ASSERT_TRUE(shown("1"));
+    EXPECT_EQ(shown("1")->description(), "3q2+7wA=");
+
+    struct Edit {
+        const char *id;
+        const char *column;
+        const char *typed;
+    };
+    const QList<Edit> edits{{"1", "b", "AQID"}, {"2", "b", " /wA=\n"}, {"3", "b", ""}, {"2", "note", "AQID"}};
+    for (const Edit &e : edits) {
+        const auto before = controller->cachedDocuments()->rawValue(rowShowing("id", e.id), e.column);
+        controller->modificationTracker().updateCell(rowShowing("id", e.id), e.column, e.typed,
+                                                     before ? before->description() : QStringLiteral("NULL"),
+                                                     QString::fromUtf8(e.column) == u"b" ? "bytea" : "text");
+    }
+    // The grid's copy of row 1, pasted as a new row with its own key.
+    controller->handlePasteRows(QStringLiteral("4\t3q2+7wA=\tpasted"));
+    commit();
+    EXPECT_EQ(stored(), "1=010203:n1,2=ff00:AQID,3=NULL:n3,4=deadbeef00:pasted");
+
+    for (const QString &typed : {QStringLiteral("\\x0102"), QStringLiteral("AQI"), QStringLiteral("AQ=D")}) {
+        controller->modificationTracker().updateCell(rowShowing("id", "1"), "b", typed, "AQID", "bytea");
+        test::wait(controller->commitModifications());
+        EXPECT_TRUE(controller->showingErrorAlert()) << typed.toStdString();
+        EXPECT_TRUE(alertMessage().contains(typed)) << alertMessage().toStdString();
+        EXPECT_TRUE(controller->modificationTracker().hasModifications());
+        controller->setShowingErrorAlert(false);
+    }
+    EXPECT_EQ(stored(), "1=010203:n1,2=ff00:AQID,3=NULL:n3,4=deadbeef00:pasted");
+}

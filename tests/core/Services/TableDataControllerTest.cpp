@@ -777,3 +777,32 @@ TEST_F(TableDataControllerTest, LivePagesAreComparedHighlightedAndReconciled)
     EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 4);
     EXPECT_EQ(controller->viewState().result().totalCount, 4);
 }
+
+// A BLOB column's bytes show as Base64, and Base64 typed or pasted back is stored as a blob of
+// those bytes; a TEXT column keeps the same text as text, and text that is not Base64 is
+// refused for the BLOB column.
+TEST_F(TableDataControllerTest, BytesTypedOrPastedAsTheirBase64AreStoredAsThoseBytes)
+{
+    exec("CREATE TABLE bins(id INTEGER PRIMARY KEY, data BLOB, note TEXT);"
+         "INSERT INTO bins VALUES (1, x'deadbeef00', 'n1'), (2, NULL, 'n2');");
+    open(QStringLiteral("bins"));
+    load();
+    EXPECT_EQ(controller->cachedDocuments()->rawValue(rowOf("id", 1), "data")->description(), "3q2+7wA=");
+    auto &tracker = controller->modificationTracker();
+    tracker.updateCell(rowOf("id", 1), "data", "AQID", "3q2+7wA=", "BLOB");
+    tracker.updateCell(rowOf("id", 2), "data", "/wA=", "NULL", "BLOB");
+    tracker.updateCell(rowOf("id", 2), "note", "AQID", "n2", "TEXT");
+    controller->handlePasteRows(QStringLiteral("3\t3q2+7wA=\tpasted"));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert()) << alertMessage().toStdString();
+    const char *stored = "SELECT id, typeof(data), hex(data), typeof(note), note FROM bins ORDER BY id";
+    const QStringList written{"1|blob|010203|text|n1", "2|blob|FF00|text|AQID", "3|blob|DEADBEEF00|text|pasted"};
+    EXPECT_EQ(query(stored), written);
+
+    tracker.updateCell(rowOf("id", 1), "data", "x'0102'", "AQID", "BLOB");
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_TRUE(alertMessage().contains("x'0102'")) << alertMessage().toStdString();
+    EXPECT_TRUE(tracker.hasModifications());
+    EXPECT_EQ(query(stored), written);
+}

@@ -43,7 +43,9 @@ bool holdsBytes(const MYSQL_FIELD &field)
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_GEOMETRY: return true;
+    case MYSQL_TYPE_GEOMETRY:
+    // The server sends a BIT value as its bytes, most significant first: text would garble it.
+    case MYSQL_TYPE_BIT: return true;
     default: return false;
     }
 }

@@ -28,8 +28,8 @@ struct MySQLBindValue {
 // Values between the MySQL client's cells and binds and the engine-neutral value model.
 namespace MySQLValues {
 
-// A string-typed column of the binary character set (BINARY, VARBINARY, the BLOB types) holds
-// bytes, not text: its cells are `data`.
+// A string-typed column of the binary character set (BINARY, VARBINARY, the BLOB types) and a
+// BIT column hold bytes, not text: their cells are `data`.
 bool holdsBytes(const MYSQL_FIELD &field);
 // What the column's cells with a value carry: "string" and "text", or "binary" and "bytes".
 QueryResultStore::Labels labels(const MYSQL_FIELD &field);

@@ -351,6 +351,41 @@ TEST_F(RowDetailChinookTest, DeleteRemovesExactlyOneRowAfterConfirmation)
     EXPECT_TRUE(pumpUntil([&] { return window->sidebar->emptyState()->isVisible(); }));
 }
 
+// A BLOB field shows its bytes as Base64 and saves the bytes Base64 typed into it reads as; text
+// that is not Base64 is refused with the edit kept, and clearing the field still stores NULL.
+TEST_F(RowDetailChinookTest, ABlobFieldSavesTheBytesOfTheBase64TypedIntoIt)
+{
+    chinook.exec("CREATE TABLE Bins(k INTEGER PRIMARY KEY, data BLOB, note TEXT); INSERT INTO Bins VALUES (1, x'deadbeef00', 'n');");
+    window.reset();
+    chinook.open(QStringLiteral("Bins"));
+    window = std::make_unique<SidebarWindow>(chinook.instance, chinook.tab, chinook.controller);
+    const auto stored = [&] { return test::sqliteValue(chinook.path, "SELECT typeof(data) || ':' || hex(data) || ':' || note FROM Bins"); };
+    window->select(0);
+    ASSERT_TRUE(window->field("data"));
+    EXPECT_EQ(window->field("data")->valueView()->toPlainText(), "3q2+7wA=");
+    window->press("Edit");
+    window->edit("data", "AQI");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    ASSERT_TRUE(window->sidebar->saveError());
+    EXPECT_TRUE(window->sidebar->saveError()->contains("\"AQI\"")) << window->sidebar->saveError()->toStdString();
+    EXPECT_TRUE(window->sidebar->isEditing());
+    EXPECT_EQ(stored(), "blob:DEADBEEF00:n");
+
+    window->edit("data", "AQID");
+    window->edit("note", "AQID");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    EXPECT_FALSE(window->sidebar->saveError()) << window->sidebar->saveError().value_or("").toStdString();
+    EXPECT_EQ(stored(), "blob:010203:AQID");
+
+    window->press("Edit");
+    window->edit("data", "");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->waitIdle());
+    EXPECT_EQ(test::sqliteValue(chinook.path, "SELECT typeof(data) FROM Bins"), "null");
+}
+
 // PostgreSQL: typed writes to one row by its key, a table without one refused, a failed write kept.
 class RowDetailPostgreSQLTest : public ::testing::Test {
 protected:

@@ -5,12 +5,14 @@
 #include "Concurrency/TaskHandle.h"
 #include "Database/DecimalNumber.h"
 #include "Models/AppViewModel.h"
+#include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
 #include "Platform/NotificationCenter.h"
 #include "Protocols/TableKey.h"
 #include "Services/DatabaseService.h"
 #include "Services/ErrorDescription.h"
 #include "Services/TableDataController.h"
+#include "Services/TypedCellValue.h"
 #include "Shared/Palette.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
@@ -571,6 +573,7 @@ void RowDetailSidebarViewController::saveChanges()
     const auto tab = selectedTab();
     if (!tab || !tab->selectedRowData() || !tab->selectedRawRowData() || !tab->selectedColumnOrder())
         return;
+    const auto controller = dataController();
     QVariantMap changes;
     for (auto it = editedValues_.cbegin(); it != editedValues_.cend(); ++it) {
         const auto cell = tab->selectedRowData()->constFind(it.key());
@@ -579,6 +582,11 @@ void RowDetailSidebarViewController::saveChanges()
         if (it.value() == editValue(*cell))
             continue;
         Converted converted = convertToOriginalType(it.value(), cell->dataType, it.key());
+        // A column of bytes takes back the Base64 its fields show, as the grid's edits do.
+        const DatabaseType engine = instance_->connection()->databaseType();
+        if (const QVariant *value = std::get_if<QVariant>(&converted);
+            value && value->isValid() && controller && TypedCellValue::holdsBytes(engine, controller->cachedSchema(), it.key()))
+            converted = TypedCellValue::forColumn(engine, controller->cachedSchema(), it.key(), it.value());
         if (const QString *refusal = std::get_if<QString>(&converted)) {
             saveError_ = *refusal;
             reloadContent(true);
