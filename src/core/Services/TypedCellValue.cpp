@@ -43,6 +43,9 @@ std::variant<QVariant, QString> forColumn(DatabaseType engine, const std::option
 {
     if (!holdsBytes(engine, schema, column) || text.isEmpty() || text == QLatin1String("NULL"))
         return QVariant(text);
+    // PostgreSQL's own hex form (no Base64 text holds a backslash) goes to the server as typed.
+    if ((engine == DatabaseType::postgres || engine == DatabaseType::supabase) && text.trimmed().startsWith(QLatin1String("\\x")))
+        return QVariant(text.trimmed());
     if (const auto bytes = decodeStrictBase64(text.trimmed().toLatin1()))
         return QVariant(*bytes);
     return QStringLiteral("\"%1\" is not Base64 for %2, whose bytes are shown and typed as Base64").arg(text, column);

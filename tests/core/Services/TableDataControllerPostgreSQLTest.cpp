@@ -444,7 +444,8 @@ TEST_F(TableDataControllerPostgreSQLTest, BytesTypedOrPastedAsTheirBase64AreWrit
         const char *column;
         const char *typed;
     };
-    const QList<Edit> edits{{"1", "b", "AQID"}, {"2", "b", " /wA=\n"}, {"3", "b", ""}, {"2", "note", "AQID"}};
+    // PostgreSQL's own hex form is taken as the server reads it.
+    const QList<Edit> edits{{"1", "b", "AQID"}, {"2", "b", " /wA=\n"}, {"3", "b", "\\x0a0B"}, {"2", "note", "AQID"}};
     for (const Edit &e : edits) {
         const auto before = controller->cachedDocuments()->rawValue(rowShowing("id", e.id), e.column);
         controller->modificationTracker().updateCell(rowShowing("id", e.id), e.column, e.typed,
@@ -454,9 +455,9 @@ TEST_F(TableDataControllerPostgreSQLTest, BytesTypedOrPastedAsTheirBase64AreWrit
     // The grid's copy of row 1, pasted as a new row with its own key.
     controller->handlePasteRows(QStringLiteral("4\t3q2+7wA=\tpasted"));
     commit();
-    EXPECT_EQ(stored(), "1=010203:n1,2=ff00:AQID,3=NULL:n3,4=deadbeef00:pasted");
+    EXPECT_EQ(stored(), "1=010203:n1,2=ff00:AQID,3=0a0b:n3,4=deadbeef00:pasted");
 
-    for (const QString &typed : {QStringLiteral("\\x0102"), QStringLiteral("AQI"), QStringLiteral("AQ=D")}) {
+    for (const QString &typed : {QStringLiteral("AQI"), QStringLiteral("AQ=D")}) {
         controller->modificationTracker().updateCell(rowShowing("id", "1"), "b", typed, "AQID", "bytea");
         test::wait(controller->commitModifications());
         EXPECT_TRUE(controller->showingErrorAlert()) << typed.toStdString();
@@ -464,5 +465,11 @@ TEST_F(TableDataControllerPostgreSQLTest, BytesTypedOrPastedAsTheirBase64AreWrit
         EXPECT_TRUE(controller->modificationTracker().hasModifications());
         controller->setShowingErrorAlert(false);
     }
+    controller->modificationTracker().resetAllModifications();
+    EXPECT_EQ(stored(), "1=010203:n1,2=ff00:AQID,3=0a0b:n3,4=deadbeef00:pasted");
+
+    // An empty text clears the cell, as before.
+    controller->modificationTracker().updateCell(rowShowing("id", "3"), "b", "", "Cgs=", "bytea");
+    commit();
     EXPECT_EQ(stored(), "1=010203:n1,2=ff00:AQID,3=NULL:n3,4=deadbeef00:pasted");
 }
