@@ -333,9 +333,43 @@ void TableDataController::setCachedDocuments(std::optional<QueryResult> page)
 
 void TableDataController::storeServerPage(QueryResult page)
 {
+    // New rows not yet written exist only in this page and the tracker: they follow the page read
+    // again, so that a save writes and a discard drops only rows the grid shows.
+    QList<QueryRow> pendingRows;
+    QList<RawQueryRow> pendingRawRows;
+    QList<RowIdentity> pendingIdentities;
+    if (cachedDocuments_) {
+        const QueryResult &old = *cachedDocuments_;
+        for (qsizetype i = serverRowCount_; i < old.rawRows.size() && i < old.rows.size(); ++i) {
+            RowIdentity identity = modificationTracker_->identityAt(i);
+            if (identity.kind != RowIdentity::Kind::newRow || !modificationTracker_->getRowModification(i))
+                continue;
+            pendingRows.append(old.rows.at(i));
+            pendingRawRows.append(old.rawRows.at(i));
+            pendingIdentities.append(std::move(identity));
+        }
+    }
     serverRowCount_ = page.rawRows.size();
-    setCachedDocuments(std::move(page));
-    refreshRowIdentities();
+    if (pendingIdentities.isEmpty()) {
+        setCachedDocuments(std::move(page));
+        refreshRowIdentities();
+    } else {
+        std::optional<TableKey> key;
+        if (tableKeyTable_ == tab_->name())
+            key = tableKey_;
+        QList<RowIdentity> identities;
+        identities.reserve(serverRowCount_ + pendingIdentities.size());
+        for (qsizetype i = 0; i < serverRowCount_; ++i)
+            identities.append(identityOfRow(page, i, key));
+        identities.append(pendingIdentities);
+        for (qsizetype i = 0; i < pendingIdentities.size(); ++i) {
+            page.rows.append(pendingRows.at(i));
+            page.rawRows.append(pendingRawRows.at(i));
+        }
+        page.totalCount += pendingIdentities.size();
+        setCachedDocuments(std::move(page));
+        modificationTracker_->setRowIdentities(std::move(identities));
+    }
     // A page read from the server holds no new row for the grid to select and put into editing;
     // left raised, every later read would open the last row's first cell to the next key typed.
     setNeedsToSelectLastRow(false);
@@ -520,7 +554,7 @@ void TableDataController::prewarmFetch()
             self->cachedTabName_ = request.collection;
             self->cachedConnectionGeneration_ = generation;
             self->cachedDatabaseName_ = databaseName;
-            self->setViewState(TableListViewState::loaded(std::move(*rows), self->cachedSchema_));
+            self->setViewState(TableListViewState::loaded(*self->cachedDocuments_, self->cachedSchema_));
         } else if (rowsFailure) {
             // The tab's own load waited for this one, so its failure is the tab's.
             self->failLoad(rowsFailure);
@@ -688,7 +722,7 @@ QCoro::Task<> TableDataController::loadDocuments(LoadRequest request, Cancellati
     cachedTabName_ = tab_->name();
     cachedConnectionGeneration_ = owner ? std::optional(owner->connectionGeneration()) : std::nullopt;
     cachedDatabaseName_ = connectedDatabaseName();
-    setViewState(TableListViewState::loaded(std::move(*rows), cachedSchema_));
+    setViewState(TableListViewState::loaded(*cachedDocuments_, cachedSchema_));
     if (cachedSchema_) {
         const bool mismatch = ResultColumns::hasColumnMismatch(&*cachedDocuments_, &*cachedSchema_);
         updateTabSchemaDeviation(mismatch);
@@ -970,18 +1004,6 @@ QCoro::Task<> TableDataController::showWrittenRows()
     const auto svc = service();
     if (!svc || svc->supportsRealTime() || !cachedDocuments_)
         co_return;
-    // The new rows still pending exist only here: they go after the page read again.
-    struct Pending {
-        QueryRow row;
-        RawQueryRow raw;
-        RowIdentity identity;
-    };
-    std::vector<Pending> pending;
-    for (qsizetype i = serverRowCount_; i < cachedDocuments_->rawRows.size() && i < cachedDocuments_->rows.size(); ++i) {
-        const auto entry = modificationTracker_->getRowModification(i);
-        if (entry && entry->type == RowModificationType::insert)
-            pending.push_back({cachedDocuments_->rows.at(i), cachedDocuments_->rawRows.at(i), modificationTracker_->identityAt(i)});
-    }
     const QUuid loadID = loadingTaskID_;
     std::optional<QueryResult> page;
     try {
@@ -996,22 +1018,8 @@ QCoro::Task<> TableDataController::showWrittenRows()
     if (loadingTaskID_ != loadID)
         co_return;
     countRowsHeld(*page);
+    // The new rows still pending follow the page read again.
     storeServerPage(std::move(*page));
-    if (!pending.empty()) {
-        QueryResult shown = *cachedDocuments_;
-        QList<RowIdentity> identities;
-        identities.reserve(shown.rawRows.size() + qsizetype(pending.size()));
-        for (qsizetype i = 0; i < shown.rawRows.size(); ++i)
-            identities.append(modificationTracker_->identityAt(i));
-        for (Pending &row : pending) {
-            shown.rows.append(std::move(row.row));
-            shown.rawRows.append(std::move(row.raw));
-            identities.append(row.identity);
-        }
-        shown.totalCount += qsizetype(pending.size());
-        setCachedDocuments(std::move(shown));
-        modificationTracker_->setRowIdentities(std::move(identities));
-    }
     forceViewStateRefresh(*cachedDocuments_, cachedSchema_);
 }
 
@@ -1096,10 +1104,12 @@ void TableDataController::handleDiscardChanges()
     std::sort(inserted.begin(), inserted.end(), std::greater<>());
     QueryResult page = *cachedDocuments_;
     auto identities = modificationTracker_->rowIdentities();
+    qsizetype removed = 0;
     for (const qint64 index : inserted) {
         if (index < 0 || index >= page.rawRows.size() || index >= page.rows.size())
             continue;
         page.removeRowAt(index);
+        ++removed;
         if (index < identities.size())
             identities.removeAt(index);
         if (index < serverRowCount_)
@@ -1107,7 +1117,8 @@ void TableDataController::handleDiscardChanges()
     }
     modificationTracker_->resetAllModifications({RowModificationType::update, RowModificationType::insert});
     modificationTracker_->clearHistory();
-    page.totalCount -= inserted.size();
+    // Only rows taken off the page leave the count, or a saved row would drop out of sight.
+    page.totalCount -= removed;
     setCachedDocuments(page);
     modificationTracker_->setRowIdentities(std::move(identities));
     forceViewStateRefresh(std::move(page), cachedSchema_);
@@ -1324,15 +1335,23 @@ void TableDataController::handleRealTimeUpdate(QueryResult result)
         skipNextRealtimeEvent_ = false;
         changeDetector_.baseline(result);
         fetchSchemaIfNeeded();
-        forceViewStateRefresh(result, cachedSchema_);
         storeServerPage(std::move(result));
+        forceViewStateRefresh(*cachedDocuments_, cachedSchema_);
         return;
     }
     QHash<qsizetype, QSet<QString>> changedCells;
     if (!cachedDocuments_ && !changeDetector_.lastHash()) {
         changeDetector_.baseline(result);
     } else {
-        const QueryResult *old = cachedDocuments_ ? &*cachedDocuments_ : nullptr;
+        // The server's rows against the server's rows: new rows not yet written are no change.
+        std::optional<QueryResult> served;
+        if (cachedDocuments_ && cachedDocuments_->rawRows.size() > serverRowCount_) {
+            served = *cachedDocuments_;
+            while (served->rawRows.size() > serverRowCount_)
+                served->removeRowAt(served->rawRows.size() - 1);
+            served->totalCount = serverRowCount_;
+        }
+        const QueryResult *old = served ? &*served : cachedDocuments_ ? &*cachedDocuments_ : nullptr;
         const qsizetype oldRows = old ? old->rawRows.size() : 0;
         const auto change = oldRows == result.rawRows.size() ? changeDetector_.detect(old, result)
                                                              : changeDetector_.detectExclusive(old, result);
@@ -1351,8 +1370,8 @@ void TableDataController::handleRealTimeUpdate(QueryResult result)
     }
     assign(updatedRows_, std::move(rows), &TableDataController::updatedRowsChanged);
     assign(updatedFields_, std::move(fields), &TableDataController::updatedFieldsChanged);
-    forceViewStateRefresh(result, cachedSchema_);
     storeServerPage(result);
+    forceViewStateRefresh(*cachedDocuments_, cachedSchema_);
     modificationTracker_->reconcile(changedCells, result);
     const auto weak = weak_from_this();
     detach([weak]() -> QCoro::Task<> {

@@ -210,7 +210,8 @@ private:
 
     // Writing the page keeps the row tracker's identities in step with its positions.
     void setCachedDocuments(std::optional<QueryResult> page);
-    // A page just read from the server: every row is an existing row.
+    // A page just read from the server: its rows are existing rows, and the new rows still pending
+    // follow them, their tracker entries moved along.
     void storeServerPage(QueryResult page);
     void setCachedSchema(std::optional<DatabaseSchemaResult> schema);
     // What names one of the table's rows; fetched with the first page and after a structure change.

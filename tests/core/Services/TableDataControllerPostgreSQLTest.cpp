@@ -216,6 +216,55 @@ TEST_F(TableDataControllerPostgreSQLTest, APastedRowLeavesOutWhatTheTableMakesIt
               QStringLiteral("1:3:6:first,2:5:10:pasted"));
 }
 
+// A reload (Refresh, or the one after the row-detail sidebar saved a row) reads a page with
+// other rows than before; the pasted rows not yet saved stay after it, so a save writes, and a
+// discard drops, only rows the grid shows.
+TEST_F(TableDataControllerPostgreSQLTest, PastedRowsStayShownAfterAReloadForTheSaveOrDiscardThatFollows)
+{
+    auto &tracker = controller->modificationTracker();
+    controller->setSortColumn(QStringLiteral("id"));
+    const auto reload = [&] {
+        controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = controller->currentActiveFilter()}, true);
+        ASSERT_TRUE(test::pumpUntil([&] {
+            return !controller->hasLoadingTask() && controller->viewState().kind() == TableListViewState::Kind::loaded;
+        }));
+    };
+    const auto shown = [&] {
+        const auto page = controller->currentQueryResult();
+        QStringList cells;
+        for (qsizetype i = 0; i < page->rawRows.size(); ++i)
+            cells << page->rawValue(i, QStringLiteral("id"))->description() + QLatin1Char(':')
+                         + page->rawValue(i, QStringLiteral("name"))->description();
+        EXPECT_EQ(page->totalCount, page->rawRows.size());
+        return cells.join(QLatin1Char(','));
+    };
+    const auto pendingInsertAt = [&] {
+        const auto pending = tracker.allModifications();
+        return pending.size() == 1 && pending.first().type == RowModificationType::insert ? pending.first().rowIndex : -1;
+    };
+
+    controller->handlePasteRows(QStringLiteral("60\tinvisible\t7"));
+    pg::exec(admin.get(), sql("INSERT INTO tdc_items(name, qty) VALUES ('washer', 4)"));
+    ASSERT_NO_FATAL_FAILURE(reload());
+    EXPECT_EQ(shown(), QStringLiteral("1:bolt,2:nut,3:gear,4:washer,60:invisible"));
+    EXPECT_EQ(pendingInsertAt(), 4);
+    const auto pasted = tracker.getCellModification(4, QStringLiteral("name"));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->newValue, QStringLiteral("invisible"));
+    controller->handleDiscardChanges();
+    EXPECT_EQ(shown(), QStringLiteral("1:bolt,2:nut,3:gear,4:washer"));
+    EXPECT_FALSE(tracker.hasModifications());
+
+    controller->handlePasteRows(QStringLiteral("60\tshown\t7"));
+    pg::exec(admin.get(), sql("DELETE FROM tdc_items WHERE id = 2"));
+    ASSERT_NO_FATAL_FAILURE(reload());
+    EXPECT_EQ(shown(), QStringLiteral("1:bolt,3:gear,4:washer,60:shown"));
+    EXPECT_EQ(pendingInsertAt(), 3);
+    commit();
+    EXPECT_EQ(rows("SELECT id || ':' || name FROM tdc_items ORDER BY id"), QStringLiteral("1:bolt,3:gear,4:washer,60:shown"));
+    EXPECT_EQ(shown(), QStringLiteral("1:bolt,3:gear,4:washer,60:shown"));
+}
+
 // The server went away under an open tab and the tab's load marked the connection lost. A reload
 // then asks the connection back: while the server is still gone it ends in the error state, not
 // loading for ever; once it is back, the edit saved from that tab reloads the page with it shown.

@@ -776,6 +776,22 @@ TEST_F(TableDataControllerTest, LivePagesAreComparedHighlightedAndReconciled)
     controller->handleRealTimeUpdate(longer);
     EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 4);
     EXPECT_EQ(controller->viewState().result().totalCount, 4);
+
+    // A new row not yet written is no change of the server's, and stays after each live page.
+    controller->handleNewRecord();
+    controller->handleRealTimeUpdate(longer);
+    EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 5);
+    QueryResult renamed = longer;
+    renamed.rawRows[0].insert("name", DatabaseValue::ofString("renamed"));
+    controller->handleRealTimeUpdate(renamed);
+    EXPECT_EQ(controller->updatedRows(), QSet<qsizetype>{0});
+    EXPECT_EQ(controller->cachedDocuments()->rawRows.size(), 5);
+    EXPECT_EQ(controller->viewState().result().totalCount, 5);
+    const auto pending = controller->modificationTracker().allModifications();
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending.at(0).rowIndex, 2) << "the edit kept against the server's value";
+    EXPECT_EQ(pending.at(1).type, RowModificationType::insert);
+    EXPECT_EQ(pending.at(1).rowIndex, 4);
 }
 
 // A BLOB column's bytes show as Base64, and Base64 typed or pasted back is stored as a blob of

@@ -485,4 +485,27 @@ TEST_F(RowDetailPostgreSQLTest, ATableWithoutAKeyIsRefused)
     EXPECT_EQ(query("SELECT string_agg(title, ',' ORDER BY title) FROM side_loose"), "a,b");
 }
 
+// A pasted row is only pending: the sidebar writes no row the table does not hold yet, and says so.
+TEST_F(RowDetailPostgreSQLTest, APastedRowNotYetSavedIsRefusedAsSuch)
+{
+    open("side_keyed");
+    controller->handlePasteRows(QStringLiteral("3\tthree"));
+    ASSERT_TRUE(pumpUntil([&] { return window->grid->tableView()->model()->rowCount() >= 3; }));
+    window->select(2);
+    EXPECT_EQ(tab->selectedRowData()->value("title").value, DatabaseValue::ofString("three"));
+    const QString notSaved = QStringLiteral("This row is not saved yet: save or discard the table's changes first");
+    window->press("Edit");
+    window->edit("title", "drei");
+    window->press("Save Changes");
+    ASSERT_TRUE(window->sidebar->saveError());
+    EXPECT_EQ(*window->sidebar->saveError(), notSaved);
+    window->press("Cancel");
+    window->press("Delete");
+    window->press("Confirm Delete");
+    ASSERT_TRUE(window->sidebar->deleteError());
+    EXPECT_EQ(*window->sidebar->deleteError(), notSaved);
+    EXPECT_EQ(query("SELECT string_agg(id || ':' || title, ',' ORDER BY id) FROM side_keyed"), "1:one,2:two");
+    EXPECT_EQ(controller->modificationTracker().modifiedRowCount(), 1);
+}
+
 } // namespace

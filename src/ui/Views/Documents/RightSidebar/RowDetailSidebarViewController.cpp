@@ -555,6 +555,9 @@ std::variant<DatabaseRecordID, QString> RowDetailSidebarViewController::selected
     if (!controller || !tab || !tab->selectedRowIndex())
         return TableKey::noKeyMessage(table);
     const RowIdentity identity = controller->modificationTracker().identityAt(*tab->selectedRowIndex());
+    // A new row exists only among the tab's pending changes, which save or discard it.
+    if (identity.kind == RowIdentity::Kind::newRow)
+        return QStringLiteral("This row is not saved yet: save or discard the table's changes first");
     if (identity.kind != RowIdentity::Kind::key || !identity.recordID)
         return TableKey::noKeyMessage(table);
     return *identity.recordID;
