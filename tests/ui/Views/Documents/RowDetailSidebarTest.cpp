@@ -12,6 +12,10 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <nlohmann/json.hpp>
 
@@ -143,6 +147,11 @@ TEST(RowDetailValuesTest, DisplayEditAndConversionTables)
         {"-9223372036854775808", "bigint", QVariant::fromValue(std::numeric_limits<qlonglong>::min())},
         {"7a", "integer", std::nullopt},
         {"1,234", "int", std::nullopt},
+        // An array goes as typed, whatever its elements: the driver reads it for the column.
+        {"[4,5]", "INTEGER[]", QVariant("[4,5]")},
+        {"{t,f}", "boolean[]", QVariant("{t,f}")},
+        {"{1.5,2}", "numeric[]", QVariant("{1.5,2}")},
+        {"{1,2}", "integer[3]", QVariant("{1,2}")},
         {"9223372036854775808", "bigint", std::nullopt},
         {"1 day", "interval", QVariant("1 day")},
         {"(1,2)", "point", QVariant("(1,2)")},
@@ -349,6 +358,65 @@ TEST_F(RowDetailChinookTest, DeleteRemovesExactlyOneRowAfterConfirmation)
     EXPECT_EQ(test::sqliteValue(chinook.path, "SELECT count(*) FROM Track"), count);
     EXPECT_FALSE(chinook.tab->selectedRowData());
     EXPECT_TRUE(pumpUntil([&] { return window->sidebar->emptyState()->isVisible(); }));
+    // The tab reads its page again, as the posted refresh has it: the row that took the deleted
+    // one's place is not chosen for the user, and the sidebar keeps its empty state.
+    chinook.controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1}, true);
+    ASSERT_TRUE(pumpUntil([&] { return chinook.controller->currentQueryResult()->rows.size() == 2; }));
+    ShownGrid::settle();
+    EXPECT_TRUE(window->sidebar->emptyState()->isVisible());
+    EXPECT_FALSE(chinook.tab->selectedRowData());
+    EXPECT_FALSE(chinook.tab->selectedRowIndex());
+    EXPECT_TRUE(window->grid->tableView()->selectedRowIndexes().isEmpty());
+    window->select(1);
+    ASSERT_TRUE(window->field("k"));
+    EXPECT_EQ(window->field("k")->valueView()->toPlainText(), "3");
+}
+
+// A value box is as tall as its text and never scrolls: the wheel over it scrolls the sidebar,
+// and every box keeps its first line in view.
+TEST_F(RowDetailChinookTest, TheWheelOverAValueBoxScrollsTheSidebar)
+{
+    QString columns, values;
+    for (int i = 0; i < 12; ++i) {
+        columns += QStringLiteral(", c%1 TEXT").arg(i);
+        values += QStringLiteral(", 'value %1'").arg(i);
+    }
+    chinook.exec(QStringLiteral("CREATE TABLE Notes(id INTEGER PRIMARY KEY, note TEXT, tag TEXT%1);"
+                                "INSERT INTO Notes VALUES (1, 'line1' || char(10) || 'line2' || char(10) || 'line3',"
+                                " '6F9619FF-8B86-D011-B42D-00C04FC964FF'%2);")
+                     .arg(columns, values)
+                     .toUtf8()
+                     .constData());
+    window.reset();
+    chinook.open(QStringLiteral("Notes"));
+    window = std::make_unique<SidebarWindow>(chinook.instance, chinook.tab, chinook.controller);
+    window->select(0);
+    QScrollBar *sidebarScroll = window->sidebar->scrollView()->verticalScrollBar();
+    ASSERT_GT(sidebarScroll->maximum(), 0) << "the fields overflow the sidebar";
+    struct Notch {
+        const char *field;
+        Qt::KeyboardModifiers modifiers;
+    };
+    // With Ctrl too: a read-only text view would zoom its text past the box's height.
+    for (const Notch &notch : {Notch{"note", Qt::NoModifier}, Notch{"tag", Qt::NoModifier}, Notch{"note", Qt::ControlModifier}}) {
+        SCOPED_TRACE(notch.field);
+        sidebarScroll->setValue(0);
+        SidebarValueTextView *box = window->field(notch.field)->valueView();
+        const int height = box->height();
+        const QPointF at = QRectF(box->viewport()->rect()).center();
+        QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, notch.modifiers,
+                          Qt::NoScrollPhase, false);
+        // As the platform delivers it (sendEvent would not): only a spontaneous wheel event travels on to
+        // the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(box->viewport(), &wheel);
+        ShownGrid::settle();
+        EXPECT_GT(sidebarScroll->value(), 0);
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << "the box fits its text";
+        EXPECT_EQ(box->cursorForPosition(QPoint(1, 1)).position(), 0) << "the first line shows at the top";
+        EXPECT_EQ(box->height(), height);
+        EXPECT_EQ(box->fittingHeight(), height);
+    }
 }
 
 // A BLOB field shows its bytes as Base64 and saves the bytes Base64 typed into it reads as; text
@@ -393,8 +461,10 @@ protected:
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
         tables.create("DROP TABLE IF EXISTS side_keyed, side_loose;",
-                      "CREATE TABLE side_keyed(id integer PRIMARY KEY, title text NOT NULL, pay numeric(20,2), ok boolean, score double precision);"
-                      "INSERT INTO side_keyed VALUES (1, 'one', 123456789012345678.25, false, 1.5), (2, 'two', 1, true, 2.5);"
+                      "CREATE TABLE side_keyed(id integer PRIMARY KEY, title text NOT NULL, pay numeric(20,2), ok boolean, score double precision,"
+                      " nums integer[], flags boolean[], amounts numeric[]);"
+                      "INSERT INTO side_keyed VALUES (1, 'one', 123456789012345678.25, false, 1.5, '{1,2}', '{t}', '{0.5}'),"
+                      " (2, 'two', 1, true, 2.5, NULL, NULL, NULL);"
                       "CREATE TABLE side_loose(id integer, title text);"
                       "INSERT INTO side_loose VALUES (1, 'a'), (1, 'b');");
         instance = tables.connect(center);
@@ -444,11 +514,16 @@ TEST_F(RowDetailPostgreSQLTest, TypedValuesReachTheKeyedRowExactly)
     EXPECT_EQ(query("SELECT pay FROM side_keyed WHERE id = 1"), "123456789012345678.25");
     window->edit("ok", "TRUE");
     window->edit("score", "0.30000000000000004");
+    window->edit("nums", "[4,5]");
+    window->edit("flags", "{true,false}");
+    window->edit("amounts", "{1.5,2}");
     window->press("Save Changes");
     ASSERT_TRUE(window->waitIdle());
     EXPECT_FALSE(window->sidebar->saveError()) << window->sidebar->saveError().value_or("").toStdString();
     EXPECT_EQ(query("SELECT pay::text || ' ' || ok::text || ' ' || (score = 0.30000000000000004)::text FROM side_keyed WHERE id = 1"),
               "123456789012345678.35 true true");
+    EXPECT_EQ(query("SELECT nums::text || ' ' || flags::text || ' ' || amounts::text FROM side_keyed WHERE id = 1"),
+              "{4,5} {t,f} {1.5,2}");
     EXPECT_EQ(query("SELECT title || pay::text || ok::text FROM side_keyed WHERE id = 2"), "two1.00true");
 
     // A failed write keeps the edits and the editing mode; the next Save sends them again.

@@ -52,7 +52,12 @@ enum class TypeFamily { integer, floating, exactDecimal, boolean, text };
 TypeFamily familyOf(const QString &dataType)
 {
     static const QRegularExpression integer(QStringLiteral("\\b(tiny|small|medium|big)?int(eger)?[0-9]*\\b|serial"));
+    // An array of any element type ("integer[]", "boolean[]") is one value: its text goes as
+    // typed and the driver reads it against the column.
+    static const QRegularExpression array(QStringLiteral("\\[[0-9]*\\]\\s*$|^array$"));
     const QString type = dataType.toLower();
+    if (array.match(type).hasMatch())
+        return TypeFamily::text;
     if (integer.match(type).hasMatch())
         return TypeFamily::integer;
     if (type.contains(QLatin1String("decimal")) || type.contains(QLatin1String("numeric")))

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -66,6 +67,11 @@ void SidebarValueTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     refit();
+}
+
+void SidebarValueTextView::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }
 
 // MARK: - Field row

@@ -31,6 +31,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The box shows all its text and never scrolls: the wheel goes on to the sidebar.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void refit();

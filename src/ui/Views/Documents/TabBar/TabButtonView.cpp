@@ -231,6 +231,9 @@ void TabButtonView::enterEvent(QEnterEvent *event)
     isHovering_ = true;
     if (closeButton_)
         closeButton_->show();
+    // The title's room follows the close button: the whole face draws again, not the button's place
+    // alone (a selected tab's hover fades from 0 to 0 and repaints nothing).
+    QWidget::update();
     fadeHover(true);
 }
 
@@ -240,6 +243,7 @@ void TabButtonView::leaveEvent(QEvent *event)
     isHovering_ = false;
     if (closeButton_)
         closeButton_->hide();
+    QWidget::update();
     fadeHover(false);
 }
 

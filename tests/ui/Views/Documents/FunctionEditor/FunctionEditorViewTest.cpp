@@ -42,7 +42,7 @@ protected:
         if (instance)
             test::wait(instance->disconnect());
         if (admin)
-            pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_fn CASCADE;"));
+            pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_fn CASCADE; DROP SCHEMA IF EXISTS ed_fn_shown CASCADE;"));
     }
     QString stored() { return pg::exec(admin.get(), QStringLiteral("SELECT pg_get_functiondef(%1)").arg(oid)); }
 
@@ -112,6 +112,39 @@ TEST_F(FunctionEditorViewTest, AFailingStatementShowsSaveErrorAndKeepsTheText)
     EXPECT_EQ(view->functionBody(), broken);
     EXPECT_TRUE(view->saveButton()->isEnabled());
     EXPECT_TRUE(stored().contains(QLatin1String("x * 2")));
+}
+
+// After a save the sidebar's list is read again for the schema the sidebar shows: another
+// schema's list stays that schema's; the function's own schema, shown, lists what the save made.
+TEST_F(FunctionEditorViewTest, ASaveReadsTheListOfTheSchemaTheSidebarShows)
+{
+    pg::exec(admin.get(), test::keyed("DROP SCHEMA IF EXISTS ed_fn_shown CASCADE; CREATE SCHEMA ed_fn_shown;"
+                                      " CREATE TABLE ed_fn_shown.ed_shown_table(id int);"));
+    const auto listed = [&] {
+        QStringList names;
+        for (const auto &item : instance->collections().value(instance->connectedDatabase()->name()))
+            names << item->schema().value_or(QString()) + QLatin1Char('.') + item->name();
+        return names;
+    };
+    const auto show = [&](const QString &schema) {
+        instance->databaseService()->setCurrentSchema(schema);
+        test::wait(instance->loadCollectionsForCurrentDatabase(schema));
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return view->hasLoaded(); }));
+    show(test::keyed("ed_fn_shown"));
+    ASSERT_TRUE(listed().contains(test::keyed("ed_fn_shown.ed_shown_table"))) << listed().join(' ').toStdString();
+
+    view->setFunctionBody(QString(definition).replace(QStringLiteral("x * 2"), QStringLiteral("x * 3")));
+    ASSERT_TRUE(test::wait(view->saveFunction()));
+    EXPECT_EQ(view->saveErrorAlert(), nullptr);
+    EXPECT_EQ(instance->databaseService()->currentSchema(), test::keyed("ed_fn_shown"));
+    EXPECT_TRUE(listed().contains(test::keyed("ed_fn_shown.ed_shown_table"))) << listed().join(' ').toStdString();
+    EXPECT_TRUE(listed().filter(test::keyed("ed_fn.")).isEmpty()) << listed().join(' ').toStdString();
+
+    show(test::keyed("ed_fn"));
+    view->setFunctionBody(QString(definition).replace(test::keyed("ed_double"), test::keyed("ed_made_by_save")));
+    ASSERT_TRUE(test::wait(view->saveFunction()));
+    EXPECT_TRUE(listed().contains(test::keyed("ed_fn.ed_made_by_save(x integer)"))) << listed().join(' ').toStdString();
 }
 
 TEST(FunctionEditorUnbound, WithoutAPendingDefinitionNothingIsOffered)

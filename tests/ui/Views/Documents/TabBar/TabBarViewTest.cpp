@@ -428,6 +428,55 @@ TEST_F(TabBarViewTest, ACaptionIsElidedOnlyWhenItDoesNotFit)
     EXPECT_TRUE(canvas->drawnTitle().endsWith(QStringLiteral("strip")));
 }
 
+// The close button takes the title's room while the pointer is over the tab: entering and leaving
+// draw the whole face again, so the window shows the title a fresh drawing shows, whole or elided
+// (leaving a selected tab once left the elided title with the unelided end where the button was).
+TEST_F(TabBarViewTest, HoveringInAndOutRedrawsTheTitleForTheCloseButtonsRoom)
+{
+    show();
+    addTabs(1);
+    TabButtonView *face = strip->tabButton(instance->selectedTab()->id());
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->isSelected());
+    // A title that fits beside a hidden close button and not beside a shown one.
+    const auto drawnWithButton = [&] {
+        face->closeButton()->show();
+        const QString drawn = face->drawnTitle();
+        face->closeButton()->hide();
+        return drawn;
+    };
+    QString title = QStringLiteral("add_one(x integer)");
+    for (int i = 0; i < 60 && (face->drawnTitle() != face->shownTitle() || drawnWithButton() == face->shownTitle()); ++i) {
+        title.insert(4, QLatin1Char('o'));
+        instance->selectedTab()->setName(title);
+        settle();
+    }
+    ASSERT_EQ(face->drawnTitle(), face->shownTitle());
+    ASSERT_NE(drawnWithButton(), face->shownTitle());
+    settle();
+    QTest::qWait(50);
+
+    const auto differingPixels = [&] {
+        QTest::qWait(250); // past the hover fade
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect area(face->mapTo(window.get(), QPoint(0, 0)), face->size());
+        int differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += shown.pixel(x, y) != fresh.pixel(x, y);
+        return differing;
+    };
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), face->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(face, &enter);
+    ASSERT_TRUE(face->closeButton()->isVisible());
+    EXPECT_EQ(differingPixels(), 0) << "entering";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(face, &leave);
+    ASSERT_FALSE(face->closeButton()->isVisible());
+    EXPECT_EQ(differingPixels(), 0) << "leaving";
+}
+
 namespace {
 
 namespace pg = vorn::test::postgres;

@@ -255,8 +255,10 @@ QCoro::Task<bool> FunctionEditorView::saveFunction()
         // The baseline is the text that was saved: edits made while the statement ran stay unsaved.
         if (tab)
             tab->setOriginalFunctionDefinition(body);
+        // The sidebar's list is read again for the schema it shows: its header and its items
+        // stay one schema's, and the saved function's list is fresh when that one is shown.
         try {
-            co_await instance->loadCollectionsForCurrentDatabase(schema);
+            co_await instance->loadCollectionsForCurrentDatabase(instance->databaseService()->currentSchema());
         } catch (...) {
             // The sidebar keeps its lists; the save itself is done.
         }

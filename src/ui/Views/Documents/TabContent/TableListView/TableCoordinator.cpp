@@ -406,9 +406,15 @@ void TableCoordinator::updateRows(std::optional<QueryResult> result, std::option
         QTimer::singleShot(0, this, [this] { scrollToBottomAndSelectFirstCell(); });
     if (queryResult_)
         recalculateColumnWidthsIfNeeded(*queryResult_);
-    // A row still selected is now the new page's row: the tab's selection follows its values.
-    if (tableView_->selectedRow() >= 0)
-        publishSelection();
+    // A row still selected is now the new page's row: the tab's selection follows its values. A
+    // selection the tab let go meanwhile (its row was deleted from the row-detail sidebar) ends
+    // here too: the row now at that place is another one, not the one that was chosen.
+    if (tableView_->selectedRow() >= 0) {
+        if (currentTab && publishedRow_ && !currentTab->selectedRowIndex())
+            tableView_->clearAllSelection();
+        else
+            publishSelection();
+    }
 }
 
 void TableCoordinator::reloadRows(const QList<int> &rows)
@@ -447,6 +453,7 @@ void TableCoordinator::publishSelection()
                     order << column.name;
                     raw.insert(column.name, queryResult_->rawValue(index, column.name));
                 }
+                publishedRow_ = index;
                 currentTab->setSelectedRowIndex(index);
                 currentTab->setSelectedColumnOrder(order);
                 currentTab->setSelectedRawRowData(std::move(raw));
@@ -455,6 +462,7 @@ void TableCoordinator::publishSelection()
             if (onRowSelected_)
                 onRowSelected_(nullptr);
             if (currentTab) {
+                publishedRow_.reset();
                 currentTab->setSelectedRowIndex(std::nullopt);
                 currentTab->setSelectedColumnOrder(std::nullopt);
                 currentTab->setSelectedRawRowData(std::nullopt);

@@ -265,6 +265,8 @@ private:
     QList<GridColumn> columns_;
     QList<CustomTableHeaderCell> headerCells_;
     bool tableConfigured_ = false;
+    // The row index last handed to the current tab as its selection.
+    std::optional<int> publishedRow_;
     // Set while the grid itself sizes or moves columns, so that only the user's changes persist.
     bool applyingLayout_ = false;
 };
