@@ -477,6 +477,27 @@ TEST_F(NotebookBlocksControllerTest, AnEmptyNotebookWindowAddsItsFirstBlocksFrom
     EXPECT_TRUE(qobject_cast<NotebookTextItem *>(blocks->item(0)));
 }
 
+// The first blocks came while the list was hidden behind the prompt: a text block added after
+// them takes the keyboard, so that what is typed next is not written into another block.
+TEST_F(NotebookBlocksControllerTest, ATextBlockAddedAfterThePromptsFirstBlockTakesTheKeyboard)
+{
+    NotebookViewController window(notebook->id(), *container);
+    window.resize(1100, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *prompt = window.findChild<QWidget *>(QStringLiteral("NotebookEmptyState"));
+    ASSERT_TRUE(prompt && prompt->isVisible());
+    click(prompt->findChild<NotebookActionBarView *>()->buttons()[0]);
+    auto *blocks = window.findChild<NotebookBlocksController *>();
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+    click(blocks->actionBarView()->buttons()[1]);
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
+    auto *text = qobject_cast<NotebookTextItem *>(blocks->item(1));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(test::pumpUntil([&] { return text->textView()->hasFocus(); }));
+}
+
 TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController)
 {
     storeBlock(K::chart, "Invoices", false, 280);

@@ -318,6 +318,10 @@ void NotebookBlocksController::viewDidLayout()
         cleanupRemovedControllers();
         applyBlocksDiff();
         loadVisibleBlockData();
+        // The blocks a hidden list was given (the empty notebook's prompt adds its first one)
+        // are its first load: a text block added after them takes the keyboard, or what is typed
+        // next would go into the block that kept it.
+        initialLoadComplete_ = true;
     }
     if (isLayoutFrozen_)
         return;
