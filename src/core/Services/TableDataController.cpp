@@ -320,9 +320,14 @@ QCoro::Task<> TableDataController::ensureTableKey()
 
 QString TableDataController::unaddressableRowMessage() const
 {
-    if (tableKey_ && tableKeyTable_ == tab_->name() && tableKey_->hasColumns())
-        return tableKey_->notAddressedMessage(tab_->name());
+    if (const auto key = rowKey(); key && key->hasColumns())
+        return key->notAddressedMessage(tab_->name());
     return TableKey::noKeyMessage(tab_->name());
+}
+
+std::optional<TableKey> TableDataController::rowKey() const
+{
+    return tableKeyTable_ == tab_->name() ? tableKey_ : std::nullopt;
 }
 
 void TableDataController::setCachedDocuments(std::optional<QueryResult> page)
@@ -354,9 +359,7 @@ void TableDataController::storeServerPage(QueryResult page)
         setCachedDocuments(std::move(page));
         refreshRowIdentities();
     } else {
-        std::optional<TableKey> key;
-        if (tableKeyTable_ == tab_->name())
-            key = tableKey_;
+        const std::optional<TableKey> key = rowKey();
         QList<RowIdentity> identities;
         identities.reserve(serverRowCount_ + pendingIdentities.size());
         for (qsizetype i = 0; i < serverRowCount_; ++i)
@@ -380,20 +383,15 @@ void TableDataController::refreshRowIdentities()
     if (cachedDocuments_ && serverRowCount_ >= cachedDocuments_->rawRows.size()) {
         // Every row is the server's: its identity depends on the page and the key alone, so it
         // is made from this page and key when first asked for, and a page nobody edits costs none.
-        std::optional<TableKey> key;
-        if (tableKeyTable_ == tab_->name())
-            key = tableKey_;
         modificationTracker_->setRowIdentities(
             cachedDocuments_->rawRows.size(),
-            [page = *cachedDocuments_, key = std::move(key)](qsizetype row) { return identityOfRow(page, row, key); });
+            [page = *cachedDocuments_, key = rowKey()](qsizetype row) { return identityOfRow(page, row, key); });
         return;
     }
     QList<RowIdentity> identities;
     if (cachedDocuments_) {
         const QueryResult &page = *cachedDocuments_;
-        std::optional<TableKey> key;
-        if (tableKeyTable_ == tab_->name())
-            key = tableKey_;
+        const std::optional<TableKey> key = rowKey();
         const auto &previous = modificationTracker_->rowIdentities();
         identities.reserve(page.rawRows.size());
         for (qsizetype i = 0; i < page.rawRows.size(); ++i) {

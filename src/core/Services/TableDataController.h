@@ -208,6 +208,8 @@ private:
     std::optional<QueryResult> removeRow(qint64 index);
     void postTableReload(const QString &tableName);
 
+    // The key that names this tab's rows: the one read for the tab's table, if any.
+    std::optional<TableKey> rowKey() const;
     // Writing the page keeps the row tracker's identities in step with its positions.
     void setCachedDocuments(std::optional<QueryResult> page);
     // A page just read from the server: its rows are existing rows, and the new rows still pending

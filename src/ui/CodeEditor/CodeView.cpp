@@ -332,6 +332,7 @@ int CodeView::gutterWidth() const
 
 void CodeView::tile()
 {
+    gutterDigits_ = int(QString::number(codeStorageDelegate().lineMap().count()).size());
     const int width = gutterWidth();
     if (viewportMargins().left() != width)
         setViewportMargins(width, 0, 0, 0);
@@ -357,7 +358,8 @@ void CodeView::handleTextEdited()
     const auto ids = codeStorageDelegate().lastInvalidatedMessageIDs;
     if (!ids.empty())
         invalidateMessageViews(ids);
-    if (gutterWidth() != viewportMargins().left())
+    // The gutter's width follows the number of digits of the last line's number.
+    if (int(QString::number(codeStorageDelegate().lineMap().count()).size()) != gutterDigits_)
         tile();
     gutter_->update();
     QTimer::singleShot(0, this, [this] { layoutMessageViews(); });

@@ -179,6 +179,8 @@ private:
     std::function<void(const std::vector<LocatedMessage> &)> setMessages_;
     CodeStorage *storage_;
     GutterView *gutter_;
+    // The digits of the last line's number when the gutter was last laid out.
+    int gutterDigits_ = 0;
     std::vector<TextRange> additionalSelections_;
     bool settingSelection_ = false;
     std::optional<int> oldLastLineOfInsertionPoint_ = 1;

@@ -139,28 +139,28 @@ MarkdownHighlighter::BlockLook MarkdownHighlighter::lookOf(const QTextBlock &blo
 
 void MarkdownHighlighter::rehighlightChanged()
 {
-    std::vector<QTextBlock> changed;
+    std::vector<std::pair<QTextBlock, BlockLook>> changed;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         const auto *shown = dynamic_cast<const LookData *>(block.userData());
-        if (!shown || shown->look != lookOf(block))
-            changed.push_back(block);
+        if (BlockLook look = lookOf(block); !shown || shown->look != look)
+            changed.emplace_back(block, std::move(look));
     }
     // A block highlighted alone has the text after it laid out again at once: past a few
     // blocks (a fence typed, a new appearance) their formats are set first and the text is laid
     // out once for all of them.
     constexpr size_t fewBlocks = 8;
     if (changed.size() <= fewBlocks) {
-        for (const QTextBlock &block : changed)
-            rehighlightBlock(block);
+        for (const auto &entry : changed)
+            rehighlightBlock(entry.first);
         return;
     }
-    for (QTextBlock &block : changed) {
-        BlockLook look = lookOf(block);
+    for (auto &[block, look] : changed) {
         block.layout()->setFormats(formatRuns(block.text(), look));
         block.setUserData(new LookData(std::move(look)));
     }
-    const int from = changed.front().position();
-    document()->markContentsDirty(from, changed.back().position() + changed.back().length() - from);
+    const QTextBlock &first = changed.front().first;
+    const QTextBlock &last = changed.back().first;
+    document()->markContentsDirty(first.position(), last.position() + last.length() - first.position());
 }
 
 QList<QTextLayout::FormatRange> MarkdownHighlighter::formatRuns(const QString &text, const BlockLook &look) const
