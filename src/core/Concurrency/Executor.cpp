@@ -97,6 +97,7 @@ bool ExecutorContext::event(QEvent *event)
     if (event->type() != jobEventType)
         return QObject::event(event);
     worked();
+    ++jobsRun_;
     static_cast<JobEvent *>(event)->job->run();
     return true;
 }

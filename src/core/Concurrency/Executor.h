@@ -62,8 +62,10 @@ private:
     QPointer<QObject> context_;
 };
 
-// A polling thread's windows (see ExecutorContext::keepPolling).
-inline constexpr std::chrono::microseconds pollingAfterWork{300};
+// A polling thread's windows (see ExecutorContext::keepPolling). After work, long enough to take
+// a caller's next request of a run of calls (a page's statements, a grid's next fetch) without a
+// wake-up; a thread left idle spins at most this long.
+inline constexpr std::chrono::microseconds pollingAfterWork{2000};
 inline constexpr std::chrono::microseconds pollingWhileAwaiting{1000};
 
 // The object through which one thread receives posted work. Each thread has at most one.
@@ -84,6 +86,8 @@ public:
     // A call made on this context's thread waits for its answer / has it.
     std::chrono::steady_clock::time_point awaitStarted();
     void awaitEnded(std::chrono::steady_clock::time_point started);
+    // How many posted jobs this thread has run: a change tells that its loop took a turn.
+    quint64 jobsRun() const { return jobsRun_; }
 
 protected:
     bool event(QEvent *event) override;
@@ -99,6 +103,7 @@ private:
     std::chrono::steady_clock::time_point pollingEnds_;
     int awaiting_ = 0;
     std::chrono::microseconds typicalAnswer_{0};
+    quint64 jobsRun_ = 0;
 };
 
 } // namespace vorn

@@ -114,9 +114,16 @@ public:
     }
     // An answer that comes within a moment is waited for here, as on MySQL: through the event
     // loop a wait costs the notifier's bookkeeping and a wake-up. Every few quick waits (a long
-    // stream of rows) go through the loop, so the thread's other work waits a few ms at most.
+    // stream of rows) go through the loop, so the thread's other work waits a few ms at most; once
+    // the loop has taken a turn since (the next statement was posted), the count starts afresh.
     bool await_ready() noexcept
     {
+        if (const ExecutorContext *context = ExecutorContext::ofThisThread()) {
+            if (context->jobsRun() != connection_.jobsSeen_) {
+                connection_.jobsSeen_ = context->jobsRun();
+                connection_.quickWaits_ = 0;
+            }
+        }
         if (connection_.quickWaits_ >= quickWaitsBetweenTurns) {
             connection_.quickWaits_ = 0;
             return false;

@@ -99,6 +99,8 @@ private:
     std::coroutine_handle<> reader_;
     bool readReady_ = false;
     int quickWaits_ = 0;
+    // The thread's count of jobs run at the last quick wait (ExecutorContext::jobsRun).
+    quint64 jobsSeen_ = 0;
     bool busy_ = false;
     bool noticed_ = false;
     // The server said it ends the session.
