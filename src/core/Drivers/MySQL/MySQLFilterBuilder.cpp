@@ -1,6 +1,7 @@
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
 
 #include "Drivers/Helpers/SQLFilterText.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 #include "Utilities/SQLIdentifier.h"
 
 #include <QLocale>
@@ -111,11 +112,12 @@ qsizetype pastComments(const QString &text, qsizetype from)
 
 QString rawPageBody(const QString &text)
 {
-    // Closing semicolons go, also with comments after them; the comments stay.
+    // Closing semicolons go, also with comments after them; the comments stay, and so does a
+    // semicolon inside a quote or a comment.
     QString body = text.trimmed();
-    for (qsizetype semicolon = body.lastIndexOf(u';'); semicolon >= 0 && pastComments(body, semicolon + 1) == body.size();
-         semicolon = body.lastIndexOf(u';'))
-        body.remove(semicolon, 1);
+    const QList<qsizetype> ends = mysqlStatementEnds(body);
+    for (auto end = ends.rbegin(); end != ends.rend() && pastComments(body, *end + 1) == body.size(); ++end)
+        body.remove(*end, 1);
     return body.trimmed();
 }
 

@@ -54,6 +54,24 @@ qsizetype executableOpening(const QString &text, qsizetype at)
     return length;
 }
 
+// One past the quoted stretch, name or comment opening at `at`; `at` itself when none opens there.
+qsizetype pastQuotedOrComment(const QString &text, qsizetype at)
+{
+    const QChar c = text[at];
+    const qsizetype size = text.size();
+    if (c == u'\'' || c == u'"' || c == u'`')
+        return quotedEnd(text, at, c != u'`');
+    if (opensLineComment(text, at)) {
+        const qsizetype end = text.indexOf(u'\n', at);
+        return end < 0 ? size : end;
+    }
+    if (c == u'/' && at + 1 < size && text[at + 1] == u'*') {
+        const qsizetype end = text.indexOf(QLatin1String("*/"), at + 2);
+        return end < 0 ? size : end + 2;
+    }
+    return at;
+}
+
 bool isWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
@@ -159,26 +177,10 @@ QStringList splitMySQLStatements(const QString &text)
     qsizetype i = 0;
     while (i < size) {
         const QChar c = text[i];
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            const qsizetype end = quotedEnd(text, i, c != u'`');
+        if (const qsizetype end = pastQuotedOrComment(text, i); end != i) {
             buffer += QStringView(text).mid(i, end - i);
-            hasCode = true;
-            i = end;
-            continue;
-        }
-        if (opensLineComment(text, i)) {
-            qsizetype end = text.indexOf(u'\n', i);
-            end = end < 0 ? size : end;
-            buffer += QStringView(text).mid(i, end - i);
-            i = end;
-            continue;
-        }
-        if (c == u'/' && i + 1 < size && text[i + 1] == u'*') {
-            qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-            end = end < 0 ? size : end + 2;
-            buffer += QStringView(text).mid(i, end - i);
-            // An executable comment ("/*! ... */", "/*M! ... */") is code to the server.
-            if (executableOpening(text, i) > 0)
+            // A quote or name is code; so is an executable comment ("/*! ... */", "/*M! ... */").
+            if (c == u'\'' || c == u'"' || c == u'`' || executableOpening(text, i) > 0)
                 hasCode = true;
             i = end;
             continue;
@@ -195,6 +197,22 @@ QStringList splitMySQLStatements(const QString &text)
     }
     finish();
     return statements;
+}
+
+QList<qsizetype> mysqlStatementEnds(const QString &text)
+{
+    QList<qsizetype> ends;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        if (const qsizetype end = pastQuotedOrComment(text, i); end != i) {
+            i = end;
+            continue;
+        }
+        if (text[i] == u';')
+            ends.append(i);
+        ++i;
+    }
+    return ends;
 }
 
 std::optional<QString> mysqlSessionChange(const QString &text)

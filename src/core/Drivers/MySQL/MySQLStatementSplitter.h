@@ -11,6 +11,8 @@ namespace vorn {
 // escapes and doubled quotes), backtick names and comments ("-- ", "#", "/* */"). Each piece is
 // trimmed, without its semicolon; pieces that hold only comments or white space are dropped.
 QStringList splitMySQLStatements(const QString &text);
+// Where in `text` the semicolons that end statements stand, as the splitter reads them.
+QList<qsizetype> mysqlStatementEnds(const QString &text);
 
 // What in `text` would change the session that runs it, as the end of a sentence ("it calls
 // GET_LOCK", "it assigns a user variable", "it sets LAST_INSERT_ID"); none when nothing would.

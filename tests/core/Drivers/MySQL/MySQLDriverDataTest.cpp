@@ -337,7 +337,8 @@ TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
 TEST_F(MySQLDriverDataTest, FiltersRunOnTheServerOnAwkwardNames)
 {
     open("CREATE TABLE `we``ird` (id INT PRIMARY KEY, `na``me` VARCHAR(20));"
-         "INSERT INTO `we``ird` VALUES (1, 'O''Brien'), (2, 'back\\\\'), (3, 'Obama'), (4, 'x_y'), (5, NULL)");
+         "INSERT INTO `we``ird` VALUES (1, 'O''Brien'), (2, 'back\\\\'), (3, 'Obama'), (4, 'x_y'), (5, NULL), "
+         "(6, 'semi; -- x'), (7, 'a;#b'), (8, 'c; /* d */')");
     const QString table = QStringLiteral("we`ird");
     const QString field = QStringLiteral("na`me");
     const auto ids = [&](FilterOperator op, const QString &value) {
@@ -356,6 +357,10 @@ TEST_F(MySQLDriverDataTest, FiltersRunOnTheServerOnAwkwardNames)
     EXPECT_EQ(ids(FilterOperator::isIn, "Obama, x_y"), "3,4");
     EXPECT_EQ(ids(FilterOperator::isNull, ""), "5");
     EXPECT_EQ(ids(FilterOperator::like, "x_y"), "4");
+    // A value whose semicolon reads like the statement's end followed by a comment.
+    EXPECT_EQ(ids(FilterOperator::equals, "semi; -- x"), "6");
+    EXPECT_EQ(ids(FilterOperator::equals, "a;#b"), "7");
+    EXPECT_EQ(ids(FilterOperator::equals, "c; /* d */"), "8");
     // The page's own filter entries, as literals.
     const QueryResult byName = page(table, {{field, DatabaseValue::ofString("back\\")}});
     ASSERT_EQ(byName.rows.size(), 1);

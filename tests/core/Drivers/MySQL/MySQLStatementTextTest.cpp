@@ -147,8 +147,19 @@ TEST(MySQLFilterBuilderTest, PageClauses)
     // keeping the name.
     const QString body = MySQLFilterBuilder::rawPageBody(" SELECT a, b FROM t -- note\n ; ;");
     EXPECT_EQ(body, "SELECT a, b FROM t -- note");
-    EXPECT_EQ(MySQLFilterBuilder::rawPageBody("SELECT ';' FROM t; -- mine\n; /* end */"), "SELECT ';' FROM t -- mine\n /* end */");
-    EXPECT_EQ(MySQLFilterBuilder::rawPageBody("SELECT 1; SELECT 2"), "SELECT 1; SELECT 2");
+    // Only the code's own closing semicolons go: one inside a quote, a name or a comment stays.
+    const std::pair<const char *, const char *> bodies[] = {
+        {"SELECT ';' FROM t; -- mine\n; /* end */", "SELECT ';' FROM t -- mine\n /* end */"},
+        {"SELECT 1; SELECT 2", "SELECT 1; SELECT 2"},
+        {"SELECT * FROM t WHERE v = 'semi; -- x'", "SELECT * FROM t WHERE v = 'semi; -- x'"},
+        {"SELECT * FROM t WHERE v = 'a;#b';", "SELECT * FROM t WHERE v = 'a;#b'"},
+        {"SELECT * FROM t WHERE v = \"c; /* d */\"", "SELECT * FROM t WHERE v = \"c; /* d */\""},
+        {"SELECT `x; -- y` FROM t ;;", "SELECT `x; -- y` FROM t"},
+        {"SELECT 1 /* a; */ -- b;", "SELECT 1 /* a; */ -- b;"},
+        {"SELECT 1; /*! ; */", "SELECT 1; /*! ; */"},
+    };
+    for (const auto &[text, expected] : bodies)
+        EXPECT_EQ(MySQLFilterBuilder::rawPageBody(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
     EXPECT_EQ(MySQLFilterBuilder::boundedRawPage(body, {"a", "b"}, 600, 300),
               "SELECT * FROM (\nSELECT a, b FROM t -- note\n) AS page LIMIT 300 OFFSET 600");
     EXPECT_EQ(MySQLFilterBuilder::boundedRawPage("SELECT *", {"id", "ID", "", "id", QString(70, u'x')}, 0, 5),
