@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vorn::ConvexRawQuery {
 
 namespace {
@@ -144,7 +146,12 @@ namespace vorn {
 
 QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString query, std::optional<QString> databaseSchema)
 {
-    co_return co_await actor_.run([this, query, databaseSchema]() -> QCoro::Task<QList<QueryResult>> {
+    co_return co_await actor_.run([this, query, databaseSchema]() mutable -> QCoro::Task<QList<QueryResult>> {
+        // The query tab names the deployment it runs on, whose tables are the root component's.
+        if (databaseSchema && std::any_of(deployments_.begin(), deployments_.end(), [&](const auto &deployment) {
+                return deployment->name() == *databaseSchema;
+            }))
+            databaseSchema.reset();
         const QString trimmed = query.trimmed();
         if (auto specification = ConvexRawQuery::specificationObject(trimmed))
             co_return co_await executeJSONQuery(std::move(*specification), databaseSchema);

@@ -181,6 +181,15 @@ TEST_F(ConvexRawQueryDriverTest, JavaScriptRunsOnceOnTheDeploymentWithTheWrapper
 
     const auto number = wait(driver.executeRawQuery(QStringLiteral("export default query({ handler: async () => 42 })"), std::nullopt));
     EXPECT_EQ(cellText(number[0], 0, "value"), "42");
+
+    // The query tab passes the deployment it runs on: both kinds of text read the root's tables.
+    const QString onDeployment = ConvexDouble::unique("deployment");
+    const auto named = wait(driver.executeRawQuery(
+        "// " + onDeployment + "\nexport default query({ handler: async (ctx) => (await ctx.db.query(\"customers\").collect()).length })",
+        QStringLiteral("dev")));
+    EXPECT_EQ(cellText(named[0], 0, "value"), "2");
+    EXPECT_FALSE(bodyWith(onDeployment).contains("componentId"));
+    EXPECT_EQ(wait(driver.executeRawQuery(QStringLiteral(R"({"table": "customers"})"), QStringLiteral("dev")))[0].rows.size(), 2);
 }
 
 TEST_F(ConvexRawQueryDriverTest, FailuresOfTheRunAreTheDeploymentsMessage)
