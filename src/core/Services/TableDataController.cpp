@@ -1291,6 +1291,7 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
     if (!shouldUseRealtime(currentActiveFilter_) || isSubscribedToRealTime_)
         co_return;
     const auto weak = weak_from_this();
+    const quint64 subscription = ++liveSubscription_;
     auto onUpdate = [weak](QueryResult result) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -1300,12 +1301,12 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
             },
             Qt::QueuedConnection);
     };
-    auto onError = [weak](std::exception_ptr error) {
+    auto onError = [weak, subscription](std::exception_ptr error) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak, error] {
+            [weak, error, subscription] {
                 if (const auto self = weak.lock())
-                    self->handleRealTimeError(error);
+                    self->handleRealTimeError(error, subscription);
             },
             Qt::QueuedConnection);
     };
@@ -1319,6 +1320,9 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
     }
     if (failure) {
         debugLog("❌ Failed to subscribe to real-time updates: ", localizedDescription(failure));
+        // The subscription was to deliver the page: without it the tab would load forever.
+        if (subscription == liveSubscription_ && viewState_.kind() == TableListViewState::Kind::loading)
+            failLoad(failure);
         co_return;
     }
     assign(isSubscribedToRealTime_, true, &TableDataController::isSubscribedToRealTimeChanged);
@@ -1381,14 +1385,21 @@ void TableDataController::handleRealTimeUpdate(QueryResult result)
     });
 }
 
-void TableDataController::handleRealTimeError(std::exception_ptr error)
+void TableDataController::handleRealTimeError(std::exception_ptr error, quint64 subscription)
 {
+    // A subscription cancelled or replaced since has nothing to say about this tab.
+    if (subscription != liveSubscription_)
+        return;
     debugLog("❌ Real-time subscription error: ", localizedDescription(error));
     assign(isSubscribedToRealTime_, false, &TableDataController::isSubscribedToRealTimeChanged);
+    // A page that never came ends its load with the server's word, not a lasting spinner.
+    if (viewState_.kind() == TableListViewState::Kind::loading)
+        failLoad(error);
 }
 
 void TableDataController::cancelRealTimeSubscription()
 {
+    ++liveSubscription_;
     if (!isSubscribedToRealTime_)
         return;
     if (const auto svc = service())

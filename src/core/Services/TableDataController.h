@@ -152,7 +152,7 @@ public:
     void cancelRealTimeSubscription();
     // What the live subscription delivers, on the main thread.
     void handleRealTimeUpdate(QueryResult result);
-    void handleRealTimeError(std::exception_ptr error);
+    void handleRealTimeError(std::exception_ptr error, quint64 subscription);
 
 Q_SIGNALS:
     void viewStateChanged();
@@ -256,6 +256,8 @@ private:
     std::optional<QString> lastTabFilterValue_;
     bool isFetchingSchema_ = false;
     bool isSubscribedToRealTime_ = false;
+    // Counts subscriptions made and cancelled, so an error of one no longer live is dropped.
+    quint64 liveSubscription_ = 0;
     bool receivedFirstRealtimeEvent_ = false;
     bool skipNextRealtimeEvent_ = false;
     TableChangeDetector changeDetector_;

@@ -473,6 +473,30 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPref
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 
+// A query text the deployment refuses ends the tab's load with the deployment's word; before, the
+// failed subscription left the tab loading for good.
+TEST_F(ConnectionServiceEndToEndTest, AConvexQueryTextTheDeploymentRefusesEndsTheLoadWithItsError)
+{
+    VORN_REQUIRE_CONVEX();
+    const auto instance = connectConvex();
+    const auto controller = openTab(*instance, convexTable("refused", {DeployLink::ConvexEncodable::Map{{"label", "a"}}}));
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == TableListViewState::Kind::loaded; }));
+
+    // As the query bar applies a text.
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = QStringLiteral("label is a")}, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() != TableListViewState::Kind::loading; }));
+    EXPECT_EQ(controller->viewState().kind(), TableListViewState::Kind::error);
+    EXPECT_TRUE(controller->viewState().message().contains(QStringLiteral("Invalid filters")))
+        << controller->viewState().message().toStdString();
+    EXPECT_FALSE(controller->isSubscribedToRealTime());
+
+    // A text it takes loads the page again.
+    controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = QString()}, true);
+    EXPECT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == TableListViewState::Kind::loaded; }))
+        << int(controller->viewState().kind()) << " " << controller->viewState().message().toStdString();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
 // Convex keeps each value's own type and casts nothing on write: a number or a boolean edited in
 // the grid of a table without validators stays one, and text typed into a text field stays text.
 TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
