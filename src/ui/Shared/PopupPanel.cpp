@@ -18,7 +18,8 @@ namespace {
 
 class PopupPanel final : public QWidget {
 public:
-    explicit PopupPanel(QWidget *owner) : QWidget(owner, Qt::Popup)
+    // Drawn whole by itself, so no platform adds a frame that would shift it from where it is placed.
+    explicit PopupPanel(QWidget *owner) : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         Palette::repaintOnAppearanceChange(this);
@@ -73,19 +74,21 @@ private:
 
 } // namespace
 
-void placePopupPanelBelow(QWidget *panel, QWidget *anchor, int gap)
+void placePopupPanelBelow(QWidget *panel, QWidget *anchor, int gap, bool centred)
 {
     // Its size as it will show: styles polished, the layout settled.
     panel->ensurePolished();
     panel->adjustSize();
-    QPoint position = anchor->mapToGlobal(QPoint(0, anchor->height() + gap));
+    const int left = centred ? (anchor->width() - panel->width()) / 2 : 0;
+    QPoint position = anchor->mapToGlobal(QPoint(left, anchor->height() + gap));
     if (const QScreen *screen = anchor->screen()) {
         const QRect available = screen->availableGeometry();
         const QSize size = panel->size();
         if (position.y() + size.height() > available.bottom() + 1) {
+            // Over the anchor rather than past the screen's edge, where part of it could not be reached.
             const int above = anchor->mapToGlobal(QPoint(0, -gap - size.height())).y();
-            if (above >= available.top())
-                position.setY(above);
+            position.setY(above >= available.top() ? above
+                                                   : std::max(available.top(), available.bottom() + 1 - size.height()));
         }
         position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
     }

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 #include "Views/Notebook/Chart/BlockMenuPopoverController.h"
 #include "Views/Notebook/Chart/ChartBlockController.h"
 #include "Views/Notebook/Chart/HoverableMenuItem.h"
@@ -518,15 +519,20 @@ TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController
     EXPECT_FALSE(card->findChild<QWidget *>(QStringLiteral("SingleValueDisplayView")));
     EXPECT_FALSE(blocks.item(1)->resizeHandle()->isVisible());
 
-    // Its configure button opens the block's editor.
+    // Its configure button opens the block's editor, whole on the screen also where the button
+    // sits at the screen's bottom edge.
     ASSERT_TRUE(blocks.item(1)->onConfigTapped);
-    blocks.item(1)->onConfigTapped(blocks.item(1)->actionBar()->configButton());
+    QWidget *button = blocks.item(1)->actionBar()->configButton();
+    const QRect screen = blocks.screen()->availableGeometry();
+    blocks.move(blocks.pos() + QPoint(0, screen.bottom() - 10 - button->mapToGlobal(QPoint(0, button->height())).y()));
+    blocks.item(1)->onConfigTapped(button);
     QWidget *panel = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->objectName() == QStringLiteral("SingleValueConfigPanel") && top->isVisible())
             panel = top;
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("SingleValueConfigPopover")));
+    EXPECT_TRUE(screen.contains(panel->frameGeometry())) << panel->frameGeometry().y() << "+" << panel->height();
     panel->close();
 }
 

@@ -806,7 +806,10 @@ void NotebookBlocksController::wireItemCallbacks(NotebookBaseItem *item, const s
         auto *content = new SingleValueConfigPopoverController(host->viewModel(), self->dataController_.connections(), &self->dataController_);
         QWidget *panel = makePopupPanel(self, content, QStringLiteral("SingleValueConfigPanel"));
         panel->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        panel->move(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
+        if (anchor)
+            placePopupPanelBelow(panel, anchor, 4);
+        else
+            panel->move(QCursor::pos());
         panel->show();
     };
 }

@@ -259,9 +259,7 @@ void RefreshStatusButton::showRefreshPopover()
 {
     auto *content = new RefreshPopoverController(dataController_, clock_.now());
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("RefreshPopover"));
-    panel->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() / 2 - panel->width() / 2, height() + 4));
-    panel->move(below);
+    placePopupPanelBelow(panel, this, 4, true);
     popover_ = panel;
     panel->show();
 }

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -382,8 +383,12 @@ TEST_F(NotebookToolbarTest, RefreshIndicatorTicksOnItsClockOnlyInAWindowAndItsPo
     EXPECT_FALSE(indicator.hasPendingUpdate());
     indicator.show();
 
+    // At the screen's right edge, as in a window's toolbar: the popover stays on the screen.
+    const QRect screen = indicator.screen()->availableGeometry();
+    indicator.move(screen.right() + 1 - indicator.width(), screen.top());
     QTest::mouseClick(&indicator, Qt::LeftButton);
     ASSERT_NE(indicator.popover(), nullptr);
+    EXPECT_TRUE(screen.contains(indicator.popover()->frameGeometry())) << indicator.popover()->frameGeometry().x();
     auto *content = indicator.popover()->findChild<RefreshPopoverController *>();
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(content->titleText().startsWith(QStringLiteral("Data refreshed:  ")));
