@@ -108,7 +108,7 @@ void DashboardBaseItem::configureBase(const std::shared_ptr<NotebookBlock> &bloc
     currentBlock_ = block;
     isPublished_ = isPublished;
     isHovered_ = false;
-    titleLabel_->setText(block->title().isEmpty() ? QStringLiteral("Untitled ") + displayName(block->blockType()) : block->title());
+    titleText_ = block->title().isEmpty() ? QStringLiteral("Untitled ") + displayName(block->blockType()) : block->title();
     actionBar_->setRunButtonHidden(block->blockType() == NotebookBlockKind::text);
     actionBar_->setDashboardHidden(block->isHiddenInDashboard());
     handleWidth_ = isPublished ? 0 : 12;
@@ -180,7 +180,10 @@ void DashboardBaseItem::layoutChrome()
     actionBar_->setGeometry(width() - handleWidth_ - bar.width(), barBottom - bar.height(), bar.width(), bar.height());
     const int titleHeight = titleLabel_->sizeHint().height();
     const int titleLeft = 2 + 14 + 2;
-    titleLabel_->setGeometry(titleLeft, barBottom - titleHeight, std::max(0, actionBar_->x() - 8 - titleLeft), titleHeight);
+    const int titleWidth = std::max(0, actionBar_->x() - 8 - titleLeft);
+    titleLabel_->setGeometry(titleLeft, barBottom - titleHeight, titleWidth, titleHeight);
+    // A title too long for its room ends in an ellipsis rather than being cut off mid-letter.
+    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(titleText_, Qt::ElideRight, titleWidth));
     dragHandle_->setGeometry(2, barBottom - titleHeight + (titleHeight - 14) / 2, 14, 14);
     const int containerHeight = std::max(0, height() - titleRowHeight - handleWidth_);
     blockContainer_->setGeometry(0, titleRowHeight, std::max(0, width() - handleWidth_), containerHeight);
@@ -335,9 +338,9 @@ void DashboardSingleValueItem::configure(const std::shared_ptr<NotebookBlock> &b
         currentBlockId_ = block->id();
     }
     if (displayView_) {
-        displayView_->updateFallbackLabel(titleLabel()->text());
+        displayView_->updateFallbackLabel(titleText());
     } else if (viewModel) {
-        displayView_ = new SingleValueDisplayView(std::move(viewModel), titleLabel()->text(), false, blockContainer());
+        displayView_ = new SingleValueDisplayView(std::move(viewModel), titleText(), false, blockContainer());
         displayView_->show();
     }
     layoutContent();

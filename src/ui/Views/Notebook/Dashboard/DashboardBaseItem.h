@@ -61,6 +61,8 @@ public:
 
     DashboardDragHandle *dragHandle() const { return dragHandle_; }
     QLabel *titleLabel() const { return titleLabel_; }
+    // The block's title as the item names it; the label shows it elided to its room.
+    const QString &titleText() const { return titleText_; }
     BlockActionBar *actionBar() const { return actionBar_; }
     QWidget *blockContainer() const { return blockContainer_; }
     BlockResizeHandle *resizeHandle() const { return resizeHandle_; }
@@ -84,6 +86,7 @@ private:
 
     DashboardDragHandle *dragHandle_;
     QLabel *titleLabel_;
+    QString titleText_;
     BlockActionBar *actionBar_;
     QWidget *blockContainer_;
     BlockResizeHandle *resizeHandle_;

@@ -55,6 +55,20 @@ TEST(DashboardBaseItemTest, TitlesAndTheHeightHandleProposal)
     block->setTitle(QStringLiteral("  "));
     item.configureBase(block, false);
     EXPECT_EQ(item.titleLabel()->text(), "  ") << "a title of spaces is shown unchanged";
+    // A long title ends in an ellipsis 8 points before the bar, and comes back whole with room.
+    const QString longTitle = QStringLiteral("Revenue by customer country and quarter, excluding refunds and test accounts");
+    block->setTitle(longTitle);
+    item.configureBase(block, false);
+    const QString shown = item.titleLabel()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longTitle.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(item.titleLabel()->fontMetrics().horizontalAdvance(shown), item.titleLabel()->width());
+    EXPECT_EQ(item.titleLabel()->geometry().right() + 1 + 8, item.actionBar()->x());
+    EXPECT_EQ(item.titleText(), longTitle);
+    item.show();
+    item.resize(1400, 300);
+    EXPECT_EQ(item.titleLabel()->text(), longTitle);
+    item.resize(400, 300);
 
     // A press on a handle keeps the chrome up after the pointer leaves.
     item.show();
