@@ -846,7 +846,7 @@ void TableDataController::handleViewStateChange()
     setShowingViewStateError(true);
 }
 
-std::optional<DatabaseSchemaResult> TableDataController::schemaForNewRows() const
+std::optional<DatabaseSchemaResult> TableDataController::fieldSchema() const
 {
     auto schema = currentSchema();
     // A schema of only what the table makes itself (a Convex table without validators: _id and
@@ -877,7 +877,7 @@ std::optional<DatabaseSchemaResult> TableDataController::schemaForNewRows() cons
 
 std::optional<QList<QueryColumnInfo>> TableDataController::columnsForNewRecord() const
 {
-    if (const auto schema = schemaForNewRows())
+    if (const auto schema = fieldSchema())
         return ResultColumns::queryColumns(*schema);
     if (const auto result = currentQueryResult(); result && !result->columns.isEmpty())
         return result->columns;
@@ -1052,7 +1052,7 @@ void TableDataController::handlePasteRows(const QString &pasteboardText)
 {
     if (!cachedSchema_ || !cachedDocuments_ || pasteboardText.isEmpty())
         return;
-    const DatabaseSchemaResult schema = schemaForNewRows().value_or(*cachedSchema_);
+    const DatabaseSchemaResult schema = fieldSchema().value_or(*cachedSchema_);
     const QList<RawQueryRow> pasted = PastedRows::parseClipboardContent(pasteboardText, schema);
     if (pasted.isEmpty())
         return;

@@ -113,6 +113,10 @@ public:
 
     // The schema and page of a loaded state, else the cached ones.
     std::optional<DatabaseSchemaResult> currentSchema() const;
+    // The fields a user works with: the schema, or where it declares only what the table makes
+    // itself (a Convex table without validators), the columns the grid shows. New and pasted rows
+    // take them, and the filter bar offers them.
+    std::optional<DatabaseSchemaResult> fieldSchema() const;
     std::optional<QueryResult> currentQueryResult() const;
 
     // Loading.
@@ -203,7 +207,6 @@ private:
     // After a commit that failed once some rows were written: the page is read again, so the
     // grid shows what is stored, and the new rows still pending follow it.
     QCoro::Task<> showWrittenRows();
-    std::optional<DatabaseSchemaResult> schemaForNewRows() const;
     std::optional<QList<QueryColumnInfo>> columnsForNewRecord() const;
     std::optional<QueryResult> removeRow(qint64 index);
     void postTableReload(const QString &tableName);

@@ -556,7 +556,10 @@ void TableContentViewController::updateFilterBarFromData()
 
 void TableContentViewController::giveFilterBarData()
 {
-    const auto &schema = dataController_->cachedSchema();
+    // A Convex table without validators declares only the fields it makes itself: the filter
+    // offers the fields its documents hold, as the grid shows them.
+    const auto schema = instance_->databaseType() == DatabaseType::convex ? dataController_->fieldSchema()
+                                                                            : dataController_->cachedSchema();
     QList<DatabaseSchemaInfo> columns = schema ? schema->columns : QList<DatabaseSchemaInfo>();
     // Convex tables declare no schema: their fields come from the loaded page.
     QList<QueryColumnInfo> fallback;

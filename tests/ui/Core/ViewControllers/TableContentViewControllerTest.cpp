@@ -7,6 +7,7 @@
 #include "Views/Documents/FloatingActionBar/FloatingActionBar.h"
 #include "Views/Documents/FloatingActionBar/Pagination.h"
 #include "Views/Documents/FloatingActionBar/SchemaModeActionBar.h"
+#include "Views/Documents/TabContent/FilterBuilder/FilterBuilderRowView.h"
 #include "Views/Documents/TabContent/FilterBuilder/FilterBuilderWidget.h"
 #include "Views/Documents/TabContent/TableListView/Components/CustomTableHeaderView.h"
 #include "Views/Documents/TabContent/SchemaMode/DefinitionModeView.h"
@@ -15,11 +16,16 @@
 
 #include "Shared/Palette.h"
 
+#include "DeployLink/ConvexClient.h"
+#include "Drivers/Convex/ConvexToken.h"
 #include "Models/ConnectionInstance.h"
 #include "Utilities/NotificationNames.h"
 
+#include "core/DeployLink/ConvexDouble.h"
+
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QGuiApplication>
 
@@ -521,4 +527,45 @@ TEST_F(TableContentViewControllerTest, APastedRowIsSavedWithTheValuesItShows)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     EXPECT_EQ(stored, (QStringList{"801 'X'", "802 'P'", "803 'Q'", "804 NULL"}));
+}
+
+// A Convex table without validators declares only _id and _creationTime: its filter bar offers
+// the fields its documents hold, as the grid shows them, and not those two alone.
+TEST(TableContentViewControllerConvexTest, TheFilterBarOffersTheFieldsOfATableWithoutValidators)
+{
+    VORN_REQUIRE_CONVEX();
+    IsolatedSettings settings;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const QString table = ConvexDouble::unique("fields");
+    DeployLink::ConvexClient writer(ConvexDouble::url(1));
+    wait(writer.setAdminAuth(ConvexDouble::adminKey()));
+    wait(writer.mutation<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/addDocument"),
+        DeployLink::ConvexArguments{{"table", table},
+                                    {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{{"author", "ada"}, {"body", "hi"}}}}}));
+    auto connection = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("test"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    connection->setPassword(encodeEmbeddedToken(
+        ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                   .deployments = std::vector{EmbeddedDeployment{QStringLiteral("dev"), QStringLiteral("dev"), 7,
+                                                                                 QStringLiteral("127.0.0.1")}}}));
+    const auto instance = instanceOf(connection);
+    wait(instance->connect());
+    ASSERT_TRUE(instance->isReady());
+    HostedTabs tabs(instance);
+    instance->createNewTab(table);
+    TableContentViewController *host = tabs.host(instance->selectedTab());
+    ASSERT_TRUE(pumpUntil([&] { return HostedTabs::loaded(host) && host->dataController()->cachedSchema(); }));
+    EXPECT_TRUE(tabs.window->consumes(Qt::Key_F, Qt::ControlModifier));
+    settle();
+    ASSERT_NE(host->filterBarView(), nullptr);
+    ASSERT_FALSE(host->filterBarView()->rowViews().isEmpty());
+    QMenu *menu = host->filterBarView()->rowViews().front()->presentFieldMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList fields;
+    for (const QAction *action : menu->actions())
+        fields << action->text();
+    menu->close();
+    for (const char *field : {"author", "body", "_id"})
+        EXPECT_TRUE(fields.contains(QString::fromUtf8(field))) << field << " not in " << fields.join(u',').toStdString();
 }
