@@ -21,97 +21,14 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 
 namespace vorn {
 
 namespace {
-
-// Convex JSON as an object or array cell shows it, as the value it encodes: numbers are float64
-// there, but where `original` (the cell's value before the edit) held an int64 in the same place,
-// a whole number stays one, as the text shows both alike; the "$integer", "$float" and "$bytes"
-// objects go on to the deployment as they are.
-QVariant convexJSONVariant(const nlohmann::json &value, const DatabaseValue *original)
-{
-    using Kind = DatabaseValue::Kind;
-    switch (value.type()) {
-    case nlohmann::json::value_t::object: {
-        const bool object = original && original->kind() == Kind::Object;
-        QVariantMap members;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            const DatabaseValue *before = nullptr;
-            if (object) {
-                const auto found = original->asObject().constFind(key);
-                before = found != original->asObject().constEnd() ? &*found : nullptr;
-            }
-            members.insert(key, convexJSONVariant(it.value(), before));
-        }
-        return members;
-    }
-    case nlohmann::json::value_t::array: {
-        const bool array = original && original->kind() == Kind::Array;
-        QVariantList elements;
-        elements.reserve(qsizetype(value.size()));
-        qsizetype index = 0;
-        for (const nlohmann::json &element : value) {
-            const bool held = array && index < original->asArray().size();
-            elements.append(convexJSONVariant(element, held ? &original->asArray().at(index) : nullptr));
-            ++index;
-        }
-        return elements;
-    }
-    case nlohmann::json::value_t::string: return QString::fromStdString(value.get<std::string>());
-    case nlohmann::json::value_t::boolean: return value.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-        if (original && original->kind() == Kind::Int64 && value.is_number_integer())
-            return QVariant::fromValue(qlonglong(value.get<std::int64_t>()));
-        return value.get<double>();
-    case nlohmann::json::value_t::number_float: return value.get<double>();
-    default: return QVariant::fromValue(nullptr);
-    }
-}
-
-// A cell's edited text as the value to write. Convex keeps each value's own type and casts
-// nothing, so there a number, a boolean, an object or an array edited as text goes out as one
-// (by the page's type names, or a declared schema's: "bigint" for int64, "number" for a union
-// of numbers); left as text, the edit would turn the field into a string. A number or boolean
-// text that does not read as its type stays text.
-QVariant cellValue(const CellModification &cell, bool typed, const std::optional<DatabaseValue> &original = std::nullopt)
-{
-    if (!typed)
-        return cell.newValue;
-    bool ok = false;
-    const QString text = cell.newValue.trimmed();
-    if (cell.dataType == u"object" || cell.dataType == u"record" || cell.dataType == u"array") {
-        // Written as text it would turn the field into a string, which the grid would show alike.
-        const nlohmann::json parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
-        const bool array = cell.dataType == u"array";
-        if (parsed.is_discarded() || (array ? !parsed.is_array() : !parsed.is_object()))
-            throw DatabaseError::operationFailed(QStringLiteral("The value of '%1' must be a JSON %2")
-                                                     .arg(cell.columnName, array ? QStringLiteral("array") : QStringLiteral("object")));
-        return convexJSONVariant(parsed, original ? &*original : nullptr);
-    }
-    if (cell.dataType == u"int64" || cell.dataType == u"bigint") {
-        const qlonglong integer = text.toLongLong(&ok);
-        if (ok)
-            return QVariant::fromValue(integer);
-    } else if (cell.dataType == u"float64" || cell.dataType == u"number") {
-        const double number = text.toDouble(&ok);
-        if (ok && std::isfinite(number))
-            return number;
-    } else if (cell.dataType == u"boolean") {
-        if (text == u"true" || text == u"false")
-            return text == u"true";
-    }
-    return cell.newValue;
-}
 
 // The tab's page counts the rows it holds, as the grid and the pager read it: a Convex page's
 // reply counts the whole table, which would add blank rows past the page and, on a full page,
@@ -929,22 +846,37 @@ QCoro::Task<> TableDataController::commitModifications()
     const auto databaseSchema = tab_->databaseSchema();
     const auto owner = instance();
     const bool typed = owner && owner->connection()->databaseType() == DatabaseType::convex;
-    // The grid's text as the column takes it: bytes are typed as the Base64 they are shown as.
+    // The grid's text as the column takes it: bytes are typed as the Base64 they are shown as,
+    // and a Convex field takes the kind of value it holds.
     const auto schema = currentSchema();
-    const auto written = [&](const CellModification &cell, const std::optional<DatabaseValue> &original) -> QVariant {
-        if (typed || !owner)
-            return cellValue(cell, typed, original);
-        auto value = TypedCellValue::forColumn(owner->connection()->databaseType(), schema, cell.columnName, cell.newValue);
+    // The type of a cell the tracker holds none for (a pasted one) is its column's.
+    const auto shown = currentQueryResult();
+    const auto written = [&](const CellModification &cell, const std::optional<DatabaseValue> &stored) -> QVariant {
+        if (!owner)
+            return cell.newValue;
+        std::variant<QVariant, QString> value;
+        if (typed) {
+            QString dataType = cell.dataType;
+            if (const QueryColumnInfo *column = dataType.isEmpty() && shown ? shown->column(cell.columnName) : nullptr)
+                dataType = column->dataType;
+            value = TypedCellValue::forConvex(cell.columnName, cell.newValue, dataType, stored);
+        } else {
+            value = TypedCellValue::forColumn(owner->connection()->databaseType(), schema, cell.columnName, cell.newValue);
+        }
         if (const QString *refusal = std::get_if<QString>(&value))
             throw DatabaseError::operationFailed(*refusal);
         return std::get<QVariant>(std::move(value));
     };
-    // A cell's value before the edit, from the page that still shows the row at its place.
-    const auto originalValue = [this, typed](const RowModification &row, const QString &column) -> std::optional<DatabaseValue> {
-        if (!typed || !cachedDocuments_ || row.rowIndex < 0 || row.rowIndex >= cachedDocuments_->rawRows.size()
-            || !row.identity.recordID || cachedDocuments_->recordID(row.rowIndex) != row.identity.recordID)
+    // The field's value that tells a Convex edit its kind: the row's own, from the page that still
+    // shows the row at its place, else another saved document's.
+    const auto storedValue = [this, typed](const RowModification &row, const QString &column) -> std::optional<DatabaseValue> {
+        if (!typed || !cachedDocuments_)
             return std::nullopt;
-        return cachedDocuments_->rawValue(row.rowIndex, column);
+        const bool inPlace = row.type == RowModificationType::update && row.rowIndex >= 0
+                             && row.rowIndex < cachedDocuments_->rawRows.size() && row.identity.recordID
+                             && cachedDocuments_->recordID(row.rowIndex) == row.identity.recordID;
+        return TypedCellValue::convexStoredValue(*cachedDocuments_, inPlace ? std::optional<qsizetype>(row.rowIndex) : std::nullopt,
+                                                 column);
     };
     co_await ensureTableKey();
     bool wroteAny = false;
@@ -955,7 +887,7 @@ QCoro::Task<> TableDataController::commitModifications()
             case RowModificationType::insert: {
                 QVariantMap document;
                 for (const auto &cell : row.cellModifications)
-                    document.insert(cell.columnName, written(cell, std::nullopt));
+                    document.insert(cell.columnName, written(cell, storedValue(row, cell.columnName)));
                 co_await insertRow(document);
                 break;
             }
@@ -966,7 +898,7 @@ QCoro::Task<> TableDataController::commitModifications()
                 QVariantMap data;
                 for (const auto &cell : row.cellModifications)
                     if (cell.hasChanged())
-                        data.insert(cell.columnName, written(cell, originalValue(row, cell.columnName)));
+                        data.insert(cell.columnName, written(cell, storedValue(row, cell.columnName)));
                 co_await svc->updateDocument(table, databaseSchema, *row.identity.recordID, data);
                 break;
             }

@@ -5,12 +5,14 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 #include "Services/BookmarkManager.h"
+#include "Services/ErrorDescription.h"
 #include "Services/QueryHistoryService.h"
 #include "Services/SidebarItemRegistry.h"
 #include "Services/TableDataController.h"
 
 #include "DeployLink/ConvexClient.h"
 #include "Drivers/Convex/ConvexToken.h"
+#include "Drivers/Convex/ConvexValueTypes.h"
 
 #include "core/DeployLink/ConvexDouble.h"
 #include "core/Drivers/MongoDB/MongoDBTestSupport.h"
@@ -20,7 +22,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUrl>
+
+#include <limits>
+#include <tuple>
 
 #include <sqlite3.h>
 
@@ -103,6 +109,17 @@ protected:
             QStringLiteral("_system/frontend/paginatedTableDocuments"),
             DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
                                         {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    }
+    // The table's documents as an outside client reads them back, by their "label".
+    static std::map<QString, DeployLink::ConvexValue> storedByLabel(const QString &table)
+    {
+        std::map<QString, DeployLink::ConvexValue> documents;
+        const auto stored = storedDocuments(table);
+        if (const auto *page = stored["page"]; page && page->arrayValue())
+            for (const auto &document : *page->arrayValue())
+                if (const auto *label = document["label"]; label && label->stringValue())
+                    documents.emplace(*label->stringValue(), document);
+        return documents;
     }
     // The table opened as the sidebar opens it, and shown while its prefetch runs.
     static std::shared_ptr<TableDataController> openTab(ConnectionInstance &instance, const QString &table)
@@ -468,7 +485,7 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexTableTabFollowsTheServerFromItsPref
     controller->modificationTracker().updateCell(0, QStringLiteral("label"), QStringLiteral("mine"), QStringLiteral("after"),
                                                  QStringLiteral("string"));
     test::wait(controller->commitModifications());
-    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_FALSE(controller->showingErrorAlert()) << localizedDescription(controller->currentError()).toStdString();
     EXPECT_TRUE(test::pumpUntil([&] { return label() == u"mine"; })) << label().toStdString();
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
@@ -585,6 +602,166 @@ TEST_F(ConnectionServiceEndToEndTest, EditedConvexCellsKeepTheirValueTypes)
     const auto after = storedDocument();
     ASSERT_TRUE(after["list"] && after["list"]->arrayValue()) << after.description();
     EXPECT_EQ(after["list"]->arrayValue()->size(), 5) << after.description();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// A page types a whole float64 as an int64 and a column by its first document: an edit or a new
+// row's text goes out as the kind of number the field holds, so a float64 of 3 stays a float64.
+TEST_F(ConnectionServiceEndToEndTest, ConvexFloatsHoldingWholeNumbersStayFloats)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    const auto instance = connectConvex();
+    const QString table = convexTable("whole", {ConvexEncodable::Map{{"label", "a"}, {"w", 3.0}, {"n", std::int64_t(1)}},
+                                                ConvexEncodable::Map{{"label", "b"}, {"w", 7.0}, {"n", std::int64_t(2)}}});
+    const auto controller = openTab(*instance, table);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 2; }));
+    const QueryResult page = *controller->cachedDocuments();
+    ASSERT_TRUE(page.column("w"));
+    ASSERT_EQ(page.column("w")->dataType, QStringLiteral("int64"));
+    const auto rowOf = [&](const char *label) {
+        for (qsizetype row = 0; row < page.rawRows.size(); ++row)
+            if (page.rawValue(row, QStringLiteral("label")) == DatabaseValue::ofString(QString::fromUtf8(label)))
+                return qint64(row);
+        return qint64(-1);
+    };
+    // As the grid edits: the column's type name goes with the text.
+    const auto edit = [&](qint64 row, const char *column, const char *text) {
+        const auto result = controller->currentQueryResult();
+        const QueryColumnInfo *info = result ? result->column(QString::fromUtf8(column)) : nullptr;
+        ASSERT_TRUE(info) << column;
+        controller->modificationTracker().updateCell(row, QString::fromUtf8(column), QString::fromUtf8(text), QString(), info->dataType);
+    };
+    edit(rowOf("a"), "w", "4");
+    edit(rowOf("b"), "w", "8.5");
+    edit(rowOf("b"), "n", "9");
+    controller->handleNewRecord();
+    const qint64 added = controller->cachedDocuments()->rawRows.size() - 1;
+    for (const auto &[column, text] : {std::pair{"label", "c"}, {"w", "5"}, {"n", "6"}})
+        edit(added, column, text);
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    const auto stored = storedByLabel(table);
+    ASSERT_EQ(stored.size(), 3u);
+    for (const auto &[label, w, exact] : {std::tuple{"a", 4.0, false}, {"b", 8.5, false}, {"c", 5.0, false}}) {
+        const auto &document = stored.at(QString::fromUtf8(label));
+        ASSERT_TRUE(document["w"]) << document.description();
+        EXPECT_EQ(document["w"]->isExactInteger(), exact) << document.description();
+        EXPECT_EQ(document["w"]->numberValue(), w) << document.description();
+    }
+    for (const auto &[label, n] : {std::pair{"b", 9}, {"c", 6}}) {
+        const auto &document = stored.at(QString::fromUtf8(label));
+        ASSERT_TRUE(document["n"]) << document.description();
+        EXPECT_TRUE(document["n"]->isExactInteger()) << document.description();
+        EXPECT_EQ(document["n"]->intValue(), n) << document.description();
+    }
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// What the grid shows for a timestamp (its date), a non-finite float64 and bytes (Base64) reads
+// back as that kind of value, typed anew as shown; a date text shown in the grid's own form is
+// written back in the form it is stored in.
+TEST_F(ConnectionServiceEndToEndTest, ConvexCellsTakeBackTheFormsTheGridShowsThemIn)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    const auto instance = connectConvex();
+    const QString table = convexTable(
+        "shown", {ConvexEncodable::Map{{"label", "a"}, {"stamp", 1700000000000.0}, {"ticks", std::int64_t(1700000000000)},
+                                       {"ratio", std::numeric_limits<double>::infinity()},
+                                       {"blob", ConvexEncodable::Map{{"$bytes", "aGkh"}}}, {"createdAt", "2024-01-02"},
+                                       {"updatedAt", "2024-01-02T10:00:00Z"}}});
+    const auto controller = openTab(*instance, table);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1; }));
+    const auto shown = [&](const char *column) {
+        const auto cell = controller->cachedDocuments()->value(0, QString::fromUtf8(column));
+        return cell && cell->value ? cell->value->description() : QString();
+    };
+    const auto edit = [&](const char *column, const QString &text) {
+        const QueryColumnInfo *info = controller->cachedDocuments()->column(QString::fromUtf8(column));
+        ASSERT_TRUE(info) << column;
+        controller->modificationTracker().updateCell(0, QString::fromUtf8(column), text, shown(column), info->dataType);
+    };
+    ASSERT_EQ(shown("stamp"), ConvexValue::formatTimestamp(1700000000000.0));
+    ASSERT_EQ(shown("ticks"), ConvexValue::formatTimestamp(1700000000000.0));
+    ASSERT_EQ(shown("ratio"), QStringLiteral("Infinity"));
+    ASSERT_EQ(shown("blob"), QStringLiteral("aGkh"));
+    edit("stamp", ConvexValue::formatTimestamp(1700000100000.0));
+    edit("ticks", ConvexValue::formatTimestamp(1700000200000.0));
+    edit("ratio", QStringLiteral("-Infinity"));
+    edit("blob", QStringLiteral("AQID"));
+    const auto shownAt = [](QDateTime moment) { return ConvexValue::formatTimestamp(double(moment.toMSecsSinceEpoch())); };
+    ASSERT_EQ(shown("createdAt"), shownAt(QDateTime(QDate(2024, 1, 2), QTime(0, 0))));
+    edit("createdAt", shownAt(QDateTime(QDate(2024, 1, 5), QTime(0, 0))));
+    edit("updatedAt", shownAt(QDateTime(QDate(2024, 1, 3), QTime(10, 0), QTimeZone::utc())));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    const auto document = storedByLabel(table).at(QStringLiteral("a"));
+    ASSERT_TRUE(document["stamp"] && document["ticks"] && document["ratio"] && document["blob"]) << document.description();
+    EXPECT_FALSE(document["stamp"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["stamp"]->numberValue(), 1700000100000.0) << document.description();
+    EXPECT_TRUE(document["ticks"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["ticks"]->intValue(), 1700000200000) << document.description();
+    EXPECT_EQ(document["ratio"]->numberValue(), -std::numeric_limits<double>::infinity()) << document.description();
+    EXPECT_EQ(document["blob"]->bytesValue(), QByteArray("\x01\x02\x03")) << document.description();
+    EXPECT_EQ(document["createdAt"]->stringValue(), QStringLiteral("2024-01-05")) << document.description();
+    EXPECT_EQ(document["updatedAt"]->stringValue(), QStringLiteral("2024-01-03T10:00:00Z")) << document.description();
+
+    // Text that is not Base64 is refused for bytes, and the field keeps them.
+    ASSERT_TRUE(test::pumpUntil([&] { return shown("blob") == u"AQID"; })) << shown("blob").toStdString();
+    edit("blob", QStringLiteral("not bytes"));
+    test::wait(controller->commitModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(storedByLabel(table).at(QStringLiteral("a"))["blob"]->bytesValue(), QByteArray("\x01\x02\x03"));
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// A row copied as the grid shows it and pasted back is a document of the same value types.
+TEST_F(ConnectionServiceEndToEndTest, APastedConvexRowKeepsTheTypesItsTextShows)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    const QString table = convexTable(
+        "copied", {ConvexEncodable::Map{{"label", "source"}, {"count", std::int64_t(5)}, {"flag", true}, {"price", 2.5},
+                                        {"whole", 3.0}, {"stamp", 1700000000000.0}, {"meta", ConvexEncodable::Map{{"a", 1.5}}},
+                                        {"list", ConvexEncodable::List{1.0, "x"}}, {"createdAt", "2024-01-02 08:30:00"}}});
+    const auto instance = connectConvex();
+    const auto controller = openTab(*instance, table);
+    controller->fetchSchemaIfNeeded();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->cachedSchema() && controller->cachedDocuments() && controller->cachedDocuments()->rawRows.size() == 1;
+    }));
+    QStringList cells;
+    for (const QueryColumnInfo &column : controller->cachedDocuments()->columns) {
+        const auto cell = controller->cachedDocuments()->value(0, column.name);
+        cells << (cell && cell->value ? cell->value->description() : QString());
+    }
+    controller->handlePasteRows(cells.join(u'\t').replace(QStringLiteral("source"), QStringLiteral("pasted")));
+    test::wait(controller->commitModifications());
+    EXPECT_FALSE(controller->showingErrorAlert());
+
+    const auto stored = storedByLabel(table);
+    ASSERT_TRUE(stored.count(QStringLiteral("pasted"))) << storedDocuments(table).description();
+    const auto &document = stored.at(QStringLiteral("pasted"));
+    ASSERT_TRUE(document["count"] && document["flag"] && document["price"] && document["whole"] && document["stamp"]
+                && document["meta"] && document["list"])
+        << document.description();
+    EXPECT_TRUE(document["count"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["count"]->intValue(), 5) << document.description();
+    EXPECT_EQ(document["flag"]->boolValue(), true) << document.description();
+    EXPECT_EQ(document["price"]->numberValue(), 2.5) << document.description();
+    EXPECT_FALSE(document["whole"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["whole"]->numberValue(), 3.0) << document.description();
+    EXPECT_FALSE(document["stamp"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["stamp"]->numberValue(), 1700000000000.0) << document.description();
+    ASSERT_TRUE((*document["meta"])["a"]) << document.description();
+    EXPECT_EQ((*document["meta"])["a"]->numberValue(), 1.5) << document.description();
+    ASSERT_TRUE(document["list"]->arrayValue() && document["list"]->arrayValue()->size() == 2) << document.description();
+    EXPECT_FALSE(document["list"]->arrayValue()->front().isExactInteger()) << document.description();
+    ASSERT_TRUE(document["createdAt"]) << document.description();
+    EXPECT_EQ(document["createdAt"]->stringValue(), QStringLiteral("2024-01-02 08:30:00")) << document.description();
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 

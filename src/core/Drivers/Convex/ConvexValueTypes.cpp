@@ -406,6 +406,15 @@ QString ConvexValue::formatTimestamp(double milliseconds)
     return english.toString(moment, QStringLiteral("M/d/yyyy, h:mm:ss AP"));
 }
 
+std::optional<qint64> ConvexValue::parseTimestamp(const QString &text)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime moment = english.toDateTime(text.trimmed(), QStringLiteral("M/d/yyyy, h:mm:ss AP"));
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment.toMSecsSinceEpoch();
+}
+
 bool ConvexValue::isDateFieldName(QStringView fieldName)
 {
     static const char *const markers[] = {"_time",  "time",  "date",     "created",  "updated",   "modified", "timestamp",
@@ -439,6 +448,25 @@ QString ConvexValue::formatDateString(const QString &text)
     if (!parsed)
         return text;
     return formatTimestamp(double(parsed->toMSecsSinceEpoch()));
+}
+
+std::optional<QString> ConvexValue::dateStringLike(const QString &shown, const QString &stored)
+{
+    const auto milliseconds = parseTimestamp(shown);
+    if (!milliseconds || formatDateString(stored) == stored)
+        return std::nullopt;
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::LocalTime);
+    if (const auto instant = parseISO8601(stored)) {
+        if (stored.endsWith(u'Z'))
+            return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        return moment.toOffsetFromUtc(instant->offsetFromUtc()).toString(Qt::ISODate);
+    }
+    const char *pattern = parseDashed(stored, u' ')           ? "yyyy-MM-dd HH:mm:ss"
+                          : parseDashed(stored, u'T')         ? "yyyy-MM-dd'T'HH:mm:ss"
+                          : parseDashed(stored, std::nullopt) ? "yyyy-MM-dd"
+                          : parseSlashed(stored, false)       ? "MM/dd/yyyy"
+                                                              : "dd/MM/yyyy";
+    return moment.toString(QString::fromLatin1(pattern));
 }
 
 QString ConvexValue::compactifyJSON(const Source &value)

@@ -60,10 +60,15 @@ public:
 
     // "M/d/yyyy, h:mm:ss AM" in en_US and the local time zone.
     static QString formatTimestamp(double milliseconds);
+    // The milliseconds a text in formatTimestamp's form stands for (whole seconds); none otherwise.
+    static std::optional<qint64> parseTimestamp(const QString &text);
     static bool isReasonableTimestamp(qint64 milliseconds) noexcept;
     static bool isDateFieldName(QStringView fieldName);
     // The text re-rendered as formatTimestamp does when one of the six date forms reads it whole.
     static QString formatDateString(const QString &text);
+    // A date shown as formatTimestamp shows it, written in the form of `stored`, a text that
+    // formatDateString re-renders; none when either is no such date.
+    static std::optional<QString> dateStringLike(const QString &shown, const QString &stored);
     // One line of JSON, keys sorted, "/" unescaped; the value's description when it has no JSON form.
     static QString compactifyJSON(const DeployLink::ConvexValue &value);
 

@@ -3,9 +3,12 @@
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
 
 #include "Database/DecimalNumber.h"
+#include "DeployLink/ConvexClient.h"
+#include "Drivers/Convex/ConvexToken.h"
 #include "Models/AppViewModel.h"
 #include "Utilities/NotificationNames.h"
 
+#include "core/DeployLink/ConvexDouble.h"
 #include "ui/Views/Documents/PostgreSQLTables.h"
 
 #include <QClipboard>
@@ -584,3 +587,79 @@ TEST_F(RowDetailPostgreSQLTest, APastedRowNotYetSavedIsRefusedAsSuch)
 }
 
 } // namespace
+
+// Convex: a saved field keeps the kind of value it holds, whatever the page names its type; text
+// a number field cannot read is refused.
+TEST(RowDetailConvexTest, SavedFieldsKeepTheirValueTypes)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    IsolatedSettings settings;
+    QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
+    const QString table = ConvexDouble::unique("side");
+    DeployLink::ConvexClient client(ConvexDouble::url(1));
+    wait(client.setAdminAuth(ConvexDouble::adminKey()));
+    wait(client.mutation<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/addDocument"),
+        DeployLink::ConvexArguments{{"table", table},
+                                    {"documents", ConvexEncodable::List{ConvexEncodable::Map{
+                                                      {"w", 3.0}, {"n", std::int64_t(1)}, {"meta", ConvexEncodable::Map{{"a", 1.0}}}}}}}));
+
+    NotificationCenter center;
+    auto connection = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("test"), ConnectionColor::blue,
+                                                   ConnectionEnvironment::local, std::nullopt);
+    connection->setPassword(encodeEmbeddedToken(
+        ConvexDouble::adminKey(),
+        {.projectId = 7, .projectName = QStringLiteral("Shop"),
+         .deployments = std::vector{EmbeddedDeployment{QStringLiteral("dev"), QStringLiteral("dev"), 7, QStringLiteral("127.0.0.1")}}}));
+    DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
+                                           .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
+                                           .notificationCenter = &center};
+    const auto instance = std::make_shared<ConnectionInstance>(connection, ConnectionInstance::Dependencies{nullptr, services});
+    wait(instance->connect());
+    connection->setPassword(std::nullopt);
+    ASSERT_TRUE(instance->isReady());
+    instance->createNewTab(table, std::nullopt, std::nullopt);
+    const auto tab = instance->tabs().back();
+    const auto controller = std::make_shared<TableDataController>(instance, tab, &center);
+    instance->tableDataControllers()[tab->id()] = controller;
+    controller->scheduleLoadDocumentsIfNeeded();
+    controller->fetchSchemaIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] {
+        return !controller->hasLoadingTask() && controller->viewState().kind() == TableListViewState::Kind::loaded
+               && controller->cachedSchema();
+    }));
+    {
+        SidebarWindow window(instance, tab, controller);
+        window.select(0);
+        window.press("Edit");
+        window.edit("w", "many");
+        window.press("Save Changes");
+        ASSERT_TRUE(window.waitIdle());
+        ASSERT_TRUE(window.sidebar->saveError());
+        EXPECT_TRUE(window.sidebar->saveError()->contains("\"many\"")) << window.sidebar->saveError()->toStdString();
+        EXPECT_TRUE(window.sidebar->isEditing());
+        window.edit("w", "4");
+        window.edit("n", "5");
+        window.edit("meta", "{\"a\":2,\"b\":[1]}");
+        window.press("Save Changes");
+        ASSERT_TRUE(window.waitIdle());
+        EXPECT_FALSE(window.sidebar->saveError()) << window.sidebar->saveError().value_or("").toStdString();
+    }
+
+    const auto stored = wait(client.query<DeployLink::ConvexValue>(
+        QStringLiteral("_system/frontend/paginatedTableDocuments"),
+        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                    {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto *page = stored["page"];
+    ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
+    const auto &document = page->arrayValue()->front();
+    ASSERT_TRUE(document["w"] && document["n"] && document["meta"] && (*document["meta"])["a"]) << document.description();
+    EXPECT_FALSE(document["w"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["w"]->numberValue(), 4.0) << document.description();
+    EXPECT_TRUE(document["n"]->isExactInteger()) << document.description();
+    EXPECT_EQ(document["n"]->intValue(), 5) << document.description();
+    EXPECT_EQ((*document["meta"])["a"]->numberValue(), 2.0) << document.description();
+    EXPECT_TRUE((*document["meta"])["b"] && (*document["meta"])["b"]->arrayValue()) << document.description();
+    wait(instance->disconnect());
+}

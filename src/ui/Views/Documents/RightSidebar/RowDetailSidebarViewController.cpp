@@ -589,12 +589,22 @@ void RowDetailSidebarViewController::saveChanges()
             continue;
         if (it.value() == editValue(*cell))
             continue;
-        Converted converted = convertToOriginalType(it.value(), cell->dataType, it.key());
-        // A column of bytes takes back the Base64 its fields show, as the grid's edits do.
         const DatabaseType engine = instance_->connection()->databaseType();
-        if (const QVariant *value = std::get_if<QVariant>(&converted);
-            value && value->isValid() && controller && TypedCellValue::holdsBytes(engine, controller->cachedSchema(), it.key()))
-            converted = TypedCellValue::forColumn(engine, controller->cachedSchema(), it.key(), it.value());
+        Converted converted;
+        if (engine == DatabaseType::convex && !it.value().isEmpty() && it.value() != QLatin1String("NULL")) {
+            // Convex keeps each value's own type: the text goes out as the kind the field holds,
+            // and one its number or boolean field cannot read is refused as for every engine.
+            std::optional<DatabaseValue> stored = tab->selectedRawRowData()->value(it.key(), std::nullopt);
+            if ((!stored || stored->isNull()) && controller && controller->cachedDocuments())
+                stored = TypedCellValue::convexStoredValue(*controller->cachedDocuments(), std::nullopt, it.key());
+            converted = TypedCellValue::forConvex(it.key(), it.value(), cell->dataType, stored, true);
+        } else {
+            converted = convertToOriginalType(it.value(), cell->dataType, it.key());
+            // A column of bytes takes back the Base64 its fields show, as the grid's edits do.
+            if (const QVariant *value = std::get_if<QVariant>(&converted);
+                value && value->isValid() && controller && TypedCellValue::holdsBytes(engine, controller->cachedSchema(), it.key()))
+                converted = TypedCellValue::forColumn(engine, controller->cachedSchema(), it.key(), it.value());
+        }
         if (const QString *refusal = std::get_if<QString>(&converted)) {
             saveError_ = *refusal;
             reloadContent(true);
