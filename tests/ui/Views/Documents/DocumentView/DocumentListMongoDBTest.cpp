@@ -666,3 +666,36 @@ TEST_F(DocumentListMongoDBTest, ACardsButtonsFadeInAndOutOverAFifthOfASecondUnle
 }
 
 } // namespace
+
+namespace {
+
+// The pointer comes onto a resting card right where its hidden buttons sit: they appear under it
+// once, and it can use them and leave.
+TEST_F(DocumentListMongoDBTest, PointingAtACardsHiddenButtonsShowsThemAndTheyWork)
+{
+    auto tab = openTab(QStringLiteral("seed"));
+    show(tab);
+    DocumentRowView *row = card(0);
+    ASSERT_NE(row, nullptr);
+    settle();
+    HoverActionButtons *strip = row->actionButtons();
+    ASSERT_TRUE(strip->isHidden());
+    QTest::mouseMove(list->probe, QPoint(2, 2));
+    settle();
+    QTest::mouseMove(row, strip->geometry().center());
+    ASSERT_TRUE(pumpUntil([&] { return strip->isVisible() && Motion::opacityOf(strip) == 1; }));
+    EXPECT_TRUE(row->showActionButton());
+    EXPECT_EQ(strip->items(), (QStringList{"pencil.line", "clipboard", "trash"}));
+
+    StyledButton *copy = strip->button(QStringLiteral("clipboard"));
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseMove(copy, copy->rect().center());
+    QTest::mouseClick(copy, Qt::LeftButton, {}, copy->rect().center());
+    EXPECT_TRUE(pumpUntil([&] { return row->showCopyFeedback(); }));
+    EXPECT_EQ(QApplication::clipboard()->text(), row->getDocumentJSON());
+
+    QTest::mouseMove(list->probe, QPoint(2, 2));
+    EXPECT_TRUE(pumpUntil([&] { return !row->showActionButton() && strip->isHidden(); }));
+}
+
+} // namespace
