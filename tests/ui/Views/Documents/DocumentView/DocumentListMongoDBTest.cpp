@@ -698,4 +698,51 @@ TEST_F(DocumentListMongoDBTest, PointingAtACardsHiddenButtonsShowsThemAndTheyWor
     EXPECT_TRUE(pumpUntil([&] { return !row->showActionButton() && strip->isHidden(); }));
 }
 
+// A value wider than the card, with spaces or as one long word, wraps inside the card.
+TEST_F(DocumentListMongoDBTest, ALongValueWrapsInsideTheCard)
+{
+    pymongo(database, "db.long.insert_one({'word': 'w' * 300, 'words': ' '.join(['word'] * 80), '_id': 'i' * 200, 'short': 'ok'})");
+    show(openTab(QStringLiteral("long")));
+    DocumentRowView *row = card(0);
+    ASSERT_NE(row, nullptr);
+    settle(50);
+    const QWidget *viewport = documents->scrollView()->viewport();
+    EXPECT_LE(row->mapTo(viewport, QPoint(row->width(), 0)).x(), viewport->width()) << "the card fits the list";
+    const QString word = u'"' + QString(300, u'w') + u'"';
+    const QString id = QString(200, u'i');
+    QString words = QStringLiteral("\"word");
+    for (int i = 1; i < 80; ++i)
+        words += QStringLiteral(" word");
+    words += u'"';
+    const int line = QFontMetrics(row->keyValueList()->findChild<HoverTextLabel *>()->font()).height();
+    const struct {
+        const char *name;
+        QString text;
+        bool wraps;
+    } values[] = {{"one long word", word, true}, {"many words", words, true}, {"long id", id, true}, {"short", QStringLiteral("\"ok\""), false}};
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.name);
+        HoverTextLabel *label = nullptr;
+        for (HoverTextLabel *candidate : row->keyValueList()->findChildren<HoverTextLabel *>())
+            if (candidate->text() == value.text)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->mapTo(row, QPoint(label->width(), 0)).x(), row->width()) << "inside the card";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+        if (value.wraps)
+            EXPECT_GE(label->height(), 2 * line);
+        else
+            EXPECT_LT(label->height(), 2 * line);
+        // Dragged over from its first line to its last and copied, the value is the text as
+        // stored: nothing added where it breaks.
+        const QRect text = label->contentsRect();
+        QTest::mousePress(label, Qt::LeftButton, {}, text.topLeft() + QPoint(0, 4));
+        QTest::mouseMove(label, text.bottomRight() - QPoint(0, 4));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, text.bottomRight() - QPoint(0, 4));
+        EXPECT_EQ(label->selectedText(), value.text);
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), value.text);
+    }
+}
+
 } // namespace
