@@ -666,3 +666,83 @@ TEST_F(DocumentListMongoDBTest, ACardsButtonsFadeInAndOutOverAFifthOfASecondUnle
 }
 
 } // namespace
+
+namespace {
+
+// The pointer comes onto a resting card right where its hidden buttons sit: they appear under it
+// once, and it can use them and leave.
+TEST_F(DocumentListMongoDBTest, PointingAtACardsHiddenButtonsShowsThemAndTheyWork)
+{
+    auto tab = openTab(QStringLiteral("seed"));
+    show(tab);
+    DocumentRowView *row = card(0);
+    ASSERT_NE(row, nullptr);
+    settle();
+    HoverActionButtons *strip = row->actionButtons();
+    ASSERT_TRUE(strip->isHidden());
+    QTest::mouseMove(list->probe, QPoint(2, 2));
+    settle();
+    QTest::mouseMove(row, strip->geometry().center());
+    ASSERT_TRUE(pumpUntil([&] { return strip->isVisible() && Motion::opacityOf(strip) == 1; }));
+    EXPECT_TRUE(row->showActionButton());
+    EXPECT_EQ(strip->items(), (QStringList{"pencil.line", "clipboard", "trash"}));
+
+    StyledButton *copy = strip->button(QStringLiteral("clipboard"));
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseMove(copy, copy->rect().center());
+    QTest::mouseClick(copy, Qt::LeftButton, {}, copy->rect().center());
+    EXPECT_TRUE(pumpUntil([&] { return row->showCopyFeedback(); }));
+    EXPECT_EQ(QApplication::clipboard()->text(), row->getDocumentJSON());
+
+    QTest::mouseMove(list->probe, QPoint(2, 2));
+    EXPECT_TRUE(pumpUntil([&] { return !row->showActionButton() && strip->isHidden(); }));
+}
+
+// A value wider than the card, with spaces or as one long word, wraps inside the card.
+TEST_F(DocumentListMongoDBTest, ALongValueWrapsInsideTheCard)
+{
+    pymongo(database, "db.long.insert_one({'word': 'w' * 300, 'words': ' '.join(['word'] * 80), '_id': 'i' * 200, 'short': 'ok'})");
+    show(openTab(QStringLiteral("long")));
+    DocumentRowView *row = card(0);
+    ASSERT_NE(row, nullptr);
+    settle(50);
+    const QWidget *viewport = documents->scrollView()->viewport();
+    EXPECT_LE(row->mapTo(viewport, QPoint(row->width(), 0)).x(), viewport->width()) << "the card fits the list";
+    const QString word = u'"' + QString(300, u'w') + u'"';
+    const QString id = QString(200, u'i');
+    QString words = QStringLiteral("\"word");
+    for (int i = 1; i < 80; ++i)
+        words += QStringLiteral(" word");
+    words += u'"';
+    const int line = QFontMetrics(row->keyValueList()->findChild<HoverTextLabel *>()->font()).height();
+    const struct {
+        const char *name;
+        QString text;
+        bool wraps;
+    } values[] = {{"one long word", word, true}, {"many words", words, true}, {"long id", id, true}, {"short", QStringLiteral("\"ok\""), false}};
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.name);
+        HoverTextLabel *label = nullptr;
+        for (HoverTextLabel *candidate : row->keyValueList()->findChildren<HoverTextLabel *>())
+            if (candidate->text() == value.text)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->mapTo(row, QPoint(label->width(), 0)).x(), row->width()) << "inside the card";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+        if (value.wraps)
+            EXPECT_GE(label->height(), 2 * line);
+        else
+            EXPECT_LT(label->height(), 2 * line);
+        // Dragged over from its first line to its last and copied, the value is the text as
+        // stored: nothing added where it breaks.
+        const QRect text = label->contentsRect();
+        QTest::mousePress(label, Qt::LeftButton, {}, text.topLeft() + QPoint(0, 4));
+        QTest::mouseMove(label, text.bottomRight() - QPoint(0, 4));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, text.bottomRight() - QPoint(0, 4));
+        EXPECT_EQ(label->selectedText(), value.text);
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), value.text);
+    }
+}
+
+} // namespace

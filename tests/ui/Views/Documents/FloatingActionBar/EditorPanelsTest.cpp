@@ -215,6 +215,37 @@ TEST_F(CreateEditorTest, InsertsTheFieldsInTheTypedOrderThenClosesAndAsksTheTabT
     EXPECT_TRUE(closed);
 }
 
+// Extended JSON markers arrive as the BSON kinds they name, exactly, not as what a plain JSON
+// reader makes of them.
+TEST_F(CreateEditorTest, ExtendedJSONMarkersAreStoredAsTheirBSONKinds)
+{
+    editor->setJSONDocument(QStringLiteral(R"({
+  "_id": {"$oid": "65a1b2c3d4e5f60718293a4b"},
+  "when": {"$date": "2024-01-02T03:04:05.678Z"},
+  "epoch": {"$date": {"$numberLong": "1704164645001"}},
+  "ref": {"$oid": "0123456789abcdef01234567"},
+  "big": {"$numberLong": "9007199254740993"},
+  "small": {"$numberLong": "7"},
+  "real": {"$numberDouble": "2.0"},
+  "price": {"$numberDecimal": "19.990"},
+  "nested": {"at": {"$date": "1969-12-31T23:59:59.999Z"}, "list": [{"$numberLong": "1"}, {"$numberDecimal": "0.1"}]}
+})"));
+    test::wait(editor->handleSave());
+    ASSERT_FALSE(editor->errorMessage()) << editor->errorMessage()->toStdString();
+    ASSERT_TRUE(editor->saveSuccess());
+    EXPECT_EQ(pymongo(database, QStringLiteral("from bson import ObjectId\ndump(db.notes.find_one({'_id': ObjectId('65a1b2c3d4e5f60718293a4b')}))")).toStdString(),
+              QStringLiteral(R"({"_id": {"$oid": "65a1b2c3d4e5f60718293a4b"}, )"
+                             R"("when": {"$date": {"$numberLong": "1704164645678"}}, )"
+                             R"("epoch": {"$date": {"$numberLong": "1704164645001"}}, )"
+                             R"("ref": {"$oid": "0123456789abcdef01234567"}, )"
+                             R"("big": {"$numberLong": "9007199254740993"}, )"
+                             R"("small": {"$numberLong": "7"}, )"
+                             R"("real": {"$numberDouble": "2.0"}, )"
+                             R"("price": {"$numberDecimal": "19.990"}, )"
+                             R"("nested": {"at": {"$date": {"$numberLong": "-1"}}, )"
+                             R"("list": [{"$numberLong": "1"}, {"$numberDecimal": "0.1"}]}})").toStdString());
+}
+
 TEST_F(CreateEditorTest, TheUntouchedTemplateInsertsAnEmptyDocument)
 {
     test::wait(editor->handleSave());

@@ -9,8 +9,10 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class QTextLayout;
 class QVBoxLayout;
 
 namespace vorn {
@@ -20,15 +22,51 @@ class HoverTextLabel final : public QLabel {
     Q_OBJECT
 public:
     HoverTextLabel(const QString &text, MongoFormattedColorToken colour, bool selectable, QWidget *parent = nullptr);
+    ~HoverTextLabel() override;
     bool isHovered() const { return hovered_; }
+
+    // Wraps at word boundaries and, for a word longer than the line, inside it, which a QLabel
+    // cannot: the label then lays out, draws and selects its text itself.
+    void setWrapsAnywhere();
+    QString selectedText() const;
+    void setSelection(int start, int length);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The text laid out in lines no wider than `width`; kept until the width, text or font changes.
+    QTextLayout &wrappedLayout(int width) const;
+    int positionAt(QPointF point) const;
+    void copySelection(bool toSelectionClipboard) const;
+
     bool hovered_ = false;
+    bool wrapsAnywhere_ = false;
+    bool selectable_ = false;
+    // Selection as anchor and caret; equal when nothing is selected.
+    int anchor_ = 0;
+    int caret_ = 0;
+    mutable std::unique_ptr<QTextLayout> layout_;
+    mutable int layoutWidth_ = -1;
+    mutable QString layoutSource_;
+    mutable double layoutHeight_ = 0;
+    mutable QSize naturalSize_;
+    mutable QString naturalSizeSource_;
 };
 
 // One plain row: "key:" and the value text in its colour, both selectable.

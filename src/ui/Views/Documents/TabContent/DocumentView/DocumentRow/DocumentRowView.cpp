@@ -245,6 +245,10 @@ void DocumentRowView::resizeEvent(QResizeEvent *event)
 void DocumentRowView::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
+    // Only a change rebuilds the strip: buttons shown under the pointer make Qt send this card
+    // another enter, which would rebuild them again without end.
+    if (isCardHovered_)
+        return;
     isCardHovered_ = true;
     refreshButtons();
 }
@@ -252,6 +256,8 @@ void DocumentRowView::enterEvent(QEnterEvent *event)
 void DocumentRowView::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
+    if (!isCardHovered_)
+        return;
     isCardHovered_ = false;
     refreshButtons();
 }
