@@ -16,6 +16,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include "DeployLink/ClientError.h"
+#include "DeployLink/ConvexClient.h"
+#include "Drivers/Convex/ConvexToken.h"
 
 #include <ostream>
 
@@ -79,6 +81,31 @@ struct ConvexDouble {
 
     // Patches a document's fields (Convex JSON) through the official npm ConvexClient, in a
     // Node process of its own; the event loop keeps running meanwhile. True when it succeeded.
+    // `documents` written into `table` of the deployment, as an outside client writes them.
+    static void addDocuments(const QString &table, DeployLink::ConvexEncodable::List documents, int deployment = 1)
+    {
+        DeployLink::ConvexClient writer(url(deployment));
+        wait(writer.setAdminAuth(adminKey()));
+        wait(writer.mutation<DeployLink::ConvexValue>(QStringLiteral("_system/frontend/addDocument"),
+                                                      DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
+    }
+    // The first ten documents of `table` as an outside client reads them back (the page's reply).
+    static DeployLink::ConvexValue storedDocuments(const QString &table, int deployment = 1)
+    {
+        DeployLink::ConvexClient reader(url(deployment));
+        wait(reader.setAdminAuth(adminKey()));
+        return wait(reader.query<DeployLink::ConvexValue>(
+            QStringLiteral("_system/frontend/paginatedTableDocuments"),
+            DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
+                                        {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    }
+    // A saved connection's token whose one deployment, "dev", is the double's deployment n.
+    static QString devToken(int deployment = 1)
+    {
+        return encodeEmbeddedToken(adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
+                                                .deployments = std::vector{EmbeddedDeployment{QStringLiteral("dev"), QStringLiteral("dev"), 7,
+                                                                                              QStringLiteral("127.0.0.%1").arg(deployment)}}});
+    }
     static bool patchWithOfficialClient(const QString &id, const nlohmann::json &fields, int deployment = 1)
     {
         QProcess node;

@@ -94,22 +94,11 @@ protected:
     static QString convexTable(const char *prefix, DeployLink::ConvexEncodable::List documents)
     {
         const QString table = test::ConvexDouble::unique(prefix);
-        DeployLink::ConvexClient writer(test::ConvexDouble::url(1));
-        test::wait(writer.setAdminAuth(test::ConvexDouble::adminKey()));
-        test::wait(writer.mutation<DeployLink::ConvexValue>(QStringLiteral("_system/frontend/addDocument"),
-                                                            DeployLink::ConvexArguments{{"table", table}, {"documents", std::move(documents)}}));
+        test::ConvexDouble::addDocuments(table, std::move(documents));
         return table;
     }
     // The table's documents as an outside client reads them back (the first ten).
-    static DeployLink::ConvexValue storedDocuments(const QString &table)
-    {
-        DeployLink::ConvexClient reader(test::ConvexDouble::url(1));
-        test::wait(reader.setAdminAuth(test::ConvexDouble::adminKey()));
-        return test::wait(reader.query<DeployLink::ConvexValue>(
-            QStringLiteral("_system/frontend/paginatedTableDocuments"),
-            DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                        {"paginationOpts", DeployLink::ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
-    }
+    static DeployLink::ConvexValue storedDocuments(const QString &table) { return test::ConvexDouble::storedDocuments(table); }
     // The table's documents as an outside client reads them back, by their "label".
     static std::map<QString, DeployLink::ConvexValue> storedByLabel(const QString &table)
     {

@@ -16,8 +16,6 @@
 
 #include "Shared/Palette.h"
 
-#include "DeployLink/ConvexClient.h"
-#include "Drivers/Convex/ConvexToken.h"
 #include "Models/ConnectionInstance.h"
 #include "Utilities/NotificationNames.h"
 
@@ -537,18 +535,10 @@ TEST(TableContentViewControllerConvexTest, TheFilterBarOffersTheFieldsOfATableWi
     IsolatedSettings settings;
     QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
     const QString table = ConvexDouble::unique("fields");
-    DeployLink::ConvexClient writer(ConvexDouble::url(1));
-    wait(writer.setAdminAuth(ConvexDouble::adminKey()));
-    wait(writer.mutation<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/addDocument"),
-        DeployLink::ConvexArguments{{"table", table},
-                                    {"documents", DeployLink::ConvexEncodable::List{DeployLink::ConvexEncodable::Map{{"author", "ada"}, {"body", "hi"}}}}}));
+    ConvexDouble::addDocuments(table, {DeployLink::ConvexEncodable::Map{{"author", "ada"}, {"body", "hi"}}});
     auto connection = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("test"), ConnectionColor::blue,
                                                    ConnectionEnvironment::local, std::nullopt);
-    connection->setPassword(encodeEmbeddedToken(
-        ConvexDouble::adminKey(), {.projectId = 7, .projectName = QStringLiteral("Shop"),
-                                   .deployments = std::vector{EmbeddedDeployment{QStringLiteral("dev"), QStringLiteral("dev"), 7,
-                                                                                 QStringLiteral("127.0.0.1")}}}));
+    connection->setPassword(ConvexDouble::devToken());
     const auto instance = instanceOf(connection);
     wait(instance->connect());
     ASSERT_TRUE(instance->isReady());

@@ -3,8 +3,6 @@
 #include "Views/Documents/RightSidebar/RowDetailSidebarViewController.h"
 
 #include "Database/DecimalNumber.h"
-#include "DeployLink/ConvexClient.h"
-#include "Drivers/Convex/ConvexToken.h"
 #include "Models/AppViewModel.h"
 #include "Utilities/NotificationNames.h"
 
@@ -597,21 +595,12 @@ TEST(RowDetailConvexTest, SavedFieldsKeepTheirValueTypes)
     IsolatedSettings settings;
     QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
     const QString table = ConvexDouble::unique("side");
-    DeployLink::ConvexClient client(ConvexDouble::url(1));
-    wait(client.setAdminAuth(ConvexDouble::adminKey()));
-    wait(client.mutation<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/addDocument"),
-        DeployLink::ConvexArguments{{"table", table},
-                                    {"documents", ConvexEncodable::List{ConvexEncodable::Map{
-                                                      {"w", 3.0}, {"n", std::int64_t(1)}, {"meta", ConvexEncodable::Map{{"a", 1.0}}}}}}}));
+    ConvexDouble::addDocuments(table, {ConvexEncodable::Map{{"w", 3.0}, {"n", std::int64_t(1)}, {"meta", ConvexEncodable::Map{{"a", 1.0}}}}});
 
     NotificationCenter center;
     auto connection = std::make_shared<Connection>(DatabaseType::convex, QString(), QStringLiteral("test"), ConnectionColor::blue,
                                                    ConnectionEnvironment::local, std::nullopt);
-    connection->setPassword(encodeEmbeddedToken(
-        ConvexDouble::adminKey(),
-        {.projectId = 7, .projectName = QStringLiteral("Shop"),
-         .deployments = std::vector{EmbeddedDeployment{QStringLiteral("dev"), QStringLiteral("dev"), 7, QStringLiteral("127.0.0.1")}}}));
+    connection->setPassword(ConvexDouble::devToken());
     DatabaseService::Dependencies services{.analytics = AnalyticsService::shared(),
                                            .makeDriver = [](DatabaseType engine) { return DatabaseDriverFactory::createDriver(engine); },
                                            .notificationCenter = &center};
@@ -647,10 +636,7 @@ TEST(RowDetailConvexTest, SavedFieldsKeepTheirValueTypes)
         EXPECT_FALSE(window.sidebar->saveError()) << window.sidebar->saveError().value_or("").toStdString();
     }
 
-    const auto stored = wait(client.query<DeployLink::ConvexValue>(
-        QStringLiteral("_system/frontend/paginatedTableDocuments"),
-        DeployLink::ConvexArguments{{"table", table}, {"filters", ""},
-                                    {"paginationOpts", ConvexEncodable::Map{{"cursor", std::nullopt}, {"numItems", 10.0}}}}));
+    const auto stored = ConvexDouble::storedDocuments(table);
     const auto *page = stored["page"];
     ASSERT_TRUE(page && page->arrayValue() && page->arrayValue()->size() == 1) << stored.description();
     const auto &document = page->arrayValue()->front();
