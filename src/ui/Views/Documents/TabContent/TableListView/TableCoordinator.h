@@ -73,6 +73,9 @@ public:
     struct GridColumn {
         QString name;
         QString dataType;
+        // How many earlier columns of the result share the name: the cells shown are this
+        // column's own, not the first one's of that name.
+        qsizetype occurrence = 0;
     };
 
     static constexpr int paddingRowCount = 3;
