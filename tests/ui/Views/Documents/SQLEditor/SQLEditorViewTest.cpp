@@ -18,6 +18,7 @@
 #include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
@@ -264,6 +265,25 @@ TEST_F(SQLEditorViewTest, ColumnsOfOneNameShowAndCopyTheirOwnCells)
     EXPECT_EQ(copiedAs(QStringLiteral("INSERT Statement")),
               QStringLiteral("INSERT INTO \"SQL Query Result\" (\"id\", \"name\", \"id\", \"customer_id\", \"name\") VALUES (1, 'Ann', 7, 1, 'Desk');\n"
                              "INSERT INTO \"SQL Query Result\" (\"id\", \"name\", \"id\", \"customer_id\", \"name\") VALUES (1, 'Ann', 8, 1, NULL);"));
+}
+
+// A query result has no host to query it again sorted: a header click sorts nothing, so no
+// header shows a chevron and the rows stay as they came.
+TEST_F(SQLEditorViewTest, AResultHeaderClickShowsNoSortChevron)
+{
+    open();
+    run(QStringLiteral("SELECT g, 10 - g AS h FROM generate_series(1, 3) g"));
+    ASSERT_TRUE(settled());
+    ASSERT_NE(view->resultGrid(), nullptr);
+    TableCoordinator *grid = view->resultGrid()->coordinator();
+    QHeaderView *header = grid->headerView();
+    const QPoint middle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->headerCell(0)->getSortIcon(), nullptr);
+    EXPECT_EQ(grid->headerCell(1)->getSortIcon(), nullptr);
+    EXPECT_EQ(grid->sortColumn(), std::nullopt);
+    EXPECT_EQ(grid->data(grid->index(0, 1), Qt::DisplayRole), QStringLiteral("9"));
 }
 
 TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardClearsTheSummaryAndKeepsTheText)

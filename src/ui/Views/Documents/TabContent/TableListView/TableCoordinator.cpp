@@ -785,6 +785,10 @@ void TableCoordinator::showSort(std::optional<QString> column, bool ascending)
 
 void TableCoordinator::sortTableData(const QString &column)
 {
+    // The grid never reorders rows itself: without a host to re-query (a query result) a click
+    // sorts nothing, and a chevron would say it did.
+    if (!onSort_)
+        return;
     if (sortColumn_ == column) {
         if (sortAscending_) {
             sortAscending_ = false;

@@ -120,6 +120,8 @@ public:
     std::pair<std::optional<QString>, bool> resolveHeaderInfo(const QString &identifier, const std::optional<QString> &dataType) const;
     void refreshColumnHeadersFromSchema();
     void updateTableHeaders();
+    // A header click: the next step of the sort cycle, handed to the host to re-query; nothing
+    // where no host sorts.
     void sortTableData(const QString &column);
     // Shows the sort the rows were loaded with, without loading (none after a query of the bar).
     void showSort(std::optional<QString> column, bool ascending);
