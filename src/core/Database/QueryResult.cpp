@@ -61,6 +61,30 @@ std::optional<QueryRowInfo> QueryResult::value(qsizetype row, const QString &col
     return rows.at(row).cell(column);
 }
 
+std::optional<QueryRowInfo> QueryResult::value(qsizetype row, const QString &column, qsizetype occurrence) const
+{
+    if (row < 0 || row >= rows.size())
+        return std::nullopt;
+    return rows.at(row).cell(column, occurrence);
+}
+
+std::optional<QueryRowInfo> QueryResult::valueAt(qsizetype row, qsizetype column) const
+{
+    if (column < 0 || column >= columns.size())
+        return std::nullopt;
+    return value(row, columns.at(column).name, occurrence(column));
+}
+
+qsizetype QueryResult::occurrence(qsizetype column) const
+{
+    if (column < 0 || column >= columns.size())
+        return 0;
+    qsizetype earlier = 0;
+    for (qsizetype c = 0; c < column; ++c)
+        earlier += columns.at(c).name == columns.at(column).name;
+    return earlier;
+}
+
 std::optional<DatabaseValue> QueryResult::rawValue(qsizetype row, const QString &column) const
 {
     if (row < 0 || row >= rawRows.size())
@@ -72,6 +96,15 @@ const QueryColumnInfo *QueryResult::column(const QString &named) const
 {
     for (const QueryColumnInfo &info : columns) {
         if (info.name == named)
+            return &info;
+    }
+    return nullptr;
+}
+
+const QueryColumnInfo *QueryResult::column(const QString &named, qsizetype occurrence) const
+{
+    for (const QueryColumnInfo &info : columns) {
+        if (info.name == named && occurrence-- == 0)
             return &info;
     }
     return nullptr;

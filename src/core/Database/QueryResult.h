@@ -83,10 +83,19 @@ struct QueryResult {
 
     // The cell at that row and exact column name, or none.
     std::optional<QueryRowInfo> value(qsizetype row, const QString &column) const;
+    // The same for the `occurrence`-th (from 0) column of that name: where two columns share a
+    // name (a join's two ids), each has cells of its own.
+    std::optional<QueryRowInfo> value(qsizetype row, const QString &column, qsizetype occurrence) const;
+    // The cell at that row of columns[column], or none.
+    std::optional<QueryRowInfo> valueAt(qsizetype row, qsizetype column) const;
+    // How many of the columns before columns[column] have its name.
+    qsizetype occurrence(qsizetype column) const;
     // None past the last raw row, for a missing key and for a key stored with no value.
     std::optional<DatabaseValue> rawValue(qsizetype row, const QString &column) const;
     // The first column of that exact name, or null. Points into this result.
     const QueryColumnInfo *column(const QString &named) const;
+    // The `occurrence`-th (from 0) column of that exact name, or null.
+    const QueryColumnInfo *column(const QString &named, qsizetype occurrence) const;
     // "_id", then "id", then the first column, whichever cell has a value (null counts);
     // none when none has.
     std::optional<DatabaseRecordID> recordID(qsizetype row) const;

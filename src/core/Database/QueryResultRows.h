@@ -90,7 +90,8 @@ private:
 // A result row: a map from key to cell. A row of a driver's result reads its cells from the
 // result's store when asked (nothing per row is kept), or from the result's lazy rows (made when
 // first read); a row made by hand, or changed, keeps its own cells (a QueryRowMap). Cells are
-// handed out by value. The interface follows QHash's where the two meet.
+// handed out by value. Where the keys repeat a name, each of its cells is read by occurrence and
+// the row as a map holds the first. The interface follows QHash's where the two meet.
 template <typename T>
 class ResultRow {
 public:
@@ -124,7 +125,7 @@ public:
             return cells().size();
         qsizetype present = 0;
         for (qsizetype c = 0; c < store_->columnCount(); ++c)
-            present += listed(c);
+            present += entry(c);
         return present;
     }
     qsizetype count() const { return size(); }
@@ -139,6 +140,20 @@ public:
         }
         const qsizetype column = storeColumn(key);
         if (column < 0)
+            return std::nullopt;
+        return detail::StoreCell<T>::read(*store_, row_, column);
+    }
+    // The cell of the `occurrence`-th (from 0) key named `key`, or none.
+    std::optional<T> cell(QStringView key, qsizetype occurrence) const
+    {
+        if (occurrence == 0)
+            return cell(key);
+        if (!store_) {
+            const T *found = cells().cell(key, occurrence);
+            return found ? std::optional<T>(*found) : std::nullopt;
+        }
+        const qsizetype column = store_->keys()->indexOf(key, occurrence);
+        if (column < 0 || !listed(column))
             return std::nullopt;
         return detail::StoreCell<T>::read(*store_, row_, column);
     }
@@ -196,7 +211,7 @@ public:
         }
         void skipAbsent()
         {
-            while (position_ < row_->store_->columnCount() && !row_->listed(position_))
+            while (position_ < row_->store_->columnCount() && !row_->entry(position_))
                 ++position_;
         }
         const ResultRow *row_ = nullptr;
@@ -235,6 +250,8 @@ private:
     // The cells of a row that reads no store.
     const QueryRowMap<T> &cells() const { return lazy_ ? lazy_->row(row_) : own_; }
     bool listed(qsizetype column) const { return detail::StoreCell<T>::listed(store_->state(row_, column)); }
+    // A listed cell the row shows as a map: not a repeat of an earlier key.
+    bool entry(qsizetype column) const { return listed(column) && !store_->keys()->isRepeat(column); }
     // The store column of a listed cell, or -1.
     qsizetype storeColumn(QStringView key) const
     {

@@ -26,7 +26,7 @@ public:
     const QString &at(qsizetype position) const { return names_.at(position); }
     const QList<QString> &names() const { return names_; }
 
-    // The position of `key`, or -1.
+    // The position of `key`, or -1; a repeated key answers with its first position.
     qsizetype indexOf(QStringView key) const
     {
         if (positions_.isEmpty()) {
@@ -39,17 +39,45 @@ public:
         return positions_.value(key.toString(), -1);
     }
 
+    // The position of the `occurrence`-th (from 0) appearance of `key`, or -1.
+    qsizetype indexOf(QStringView key, qsizetype occurrence) const
+    {
+        if (occurrence == 0 || !hasRepeats_)
+            return occurrence == 0 ? indexOf(key) : -1;
+        for (qsizetype i = 0; i < names_.size(); ++i) {
+            if (names_.at(i) == key && occurrence-- == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    // Whether the key at `position` repeats an earlier one.
+    bool isRepeat(qsizetype position) const
+    {
+        return hasRepeats_ && position < names_.size() && indexOf(names_.at(position)) != position;
+    }
+
     // The position of `key`, added at the end when new.
     qsizetype add(const QString &key)
     {
         if (const qsizetype existing = indexOf(key); existing >= 0)
             return existing;
+        return append(key);
+    }
+
+    // Adds `key` at the end even when it is there already: a result may have two columns of one
+    // name, each with its own cells. Lookups by key find the first.
+    qsizetype append(const QString &key)
+    {
+        hasRepeats_ = hasRepeats_ || indexOf(key) >= 0;
         names_.append(key);
         if (!positions_.isEmpty()) {
-            positions_.insert(key, names_.size() - 1);
+            positions_.insert(key, positions_.value(key, names_.size() - 1));
         } else if (names_.size() > linearSearchLimit) {
-            for (qsizetype i = 0; i < names_.size(); ++i)
-                positions_.insert(names_.at(i), i);
+            for (qsizetype i = 0; i < names_.size(); ++i) {
+                if (!positions_.contains(names_.at(i)))
+                    positions_.insert(names_.at(i), i);
+            }
         }
         return names_.size() - 1;
     }
@@ -59,6 +87,7 @@ private:
     static constexpr qsizetype linearSearchLimit = 12;
     QList<QString> names_;
     QHash<QString, qsizetype> positions_;
+    bool hasRepeats_ = false;
 };
 
 // What a row's iterator over its cells declares.

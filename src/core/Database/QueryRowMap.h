@@ -18,7 +18,9 @@ namespace vorn {
 // with the other rows of its result. A driver makes the keys once per result and each row with
 // them; a row that gets a key its keys lack takes a copy of them first (copy on write), so
 // document rows with keys of their own still work. Iteration gives the present entries in key
-// order. The interface follows QHash's where the two meet.
+// order. Where the keys repeat a name (two columns of one name) each position keeps its own cell,
+// read by occurrence; as a map the row holds the first. The interface follows QHash's where the
+// two meet.
 template <typename T>
 class QueryRowMap {
 public:
@@ -49,7 +51,7 @@ public:
         const auto index = static_cast<std::size_t>(position);
         if (index >= cells_.size())
             cells_.resize(index + 1);
-        if (!cells_[index])
+        if (!cells_[index] && !isRepeat(position))
             ++count_;
         cells_[index].emplace(std::move(value));
     }
@@ -79,6 +81,14 @@ public:
         if (!keys_)
             return nullptr;
         const qsizetype position = keys_->indexOf(key);
+        if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() || !cells_[position])
+            return nullptr;
+        return &*cells_[position];
+    }
+    // The cell of the `occurrence`-th (from 0) key named `key`, or null.
+    const T *cell(QStringView key, qsizetype occurrence) const
+    {
+        const qsizetype position = keys_ ? keys_->indexOf(key, occurrence) : -1;
         if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() || !cells_[position])
             return nullptr;
         return &*cells_[position];
@@ -125,7 +135,7 @@ public:
         const_iterator(const QueryRowMap *row, std::size_t index) : row_(row), index_(index) { skipAbsent(); }
         void skipAbsent()
         {
-            while (index_ < row_->cells_.size() && !row_->cells_[index_])
+            while (index_ < row_->cells_.size() && (!row_->cells_[index_] || row_->isRepeat(qsizetype(index_))))
                 ++index_;
         }
         const QueryRowMap *row_ = nullptr;
@@ -150,11 +160,21 @@ public:
         return const_iterator(this, static_cast<std::size_t>(keys_->indexOf(key)));
     }
     QList<QString> keys() const { return QList<QString>(keyBegin(), keyEnd()); }
+    // Every present cell in key order, the cells of a repeated key included: f(key, cell).
+    template <typename F>
+    void forEachCell(F &&f) const
+    {
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            if (cells_[i])
+                f(keys_->at(qsizetype(i)), *cells_[i]);
+        }
+    }
 
     // Same entries, whatever the key order or sharing.
     friend bool operator==(const QueryRowMap &a, const QueryRowMap &b) { return sameEntries(a, b); }
 
 private:
+    bool isRepeat(qsizetype position) const { return keys_ && keys_->isRepeat(position); }
     // Keys this row may change: its own, copied from the shared ones on first change.
     QueryRowKeys &ownKeys()
     {

@@ -10,11 +10,12 @@ namespace vorn {
 
 namespace {
 
+// A key a column, at the column's place: two columns of one name keep a cell each.
 std::shared_ptr<const QueryRowKeys> keysOf(const QList<CachedQueryData::Column> &columns)
 {
     auto keys = std::make_shared<QueryRowKeys>();
     for (const CachedQueryData::Column &column : columns)
-        keys->add(column.name);
+        keys->append(column.name);
     return keys;
 }
 
@@ -305,6 +306,18 @@ CachedQueryData CachedQueryData::from(const QueryResult &result)
     for (const QueryColumnInfo &column : result.columns)
         cached.columns.append({column.name, column.dataType, column.format, column.index});
     const auto keys = keysOf(cached.columns);
+    const auto textOf = [](const DatabaseValue &value) -> std::optional<QString> {
+        if (value.isNull())
+            return std::nullopt;
+        if (auto text = value.stringValue())
+            return text;
+        return value.description();
+    };
+    // The row as a map gives the first column of a name; the later ones are read by place.
+    std::vector<qsizetype> repeats;
+    for (qsizetype c = 0; c < result.columns.size(); ++c)
+        if (result.occurrence(c) > 0)
+            repeats.push_back(c);
     const qsizetype count = std::min(result.rows.size(), maximumRows);
     cached.rows.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
@@ -315,13 +328,11 @@ CachedQueryData CachedQueryData::from(const QueryResult &result)
             const std::optional<DatabaseValue> &value = cell.value().value;
             if (!value)
                 continue;
-            std::optional<QString> text;
-            if (!value->isNull()) {
-                text = value->stringValue();
-                if (!text)
-                    text = value->description();
-            }
-            setCell(stored, *keys, cell.key(), std::move(text), guess);
+            setCell(stored, *keys, cell.key(), textOf(*value), guess);
+        }
+        for (const qsizetype c : repeats) {
+            if (const auto cell = result.valueAt(i, c); cell && cell->value)
+                stored.setAt(c, textOf(*cell->value));
         }
     }
     return cached;
@@ -332,13 +343,12 @@ QueryResult CachedQueryData::toQueryResult() const
     QueryResult result;
     result.columns.reserve(columns.size());
     const auto keys = keysOf(columns);
-    // The labels of each key; the first column of a name gives them.
+    // The labels of each key: its column's.
     QList<const Column *> labels(keys->size(), nullptr);
-    for (const Column &column : columns) {
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const Column &column = columns.at(c);
         result.columns.append({column.name, column.dataType, column.format, column.index});
-        const qsizetype position = keys->indexOf(column.name);
-        if (!labels[position])
-            labels[position] = &column;
+        labels[c] = &column;
     }
     const QString textType = QStringLiteral("text");
     QList<QueryRow> restored;
@@ -351,21 +361,21 @@ QueryResult CachedQueryData::toQueryResult() const
         RawQueryRow &values = raw.emplace_back(keys);
         present.assign(size_t(keys->size()), false);
         qsizetype guess = 0;
-        for (auto cell = row.begin(); cell != row.end(); ++cell) {
-            const qsizetype position = positionOf(*keys, cell.key(), guess);
+        row.forEachCell([&](const QString &key, const std::optional<QString> &text) {
+            const qsizetype position = positionOf(*keys, key, guess);
             if (position >= 0)
                 present[size_t(position)] = true;
             const Column *column = position >= 0 ? labels[position] : nullptr;
             QueryRowInfo info{.value = DatabaseValue(),
                               .dataType = column ? column->dataType : textType,
                               .format = column ? column->format : std::nullopt};
-            if (const std::optional<QString> &text = cell.value()) {
+            if (text) {
                 info.value = DatabaseValue::ofString(*text);
                 qsizetype rawGuess = guess;
-                setCell(values, *keys, cell.key(), info.value, rawGuess);
+                setCell(values, *keys, key, info.value, rawGuess);
             }
-            setCell(cells, *keys, cell.key(), std::move(info), guess);
-        }
+            setCell(cells, *keys, key, std::move(info), guess);
+        });
         // A column the row has no member for held a cell without a value (PostgreSQL reads NULL
         // so): it comes back as one, not as no cell, so the grid shows it as it showed it live.
         for (qsizetype position = 0; position < keys->size(); ++position) {
@@ -404,17 +414,18 @@ std::optional<QString> CachedQueryData::jsonText() const
     for (qsizetype r = 0; r < rows.size(); ++r) {
         out += r ? QLatin1String(",{") : QLatin1String("{");
         bool first = true;
-        for (auto cell = rows[r].begin(); cell != rows[r].end(); ++cell) {
+        // Two columns of one name write a member each, in column order, as they are read back.
+        rows[r].forEachCell([&](const QString &key, const std::optional<QString> &text) {
             if (!first)
                 out += u',';
             first = false;
-            appendJSONString(out, cell.key());
+            appendJSONString(out, key);
             out += u':';
-            if (const std::optional<QString> &text = cell.value())
+            if (text)
                 appendJSONString(out, *text);
             else
                 out += QLatin1String("null");
-        }
+        });
         out += u'}';
     }
     out += QLatin1String("]}");

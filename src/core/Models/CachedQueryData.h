@@ -23,7 +23,8 @@ struct CachedQueryData {
         qint64 index = 0;
         friend bool operator==(const Column &, const Column &) = default;
     };
-    // Column name to the cell's text; a present entry with no text is a null cell.
+    // Column name to the cell's text; a present entry with no text is a null cell. Two columns of
+    // one name keep a cell each, at their places.
     using Row = QueryRowMap<std::optional<QString>>;
 
     static constexpr qsizetype maximumRows = 500;
@@ -39,7 +40,8 @@ struct CachedQueryData {
     // no member for; raw rows leave both out; totalCount is the number of rows.
     QueryResult toQueryResult() const;
 
-    // {"columns":[{"name","dataType","format"?,"index"}],"rows":[{name:text|null}]}.
+    // {"columns":[{"name","dataType","format"?,"index"}],"rows":[{name:text|null}]}; a repeated
+    // column name gives a member for each of its columns, in column order.
     std::optional<QString> jsonText() const;
     // None for text that is not this record, with every member but "format" of its type.
     static std::optional<CachedQueryData> fromJSONText(QStringView text);

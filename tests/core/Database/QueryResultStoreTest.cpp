@@ -180,5 +180,42 @@ TEST(QueryResultStoreTest, ChangingACopyLeavesTheStoreAndOtherCopiesAsTheyWere)
     EXPECT_EQ(original.rawRows[2], (RawQueryRow{{"a", DatabaseValue::ofInt64(2)}, {"b", DatabaseValue::ofString("x")}}));
 }
 
+// Columns of one name (a join's two ids) each keep their cells, also past the keys looked up by
+// hash and in a row changed into cells of its own; as a map a row holds the first of them.
+TEST(QueryResultStoreTest, ColumnsOfOneNameKeepTheirOwnCells)
+{
+    for (const int before : {0, 13}) {
+        auto keys = std::make_shared<QueryRowKeys>();
+        QList<QueryColumnInfo> columns;
+        for (int i = 0; i < before; ++i)
+            columns.append({.name = QStringLiteral("p%1").arg(i)});
+        columns.append({.name = "id"});
+        columns.append({.name = "name"});
+        columns.append({.name = "id"});
+        for (const QueryColumnInfo &column : columns)
+            keys->append(column.name);
+        auto store = std::make_shared<QueryResultStore>(keys, QList<QueryResultStore::Labels>(keys->size(), {"int4", "text"}),
+                                                        QueryResultStore::Labels{"nil", std::nullopt});
+        store->appendRow();
+        store->setInteger(before, 1, Kind::Int64);
+        store->setText(before + 1, "Ann", 3);
+        store->setInteger(before + 2, 7, Kind::Int64);
+        QueryResult result = QueryResult::fromStore(columns, store);
+        SCOPED_TRACE(before);
+
+        EXPECT_EQ(result.valueAt(0, before)->value, DatabaseValue::ofInt64(1));
+        EXPECT_EQ(result.valueAt(0, before + 2)->value, DatabaseValue::ofInt64(7));
+        EXPECT_EQ(result.value(0, "id")->value, DatabaseValue::ofInt64(1));
+        EXPECT_EQ(result.rawValue(0, "id"), DatabaseValue::ofInt64(1));
+        EXPECT_EQ(result.rawRows[0].keys(), (QList<QString>{"id", "name"}));
+        EXPECT_FALSE(result.value(0, "id", 2));
+
+        result.rows[0].insert("name", QueryRowInfo{.value = DatabaseValue::ofString("Bo")});
+        EXPECT_EQ(result.valueAt(0, before + 2)->value, DatabaseValue::ofInt64(7));
+        EXPECT_EQ(result.valueAt(0, before + 1)->value, DatabaseValue::ofString("Bo"));
+        EXPECT_EQ(result.rows[0].size(), 2);
+    }
+}
+
 } // namespace
 } // namespace vorn

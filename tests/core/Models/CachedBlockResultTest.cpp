@@ -104,6 +104,33 @@ TEST(CachedBlockResultTest, RestoringLabelsMembersOfNoColumnAsText)
     EXPECT_EQ(restored.value(0, QStringLiteral("extra"))->format, std::nullopt);
 }
 
+// A join's two ids are kept and restored each with its own cells and type.
+TEST(CachedBlockResultTest, ColumnsOfOneNameComeBackWithTheirOwnCells)
+{
+    QueryResult result;
+    result.columns = {{QStringLiteral("id"), QStringLiteral("int4"), std::nullopt, 0},
+                      {QStringLiteral("name"), QStringLiteral("text"), std::nullopt, 1},
+                      {QStringLiteral("id"), QStringLiteral("int8"), std::nullopt, 2}};
+    auto keys = std::make_shared<QueryRowKeys>();
+    for (const QueryColumnInfo &column : result.columns)
+        keys->append(column.name);
+    QueryRow row(keys);
+    row.setAt(0, QueryRowInfo{.value = DatabaseValue::ofInt(1), .dataType = QStringLiteral("int4")});
+    row.setAt(1, QueryRowInfo{.value = DatabaseValue::ofString(QStringLiteral("Ann")), .dataType = QStringLiteral("text")});
+    row.setAt(2, QueryRowInfo{.value = DatabaseValue::ofInt(7), .dataType = QStringLiteral("int8")});
+    result.rows = QueryRows{row};
+    result.totalCount = 1;
+    NotebookBlock block(QUuid::createUuid(), NotebookBlockKind::query, 0);
+    block.saveCachedResult(CachedQueryData::from(result));
+
+    const QueryResult restored = block.cachedQueryData()->toQueryResult();
+    ASSERT_EQ(restored.columns.size(), 3);
+    EXPECT_EQ(restored.valueAt(0, 0)->value, DatabaseValue::ofString(QStringLiteral("1")));
+    EXPECT_EQ(restored.valueAt(0, 2)->value, DatabaseValue::ofString(QStringLiteral("7")));
+    EXPECT_EQ(restored.valueAt(0, 2)->dataType, QStringLiteral("int8"));
+    EXPECT_EQ(restored.rawValue(0, QStringLiteral("id")), DatabaseValue::ofString(QStringLiteral("1")));
+}
+
 TEST(CachedBlockResultTest, UnreadableTextsReadAsNoCache)
 {
     NotebookBlock block(QUuid::createUuid(), NotebookBlockKind::chart, 0);

@@ -29,15 +29,14 @@ void Statement::begin(MYSQL_RES *result)
     columns_.reserve(count_);
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
-    // Result column to store column; -1 for a repeated name, whose first column holds the key.
+    // Result column to store column, one each: two columns of one name (a join's two ids) each
+    // keep their own cells.
     positions_.assign(count_, -1);
     for (unsigned i = 0; i < count_; ++i) {
         const QString name = QString::fromUtf8(fields_[i].name, fields_[i].name_length);
         columns_.append({name, MySQLValues::typeName(fields_[i].type), std::nullopt, qint64(i)});
-        if (firstField(fields_, i, name) < 0) {
-            positions_[i] = keys->add(name);
-            labels.append(MySQLValues::labels(fields_[i]));
-        }
+        positions_[i] = keys->append(name);
+        labels.append(MySQLValues::labels(fields_[i]));
     }
     store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
 }

@@ -24,7 +24,8 @@ using MySQLResult = std::unique_ptr<MYSQL_RES, MySQLResultDeleter>;
 namespace MySQLResultBuilder {
 
 // A statement's result, built row by row as the rows arrive: the result's columns typed by their
-// protocol names; no columns when it has no row. A repeated name keeps its first column.
+// protocol names; no columns when it has no row. Each of several columns of one name keeps its
+// cells, read by occurrence; by name alone a row gives the first.
 class Statement {
 public:
     // Null: a statement without a result set.

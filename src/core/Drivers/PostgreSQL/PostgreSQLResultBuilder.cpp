@@ -12,7 +12,6 @@ struct PostgreSQLResultBuilder::Rows::Column {
     Oid type;
     QString cellLabel;
     std::optional<QString> format;
-    bool keeps;
 };
 
 PostgreSQLResultBuilder::Rows::Rows() = default;
@@ -90,21 +89,17 @@ void PostgreSQLResultBuilder::Rows::start(const PGresult *result)
         const QString name = QString::fromUtf8(PQfname(result, c));
         const Oid type = PQftype(result, c);
         const QString format = PQfformat(result, c) == 1 ? QStringLiteral("binary") : QStringLiteral("text");
-        bool keeps = true;
-        for (const Column &earlier : columns_)
-            keeps = keeps && earlier.name != name;
-        columns_.push_back({name, type, PostgreSQLValueDecoder::cellLabel(type), format, keeps});
+        columns_.push_back({name, type, PostgreSQLValueDecoder::cellLabel(type), format});
         infos_.append(QueryColumnInfo{name, PostgreSQLTypeNames::sqlName(type), format, c});
     }
 
-    // One store for the rows and the raw rows, keyed by the kept columns' names.
+    // One store for the rows and the raw rows, a store column for each result column: two
+    // columns of one name (a join's two ids) each keep their own cells.
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
     positions_.assign(size_t(columnCount), -1);
     for (int c = 0; c < columnCount; ++c) {
-        if (!columns_[size_t(c)].keeps)
-            continue;
-        positions_[size_t(c)] = keys->add(columns_[size_t(c)].name);
+        positions_[size_t(c)] = keys->append(columns_[size_t(c)].name);
         labels.append({columns_[size_t(c)].cellLabel, columns_[size_t(c)].format});
     }
     store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels),

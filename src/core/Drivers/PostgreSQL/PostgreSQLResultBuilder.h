@@ -15,8 +15,8 @@ namespace vorn {
 class PostgreSQLLocalZone;
 
 // One statement's rows as a QueryResult: columns from the result's description when it has
-// rows (none otherwise), every cell decoded, rows keyed by column name (the first of several
-// columns of one name keeps the key).
+// rows (none otherwise), every cell decoded, rows keyed by column name (each of several columns
+// of one name keeps its cells, read by occurrence; by name alone a row gives the first).
 class PostgreSQLResultBuilder {
 public:
     static QueryResult build(const PGresult *result);

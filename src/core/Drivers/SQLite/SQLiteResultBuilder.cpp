@@ -21,14 +21,15 @@ QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const Declared
     const QString text = QStringLiteral("TEXT");
     QList<QueryColumnInfo> columns;
     columns.reserve(count - first);
-    // One set of keys for every row; a repeated name keeps its last cell, as a map would.
+    // One set of keys for every row, a key for each column: two columns of one name (a join's
+    // two ids) each keep their own cells.
     auto keys = std::make_shared<QueryRowKeys>();
     std::vector<qsizetype> positions;
     positions.reserve(size_t(count - first));
     for (int i = first; i < count; ++i) {
         const QString name = statement.columnName(i);
         columns.append(QueryColumnInfo{name, types.value(name, text), std::nullopt, i - first});
-        positions.push_back(keys->add(name));
+        positions.push_back(keys->append(name));
     }
     QList<QueryResultStore::Labels> labels(keys->size());
     for (qsizetype i = 0; i < columns.size(); ++i)

@@ -499,6 +499,8 @@ TEST_F(PostgreSQLDriverTest, RawQueryResultShapes)
     EXPECT_EQ(dup.columns[1].index, 1);
     EXPECT_EQ(dup.rows[0].size(), 2);
     EXPECT_EQ(dup.rawValue(0, QStringLiteral("a")), DatabaseValue::ofInt64(1));
+    // By name the first; each column of the name keeps its own cell.
+    EXPECT_EQ(dup.valueAt(0, 1)->value, DatabaseValue::ofInt64(2));
     const auto null = dup.value(0, QStringLiteral("n"));
     ASSERT_TRUE(null.has_value());
     EXPECT_FALSE(null->value.has_value());

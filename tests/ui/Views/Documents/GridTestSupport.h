@@ -51,19 +51,18 @@ private:
 inline QueryResult page(const QList<std::pair<QString, QString>> &columns, const QList<QList<std::optional<DatabaseValue>>> &rows)
 {
     QueryResult result;
-    QList<QString> names;
+    // A key a column, as a driver keeps them: a repeated column name has cells of its own.
+    auto keys = std::make_shared<QueryRowKeys>();
     for (qsizetype i = 0; i < columns.size(); ++i) {
         result.columns << QueryColumnInfo{columns.at(i).first, columns.at(i).second, std::nullopt, i};
-        names << columns.at(i).first;
+        keys->append(columns.at(i).first);
     }
-    auto keys = std::make_shared<const QueryRowKeys>(names);
     for (const auto &values : rows) {
         QueryRow row(keys);
         RawQueryRow raw(keys);
-        // By name: a repeated column name holds one cell, the last given.
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            row.insert(columns.at(i).first, QueryRowInfo{.value = values.value(i), .dataType = columns.at(i).second});
-            raw.insert(columns.at(i).first, values.value(i));
+            row.setAt(i, QueryRowInfo{.value = values.value(i), .dataType = columns.at(i).second});
+            raw.setAt(i, values.value(i));
         }
         result.rows.append(row);
         result.rawRows.append(raw);

@@ -425,6 +425,24 @@ TEST_F(TableCoordinatorTest, DraggedWidthsAndOrderComeBackForTheSameKey)
     EXPECT_EQ(relaunched.table()->horizontalHeader()->sectionSize(relaunched.coordinator->columnIndex(QStringLiteral("name"))), 251);
 }
 
+// A stored order places every column of a repeated name, and each keeps its own cells.
+TEST_F(TableCoordinatorTest, AStoredOrderKeepsEveryColumnOfOneName)
+{
+    const QueryResult joined = page({{"id", "integer"}, {"name", "text"}, {"id", "integer"}}, {{integer(1), text("Ann"), integer(7)}});
+    {
+        ShownGrid grid({.queryResult = joined, .tableName = QStringLiteral("joined")});
+        grid.table()->horizontalHeader()->moveSection(1, 0);
+    }
+    ShownGrid again({.queryResult = joined, .tableName = QStringLiteral("joined")});
+    ASSERT_EQ(visualNames(*again.coordinator), (QStringList{"name", "id", "id"}));
+    QStringList shown;
+    for (int visual = 0; visual < 3; ++visual) {
+        const int logical = again.table()->horizontalHeader()->logicalIndex(visual);
+        shown << again.coordinator->data(again.coordinator->index(0, logical), Qt::DisplayRole).toString();
+    }
+    EXPECT_EQ(shown, (QStringList{"Ann", "1", "7"}));
+}
+
 TEST_F(TableCoordinatorTest, TwoGridsIgnoreEachOthersRequests)
 {
     TableModificationTracker first;
@@ -513,7 +531,7 @@ TEST_F(TableCoordinatorTest, OddPagesShowWhatTheyHold)
     grid.click(1, 0);
     grid.click(2, 0, Qt::ShiftModifier);
     grid.coordinator->copyRowsAsCSVWithHeader();
-    EXPECT_EQ(QApplication::clipboard()->text(), "id,name,name,extra\n2,d,d,e");
+    EXPECT_EQ(QApplication::clipboard()->text(), "id,name,name,extra\n2,c,d,e");
     // A read-only column edits, but typing changes nothing.
     grid.click(1, 0);
     grid.doubleClick(1, 0);

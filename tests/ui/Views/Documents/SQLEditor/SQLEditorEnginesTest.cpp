@@ -71,6 +71,40 @@ TEST(SQLEditorSQLite, RunsCompletesAndStopsAtTheFailingStatement)
     EXPECT_FALSE(columns.contains(QStringLiteral("ArtistId")));
 }
 
+// A new query tab's view over `chinook`, shown.
+std::unique_ptr<SQLEditorView> shownEditor(test::ChinookTab &chinook)
+{
+    chinook.instance->createSQLEditorTab();
+    auto view = std::make_unique<SQLEditorView>(chinook.instance, SQLEditorAI{});
+    view->resize(900, 600);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    return view;
+}
+
+// Columns of one name each show and copy their own cells: the first is not read twice, nor the
+// last.
+TEST(SQLEditorSQLite, ColumnsOfOneNameShowAndCopyTheirOwnCells)
+{
+    test::ChinookTab chinook;
+    const auto shown = shownEditor(chinook);
+    SQLEditorView &view = *shown;
+    view.setSqlQuery(QStringLiteral("SELECT g.GenreId AS id, g.Name, m.MediaTypeId AS id, m.Name FROM Genre g JOIN MediaType m "
+                                    "ON m.MediaTypeId = g.GenreId + 1 WHERE g.GenreId = 1"));
+    view.executeQuery();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.viewState().kind() == SQLEditorViewState::Kind::loaded && !view.isExecuting(); }));
+    ASSERT_TRUE(view.resultGrid() && view.resultGrid()->coordinator());
+    TableCoordinator *grid = view.resultGrid()->coordinator();
+    ASSERT_TRUE(test::pumpUntil([&] { return grid->totalCount() == 1; }));
+    QStringList cells;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        cells << grid->data(grid->index(0, column), Qt::DisplayRole).toString();
+    EXPECT_EQ(cells, (QStringList{"1", "Rock", "2", "Protected AAC audio file"}));
+    QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, {}, grid->tableView()->visualRect(grid->index(0, 0)).center());
+    QTest::keyClick(grid->tableView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\tRock\t2\tProtected AAC audio file"));
+}
+
 // The fix preview marks each old line that goes (error) and each new one (live) on the lines
 // the editor draws, the removed tail of a shorter answer included.
 TEST(SQLEditorSQLite, TheFixPreviewMarksEveryRemovedAndAddedLine)
@@ -118,11 +152,8 @@ TEST(SQLEditorSQLite, TheFixPreviewMarksEveryRemovedAndAddedLine)
 TEST(SQLEditorSQLite, ThePlaceholderStartsWhereTheFirstLineDoes)
 {
     test::ChinookTab chinook;
-    chinook.instance->createSQLEditorTab();
-    SQLEditorView view(chinook.instance, SQLEditorAI{});
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto shown = shownEditor(chinook);
+    SQLEditorView &view = *shown;
     view.setSqlQuery(QString());
     QApplication::processEvents();
     ASSERT_TRUE(view.placeholder()->isVisibleTo(&view));
@@ -185,11 +216,10 @@ TEST(SQLEditorMariaDB, RunsAndCompletesBacktickQuotedTables)
     test::wait(instance->disconnect());
 }
 
-// A result copied as INSERT statements writes its literals for MariaDB, which reads a backslash
-// as an escape: a text ending in one stays inside its literal.
-TEST(SQLEditorMariaDB, AResultCopiedAsInsertStatementsKeepsBackslashesInTheirLiterals)
+// Runs `sql` in a query tab over MariaDB's chinook and hands its one-row grid, the row
+// selected, to `check`.
+void withMariaDBResult(const QString &sql, const std::function<void(TableCoordinator &)> &check)
 {
-    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
     my::ensureChinook();
     NotificationCenter center;
     auto instance = test::connectedInstance(DatabaseType::mysql, my::uri(QStringLiteral("Chinook")), center);
@@ -199,17 +229,39 @@ TEST(SQLEditorMariaDB, AResultCopiedAsInsertStatementsKeepsBackslashesInTheirLit
         view.resize(900, 600);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        view.setSqlQuery(QStringLiteral("SELECT CONCAT('it''s ', CHAR(92 USING utf8mb4)) AS v"));
+        view.setSqlQuery(sql);
         view.executeQuery();
         ASSERT_TRUE(test::pumpUntil([&] { return view.viewState().kind() == SQLEditorViewState::Kind::loaded && !view.isExecuting(); }));
         ASSERT_TRUE(view.resultGrid() && view.resultGrid()->coordinator());
         TableCoordinator *grid = view.resultGrid()->coordinator();
         ASSERT_TRUE(test::pumpUntil([&] { return grid->totalCount() == 1; }));
         QTest::mouseClick(grid->tableView()->viewport(), Qt::LeftButton, {}, grid->tableView()->visualRect(grid->index(0, 0)).center());
-        grid->copyRowsAsInsertStatement();
-        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("INSERT INTO \"SQL Query Result\" (\"v\") VALUES ('it''s \\\\');"));
+        check(*grid);
     }
     test::wait(instance->disconnect());
+}
+
+// A result copied as INSERT statements writes its literals for MariaDB, which reads a backslash
+// as an escape: a text ending in one stays inside its literal.
+TEST(SQLEditorMariaDB, AResultCopiedAsInsertStatementsKeepsBackslashesInTheirLiterals)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    withMariaDBResult(QStringLiteral("SELECT CONCAT('it''s ', CHAR(92 USING utf8mb4)) AS v"), [](TableCoordinator &grid) {
+        grid.copyRowsAsInsertStatement();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("INSERT INTO \"SQL Query Result\" (\"v\") VALUES ('it''s \\\\');"));
+    });
+}
+
+// The same on MariaDB: each column of one name shows and copies its own cell.
+TEST(SQLEditorMariaDB, ColumnsOfOneNameShowAndCopyTheirOwnCells)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    withMariaDBResult(QStringLiteral("SELECT 1 AS a, 'two' AS a, NULL AS a"), [](TableCoordinator &grid) {
+        EXPECT_EQ(grid.data(grid.index(0, 1), Qt::DisplayRole), QStringLiteral("two"));
+        EXPECT_EQ(grid.cellState(0, 2).placeholder, QStringLiteral("(NULL)"));
+        grid.copyRowsAsCSVWithHeader();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a,a,a\n1,two,NULL"));
+    });
 }
 
 } // namespace

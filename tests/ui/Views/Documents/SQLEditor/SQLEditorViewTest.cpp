@@ -17,6 +17,8 @@
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
@@ -222,6 +224,66 @@ TEST_F(SQLEditorViewTest, ThreeStatementsGiveThreePillsAndTheRowCountSum)
     ASSERT_TRUE(settled());
     EXPECT_EQ(view->lastRowCount(), 100000);
     EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 100000);
+}
+
+// A join's two ids and two names are columns of one name: each shows and copies its own cells,
+// not the first one's of that name.
+TEST_F(SQLEditorViewTest, ColumnsOfOneNameShowAndCopyTheirOwnCells)
+{
+    open();
+    run(QStringLiteral("SELECT * FROM (VALUES (1, 'Ann')) AS c(id, name) JOIN (VALUES (7, 1, 'Desk'), (8, 1, NULL)) "
+                       "AS o(id, customer_id, name) ON o.customer_id = c.id ORDER BY o.id"));
+    ASSERT_TRUE(settled());
+    ASSERT_NE(view->resultGrid(), nullptr);
+    TableCoordinator *grid = view->resultGrid()->coordinator();
+    ASSERT_EQ(grid->columnCount(), 5);
+    QStringList shown;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 5; ++column)
+            shown << grid->data(grid->index(row, column), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, (QStringList{"1", "Ann", "7", "1", "Desk", "1", "Ann", "8", "1", ""}));
+    EXPECT_EQ(grid->cellState(1, 4).placeholder, QStringLiteral("(NULL)"));
+
+    CustomTableView *table = grid->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(grid->index(0, 0)).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, table->visualRect(grid->index(1, 0)).center());
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\tAnn\t7\t1\tDesk\n1\tAnn\t8\t1\tNULL"));
+
+    const auto copiedAs = [&](const QString &item) {
+        QApplication::clipboard()->setText(QStringLiteral("untouched"));
+        for (QAction *action : grid->copyRowsAsMenuItem()->menu()->actions())
+            if (action->text() == item)
+                action->trigger();
+        return QApplication::clipboard()->text();
+    };
+    EXPECT_EQ(copiedAs(QStringLiteral("CSV with Header")), QStringLiteral("id,name,id,customer_id,name\n1,Ann,7,1,Desk\n1,Ann,8,1,NULL"));
+    EXPECT_EQ(copiedAs(QStringLiteral("Markdown Table")),
+              QStringLiteral("| id | name | id | customer_id | name |\n| --- | --- | --- | --- | --- |\n"
+                             "| 1 | Ann | 7 | 1 | Desk |\n| 1 | Ann | 8 | 1 | NULL |\n"));
+    EXPECT_EQ(copiedAs(QStringLiteral("INSERT Statement")),
+              QStringLiteral("INSERT INTO \"SQL Query Result\" (\"id\", \"name\", \"id\", \"customer_id\", \"name\") VALUES (1, 'Ann', 7, 1, 'Desk');\n"
+                             "INSERT INTO \"SQL Query Result\" (\"id\", \"name\", \"id\", \"customer_id\", \"name\") VALUES (1, 'Ann', 8, 1, NULL);"));
+}
+
+// A query result has no host to query it again sorted: a header click sorts nothing, so no
+// header shows a chevron and the rows stay as they came.
+TEST_F(SQLEditorViewTest, AResultHeaderClickShowsNoSortChevron)
+{
+    open();
+    run(QStringLiteral("SELECT g, 10 - g AS h FROM generate_series(1, 3) g"));
+    ASSERT_TRUE(settled());
+    ASSERT_NE(view->resultGrid(), nullptr);
+    TableCoordinator *grid = view->resultGrid()->coordinator();
+    QHeaderView *header = grid->headerView();
+    const QPoint middle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->headerCell(0)->getSortIcon(), nullptr);
+    EXPECT_EQ(grid->headerCell(1)->getSortIcon(), nullptr);
+    EXPECT_EQ(grid->sortColumn(), std::nullopt);
+    EXPECT_EQ(grid->data(grid->index(0, 1), Qt::DisplayRole), QStringLiteral("9"));
 }
 
 TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardClearsTheSummaryAndKeepsTheText)

@@ -154,8 +154,10 @@ QList<TableCoordinator::GridColumn> TableCoordinator::columnList() const
 {
     QList<GridColumn> list;
     if (queryResult_ && !queryResult_->columns.isEmpty()) {
-        for (const auto &column : queryResult_->columns)
-            list << GridColumn{column.name, column.dataType};
+        for (qsizetype i = 0; i < queryResult_->columns.size(); ++i) {
+            const auto &column = queryResult_->columns.at(i);
+            list << GridColumn{column.name, column.dataType, queryResult_->occurrence(i)};
+        }
     } else if (schema_) {
         for (const auto &column : schema_->columns)
             list << GridColumn{column.columnName, column.dataType};
@@ -188,19 +190,22 @@ void TableCoordinator::setupTable()
     if (order.isEmpty())
         order = loadAutosave().value(QStringLiteral("order")).toStringList();
     if (!order.isEmpty()) {
+        // Each stored name places the next column of that name; two columns of one name both
+        // stay.
         QList<GridColumn> arranged;
-        QSet<QString> placed;
+        QList<bool> placed(list.size(), false);
         for (const QString &name : order) {
-            const auto found = std::find_if(list.begin(), list.end(), [&](const GridColumn &c) { return c.name == name; });
-            if (found != list.end() && !placed.contains(name)) {
-                arranged << *found;
-                placed.insert(name);
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (!placed.at(i) && list.at(i).name == name) {
+                    arranged << list.at(i);
+                    placed[i] = true;
+                    break;
+                }
             }
         }
-        const QSet<QString> stored(order.begin(), order.end());
-        for (const GridColumn &column : list)
-            if (!stored.contains(column.name))
-                arranged << column;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (!placed.at(i))
+                arranged << list.at(i);
         list = arranged;
     }
     if (!headerView_) {
@@ -372,16 +377,18 @@ void TableCoordinator::updateRows(std::optional<QueryResult> result, std::option
     // A new page replaces the cell being edited; its typed text is kept as Return keeps it.
     endEditingHere();
     const auto current = tableView_->getCurrentSelectedCell();
-    QSet<QString> presentNames;
+    // A column is its name and which of that name it is.
+    using ColumnKey = std::pair<QString, qsizetype>;
+    QSet<ColumnKey> presentNames;
     for (const auto &column : columns_)
-        presentNames.insert(column.name);
+        presentNames.insert({column.name, column.occurrence});
     queryResult_ = std::move(result);
     schema_ = std::move(newSchema);
     totalCount_ = queryResult_ ? queryResult_->totalCount : 0;
     const QList<GridColumn> list = columnList();
-    QSet<QString> newNames;
+    QSet<ColumnKey> newNames;
     for (const auto &column : list)
-        newNames.insert(column.name);
+        newNames.insert({column.name, column.occurrence});
     if (current && current->row >= totalCount_) {
         debugLog("Previously selected row ", current->row, " is out of bounds (new count: ", totalCount_, "). Clearing selection.");
         tableView_->clearAllSelection();
@@ -395,7 +402,7 @@ void TableCoordinator::updateRows(std::optional<QueryResult> result, std::option
     } else if (presentNames.size() < newNames.size() && newNames.contains(presentNames)) {
         setDisplayedRowCount(totalCount_);
         for (const auto &column : list)
-            if (!presentNames.contains(column.name) && columnIndex(column.name) < 0)
+            if (!presentNames.contains({column.name, column.occurrence}))
                 createColumn(column);
         refreshColumnHeadersFromSchema();
         reloadAll();
@@ -535,8 +542,9 @@ TableCoordinator::CellState TableCoordinator::cellState(int row, int column) con
     if (!queryResult_)
         return state;
     const QString &name = columns_.at(column).name;
-    const auto cell = queryResult_->value(row, name);
-    if (!cell || !queryResult_->column(name)) {
+    const qsizetype occurrence = columns_.at(column).occurrence;
+    const auto cell = queryResult_->value(row, name, occurrence);
+    if (!cell || !queryResult_->column(name, occurrence)) {
         debugLog("TableCoordinator: No data for row ", row, ", column ", name);
         return state;
     }
@@ -656,7 +664,7 @@ EditableCell *TableCoordinator::editableCell(int row, int column)
     if (modificationTracker_)
         if (const auto change = modificationTracker_->getCellModification(row, name))
             pendingOriginal = change->originalValue;
-    const QueryColumnInfo *info = queryResult_->column(name);
+    const QueryColumnInfo *info = queryResult_->column(name, columns_.at(column).occurrence);
     cell->configure({.rowIndex = row,
                      .column = column,
                      .columnName = name,
@@ -691,8 +699,8 @@ bool TableCoordinator::activateCellControl(int row, int column)
         return false;
     const QString &name = columns_.at(column).name;
     const DatabaseSchemaInfo *schemaColumn = schema_->column(name);
-    const auto cell = queryResult_->value(row, name);
-    const QueryColumnInfo *info = queryResult_->column(name);
+    const auto cell = queryResult_->value(row, name, columns_.at(column).occurrence);
+    const QueryColumnInfo *info = queryResult_->column(name, columns_.at(column).occurrence);
     auto *control = new EnumCellView(tableView_->viewport());
     control->configure({.value = cell->value ? cell->value->stringValue().value_or(QString()) : QString(),
                         .enumValues = *schemaColumn->enumValues,
@@ -747,7 +755,7 @@ void TableCoordinator::refreshColumnHeadersFromSchema()
     for (int i = 0; i < columns_.size(); ++i) {
         const QString &name = columns_.at(i).name;
         std::optional<QString> dataType;
-        if (const QueryColumnInfo *info = queryResult_ ? queryResult_->column(name) : nullptr)
+        if (const QueryColumnInfo *info = queryResult_ ? queryResult_->column(name, columns_.at(i).occurrence) : nullptr)
             dataType = info->dataType;
         else if (const DatabaseSchemaInfo *info = schema_ ? schema_->column(name) : nullptr)
             dataType = info->dataType;
@@ -777,6 +785,10 @@ void TableCoordinator::showSort(std::optional<QString> column, bool ascending)
 
 void TableCoordinator::sortTableData(const QString &column)
 {
+    // The grid never reorders rows itself: without a host to re-query (a query result) a click
+    // sorts nothing, and a chevron would say it did.
+    if (!onSort_)
+        return;
     if (sortColumn_ == column) {
         if (sortAscending_) {
             sortAscending_ = false;

@@ -73,6 +73,9 @@ public:
     struct GridColumn {
         QString name;
         QString dataType;
+        // How many earlier columns of the result share the name: the cells shown are this
+        // column's own, not the first one's of that name.
+        qsizetype occurrence = 0;
     };
 
     static constexpr int paddingRowCount = 3;
@@ -117,6 +120,8 @@ public:
     std::pair<std::optional<QString>, bool> resolveHeaderInfo(const QString &identifier, const std::optional<QString> &dataType) const;
     void refreshColumnHeadersFromSchema();
     void updateTableHeaders();
+    // A header click: the next step of the sort cycle, handed to the host to re-query; nothing
+    // where no host sorts.
     void sortTableData(const QString &column);
     // Shows the sort the rows were loaded with, without loading (none after a query of the bar).
     void showSort(std::optional<QString> column, bool ascending);

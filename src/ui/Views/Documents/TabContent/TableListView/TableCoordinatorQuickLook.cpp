@@ -42,10 +42,11 @@ void TableCoordinator::presentQuickLook(int row, int column)
     if (!tableView_ || column >= tableView_->model()->columnCount())
         return;
     const QString name = columns_.at(column).name;
-    const auto cell = queryResult_->value(row, name);
+    const qsizetype occurrence = columns_.at(column).occurrence;
+    const auto cell = queryResult_->value(row, name, occurrence);
     if (!cell)
         return;
-    const QueryColumnInfo *info = queryResult_->column(name);
+    const QueryColumnInfo *info = queryResult_->column(name, occurrence);
     const QString dataType = info ? info->dataType : QStringLiteral("unknown");
     const QuickLookState state = quickLookState(cell->value, row, name);
     // A cell scrolled out of sight has no place to anchor at.

@@ -12,7 +12,15 @@ namespace vorn::TableCopyFormats {
 
 namespace {
 
-// The cell's value, or none for a missing cell.
+// The value of the cell of the result's column at `column`, or none for a missing cell: two
+// columns of one name each give their own.
+std::optional<DatabaseValue> cellValue(const Selection &selection, qsizetype row, qsizetype column)
+{
+    const auto cell = selection.result->valueAt(row, column);
+    return cell ? cell->value : std::nullopt;
+}
+
+// The value of the first column named `column`: a JSON object has one member a name.
 std::optional<DatabaseValue> cellValue(const Selection &selection, qsizetype row, const QString &column)
 {
     const auto cell = selection.result->value(row, column);
@@ -160,7 +168,7 @@ QString joinRows(const Selection &selection, const QString &cellSeparator, const
     for (const qsizetype row : selection.rows) {
         QStringList cells;
         cells.reserve(selection.columnNames.size());
-        for (const QString &column : selection.columnNames)
+        for (qsizetype column = 0; column < selection.columnNames.size(); ++column)
             cells << escape(formatValue(cellValue(selection, row, column)));
         lines << cells.join(cellSeparator);
     }
@@ -324,7 +332,7 @@ QString html(const Selection &selection)
     out += QLatin1String("</tr>\n  </thead>\n  <tbody>\n");
     for (const qsizetype row : selection.rows) {
         out += QLatin1String("    <tr>");
-        for (const QString &column : selection.columnNames)
+        for (qsizetype column = 0; column < selection.columnNames.size(); ++column)
             out += QLatin1String("<td>") + escapeHTML(formatValue(cellValue(selection, row, column))) + QLatin1String("</td>");
         out += QLatin1String("</tr>\n");
     }
@@ -339,7 +347,7 @@ QString markdown(const Selection &selection)
     out += line(QStringList(selection.columnNames.size(), QStringLiteral("---")));
     for (const qsizetype row : selection.rows) {
         QStringList cells;
-        for (const QString &column : selection.columnNames)
+        for (qsizetype column = 0; column < selection.columnNames.size(); ++column)
             cells << formatValue(cellValue(selection, row, column)).replace(QLatin1Char('|'), QLatin1String("\\|"));
         out += line(cells);
     }
@@ -367,7 +375,7 @@ QString insertStatements(const Selection &selection, const QString &tableName, L
     QStringList statements;
     for (const qsizetype row : selection.rows) {
         QStringList values;
-        for (const QString &column : selection.columnNames)
+        for (qsizetype column = 0; column < selection.columnNames.size(); ++column)
             values << formatValueForSQL(cellValue(selection, row, column), literals);
         statements << head + values.join(QLatin1String(", ")) + QLatin1String(");");
     }

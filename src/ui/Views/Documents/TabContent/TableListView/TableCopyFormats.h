@@ -18,7 +18,7 @@ struct Selection {
     const QueryResult *result = nullptr;
     // Rows of the page, in ascending index order.
     QList<qsizetype> rows;
-    // The result's column names in result order.
+    // The result's column names in result order (the name of result column i at i).
     QStringList columnNames;
 };
 
