@@ -3,6 +3,7 @@
 #include "Database/UnicodeText.h"
 #include "Utilities/ShortestDouble.h"
 
+#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
@@ -16,7 +17,9 @@ namespace {
 // columns of one name each give their own.
 std::optional<DatabaseValue> cellValue(const Selection &selection, qsizetype row, qsizetype column)
 {
-    const auto cell = selection.result->valueAt(row, column);
+    const auto cell = column < selection.occurrences.size()
+                          ? selection.result->value(row, selection.columnNames.at(column), selection.occurrences.at(column))
+                          : selection.result->valueAt(row, column);
     return cell ? cell->value : std::nullopt;
 }
 
@@ -186,8 +189,11 @@ Selection selection(const QueryResult &result, QList<int> rowIndexes)
     for (const int index : rowIndexes)
         if (index >= 0 && index < result.rows.size())
             out.rows << index;
-    for (const auto &column : result.columns)
+    QHash<QString, qsizetype> seen;
+    for (const auto &column : result.columns) {
         out.columnNames << column.name;
+        out.occurrences << seen[column.name]++;
+    }
     return out;
 }
 

@@ -20,6 +20,8 @@ struct Selection {
     QList<qsizetype> rows;
     // The result's column names in result order (the name of result column i at i).
     QStringList columnNames;
+    // How many columns before column i have its name (QueryResult::occurrence), found once.
+    QList<qsizetype> occurrences;
 };
 
 // The selected rows of `result` (indexes in any order; those past its rows are skipped).
