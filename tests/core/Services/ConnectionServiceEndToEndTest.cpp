@@ -490,8 +490,9 @@ TEST_F(ConnectionServiceEndToEndTest, AConvexQueryTextTheDeploymentRefusesEndsTh
 
     // As the query bar applies a text.
     controller->scheduleLoadOrSubscribe({.forceFetch = true, .page = 1, .filter = QStringLiteral("label is a")}, true);
-    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() != TableListViewState::Kind::loading; }));
-    EXPECT_EQ(controller->viewState().kind(), TableListViewState::Kind::error);
+    // The load may start a turn later: the page shown until then is no answer.
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->viewState().kind() == TableListViewState::Kind::error; }))
+        << int(controller->viewState().kind());
     EXPECT_TRUE(controller->viewState().message().contains(QStringLiteral("Invalid filters")))
         << controller->viewState().message().toStdString();
     EXPECT_FALSE(controller->isSubscribedToRealTime());
