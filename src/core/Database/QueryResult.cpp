@@ -1,5 +1,7 @@
 #include "Database/QueryResult.h"
 
+#include <QHash>
+
 namespace vorn {
 
 RowKeyValues::RowKeyValues(std::shared_ptr<const QueryResultStore::Source> source, qsizetype rows,
@@ -83,6 +85,16 @@ qsizetype QueryResult::occurrence(qsizetype column) const
     for (qsizetype c = 0; c < column; ++c)
         earlier += columns.at(c).name == columns.at(column).name;
     return earlier;
+}
+
+QList<qsizetype> QueryResult::occurrences() const
+{
+    QList<qsizetype> found;
+    found.reserve(columns.size());
+    QHash<QString, qsizetype> seen;
+    for (const QueryColumnInfo &column : columns)
+        found << seen[column.name]++;
+    return found;
 }
 
 std::optional<DatabaseValue> QueryResult::rawValue(qsizetype row, const QString &column) const

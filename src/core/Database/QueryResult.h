@@ -90,6 +90,8 @@ struct QueryResult {
     std::optional<QueryRowInfo> valueAt(qsizetype row, qsizetype column) const;
     // How many of the columns before columns[column] have its name.
     qsizetype occurrence(qsizetype column) const;
+    // occurrence(i) of every column i, found in one pass.
+    QList<qsizetype> occurrences() const;
     // None past the last raw row, for a missing key and for a key stored with no value.
     std::optional<DatabaseValue> rawValue(qsizetype row, const QString &column) const;
     // The first column of that exact name, or null. Points into this result.

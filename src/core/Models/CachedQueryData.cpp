@@ -315,8 +315,9 @@ CachedQueryData CachedQueryData::from(const QueryResult &result)
     };
     // The row as a map gives the first column of a name; the later ones are read by place.
     std::vector<qsizetype> repeats;
-    for (qsizetype c = 0; c < result.columns.size(); ++c)
-        if (result.occurrence(c) > 0)
+    const QList<qsizetype> occurrences = result.occurrences();
+    for (qsizetype c = 0; c < occurrences.size(); ++c)
+        if (occurrences.at(c) > 0)
             repeats.push_back(c);
     const qsizetype count = std::min(result.rows.size(), maximumRows);
     cached.rows.reserve(count);
@@ -331,7 +332,7 @@ CachedQueryData CachedQueryData::from(const QueryResult &result)
             setCell(stored, *keys, cell.key(), textOf(*value), guess);
         }
         for (const qsizetype c : repeats) {
-            if (const auto cell = result.valueAt(i, c); cell && cell->value)
+            if (const auto cell = result.value(i, result.columns.at(c).name, occurrences.at(c)); cell && cell->value)
                 stored.setAt(c, textOf(*cell->value));
         }
     }

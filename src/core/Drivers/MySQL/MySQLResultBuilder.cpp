@@ -29,13 +29,12 @@ void Statement::begin(MYSQL_RES *result)
     columns_.reserve(count_);
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
-    // Result column to store column, one each: two columns of one name (a join's two ids) each
+    // A store column for each result column: two columns of one name (a join's two ids) each
     // keep their own cells.
-    positions_.assign(count_, -1);
     for (unsigned i = 0; i < count_; ++i) {
         const QString name = QString::fromUtf8(fields_[i].name, fields_[i].name_length);
         columns_.append({name, MySQLValues::typeName(fields_[i].type), std::nullopt, qint64(i)});
-        positions_[i] = keys->append(name);
+        keys->append(name);
         labels.append(MySQLValues::labels(fields_[i]));
     }
     store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), MySQLValues::nullLabels());
@@ -45,8 +44,7 @@ void Statement::add(MYSQL_ROW row, const unsigned long *lengths)
 {
     store_->appendRow();
     for (unsigned i = 0; i < count_; ++i)
-        if (positions_[i] >= 0)
-            MySQLValues::decodeInto(*store_, positions_[i], fields_[i], row[i], lengths[i]);
+        MySQLValues::decodeInto(*store_, qsizetype(i), fields_[i], row[i], lengths[i]);
 }
 
 QueryResult Statement::finish()

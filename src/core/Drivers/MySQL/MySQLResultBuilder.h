@@ -37,7 +37,6 @@ private:
     const MYSQL_FIELD *fields_ = nullptr;
     unsigned count_ = 0;
     QList<QueryColumnInfo> columns_;
-    std::vector<qsizetype> positions_;
     std::shared_ptr<QueryResultStore> store_;
 };
 // A result column with the table column it comes straight from (both empty when computed).

@@ -3,6 +3,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLTypeNames.h"
 #include "Drivers/PostgreSQL/PostgreSQLValueDecoder.h"
 
+#include <numeric>
 #include <vector>
 
 namespace vorn {
@@ -70,10 +71,8 @@ QueryResult PostgreSQLResultBuilder::buildInPlace(PostgreSQLResult result)
         return QueryResult{};
     Rows rows;
     rows.start(result.get());
-    std::vector<qsizetype> sources;
-    for (size_t c = 0; c < rows.positions_.size(); ++c)
-        if (rows.positions_[c] >= 0)
-            sources.push_back(qsizetype(c));
+    std::vector<qsizetype> sources(rows.columns_.size());
+    std::iota(sources.begin(), sources.end(), qsizetype(0));
     auto source = std::make_shared<StoredResult>(std::move(result));
     rows.store_->readFrom(std::move(source), rowCount, sources, std::vector<bool>(sources.size(), false));
     return rows.finish();
@@ -97,9 +96,8 @@ void PostgreSQLResultBuilder::Rows::start(const PGresult *result)
     // columns of one name (a join's two ids) each keep their own cells.
     auto keys = std::make_shared<QueryRowKeys>();
     QList<QueryResultStore::Labels> labels;
-    positions_.assign(size_t(columnCount), -1);
     for (int c = 0; c < columnCount; ++c) {
-        positions_[size_t(c)] = keys->append(columns_[size_t(c)].name);
+        keys->append(columns_[size_t(c)].name);
         labels.append({columns_[size_t(c)].cellLabel, columns_[size_t(c)].format});
     }
     store_ = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels),
@@ -122,15 +120,12 @@ void PostgreSQLResultBuilder::Rows::add(const PGresult *result)
     for (int r = 0; r < rowCount; ++r) {
         store_->appendRow();
         for (int c = 0; c < columnCount; ++c) {
-            const qsizetype position = positions_[size_t(c)];
-            if (position < 0)
-                continue;
             // A NULL reads as length 0: only an empty cell needs asking which it is.
             const int length = PQgetlength(result, r, c);
             if (length == 0 && PQgetisnull(result, r, c))
-                store_->setMissing(position);
+                store_->setMissing(c);
             else
-                PostgreSQLValueDecoder::decodeInto(*store_, position, columns_[size_t(c)].type,
+                PostgreSQLValueDecoder::decodeInto(*store_, c, columns_[size_t(c)].type,
                                                    PQgetvalue(result, r, c), length, *zone_, scratch_);
         }
     }

@@ -41,7 +41,6 @@ public:
 
         std::vector<Column> columns_;
         QList<QueryColumnInfo> infos_;
-        std::vector<qsizetype> positions_;
         std::shared_ptr<QueryResultStore> store_;
         std::unique_ptr<const PostgreSQLLocalZone> zone_;
         std::string scratch_;

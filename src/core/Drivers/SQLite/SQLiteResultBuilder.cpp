@@ -24,16 +24,14 @@ QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const Declared
     // One set of keys for every row, a key for each column: two columns of one name (a join's
     // two ids) each keep their own cells.
     auto keys = std::make_shared<QueryRowKeys>();
-    std::vector<qsizetype> positions;
-    positions.reserve(size_t(count - first));
+    QList<QueryResultStore::Labels> labels;
+    labels.reserve(count - first);
     for (int i = first; i < count; ++i) {
         const QString name = statement.columnName(i);
         columns.append(QueryColumnInfo{name, types.value(name, text), std::nullopt, i - first});
-        positions.push_back(keys->append(name));
+        keys->append(name);
+        labels.append({columns.back().dataType, std::nullopt});
     }
-    QList<QueryResultStore::Labels> labels(keys->size());
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        labels[positions[size_t(i)]] = {columns.at(i).dataType, std::nullopt};
     auto store = std::make_shared<QueryResultStore>(std::move(keys), std::move(labels), QueryResultStore::Labels{});
 
     QStringList keyColumns;
@@ -48,7 +46,7 @@ QueryResult SQLiteResultBuilder::read(SQLiteStatement &statement, const Declared
         }
         store->appendRow();
         for (int i = first; i < count; ++i)
-            SQLiteValueConverter::cellInto(*store, positions[size_t(i - first)], handle, i);
+            SQLiteValueConverter::cellInto(*store, i - first, handle, i);
     } while (statement.step());
     result = QueryResult::fromStore(std::move(columns), std::move(store));
     result.rowKeyColumns = std::move(keyColumns);

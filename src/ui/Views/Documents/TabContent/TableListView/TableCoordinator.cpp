@@ -154,9 +154,10 @@ QList<TableCoordinator::GridColumn> TableCoordinator::columnList() const
 {
     QList<GridColumn> list;
     if (queryResult_ && !queryResult_->columns.isEmpty()) {
+        const QList<qsizetype> occurrences = queryResult_->occurrences();
         for (qsizetype i = 0; i < queryResult_->columns.size(); ++i) {
             const auto &column = queryResult_->columns.at(i);
-            list << GridColumn{column.name, column.dataType, queryResult_->occurrence(i)};
+            list << GridColumn{column.name, column.dataType, occurrences.at(i)};
         }
     } else if (schema_) {
         for (const auto &column : schema_->columns)

@@ -3,7 +3,6 @@
 #include "Database/UnicodeText.h"
 #include "Utilities/ShortestDouble.h"
 
-#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
@@ -189,11 +188,9 @@ Selection selection(const QueryResult &result, QList<int> rowIndexes)
     for (const int index : rowIndexes)
         if (index >= 0 && index < result.rows.size())
             out.rows << index;
-    QHash<QString, qsizetype> seen;
-    for (const auto &column : result.columns) {
+    for (const auto &column : result.columns)
         out.columnNames << column.name;
-        out.occurrences << seen[column.name]++;
-    }
+    out.occurrences = result.occurrences();
     return out;
 }
 
