@@ -1224,11 +1224,12 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
         co_return;
     const auto weak = weak_from_this();
     const quint64 subscription = ++liveSubscription_;
-    auto onUpdate = [weak](QueryResult result) {
+    auto onUpdate = [weak, subscription](QueryResult result) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak, result = std::move(result)]() mutable {
-                if (const auto self = weak.lock())
+            [weak, result = std::move(result), subscription]() mutable {
+                // A page of a subscription cancelled or replaced since is not this tab's.
+                if (const auto self = weak.lock(); self && subscription == self->liveSubscription_)
                     self->handleRealTimeUpdate(std::move(result));
             },
             Qt::QueuedConnection);
@@ -1257,6 +1258,9 @@ QCoro::Task<> TableDataController::subscribeToRealTimeUpdatesIfSupported(qint64 
             failLoad(failure);
         co_return;
     }
+    // Cancelled or replaced while it was being made: the tab follows it no more.
+    if (subscription != liveSubscription_)
+        co_return;
     assign(isSubscribedToRealTime_, true, &TableDataController::isSubscribedToRealTimeChanged);
     debugLog("✅ Subscribed to real-time updates for table: ", tab_->name());
 }
