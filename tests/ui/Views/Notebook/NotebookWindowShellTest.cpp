@@ -4,6 +4,7 @@
 
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
+#include "Shared/FocusRing.h"
 #include "Shared/Palette.h"
 #include "Views/Agent/NotebookAgentController.h"
 #include "Views/Home/HomeView.h"
@@ -182,6 +183,39 @@ TEST_F(NotebookWindowShellTest, ATitleTypedBeforeQuittingIsKept)
     EXPECT_EQ(delegate->terminate(), nullptr);
     ASSERT_TRUE(test::pumpUntil([&] { return quits == 1; }));
     EXPECT_EQ(titleAfterARelaunch(id), QStringLiteral("Churn"));
+}
+
+// A notebook opened from the home list holds the keyboard in no field: what is typed next must
+// not rename the notebook.
+TEST_F(NotebookWindowShellTest, ANotebookOpenedFromTheHomeListGivesTheKeyboardToNoField)
+{
+    // As the program runs: scroll areas are no stops of their own.
+    FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("Churn"), QString(), NotebookStatus::exploratory);
+    {
+        ModelContext context(delegate->sharedModelContainer());
+        context.insert(notebook);
+        context.insert(std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::text, 0));
+        context.save();
+    }
+    relaunch();
+    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+    ASSERT_NE(homeView, nullptr);
+    QWidget *row = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (row = homeView->findChild<QWidget *>(QStringLiteral("WorkspaceNotebookRow:Churn"))) && row->isVisible(); }));
+    // Activating the window hands its first stop (the search button) the keyboard.
+    QApplication::setActiveWindow(homeView->window());
+    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::focusWidget() && homeView->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    NotebookViewController *window = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    QTest::qWait(20);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_FALSE(qobject_cast<QLineEdit *>(focused)) << qPrintable(focused->objectName());
+    QTest::keyClicks(focused ? focused : window->window(), QStringLiteral("zz"));
+    EXPECT_EQ(window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"))->text(), QStringLiteral("Churn"));
+    EXPECT_EQ(window->dataController().title(), QStringLiteral("Churn"));
 }
 
 // Opening the agent panel puts the caret in its prompt; closing it leaves the keyboard in no part

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 
 namespace vorn {
 
@@ -169,9 +170,11 @@ void NotebookMainPaneController::updateCornerRadius(double radius, bool animated
 void NotebookMainPaneController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // No field of the notebook keeps the keyboard when the pane is shown.
-    if (QWidget *focused = window()->focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    // The pane itself takes the keyboard when it is shown, so that no field of the notebook
+    // holds it: merely clearing a field's focus would let a page switch hand the keyboard on to
+    // the first field in the chain, the title, which the next keys would then rename.
+    if (!event->spontaneous())
+        setFocus(Qt::OtherFocusReason);
 }
 
 // The card's faint shadow: black at 10 %, blurred by one point, no offset; one box pass, which a
