@@ -478,25 +478,40 @@ TEST_F(NotebookBlocksControllerTest, AnEmptyNotebookWindowAddsItsFirstBlocksFrom
     EXPECT_TRUE(qobject_cast<NotebookTextItem *>(blocks->item(0)));
 }
 
-// The first blocks came while the list was hidden behind the prompt: a text block added after
-// them takes the keyboard, so that what is typed next is not written into another block.
-TEST_F(NotebookBlocksControllerTest, ATextBlockAddedAfterThePromptsFirstBlockTakesTheKeyboard)
+// A text block added from the empty notebook's prompt, or after the prompt's first block (which
+// came while the list was hidden behind it), takes the keyboard: what is typed next goes into it,
+// not nowhere or into another block.
+TEST_F(NotebookBlocksControllerTest, TextBlocksAddedFromThePromptOrAfterItTakeTheKeyboard)
 {
-    NotebookViewController window(notebook->id(), *container);
-    window.resize(1100, 800);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto *prompt = window.findChild<QWidget *>(QStringLiteral("NotebookEmptyState"));
-    ASSERT_TRUE(prompt && prompt->isVisible());
-    click(prompt->findChild<NotebookActionBarView *>()->buttons()[0]);
-    auto *blocks = window.findChild<NotebookBlocksController *>();
-    ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
-    click(blocks->actionBarView()->buttons()[1]);
-    ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
-    auto *text = qobject_cast<NotebookTextItem *>(blocks->item(1));
-    ASSERT_TRUE(text);
-    EXPECT_TRUE(test::pumpUntil([&] { return text->textView()->hasFocus(); }));
+    for (const bool textFirst : {true, false}) {
+        SCOPED_TRACE(textFirst ? "text first" : "query first");
+        auto empty = std::make_shared<Notebook>(QStringLiteral("Empty"), QString(), NotebookStatus::exploratory);
+        writer->insert(empty);
+        writer->save();
+        NotebookViewController window(empty->id(), *container);
+        window.resize(1100, 800);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *prompt = window.findChild<QWidget *>(QStringLiteral("NotebookEmptyState"));
+        ASSERT_TRUE(prompt && prompt->isVisible());
+        click(prompt->findChild<NotebookActionBarView *>()->buttons()[textFirst ? 1 : 0]);
+        auto *blocks = window.findChild<NotebookBlocksController *>();
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks->isVisible() && blocks->itemCount() == 1; }));
+        if (textFirst) {
+            auto *text = qobject_cast<NotebookTextItem *>(blocks->item(0));
+            ASSERT_TRUE(text);
+            ASSERT_TRUE(test::pumpUntil([&] { return text->textView()->hasFocus(); }));
+            QTest::keyClicks(text->textView(), QStringLiteral("hello"));
+            EXPECT_EQ(window.dataController().blocks()[0]->textContent(), QStringLiteral("hello"));
+            continue;
+        }
+        click(blocks->actionBarView()->buttons()[1]);
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
+        auto *text = qobject_cast<NotebookTextItem *>(blocks->item(1));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(test::pumpUntil([&] { return text->textView()->hasFocus(); }));
+    }
 }
 
 TEST_F(NotebookBlocksControllerTest, AChartBlockHostsTheChartBlocksOwnController)

@@ -236,9 +236,9 @@ TEST_F(NotebookWindowShellTest, TheAgentPanelTakesTheKeyboardWhenItOpensAndGives
         ASSERT_TRUE(test::pumpUntil([&] { return split.inspector()->isVisible() && !split.isAnimating(); }));
         EXPECT_TRUE(test::pumpUntil([&] { return prompt->hasFocus(); })) << "round " << round;
         // A first block, as the agent adds it while the panel is open: the page now shows its
-        // header rather than the empty notebook's prompt.
+        // header rather than the empty notebook's prompt. (A text block would take the keyboard.)
         if (round == 0)
-            window->dataController().addTextBlock();
+            window->dataController().addQueryBlock();
 
         window->dataController().setIsRightSidebarVisible(false);
         ASSERT_TRUE(test::pumpUntil([&] { return !split.inspector()->isVisible() && !split.isAnimating(); }));

@@ -221,6 +221,9 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController &dataC
 
     for (const auto &block : dataController_.blocks())
         previousBlockIds_.push_back(block->id());
+    // A notebook without a block has nothing to load: the text block its prompt adds first is
+    // added after the load and takes the keyboard, so that what is typed next lands in it.
+    initialLoadComplete_ = dataController_.blocks().empty();
     (new ObservationLoop(this, [this] { handleBlocksChange(); }))->track(&dataController_, &NotebookDataController::blocksChanged);
     (new ObservationLoop(this, [this] {
         if (dataController_.viewMode() == NotebookViewMode::notebook)
@@ -303,12 +306,17 @@ void NotebookBlocksController::handleBlocksChange()
     updateCollectionHeight();
     loadVisibleBlockData();
     initialLoadComplete_ = true;
-    if (pendingFocusBlockId_) {
-        const QUuid id = *pendingFocusBlockId_;
-        pendingFocusBlockId_.reset();
-        if (auto *text = qobject_cast<NotebookTextItem *>(item(indexOfBlock(id))))
-            text->focusEditor();
-    }
+    focusPendingTextBlock();
+}
+
+void NotebookBlocksController::focusPendingTextBlock()
+{
+    if (!pendingFocusBlockId_)
+        return;
+    const QUuid id = *pendingFocusBlockId_;
+    pendingFocusBlockId_.reset();
+    if (auto *text = qobject_cast<NotebookTextItem *>(item(indexOfBlock(id))))
+        text->focusEditor();
 }
 
 void NotebookBlocksController::viewDidLayout()
@@ -318,10 +326,11 @@ void NotebookBlocksController::viewDidLayout()
         cleanupRemovedControllers();
         applyBlocksDiff();
         loadVisibleBlockData();
-        // The blocks a hidden list was given (the empty notebook's prompt adds its first one)
-        // are its first load: a text block added after them takes the keyboard, or what is typed
-        // next would go into the block that kept it.
+        // The blocks a hidden list was given are its first load: a text block added after them
+        // takes the keyboard, or what is typed next would go into the block that kept it. (A
+        // list made over an empty notebook had its load already; the prompt's blocks come after.)
         initialLoadComplete_ = true;
+        focusPendingTextBlock();
     }
     if (isLayoutFrozen_)
         return;

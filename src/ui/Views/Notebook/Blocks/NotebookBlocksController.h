@@ -112,6 +112,7 @@ protected:
 
 private:
     void handleBlocksChange();
+    void focusPendingTextBlock();
     void viewDidLayout();
     void layoutItems(bool animated = false);
     void reloadItems();
