@@ -234,7 +234,9 @@ TEST_F(TextBlockTest, AnEditOrAnAppearanceRestylesEveryLineItReaches)
     EXPECT_EQ(formatAt(editor, 4).font().weight(), QFont::Bold);
     EXPECT_TRUE(isHidden(editor, 2));
 
-    // A new appearance recolours lines no edit touched.
+    // A new appearance recolours lines no edit touched (from light, whatever an earlier test left).
+    const auto restore = qScopeGuard([before = Palette::shared().applicationAppearance()] { Palette::shared().setApplicationAppearance(before); });
+    Palette::shared().setApplicationAppearance(false);
     const QColor light = formatAt(editor, editor->toPlainText().size() - 1).foreground().color();
     Palette::shared().setApplicationAppearance(true);
     const QColor dark = formatAt(editor, editor->toPlainText().size() - 1).foreground().color();
