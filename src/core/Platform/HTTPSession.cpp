@@ -74,6 +74,14 @@ std::optional<QByteArray> HTTPLineStream::takeLine()
     return std::nullopt;
 }
 
+bool HTTPLineStream::hasBufferedLine() const
+{
+    const QByteArrayView unread = QByteArrayView(buffer_).sliced(position_);
+    // A line feed that ends the last read's CR is no line of its own.
+    const QByteArrayView rest = skipLineFeed_ && unread.startsWith('\n') ? unread.sliced(1) : unread;
+    return rest.contains('\n') || rest.contains('\r');
+}
+
 QCoro::Task<std::optional<QByteArray>> HTTPLineStream::nextLine()
 {
     for (;;) {

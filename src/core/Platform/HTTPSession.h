@@ -72,6 +72,8 @@ public:
     // The next line, or none at the end of the body; throws NetworkError when the transfer
     // breaks (lines received whole before the break come first).
     QCoro::Task<std::optional<QByteArray>> nextLine();
+    // Whether nextLine has a whole line already received, so that it gives it without waiting.
+    bool hasBufferedLine() const;
 
 private:
     std::optional<QByteArray> takeLine();

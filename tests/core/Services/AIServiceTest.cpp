@@ -100,16 +100,20 @@ TEST_F(AIServiceTest, SchemaToolAnswersWithTheTableOrAnErrorText)
 
 TEST_F(AIServiceTest, GenerateSQLAnswersTheSchemaToolAndStreamsTheSecondCall)
 {
+    // The text's pieces come apart in time, as a model sends them (pieces read together arrive as one).
+    Json streamedAnswer = test::AWSDouble::events({"data: {\"choices\": [{\"delta\": {\"reasoning_content\": \"hm\"}}]}\n",
+                                                   "data: {\"choices\": [{\"delta\": {\"content\": \"SELECT c.first_name, SUM(i.total)\"}}]}\n",
+                                                   "data: {\"choices\": [{\"delta\": {\"content\": \" FROM customer c\"}}]}\n",
+                                                   "data: {\"choices\": [{\"delta\": {\"content\": \" LIMIT 5;\"}}]}\n\ndata: [DONE]\n"});
+    streamedAnswer["chunks"][2]["delayMs"] = 30;
+    streamedAnswer["chunks"][3]["delayMs"] = 30;
     aws.script("chat", Json::array({
         test::AWSDouble::json(Json::parse(R"({"choices": [{"message": {"content": "Let me look.", "reasoning_content": "r",
             "tool_calls": [
               {"id": "call_1", "type": "function", "function": {"name": "get_table_schema", "arguments": "{\"table_name\": \"invoice_line\"}"}},
               {"id": "call_2", "type": "function", "function": {"name": "run_query", "arguments": "{}"}},
               {"id": "call_3", "type": "function", "function": {"name": "get_table_schema", "arguments": "invoice"}}]}}]})")),
-        test::AWSDouble::events({"data: {\"choices\": [{\"delta\": {\"reasoning_content\": \"hm\"}}]}\n",
-                                 "data: {\"choices\": [{\"delta\": {\"content\": \"SELECT c.first_name, SUM(i.total)\"}}]}\n",
-                                 "data: {\"choices\": [{\"delta\": {\"content\": \" FROM customer c\"}}]}\n",
-                                 "data: {\"choices\": [{\"delta\": {\"content\": \" LIMIT 5;\"}}]}\n\ndata: [DONE]\n"})}));
+        streamedAnswer}));
     const QStringList chunks = drain(AIService::generateSQL(QStringLiteral("top 5 customers by total spent"), QStringLiteral(" \n"), service));
     EXPECT_EQ(chunks, (QStringList{"SELECT c.first_name, SUM(i.total)", " FROM customer c", " LIMIT 5;"}));
 

@@ -61,6 +61,14 @@ QCoro::Task<> deliver(const BedrockGLMService::Delta &callback, QString fragment
         co_await MainActor::run([callback, fragment = std::move(fragment)] { callback(fragment); });
 }
 
+// Hands on the fragments read and not yet delivered, all of one kind.
+QCoro::Task<> deliverPending(const BedrockGLMService::Delta &onTextDelta, const BedrockGLMService::Delta &onThinkingDelta,
+                             QString &pending, bool pendingIsReasoning)
+{
+    if (!pending.isEmpty())
+        co_await deliver(pendingIsReasoning ? onThinkingDelta : onTextDelta, std::exchange(pending, QString()));
+}
+
 QCoro::Task<StreamOutcome> readStream(HTTPLineStream &stream, BedrockGLMService::Delta onTextDelta,
                                       BedrockGLMService::Delta onThinkingDelta)
 {
@@ -79,7 +87,17 @@ QCoro::Task<StreamOutcome> readStream(HTTPLineStream &stream, BedrockGLMService:
     QString text;
     QString reasoning;
     std::map<qint64, StreamingToolCall> toolCalls;
-    while (auto line = co_await stream.nextLine()) {
+    // Fragments already received go to the main thread together, one hop for all the events of
+    // a read rather than one per event: a fast stream is not held to the main thread's pace.
+    // Each kind's fragments keep their order against the other's.
+    QString pending;
+    bool pendingIsReasoning = false;
+    for (;;) {
+        if (!stream.hasBufferedLine())
+            co_await deliverPending(onTextDelta, onThinkingDelta, pending, pendingIsReasoning);
+        const std::optional<QByteArray> line = co_await stream.nextLine();
+        if (!line)
+            break;
         if (!line->startsWith("data: "))
             continue;
         const QByteArrayView payload = QByteArrayView(*line).sliced(6);
@@ -95,11 +113,17 @@ QCoro::Task<StreamOutcome> readStream(HTTPLineStream &stream, BedrockGLMService:
             continue;
         if (chunk.reasoningContent && !chunk.reasoningContent->isEmpty()) {
             reasoning += *chunk.reasoningContent;
-            co_await deliver(onThinkingDelta, std::move(*chunk.reasoningContent));
+            if (!pendingIsReasoning)
+                co_await deliverPending(onTextDelta, onThinkingDelta, pending, pendingIsReasoning);
+            pendingIsReasoning = true;
+            pending += *chunk.reasoningContent;
         }
         if (chunk.content && !chunk.content->isEmpty()) {
             text += *chunk.content;
-            co_await deliver(onTextDelta, std::move(*chunk.content));
+            if (pendingIsReasoning)
+                co_await deliverPending(onTextDelta, onThinkingDelta, pending, pendingIsReasoning);
+            pendingIsReasoning = false;
+            pending += *chunk.content;
         }
         for (BedrockGLMWire::StreamChunk::DeltaToolCall &delta : chunk.toolCalls) {
             StreamingToolCall &call = toolCalls[delta.index.value_or(0)];
@@ -111,6 +135,8 @@ QCoro::Task<StreamOutcome> readStream(HTTPLineStream &stream, BedrockGLMService:
                 call.arguments += *delta.arguments;
         }
     }
+
+    co_await deliverPending(onTextDelta, onThinkingDelta, pending, pendingIsReasoning);
 
     QList<BedrockGLMToolCall> calls;
     for (auto &[index, call] : toolCalls) {

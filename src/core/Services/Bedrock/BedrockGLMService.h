@@ -50,9 +50,10 @@ public:
                                                      BedrockThinkingMode thinkingMode,
                                                      CancellationToken cancellation = {});
 
-    // Reads the answer as server-sent events. Each non-empty reasoning and text fragment goes to
-    // its callback on the main thread, reasoning first within an event, and reading waits until
-    // the callback has returned. The callbacks are not kept after the call.
+    // Reads the answer as server-sent events. The non-empty reasoning and text fragments go to
+    // their callbacks on the main thread in the order they came, reasoning first within an event;
+    // the fragments of one kind already received when the reader would wait for more go as one.
+    // Reading waits until the callback has returned. The callbacks are not kept after the call.
     QCoro::Task<BedrockGLMChatResult> chatCompletionStream(QList<BedrockGLMChatMessage> messages,
                                                            std::optional<QString> systemPrompt,
                                                            QList<BedrockGLMToolDefinition> tools, int maxTokens,

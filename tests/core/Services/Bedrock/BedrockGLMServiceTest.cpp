@@ -129,7 +129,8 @@ TEST_F(BedrockGLMServiceTest, PlainCallFailures)
 TEST_F(BedrockGLMServiceTest, StreamAccumulatesTextReasoningAndToolCalls)
 {
     // Lines split across writes, CR and CRLF breaks, comments, other fields, undecodable payloads,
-    // "data:" without its blank, and tool calls merged by index in any arrival order.
+    // "data:" without its blank, and tool calls merged by index in any arrival order. (Text
+    // read apart arrives apart.)
     Json reply = {{"status", 200}, {"contentType", "text/event-stream"}, {"chunks", Json::array({
         {{"data", ": keep-alive\r\nevent: message\r\ndata: {\"choices\": [{\"delta\": {\"reasoning_content\": \"Let me\", \"content\": \"SEL\"}}]}\r"}},
         {{"data", "\ndata: {\"choices\": [{\"delta\": {\"content\": \"ECT\"}}]}\r"}, {"delayMs", 30}},
@@ -137,7 +138,7 @@ TEST_F(BedrockGLMServiceTest, StreamAccumulatesTextReasoningAndToolCalls)
         {{"data", "data: not json\ndata: {\"choices\": []}\ndata: {\"choices\": [{\"delta\": {\"tool_calls\": [{\"index\": \"0\"}]}}]}\n"}},
         {{"data", "data: {\"choices\": [{\"delta\": {\"tool_calls\": [{\"function\": {\"name\": \"first\"}}]}}]}\n"}},
         {{"data", "data: {\"choices\": [{\"delta\": {\"tool_calls\": [{\"index\": 1, \"function\": {\"arguments\": \": 1}\"}}, {\"index\": 2, \"id\": \"nameless\"}]}}]}\n"}},
-        {{"data", "data: {\"choices\": [{\"delta\": {\"content\": \" 1;\"}}]}\n\ndata:[DONE]\n"}},
+        {{"data", "data: {\"choices\": [{\"delta\": {\"content\": \" 1;\"}}]}\n\ndata:[DONE]\n"}, {"delayMs", 30}},
         {{"data", "data: {\"choices\": [{\"delta\": {\"reasoning_content\": \" think\"}}]}\ndata: [DONE]\n"}},
         {{"data", "data: {\"choices\": [{\"delta\": {\"content\": \"never read\"}}]}\n"}}})}};
     aws.script("chat", Json::array({reply}));
@@ -160,6 +161,22 @@ TEST_F(BedrockGLMServiceTest, StreamAccumulatesTextReasoningAndToolCalls)
     EXPECT_EQ(body["stream"], true);
     EXPECT_EQ(body["messages"].size(), 1u);
     EXPECT_EQ(body["max_tokens"], 32000);
+}
+
+// Events that came in one read reach the main thread together, one hop for each run of one kind
+// rather than one per event, and in their order against the other kind's.
+TEST_F(BedrockGLMServiceTest, EventsReceivedTogetherReachTheMainThreadTogether)
+{
+    std::string together;
+    for (const auto &[kind, text] : std::vector<std::pair<std::string, std::string>>{
+             {"reasoning_content", "a"}, {"reasoning_content", "b"}, {"content", "C"}, {"content", "D"},
+             {"reasoning_content", "e"}, {"content", "F"}})
+        together += "data: " + Json{{"choices", Json::array({{{"delta", {{kind, text}}}}})}}.dump() + "\n\n";
+    aws.script("chat", Json::array({test::AWSDouble::events({together, "data: [DONE]\n\n"})}));
+    const BedrockGLMChatResult result = test::wait(streamed());
+    EXPECT_EQ(fragments, (QStringList{"thinking:ab", "text:CD", "thinking:e", "text:F"}));
+    EXPECT_EQ(result.assistantMessage.content, QStringLiteral("CDF"));
+    EXPECT_EQ(result.assistantMessage.reasoningContent, QStringLiteral("abe"));
 }
 
 TEST_F(BedrockGLMServiceTest, StreamWithoutEventsOrChoicesGivesAnEmptyResult)
