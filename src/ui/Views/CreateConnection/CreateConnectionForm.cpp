@@ -511,6 +511,14 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
         const FieldValues values = fieldValues();
         if (values.hostname.trimmed().isEmpty())
             return fail(tr("Enter a host"));
+        // An empty port means the engine's default; a mistyped one must not quietly become it,
+        // or the connection reaches whatever server listens there.
+        if (const QString port = values.port.trimmed(); !port.isEmpty()) {
+            bool number = false;
+            const int value = port.toInt(&number);
+            if (!number || value < 1 || value > 65535)
+                return fail(tr("Enter a port from 1 to 65535"));
+        }
         return Connection::uriFromFields({.databaseType = type, .hostname = values.hostname.trimmed(),
                                           .port = values.port.trimmed(), .username = values.username,
                                           .password = values.password,

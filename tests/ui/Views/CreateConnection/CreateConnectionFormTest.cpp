@@ -453,6 +453,48 @@ TEST_F(CreateConnectionFormTest, TheFieldFormStoresFieldsAndItsPasswordSeparatel
     EXPECT_FALSE(storeBytes().contains("s3cr:et"));
 }
 
+// A port typed wrong is refused: quietly replaced by the engine's default, the connection would
+// reach whatever server listens there.
+TEST_F(CreateConnectionFormTest, AMistypedPortIsRefusedRatherThanReplacedByTheDefault)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    form->setInputMode(CreateConnectionForm::InputMode::fields);
+    const auto field = [&form](const QString &placeholder) -> QLineEdit * {
+        for (auto *line : form->findChildren<QLineEdit *>())
+            if (line->isVisible() && line->placeholderText() == placeholder)
+                return line;
+        return nullptr;
+    };
+    QLineEdit *host = field("Host"), *port = field("5432"), *user = field("Username"), *password = field("Password"),
+              *database = field("Database");
+    ASSERT_TRUE(host && port && user && password && database);
+    QTest::keyClicks(host, pg::env("VORN_TEST_PG_HOST"));
+    QTest::keyClicks(user, pg::env("VORN_TEST_PG_USER"));
+    QTest::keyClicks(password, pg::env("VORN_TEST_PG_PASSWORD"));
+    QTest::keyClicks(database, pg::env("VORN_TEST_PG_DATABASE"));
+    const QString real = pg::env("VORN_TEST_PG_PORT");
+    for (const QString &typed : {real + "x", QString("0"), QString("65536"), "-" + real, real.left(2) + " " + real.mid(2)}) {
+        port->clear();
+        QTest::keyClicks(port, typed);
+        EXPECT_FALSE(finish(form->saveConnectionAsync())) << typed.toStdString();
+        EXPECT_EQ(form->errorMessage(), "Enter a port from 1 to 65535") << typed.toStdString();
+        EXPECT_EQ(test::wait(form->testConnectionAsync()), QString("Enter a port from 1 to 65535")) << typed.toStdString();
+    }
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(dismissed, 0);
+
+    // The server's own port, with spaces around it, connects and is kept.
+    port->clear();
+    QTest::keyClicks(port, " " + real + " ");
+    EXPECT_EQ(test::wait(form->testConnectionAsync()), std::nullopt);
+    ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+    const auto connections = stored();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections.front()->port(), real);
+}
+
 // In dark mode the file chooser is Qt's own dialog, which takes the application's dark palette,
 // and the engines' dark marks stand on a light tile.
 TEST(CreateConnectionDarkTest, TheFileChooserAndTheEngineMarksFollowTheAppearance)
