@@ -185,9 +185,9 @@ TEST_F(NotebookWindowShellTest, ATitleTypedBeforeQuittingIsKept)
     EXPECT_EQ(titleAfterARelaunch(id), QStringLiteral("Churn"));
 }
 
-// A notebook opened from the home list holds the keyboard in no field: what is typed next must
-// not rename the notebook.
-TEST_F(NotebookWindowShellTest, ANotebookOpenedFromTheHomeListGivesTheKeyboardToNoField)
+// A notebook opened from the home list holds the keyboard in no field, so what is typed next does
+// not rename it; but for the agent panel's prompt, which takes it whenever the panel is shown.
+TEST_F(NotebookWindowShellTest, ANotebookOpenedFromTheHomeListGivesTheKeyboardToNoFieldButTheAgentPrompt)
 {
     // As the program runs: scroll areas are no stops of their own.
     FocusRing::install();
@@ -216,6 +216,35 @@ TEST_F(NotebookWindowShellTest, ANotebookOpenedFromTheHomeListGivesTheKeyboardTo
     QTest::keyClicks(focused ? focused : window->window(), QStringLiteral("zz"));
     EXPECT_EQ(window->findChild<QLineEdit *>(QStringLiteral("NotebookTitleField"))->text(), QStringLiteral("Churn"));
     EXPECT_EQ(window->dataController().title(), QStringLiteral("Churn"));
+
+    // With the agent panel open, coming back to the notebook puts the caret in its prompt.
+    window->dataController().setIsRightSidebarVisible(true);
+    NotebookInnerSplitController &split = *window->contentController()->innerSplitController();
+    ASSERT_TRUE(test::pumpUntil([&] { return split.inspector()->isVisible() && !split.isAnimating(); }));
+    QWidget *prompt = window->findChild<NotebookAgentController *>()->chatInputView()->textView();
+    ASSERT_TRUE(test::pumpUntil([&] { return prompt->hasFocus(); }));
+    WindowController::showHome();
+    ASSERT_TRUE(test::pumpUntil([&] { return !window->isVisible(); }));
+    WindowController::switchToTab(TabType::notebook(notebook->id()));
+    ASSERT_TRUE(test::pumpUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return prompt->hasFocus(); }));
+    window->dataController().setIsRightSidebarVisible(false);
+    ASSERT_TRUE(test::pumpUntil([&] { return !split.inspector()->isVisible() && !split.isAnimating(); }));
+
+    // So does an empty notebook's prompt.
+    window->window()->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return notebookWindow() == nullptr; }));
+    homeView->createAndOpenNotebook();
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    auto *empty = window->findChild<QWidget *>(QStringLiteral("EmptyStateInput"));
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return empty->hasFocus(); }));
+    const QUuid emptyId = window->dataController().notebook()->id();
+    WindowController::showHome();
+    ASSERT_TRUE(test::pumpUntil([&] { return !window->isVisible(); }));
+    WindowController::switchToTab(TabType::notebook(emptyId));
+    ASSERT_TRUE(test::pumpUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return empty->hasFocus(); }));
 }
 
 // Opening the agent panel puts the caret in its prompt; closing it leaves the keyboard in no part

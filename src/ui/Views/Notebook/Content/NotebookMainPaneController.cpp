@@ -13,6 +13,7 @@
 #include "Views/Notebook/Header/NotebookHeaderViewController.h"
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/NotebookViewController.h"
 
 #include <QImage>
 #include <QPainter>
@@ -170,10 +171,21 @@ void NotebookMainPaneController::updateCornerRadius(double radius, bool animated
 void NotebookMainPaneController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
     // The pane itself takes the keyboard when it is shown, so that no field of the notebook
     // holds it: merely clearing a field's focus would let a page switch hand the keyboard on to
-    // the first field in the chain, the title, which the next keys would then rename.
-    if (!event->spontaneous())
+    // the first field in the chain, the title, which the next keys would then rename. The
+    // prompts that take the keyboard whenever they are shown with it keep it: the empty
+    // notebook's and the agent panel's.
+    QWidget *focused = window()->focusWidget();
+    QWidget *notebook = parentWidget();
+    while (notebook && !qobject_cast<NotebookViewController *>(notebook))
+        notebook = notebook->parentWidget();
+    const bool inPrompt = focused
+                          && ((!emptyStateController_->isHidden() && emptyStateController_->isAncestorOf(focused))
+                              || (!isAncestorOf(focused) && notebook && notebook->isAncestorOf(focused)));
+    if (!inPrompt)
         setFocus(Qt::OtherFocusReason);
 }
 
