@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace vorn;
 using Position = CodeEditorTypes::Position;
@@ -224,6 +225,49 @@ TEST_F(SQLEditorViewTest, ThreeStatementsGiveThreePillsAndTheRowCountSum)
     ASSERT_TRUE(settled());
     EXPECT_EQ(view->lastRowCount(), 100000);
     EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 100000);
+}
+
+// A run of more results than the pane has room for: the pills past its edge come into view
+// by the wheel over the bar, and a click there shows that result.
+TEST_F(SQLEditorViewTest, PillsPastThePanesEdgeScrollIntoReach)
+{
+    open();
+    view->resize(600, 600);
+    QStringList statements;
+    for (int i = 1; i <= 16; ++i)
+        statements << QStringLiteral("SELECT %1 AS v").arg(i);
+    run(statements.join(QStringLiteral("; ")));
+    ASSERT_TRUE(settled());
+    ResultsPillTabBar *bar = view->pillBar();
+    ASSERT_EQ(bar->count(), 16);
+    ASSERT_GT(bar->sizeHint().width(), view->width()) << "the bar must not fit for this test";
+    const auto reachable = [&](int index) {
+        const QRect pill = bar->pillRect(index).toAlignedRect();
+        QWidget *pane = view->resultPane();
+        return bar->visibleRegion().contains(pill) && pane->rect().contains(QRect(bar->mapTo(pane, pill.topLeft()), pill.size()));
+    };
+    EXPECT_TRUE(reachable(0));
+    EXPECT_FALSE(reachable(15)) << "out of sight before any scrolling";
+
+    // The wheel turned down over the bar, as far as it goes. The bar takes no wheel: the window
+    // system hands it on to the widget that holds the bar.
+    QWidget *holder = bar->parentWidget();
+    for (int turn = 0; turn < 40 && !reachable(15); ++turn) {
+        const QPointF at = holder->rect().center();
+        QWheelEvent wheel(at, holder->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(holder, &wheel);
+    }
+    ASSERT_TRUE(reachable(15));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->pillRect(15).center().toPoint());
+    EXPECT_EQ(view->selectedResultIndex(), 15);
+    ASSERT_NE(view->resultGrid(), nullptr);
+    EXPECT_EQ(view->resultGrid()->coordinator()->data(view->resultGrid()->coordinator()->index(0, 0), Qt::DisplayRole), QStringLiteral("16"));
+
+    // A new run of several results starts again at the first pill, in sight.
+    run(QStringLiteral("SELECT 1; SELECT 2"));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(reachable(0));
+    EXPECT_TRUE(reachable(1));
 }
 
 // A join's two ids and two names are columns of one name: each shows and copies its own cells,

@@ -44,12 +44,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace vorn {
 
@@ -110,6 +112,48 @@ ButtonStyle pickerStyle()
     style.border = ButtonStyle::Border{[](const ButtonState &s) { return Palette::color(NamedColor::separator, s.dark); }, 0.5};
     return style;
 }
+
+// The pill bar's room. The bar keeps its natural width, centred while it fits; a run of more
+// results than fit scrolls sideways (the wheel too), so that every result stays within reach.
+class PillScroller final : public QScrollArea {
+public:
+    explicit PillScroller(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setAlignment(Qt::AlignCenter);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize bar = widget() ? widget()->sizeHint() : QSize();
+        const int scrollBar = bar.width() > width() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {bar.width(), bar.height() + scrollBar};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // Whether the scroll bar needs room depends on the width just given.
+        updateGeometry();
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        // A vertical wheel moves the row sideways: it has no other way to go.
+        const QPoint pixels = event->pixelDelta().x() ? event->pixelDelta() : QPoint(event->pixelDelta().y(), 0);
+        const QPoint angle = event->angleDelta().x() ? event->angleDelta() : QPoint(event->angleDelta().y(), 0);
+        QWheelEvent sideways(event->position(), event->globalPosition(), QPoint(pixels.x(), 0), QPoint(angle.x(), 0),
+                             event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
+        QScrollArea::wheelEvent(&sideways);
+        event->setAccepted(sideways.isAccepted());
+    }
+};
 
 } // namespace
 
@@ -258,8 +302,12 @@ QWidget *SQLEditorView::buildResults()
     pillRow_ = new QWidget(page);
     auto *pills = new QVBoxLayout(pillRow_);
     pills->setContentsMargins(8, 6, 8, 6);
-    pillBar_ = new ResultsPillTabBar(pillRow_);
-    pills->addWidget(pillBar_, 0, Qt::AlignHCenter);
+    pillScroller_ = new PillScroller(pillRow_);
+    pillBar_ = new ResultsPillTabBar;
+    pillScroller_->setWidget(pillBar_);
+    // setWidget fills the bar's background; the tray's rounded corners show the page behind.
+    pillBar_->setAutoFillBackground(false);
+    pills->addWidget(pillScroller_);
     column->addWidget(pillRow_);
     auto *divider = new SoftSeparator(page);
     divider->setObjectName(QStringLiteral("pillDivider"));
@@ -489,6 +537,9 @@ void SQLEditorView::refreshResults()
         for (const QueryResult &result : results)
             counts.append(result.totalCount);
         pillBar_->setResults(counts, selectedResultIndex_);
+        pillBar_->adjustSize();
+        pillScroller_->horizontalScrollBar()->setValue(0);
+        pillScroller_->updateGeometry();
     }
     showResult(selectedResultIndex_ < results.size() ? selectedResultIndex_ : 0);
     resultPane_->setCurrentIndex(resultsPage);

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 namespace vorn {
@@ -222,6 +223,7 @@ private:
     QWidget *runSpinner_ = nullptr;
     QStackedWidget *resultPane_ = nullptr;
     QWidget *pillRow_ = nullptr;
+    QScrollArea *pillScroller_ = nullptr;
     ResultsPillTabBar *pillBar_ = nullptr;
     QWidget *resultHost_ = nullptr;
     std::unique_ptr<TableListViewController> grid_;
