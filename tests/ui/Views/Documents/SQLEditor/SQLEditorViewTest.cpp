@@ -362,6 +362,44 @@ TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardClearsTheSummaryAndK
     EXPECT_EQ(script.analyzed[0].second, QStringLiteral("postgres"));
 }
 
+// A message longer than two lines of the card shows two whole lines, the second ending in an
+// ellipsis, with nothing cut through under them; more of it shows as the card widens; a short
+// message stays whole.
+TEST_F(SQLEditorViewTest, ALongErrorMessageShowsTwoLinesEndingInAnEllipsis)
+{
+    open();
+    view->resize(700, 600);
+    script.suggestion.reset();
+    run(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION '%', repeat('a long message that goes on ', 30); END $$"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+    QLabel *message = view->errorMessageLabel();
+    const auto shownLines = [&] {
+        QApplication::processEvents();
+        const QStringList lines = message->text().split(QLatin1Char('\n'));
+        const QFontMetrics metrics(message->font());
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), message->width()) << line.toStdString();
+        EXPECT_GE(message->height(), message->sizeHint().height()) << "a line cut through";
+        return lines;
+    };
+    const QStringList narrow = shownLines();
+    ASSERT_EQ(narrow.size(), 2) << message->text().toStdString();
+    EXPECT_TRUE(narrow[0].startsWith(QStringLiteral("A long message that goes on a long"))) << narrow[0].toStdString();
+    EXPECT_TRUE(narrow[1].endsWith(QChar(0x2026))) << narrow[1].toStdString();
+
+    view->resize(1100, 600);
+    const QStringList wide = shownLines();
+    ASSERT_EQ(wide.size(), 2);
+    EXPECT_GT(wide.join(QString()).size(), narrow.join(QString()).size());
+    EXPECT_TRUE(wide[1].endsWith(QChar(0x2026)));
+
+    run(QStringLiteral("SELECT * FROM no_such_table_here"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(message->text(), QStringLiteral("Relation \"no_such_table_here\" does not exist"));
+    EXPECT_EQ(shownLines().size(), 1);
+}
+
 TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndARejectedOneRestoresTheText)
 {
     open();

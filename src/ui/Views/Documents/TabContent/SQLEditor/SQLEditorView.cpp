@@ -49,6 +49,7 @@
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -154,6 +155,33 @@ protected:
         event->setAccepted(sideways.isAccepted());
     }
 };
+
+// The text as it fits on at most two lines of `width` in `font`: the first as it wraps, the rest
+// on the second, cut with an ellipsis where it runs out of room.
+QString twoLines(const QString &text, const QFont &font, int width)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QString flowing = text;
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flowing, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (second.isValid())
+        second.setLineWidth(width);
+    layout.endLayout();
+    if (!second.isValid())
+        return text;
+    const QString head = flowing.mid(first.textStart(), first.textLength()).trimmed();
+    QString rest = flowing.mid(second.textStart());
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest.trimmed(), Qt::ElideRight, width);
+}
 
 } // namespace
 
@@ -358,10 +386,12 @@ QWidget *SQLEditorView::buildErrorCard()
     errorTitle_ = label(QStringLiteral("Error:"), TextStyles::systemFont(13, QFont::Medium), QColor(255, 59, 48), errorCard_);
     messageRow->addWidget(errorTitle_, 0, Qt::AlignTop);
     errorMessage_ = label(QString(), TextStyles::systemFont(12), NamedColor::secondaryLabel, 1.0, errorCard_);
-    errorMessage_->setWordWrap(true);
+    errorMessage_->setTextFormat(Qt::PlainText);
     errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // At most two lines.
-    errorMessage_->setMaximumHeight(QFontMetrics(errorMessage_->font()).lineSpacing() * 2 + 2);
+    // At most two lines, the second ending in an ellipsis when the message goes on: the label
+    // gets the message already cut to its width, again whenever that width changes.
+    errorMessage_->setMinimumWidth(1);
+    errorMessage_->installEventFilter(this);
     messageRow->addWidget(errorMessage_, 1);
     block->addLayout(messageRow);
     auto *indicator = new QVBoxLayout;
@@ -597,7 +627,7 @@ void SQLEditorView::refreshError()
             std::rethrow_exception(lastError_);
     } catch (const DatabaseError &e) {
         error = &e;
-        errorMessage_->setText(sentenceCase(message));
+        errorMessageText_ = sentenceCase(message);
         if (e.position() && e.query()) {
             const auto [context, caret] = buildPositionIndicatorParts(*e.position(), *e.query());
             errorContext_->setText(context);
@@ -612,7 +642,13 @@ void SQLEditorView::refreshError()
     } catch (...) {
     }
     if (!error)
-        errorMessage_->setText(message);
+        errorMessageText_ = message;
+    showErrorMessage();
+}
+
+void SQLEditorView::showErrorMessage()
+{
+    errorMessage_->setText(twoLines(errorMessageText_, errorMessage_->font(), errorMessage_->width()));
 }
 
 // --- derived values --------------------------------------------------------------------------
@@ -801,6 +837,8 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == editor_->viewport() && popup_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeOverlays();
+    if (watched == errorMessage_ && event->type() == QEvent::Resize)
+        showErrorMessage();
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {

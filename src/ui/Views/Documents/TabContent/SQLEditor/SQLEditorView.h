@@ -165,6 +165,7 @@ private:
     void refresh();
     void refreshResults();
     void refreshError();
+    void showErrorMessage();
     void showResult(int index);
     void placeOverlays();
     QPoint commandPromptOrigin() const;
@@ -231,6 +232,8 @@ private:
     QWidget *successNotice_ = nullptr;
     QWidget *errorCard_ = nullptr;
     QLabel *errorMessage_ = nullptr;
+    // The whole message; the label shows as much of it as two lines hold.
+    QString errorMessageText_;
     QLabel *errorTitle_ = nullptr;
     QLabel *errorContext_ = nullptr;
     QLabel *errorCaret_ = nullptr;
