@@ -400,6 +400,38 @@ TEST_F(SQLEditorViewTest, ALongErrorMessageShowsTwoLinesEndingInAnEllipsis)
     EXPECT_EQ(shownLines().size(), 1);
 }
 
+// A statement that fails far along one long line: the card shows the caret under the failing
+// column, within the pane, and its message within the pane too.
+TEST_F(SQLEditorViewTest, TheCaretOfAFailureFarAlongALongLineIsInSight)
+{
+    open();
+    view->resize(700, 600);
+    script.suggestion.reset();
+    QStringList columns;
+    for (int i = 1; i <= 30; ++i)
+        columns << QStringLiteral("%1 AS column_number_%1").arg(i);
+    run(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", no_such_function_here() AS last"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+    QApplication::processEvents();
+    QLabel *caret = view->errorCaretLabel();
+    ASSERT_TRUE(caret->isVisibleTo(view.get()));
+    ASSERT_TRUE(caret->text().endsWith(QLatin1Char('^')));
+    QWidget *pane = view->resultPane();
+    const QFontMetrics metrics(caret->font());
+    const int column = metrics.horizontalAdvance(caret->text().chopped(1));
+    const QPoint mark(column + metrics.horizontalAdvance(QLatin1Char('^')) / 2, caret->height() / 2);
+    ASSERT_GT(column, pane->width()) << "the failing column must lie past the pane's width for this test";
+    EXPECT_TRUE(caret->visibleRegion().contains(mark)) << "the caret is hidden";
+    EXPECT_TRUE(pane->rect().contains(caret->mapTo(pane, mark)));
+    // The context above it shows the failing call at the same place.
+    QLabel *context = view->errorContextLabel();
+    const int call = metrics.horizontalAdvance(context->text().left(context->text().indexOf(QStringLiteral("no_such_function_here"))));
+    EXPECT_EQ(call, column);
+    QLabel *message = view->errorMessageLabel();
+    EXPECT_LE(message->mapTo(pane, QPoint(message->width(), 0)).x(), pane->width()) << "the message runs past the pane";
+}
+
 TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndARejectedOneRestoresTheText)
 {
     open();

@@ -50,6 +50,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -114,15 +115,16 @@ ButtonStyle pickerStyle()
     return style;
 }
 
-// The pill bar's room. The bar keeps its natural width, centred while it fits; a run of more
-// results than fit scrolls sideways (the wheel too), so that every result stays within reach.
-class PillScroller final : public QScrollArea {
+// A row that keeps its content's natural width while it fits and scrolls sideways (the wheel
+// too) when it does not, so that nothing in it falls out of reach past the pane's edge: the
+// result pills of a long run, the lines around a failing column far along a line.
+class SidewaysScroller final : public QScrollArea {
 public:
-    explicit PillScroller(QWidget *parent) : QScrollArea(parent)
+    SidewaysScroller(Qt::Alignment alignment, bool widgetResizable, QWidget *parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(false);
-        setAlignment(Qt::AlignCenter);
+        setWidgetResizable(widgetResizable);
+        setAlignment(alignment);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -131,9 +133,9 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QSize bar = widget() ? widget()->sizeHint() : QSize();
-        const int scrollBar = bar.width() > width() ? horizontalScrollBar()->sizeHint().height() : 0;
-        return {bar.width(), bar.height() + scrollBar};
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int scrollBar = content.width() > width() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {content.width(), content.height() + scrollBar};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -330,7 +332,7 @@ QWidget *SQLEditorView::buildResults()
     pillRow_ = new QWidget(page);
     auto *pills = new QVBoxLayout(pillRow_);
     pills->setContentsMargins(8, 6, 8, 6);
-    pillScroller_ = new PillScroller(pillRow_);
+    pillScroller_ = new SidewaysScroller(Qt::AlignCenter, false, pillRow_);
     pillBar_ = new ResultsPillTabBar;
     pillScroller_->setWidget(pillBar_);
     // setWidget fills the bar's background; the tray's rounded corners show the page behind.
@@ -394,15 +396,20 @@ QWidget *SQLEditorView::buildErrorCard()
     errorMessage_->installEventFilter(this);
     messageRow->addWidget(errorMessage_, 1);
     block->addLayout(messageRow);
-    auto *indicator = new QVBoxLayout;
+    errorIndicator_ = new SidewaysScroller(Qt::AlignLeft | Qt::AlignTop, true, errorCard_);
+    auto *lines = new QWidget;
+    auto *indicator = new QVBoxLayout(lines);
+    indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(2);
-    errorContext_ = label(QString(), TextStyles::monospacedFont(12), NamedColor::secondaryLabel, 1.0, errorCard_);
-    errorCaret_ = label(QString(), TextStyles::monospacedFont(12), QColor(255, 59, 48), errorCard_);
+    errorContext_ = label(QString(), TextStyles::monospacedFont(12), NamedColor::secondaryLabel, 1.0, lines);
+    errorCaret_ = label(QString(), TextStyles::monospacedFont(12), QColor(255, 59, 48), lines);
     errorContext_->setTextFormat(Qt::PlainText);
     errorCaret_->setTextFormat(Qt::PlainText);
     indicator->addWidget(errorContext_);
     indicator->addWidget(errorCaret_);
-    block->addLayout(indicator);
+    errorIndicator_->setWidget(lines);
+    lines->setAutoFillBackground(false);
+    block->addWidget(errorIndicator_);
     errorHint_ = label(QString(), TextStyles::monospacedFont(11), NamedColor::secondaryLabel, 1.0, errorCard_);
     errorHint_->setWordWrap(true);
     block->addWidget(errorHint_);
@@ -618,6 +625,7 @@ void SQLEditorView::showResult(int index)
 void SQLEditorView::refreshError()
 {
     const QString &message = viewState_.message();
+    errorIndicator_->hide();
     errorContext_->hide();
     errorCaret_->hide();
     errorHint_->hide();
@@ -634,6 +642,14 @@ void SQLEditorView::refreshError()
             errorContext_->setVisible(!context.isEmpty());
             errorCaret_->setText(caret);
             errorCaret_->show();
+            errorIndicator_->show();
+            // On a long line the caret may stand past the card's edge: its column comes into
+            // view, mid-way, once the lines are laid out.
+            errorIndicator_->horizontalScrollBar()->setValue(0);
+            QTimer::singleShot(0, errorIndicator_, [this] {
+                const int column = QFontMetrics(errorCaret_->font()).horizontalAdvance(errorCaret_->text());
+                errorIndicator_->ensureVisible(column, 0, errorIndicator_->viewport()->width() / 2, 0);
+            });
         }
         if (e.hint() && !e.hint()->isEmpty()) {
             errorHint_->setText(QStringLiteral("Hint: ") + *e.hint());

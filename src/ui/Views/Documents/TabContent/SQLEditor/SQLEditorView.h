@@ -235,6 +235,7 @@ private:
     // The whole message; the label shows as much of it as two lines hold.
     QString errorMessageText_;
     QLabel *errorTitle_ = nullptr;
+    QScrollArea *errorIndicator_ = nullptr;
     QLabel *errorContext_ = nullptr;
     QLabel *errorCaret_ = nullptr;
     QLabel *errorHint_ = nullptr;
