@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace vorn;
 using Position = CodeEditorTypes::Position;
@@ -226,6 +227,49 @@ TEST_F(SQLEditorViewTest, ThreeStatementsGiveThreePillsAndTheRowCountSum)
     EXPECT_EQ(view->resultGrid()->coordinator()->totalCount(), 100000);
 }
 
+// A run of more results than the pane has room for: the pills past its edge come into view
+// by the wheel over the bar, and a click there shows that result.
+TEST_F(SQLEditorViewTest, PillsPastThePanesEdgeScrollIntoReach)
+{
+    open();
+    view->resize(600, 600);
+    QStringList statements;
+    for (int i = 1; i <= 16; ++i)
+        statements << QStringLiteral("SELECT %1 AS v").arg(i);
+    run(statements.join(QStringLiteral("; ")));
+    ASSERT_TRUE(settled());
+    ResultsPillTabBar *bar = view->pillBar();
+    ASSERT_EQ(bar->count(), 16);
+    ASSERT_GT(bar->sizeHint().width(), view->width()) << "the bar must not fit for this test";
+    const auto reachable = [&](int index) {
+        const QRect pill = bar->pillRect(index).toAlignedRect();
+        QWidget *pane = view->resultPane();
+        return bar->visibleRegion().contains(pill) && pane->rect().contains(QRect(bar->mapTo(pane, pill.topLeft()), pill.size()));
+    };
+    EXPECT_TRUE(reachable(0));
+    EXPECT_FALSE(reachable(15)) << "out of sight before any scrolling";
+
+    // The wheel turned down over the bar, as far as it goes. The bar takes no wheel: the window
+    // system hands it on to the widget that holds the bar.
+    QWidget *holder = bar->parentWidget();
+    for (int turn = 0; turn < 40 && !reachable(15); ++turn) {
+        const QPointF at = holder->rect().center();
+        QWheelEvent wheel(at, holder->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(holder, &wheel);
+    }
+    ASSERT_TRUE(reachable(15));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->pillRect(15).center().toPoint());
+    EXPECT_EQ(view->selectedResultIndex(), 15);
+    ASSERT_NE(view->resultGrid(), nullptr);
+    EXPECT_EQ(view->resultGrid()->coordinator()->data(view->resultGrid()->coordinator()->index(0, 0), Qt::DisplayRole), QStringLiteral("16"));
+
+    // A new run of several results starts again at the first pill, in sight.
+    run(QStringLiteral("SELECT 1; SELECT 2"));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(reachable(0));
+    EXPECT_TRUE(reachable(1));
+}
+
 // A join's two ids and two names are columns of one name: each shows and copies its own cells,
 // not the first one's of that name.
 TEST_F(SQLEditorViewTest, ColumnsOfOneNameShowAndCopyTheirOwnCells)
@@ -316,6 +360,76 @@ TEST_F(SQLEditorViewTest, AFailingStatementShowsTheErrorCardClearsTheSummaryAndK
     EXPECT_TRUE(view->errorCaretLabel()->text().endsWith(QLatin1Char('^')));
     ASSERT_EQ(script.analyzed.size(), 1u);
     EXPECT_EQ(script.analyzed[0].second, QStringLiteral("postgres"));
+}
+
+// A message longer than two lines of the card shows two whole lines, the second ending in an
+// ellipsis, with nothing cut through under them; more of it shows as the card widens; a short
+// message stays whole.
+TEST_F(SQLEditorViewTest, ALongErrorMessageShowsTwoLinesEndingInAnEllipsis)
+{
+    open();
+    view->resize(700, 600);
+    script.suggestion.reset();
+    run(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION '%', repeat('a long message that goes on ', 30); END $$"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+    QLabel *message = view->errorMessageLabel();
+    const auto shownLines = [&] {
+        QApplication::processEvents();
+        const QStringList lines = message->text().split(QLatin1Char('\n'));
+        const QFontMetrics metrics(message->font());
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), message->width()) << line.toStdString();
+        EXPECT_GE(message->height(), message->sizeHint().height()) << "a line cut through";
+        return lines;
+    };
+    const QStringList narrow = shownLines();
+    ASSERT_EQ(narrow.size(), 2) << message->text().toStdString();
+    EXPECT_TRUE(narrow[0].startsWith(QStringLiteral("A long message that goes on a long"))) << narrow[0].toStdString();
+    EXPECT_TRUE(narrow[1].endsWith(QChar(0x2026))) << narrow[1].toStdString();
+
+    view->resize(1100, 600);
+    const QStringList wide = shownLines();
+    ASSERT_EQ(wide.size(), 2);
+    EXPECT_GT(wide.join(QString()).size(), narrow.join(QString()).size());
+    EXPECT_TRUE(wide[1].endsWith(QChar(0x2026)));
+
+    run(QStringLiteral("SELECT * FROM no_such_table_here"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(message->text(), QStringLiteral("Relation \"no_such_table_here\" does not exist"));
+    EXPECT_EQ(shownLines().size(), 1);
+}
+
+// A statement that fails far along one long line: the card shows the caret under the failing
+// column, within the pane, and its message within the pane too.
+TEST_F(SQLEditorViewTest, TheCaretOfAFailureFarAlongALongLineIsInSight)
+{
+    open();
+    view->resize(700, 600);
+    script.suggestion.reset();
+    QStringList columns;
+    for (int i = 1; i <= 30; ++i)
+        columns << QStringLiteral("%1 AS column_number_%1").arg(i);
+    run(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", no_such_function_here() AS last"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+    QApplication::processEvents();
+    QLabel *caret = view->errorCaretLabel();
+    ASSERT_TRUE(caret->isVisibleTo(view.get()));
+    ASSERT_TRUE(caret->text().endsWith(QLatin1Char('^')));
+    QWidget *pane = view->resultPane();
+    const QFontMetrics metrics(caret->font());
+    const int column = metrics.horizontalAdvance(caret->text().chopped(1));
+    const QPoint mark(column + metrics.horizontalAdvance(QLatin1Char('^')) / 2, caret->height() / 2);
+    ASSERT_GT(column, pane->width()) << "the failing column must lie past the pane's width for this test";
+    EXPECT_TRUE(caret->visibleRegion().contains(mark)) << "the caret is hidden";
+    EXPECT_TRUE(pane->rect().contains(caret->mapTo(pane, mark)));
+    // The context above it shows the failing call at the same place.
+    QLabel *context = view->errorContextLabel();
+    const int call = metrics.horizontalAdvance(context->text().left(context->text().indexOf(QStringLiteral("no_such_function_here"))));
+    EXPECT_EQ(call, column);
+    QLabel *message = view->errorMessageLabel();
+    EXPECT_LE(message->mapTo(pane, QPoint(message->width(), 0)).x(), pane->width()) << "the message runs past the pane";
 }
 
 TEST_F(SQLEditorViewTest, AnAcceptedFixIsSplicedIntoTheSelectionAndRunAndARejectedOneRestoresTheText)

@@ -44,12 +44,16 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace vorn {
 
@@ -109,6 +113,76 @@ ButtonStyle pickerStyle()
     style.fill = [](const ButtonState &s) { return Palette::color(NamedColor::controlBackground, s.dark); };
     style.border = ButtonStyle::Border{[](const ButtonState &s) { return Palette::color(NamedColor::separator, s.dark); }, 0.5};
     return style;
+}
+
+// A row that keeps its content's natural width while it fits and scrolls sideways (the wheel
+// too) when it does not, so that nothing in it falls out of reach past the pane's edge: the
+// result pills of a long run, the lines around a failing column far along a line.
+class SidewaysScroller final : public QScrollArea {
+public:
+    SidewaysScroller(Qt::Alignment alignment, bool widgetResizable, QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(widgetResizable);
+        setAlignment(alignment);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int scrollBar = content.width() > width() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {content.width(), content.height() + scrollBar};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // Whether the scroll bar needs room depends on the width just given.
+        updateGeometry();
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        // A vertical wheel moves the row sideways: it has no other way to go.
+        const QPoint pixels = event->pixelDelta().x() ? event->pixelDelta() : QPoint(event->pixelDelta().y(), 0);
+        const QPoint angle = event->angleDelta().x() ? event->angleDelta() : QPoint(event->angleDelta().y(), 0);
+        QWheelEvent sideways(event->position(), event->globalPosition(), QPoint(pixels.x(), 0), QPoint(angle.x(), 0),
+                             event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
+        QScrollArea::wheelEvent(&sideways);
+        event->setAccepted(sideways.isAccepted());
+    }
+};
+
+// The text as it fits on at most two lines of `width` in `font`: the first as it wraps, the rest
+// on the second, cut with an ellipsis where it runs out of room.
+QString twoLines(const QString &text, const QFont &font, int width)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QString flowing = text;
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flowing, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (second.isValid())
+        second.setLineWidth(width);
+    layout.endLayout();
+    if (!second.isValid())
+        return text;
+    const QString head = flowing.mid(first.textStart(), first.textLength()).trimmed();
+    QString rest = flowing.mid(second.textStart());
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest.trimmed(), Qt::ElideRight, width);
 }
 
 } // namespace
@@ -258,8 +332,12 @@ QWidget *SQLEditorView::buildResults()
     pillRow_ = new QWidget(page);
     auto *pills = new QVBoxLayout(pillRow_);
     pills->setContentsMargins(8, 6, 8, 6);
-    pillBar_ = new ResultsPillTabBar(pillRow_);
-    pills->addWidget(pillBar_, 0, Qt::AlignHCenter);
+    pillScroller_ = new SidewaysScroller(Qt::AlignCenter, false, pillRow_);
+    pillBar_ = new ResultsPillTabBar;
+    pillScroller_->setWidget(pillBar_);
+    // setWidget fills the bar's background; the tray's rounded corners show the page behind.
+    pillBar_->setAutoFillBackground(false);
+    pills->addWidget(pillScroller_);
     column->addWidget(pillRow_);
     auto *divider = new SoftSeparator(page);
     divider->setObjectName(QStringLiteral("pillDivider"));
@@ -310,21 +388,28 @@ QWidget *SQLEditorView::buildErrorCard()
     errorTitle_ = label(QStringLiteral("Error:"), TextStyles::systemFont(13, QFont::Medium), QColor(255, 59, 48), errorCard_);
     messageRow->addWidget(errorTitle_, 0, Qt::AlignTop);
     errorMessage_ = label(QString(), TextStyles::systemFont(12), NamedColor::secondaryLabel, 1.0, errorCard_);
-    errorMessage_->setWordWrap(true);
+    errorMessage_->setTextFormat(Qt::PlainText);
     errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // At most two lines.
-    errorMessage_->setMaximumHeight(QFontMetrics(errorMessage_->font()).lineSpacing() * 2 + 2);
+    // At most two lines, the second ending in an ellipsis when the message goes on: the label
+    // gets the message already cut to its width, again whenever that width changes.
+    errorMessage_->setMinimumWidth(1);
+    errorMessage_->installEventFilter(this);
     messageRow->addWidget(errorMessage_, 1);
     block->addLayout(messageRow);
-    auto *indicator = new QVBoxLayout;
+    errorIndicator_ = new SidewaysScroller(Qt::AlignLeft | Qt::AlignTop, true, errorCard_);
+    auto *lines = new QWidget;
+    auto *indicator = new QVBoxLayout(lines);
+    indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(2);
-    errorContext_ = label(QString(), TextStyles::monospacedFont(12), NamedColor::secondaryLabel, 1.0, errorCard_);
-    errorCaret_ = label(QString(), TextStyles::monospacedFont(12), QColor(255, 59, 48), errorCard_);
+    errorContext_ = label(QString(), TextStyles::monospacedFont(12), NamedColor::secondaryLabel, 1.0, lines);
+    errorCaret_ = label(QString(), TextStyles::monospacedFont(12), QColor(255, 59, 48), lines);
     errorContext_->setTextFormat(Qt::PlainText);
     errorCaret_->setTextFormat(Qt::PlainText);
     indicator->addWidget(errorContext_);
     indicator->addWidget(errorCaret_);
-    block->addLayout(indicator);
+    errorIndicator_->setWidget(lines);
+    lines->setAutoFillBackground(false);
+    block->addWidget(errorIndicator_);
     errorHint_ = label(QString(), TextStyles::monospacedFont(11), NamedColor::secondaryLabel, 1.0, errorCard_);
     errorHint_->setWordWrap(true);
     block->addWidget(errorHint_);
@@ -489,6 +574,9 @@ void SQLEditorView::refreshResults()
         for (const QueryResult &result : results)
             counts.append(result.totalCount);
         pillBar_->setResults(counts, selectedResultIndex_);
+        pillBar_->adjustSize();
+        pillScroller_->horizontalScrollBar()->setValue(0);
+        pillScroller_->updateGeometry();
     }
     showResult(selectedResultIndex_ < results.size() ? selectedResultIndex_ : 0);
     resultPane_->setCurrentIndex(resultsPage);
@@ -537,6 +625,7 @@ void SQLEditorView::showResult(int index)
 void SQLEditorView::refreshError()
 {
     const QString &message = viewState_.message();
+    errorIndicator_->hide();
     errorContext_->hide();
     errorCaret_->hide();
     errorHint_->hide();
@@ -546,13 +635,21 @@ void SQLEditorView::refreshError()
             std::rethrow_exception(lastError_);
     } catch (const DatabaseError &e) {
         error = &e;
-        errorMessage_->setText(sentenceCase(message));
+        errorMessageText_ = sentenceCase(message);
         if (e.position() && e.query()) {
             const auto [context, caret] = buildPositionIndicatorParts(*e.position(), *e.query());
             errorContext_->setText(context);
             errorContext_->setVisible(!context.isEmpty());
             errorCaret_->setText(caret);
             errorCaret_->show();
+            errorIndicator_->show();
+            // On a long line the caret may stand past the card's edge: its column comes into
+            // view, mid-way, once the lines are laid out.
+            errorIndicator_->horizontalScrollBar()->setValue(0);
+            QTimer::singleShot(0, errorIndicator_, [this] {
+                const int column = QFontMetrics(errorCaret_->font()).horizontalAdvance(errorCaret_->text());
+                errorIndicator_->ensureVisible(column, 0, errorIndicator_->viewport()->width() / 2, 0);
+            });
         }
         if (e.hint() && !e.hint()->isEmpty()) {
             errorHint_->setText(QStringLiteral("Hint: ") + *e.hint());
@@ -561,7 +658,13 @@ void SQLEditorView::refreshError()
     } catch (...) {
     }
     if (!error)
-        errorMessage_->setText(message);
+        errorMessageText_ = message;
+    showErrorMessage();
+}
+
+void SQLEditorView::showErrorMessage()
+{
+    errorMessage_->setText(twoLines(errorMessageText_, errorMessage_->font(), errorMessage_->width()));
 }
 
 // --- derived values --------------------------------------------------------------------------
@@ -750,6 +853,8 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == editor_->viewport() && popup_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeOverlays();
+    if (watched == errorMessage_ && event->type() == QEvent::Resize)
+        showErrorMessage();
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {

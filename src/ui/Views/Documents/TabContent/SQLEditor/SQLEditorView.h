@@ -20,6 +20,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 namespace vorn {
@@ -164,6 +165,7 @@ private:
     void refresh();
     void refreshResults();
     void refreshError();
+    void showErrorMessage();
     void showResult(int index);
     void placeOverlays();
     QPoint commandPromptOrigin() const;
@@ -222,6 +224,7 @@ private:
     QWidget *runSpinner_ = nullptr;
     QStackedWidget *resultPane_ = nullptr;
     QWidget *pillRow_ = nullptr;
+    QScrollArea *pillScroller_ = nullptr;
     ResultsPillTabBar *pillBar_ = nullptr;
     QWidget *resultHost_ = nullptr;
     std::unique_ptr<TableListViewController> grid_;
@@ -229,7 +232,10 @@ private:
     QWidget *successNotice_ = nullptr;
     QWidget *errorCard_ = nullptr;
     QLabel *errorMessage_ = nullptr;
+    // The whole message; the label shows as much of it as two lines hold.
+    QString errorMessageText_;
     QLabel *errorTitle_ = nullptr;
+    QScrollArea *errorIndicator_ = nullptr;
     QLabel *errorContext_ = nullptr;
     QLabel *errorCaret_ = nullptr;
     QLabel *errorHint_ = nullptr;
