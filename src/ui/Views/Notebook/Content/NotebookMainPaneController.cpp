@@ -172,9 +172,14 @@ void NotebookMainPaneController::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The pane itself takes the keyboard when it is shown, so that no field of the notebook
     // holds it: merely clearing a field's focus would let a page switch hand the keyboard on to
-    // the first field in the chain, the title, which the next keys would then rename.
-    if (!event->spontaneous())
-        setFocus(Qt::OtherFocusReason);
+    // the first field in the chain, the title, which the next keys would then rename. An empty
+    // notebook's prompt, shown just before, keeps the caret it took: the first keys are the question.
+    if (event->spontaneous())
+        return;
+    if (QWidget *focused = window()->focusWidget();
+        focused && !emptyStateController_->isHidden() && emptyStateController_->isAncestorOf(focused))
+        return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 // The card's faint shadow: black at 10 %, blurred by one point, no offset; one box pass, which a
