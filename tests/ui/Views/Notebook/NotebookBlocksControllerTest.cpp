@@ -316,6 +316,36 @@ TEST_F(NotebookBlocksControllerTest, DraggingAHandleReordersAndTheOrderIsKept)
     EXPECT_TRUE(itemsFollowBlocks());
 }
 
+TEST_F(NotebookBlocksControllerTest, TheCardRowPreviewFollowsThePointerAcrossTheHoveredCardAndTheDropLandsThere)
+{
+    storeBlock(K::singleValue, "A");
+    storeBlock(K::text, "T", false, 80);
+    storeBlock(K::singleValue, "B");
+    show(1000, 900);
+    const auto global = [&](QPointF p) { return list->collectionView()->mapToGlobal(p); };
+    const auto targetColumn = [&] {
+        const auto &columns = list->dropDivisions();
+        std::vector<int> filled;
+        for (int i = 0; i < int(columns.size()); ++i)
+            if (columns[size_t(i)].fill)
+                filled.push_back(i);
+        return columns.size() == 2 && filled.size() == 1 ? filled.front() : -1;
+    };
+    const QRectF a = *list->gridLayout().layoutAttributesForItem(0);
+    list->beginDrag(2, global(list->gridLayout().layoutAttributesForItem(2)->center()));
+    ASSERT_TRUE(list->dragController()->isDragging());
+    list->updateDrag(global({a.left() + 10, a.center().y()}));
+    ASSERT_EQ(list->currentDropIntent(), NotebookDropIntent::insertInRow(0, 0));
+    EXPECT_EQ(targetColumn(), 0) << "left of A's middle: B would go first";
+    // Over the same card, past its middle: the preview moves with the pointer.
+    const QPointF right(a.right() - 10, a.center().y());
+    list->updateDrag(global(right));
+    ASSERT_EQ(list->currentDropIntent(), NotebookDropIntent::insertInRow(0, 0));
+    EXPECT_EQ(targetColumn(), 1) << "right of A's middle: B would go after A";
+    list->endDrag(global(right));
+    EXPECT_EQ(storedRows(), (QStringList{"A", "+B", "T"})) << "the drop lands where the preview showed";
+}
+
 // A block dragged by the handle of its hovered item: the faded source and the chrome inside it
 // paint without a painter warning, frame after frame.
 TEST_F(NotebookBlocksControllerTest, AHoveredBlockFadesForItsDragWithoutPainterWarnings)

@@ -12,6 +12,7 @@
 #include "Views/Notebook/Content/NotebookContentController.h"
 #include "Views/Notebook/Content/NotebookInnerSplitController.h"
 #include "Views/Notebook/Content/NotebookMainPaneController.h"
+#include "Views/Notebook/EmptyState/NotebookEmptyStateController.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/NotebookViewController.h"
 
@@ -245,6 +246,28 @@ TEST_F(NotebookWindowShellTest, ANotebookOpenedFromTheHomeListGivesTheKeyboardTo
     WindowController::switchToTab(TabType::notebook(emptyId));
     ASSERT_TRUE(test::pumpUntil([&] { return window->isVisible(); }));
     EXPECT_TRUE(test::pumpUntil([&] { return empty->hasFocus(); }));
+}
+
+// A new, empty notebook opens with the caret in its prompt: what the user types first is the
+// question, not keys that land nowhere.
+TEST_F(NotebookWindowShellTest, ANewNotebookFromHomeTakesTheFirstKeysIntoItsPrompt)
+{
+    FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
+    auto *homeView = home->loadedWindow()->findChild<HomeView *>();
+    ASSERT_NE(homeView, nullptr);
+    QApplication::setActiveWindow(homeView->window());
+    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::focusWidget() && homeView->isAncestorOf(QApplication::focusWidget()); }));
+    homeView->createAndOpenNotebook();
+    NotebookViewController *window = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] { return (window = notebookWindow()) && window->isVisible(); }));
+    auto *prompt = window->findChild<NotebookEmptyStateController *>();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return prompt->isVisible(); }));
+    QTest::qWait(20);
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClicks(focused ? focused : window->window(), QStringLiteral("revenue by month"));
+    EXPECT_EQ(prompt->inputMessage(), QStringLiteral("revenue by month"));
 }
 
 // Opening the agent panel puts the caret in its prompt; closing it leaves the keyboard in no part

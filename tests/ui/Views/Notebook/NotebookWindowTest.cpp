@@ -319,6 +319,36 @@ TEST_F(NotebookWindowTest, MainPaneShowsThePromptTheListOrTheDashboardAndReports
     ASSERT_TRUE(test::pumpUntil([&] { return grid->findChildren<DashboardBaseItem *>(Qt::FindDirectChildrenOnly).size() == 12; }));
 }
 
+// The toolbar's compact title stands for the list that is shown: a notebook left scrolled does not
+// put it over a dashboard resting at its top, where the full title is in view, nor the reverse.
+TEST_F(NotebookWindowTest, SwitchingViewsShowsTheCompactTitleOnlyOverAScrolledList)
+{
+    Window window(notebookId, *container);
+    window.show();
+    NotebookMainPaneController &pane = window.pane();
+    for (int i = 0; i < 12; ++i)
+        window.data().addTextBlock();
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.blocksController()->isVisible() && pane.blocksController()->itemCount() == 12; }));
+    QScrollBar *list = pane.blocksController()->scrollView()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return list->maximum() > 200; }));
+    list->setValue(200);
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.toolbarController()->showsScrolledState(); }));
+
+    window.data().setViewMode(NotebookViewMode::dashboard);
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.dashboardContainer()->isVisible(); }));
+    QScrollBar *grid = pane.dashboardController()->collectionView()->verticalScrollBar();
+    ASSERT_EQ(grid->value(), 0);
+    EXPECT_FALSE(window.data().isScrolled());
+    EXPECT_TRUE(test::pumpUntil([&] { return !pane.toolbarController()->showsScrolledState(); }))
+        << "the dashboard rests at its top";
+
+    window.data().setViewMode(NotebookViewMode::notebook);
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.notebookContainer()->isVisible(); }));
+    ASSERT_EQ(list->value(), 200);
+    EXPECT_TRUE(window.data().isScrolled()) << "back to the list still scrolled down";
+    EXPECT_TRUE(test::pumpUntil([&] { return pane.toolbarController()->showsScrolledState(); }));
+}
+
 // A notebook that already holds blocks when its window opens: the dashboard's items are built as
 // the hidden grid first gets its size, and they paint like any other widget.
 TEST_F(NotebookWindowTest, TheDashboardOfAStoredNotebookPaintsItsBlocks)

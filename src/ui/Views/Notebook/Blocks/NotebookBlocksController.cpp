@@ -945,9 +945,16 @@ void NotebookBlocksController::updateDrag(QPointF globalPosition)
     for (const auto &block : dataController_.blocks())
         kinds.push_back(block->blockType());
     const auto intent = NotebookDrop::computeDropIntent(layout_, kinds, collectionView_->mapFromGlobal(globalPosition), *source);
-    if (intent == currentDropIntent_)
+    // The preview puts the new column on the side of the hovered card the pointer is on, as the
+    // drop does: crossing the card's middle redraws it.
+    bool after = false;
+    if (intent && intent->kind == NotebookDropIntent::Kind::insertInRow)
+        if (const auto hovered = layout_.layoutAttributesForItem(intent->hoveredItemIndex))
+            after = collectionView_->mapFrom(this, dragController_->lastDragPoint().toPoint()).x() >= hovered->center().x();
+    if (intent == currentDropIntent_ && after == dropAfterHovered_)
         return;
     currentDropIntent_ = intent;
+    dropAfterHovered_ = after;
     updateDropIndicator(intent);
 }
 
@@ -1022,6 +1029,11 @@ void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookD
     }
     dropOverlay_->raise();
     dropOverlay_->update();
+}
+
+const std::vector<DashedShape> &NotebookBlocksController::dropDivisions() const
+{
+    return dropOverlay_->divisions;
 }
 
 void NotebookBlocksController::endDrag(QPointF globalPosition)

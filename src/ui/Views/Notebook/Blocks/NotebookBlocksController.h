@@ -65,6 +65,8 @@ public:
     const std::set<QUuid> &loadedBlockIds() const { return loadedBlockIds_; }
     const std::vector<QUuid> &previousBlockIds() const { return previousBlockIds_; }
     const std::optional<NotebookDropIntent> &currentDropIntent() const { return currentDropIntent_; }
+    // The columns a drag into another card row previews, left to right; the new one is filled.
+    const std::vector<DashedShape> &dropDivisions() const;
     // The open block menu's content, if any.
     BlockMenuPopoverController *blockMenu() const { return blockMenuContent_; }
 
@@ -155,6 +157,7 @@ private:
     bool isLayoutFrozen_ = false;
     bool needsReloadOnVisible_ = false;
     std::optional<NotebookDropIntent> currentDropIntent_;
+    bool dropAfterHovered_ = false;
     std::set<QUuid> loadedBlockIds_;
     QPointer<QWidget> blockMenu_;
     QPointer<BlockMenuPopoverController> blockMenuContent_;

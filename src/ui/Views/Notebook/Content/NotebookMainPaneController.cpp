@@ -14,10 +14,13 @@
 #include "Views/Notebook/Header/NotebookToolbarController.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/NotebookViewController.h"
+#include "Views/Notebook/Shared/NonRecyclingCollectionView.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 
 namespace vorn {
@@ -114,6 +117,13 @@ void NotebookMainPaneController::updateBlocksVisibility()
     dashboardContainer_->setVisible(dashboard);
     emptyStateController_->setVisible(!hasBlocks);
     blocksController_->setVisible(hasBlocks);
+    // The list now shown decides the toolbar's scrolled look, not the one left scrolled behind it.
+    int offset = 0;
+    if (dashboard)
+        offset = dashboardController_->collectionView()->verticalScrollBar()->value();
+    else if (hasBlocks)
+        offset = blocksController_->scrollView()->verticalScrollBar()->value();
+    scrollOffsetChanged(offset);
 }
 
 void NotebookMainPaneController::scrollOffsetChanged(double offset)

@@ -355,9 +355,16 @@ void DashboardGridController::updateDrag(QPointF globalPosition)
     if (!source)
         return;
     const auto intent = DashboardDrop::computeDropIntent(layout_, grid_->mapFromGlobal(globalPosition), *source);
-    if (intent == currentDropIntent_)
+    // The preview puts the new column on the side of the hovered item the pointer is on, as the
+    // drop does: crossing the item's middle redraws it.
+    bool after = false;
+    if (intent && intent->kind == DashboardDropIntent::Kind::insertInRow)
+        if (const auto hovered = layout_.layoutAttributesForItem(intent->hoveredItemIndex))
+            after = dragController_->lastDragPoint().x() >= hovered->center().x();
+    if (intent == currentDropIntent_ && after == dropAfterHovered_)
         return;
     currentDropIntent_ = intent;
+    dropAfterHovered_ = after;
     updateDropIndicator();
 }
 

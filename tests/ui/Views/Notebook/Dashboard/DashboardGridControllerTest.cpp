@@ -158,3 +158,34 @@ TEST_F(DashboardGridControllerTest, DraggingAnItemsWidthHandleResizesItsRow)
     EXPECT_NEAR(blocks[2]->blockWidthFraction(), 0.5 - 48 / width, 1e-9);
     EXPECT_GT(b->width(), before) << "the grid relays the row out at once";
 }
+
+TEST_F(DashboardGridControllerTest, TheRowPreviewFollowsThePointerAcrossTheHoveredItemAndTheDropLandsThere)
+{
+    settle();
+    const QRectF a = *grid->layout().layoutAttributesForItem(0);
+    grid->beginDrag(3, global(grid->layout().layoutAttributesForItem(3)->center()));
+    ASSERT_TRUE(grid->dragController()->isDragging());
+    // The new column of the preview is the one drawn filled.
+    const auto targetColumn = [&] {
+        const auto &shapes = grid->dragController()->overlay()->shapes();
+        std::vector<int> filled;
+        for (int i = 0; i < int(shapes.size()); ++i)
+            if (shapes[size_t(i)].fill)
+                filled.push_back(i);
+        return shapes.size() == 2 && filled.size() == 1 ? filled.front() : -1;
+    };
+    grid->updateDrag(global({a.left() + 20, a.center().y()}));
+    ASSERT_EQ(grid->currentDropIntent(), DashboardDropIntent::insertInRow(0, 0));
+    EXPECT_EQ(targetColumn(), 0) << "left of A's middle: D would go first";
+    // Over the same item, past its middle: the preview moves with the pointer.
+    const QPointF right(a.right() - 20, a.center().y());
+    grid->updateDrag(global(right));
+    ASSERT_EQ(grid->currentDropIntent(), DashboardDropIntent::insertInRow(0, 0));
+    EXPECT_EQ(targetColumn(), 1) << "right of A's middle: D would go after A";
+    grid->endDrag(global(right));
+    const auto &blocks = data->cachedDashboardBlocks();
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[0]->title(), "A");
+    EXPECT_EQ(blocks[1]->title(), "D");
+    EXPECT_TRUE(blocks[1]->dashboardInline()) << "the drop lands where the preview showed";
+}
