@@ -1,5 +1,6 @@
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 
+#include "Core/UncommittedEditsQuestion.h"
 #include "Core/Windows/TabGroupPage.h"
 #include "Core/Windows/WindowController.h"
 #include "Models/Connection.h"
@@ -300,11 +301,25 @@ QMenu *NavigationSidebarViewController::makeConnectionContextMenu(const QUuid &i
     auto *menu = new QMenu(parent);
     QAction *disconnect = menu->addAction(QStringLiteral("Disconnect"));
     disconnect->setData(instanceId);
-    connect(disconnect, &QAction::triggered, this, [instanceId] {
-        detach([instanceId]() -> QCoro::Task<> {
-            if (auto *service = ConnectionService::shared())
-                co_await service->removeConnectionInstance(instanceId, true);
-        });
+    connect(disconnect, &QAction::triggered, this, [this, instanceId] {
+        const auto remove = [instanceId] {
+            detach([instanceId]() -> QCoro::Task<> {
+                if (auto *service = ConnectionService::shared())
+                    co_await service->removeConnectionInstance(instanceId, true);
+            });
+        };
+        auto *service = ConnectionService::shared();
+        auto instance = service ? service->getInstance(instanceId) : nullptr;
+        if (!instance) {
+            remove();
+            return;
+        }
+        // The disconnect closes the window and its tables: their edits are asked about first.
+        confirmDroppingUncommittedEdits(window(), *instance,
+                                        UnsavedWorkQuestion::about(QStringLiteral("Disconnect"),
+                                                                   QStringLiteral("if you disconnect"),
+                                                                   QStringLiteral("Disconnect")),
+                                        remove);
     });
     menu->addSeparator();
     QAction *copy = menu->addAction(QStringLiteral("Copy Connection String"));

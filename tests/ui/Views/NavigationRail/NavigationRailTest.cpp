@@ -1,6 +1,7 @@
 #include "ui/Core/ShellFixture.h"
 
 #include "Services/SidebarItemRegistry.h"
+#include "Services/TableDataController.h"
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 #include "Views/Sidebar/FeedbackForm.h"
 
@@ -9,6 +10,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
@@ -128,6 +131,56 @@ TEST_F(NavigationRailTest, DisconnectClosesTheWindowAndLeavesEveryRail)
     EXPECT_EQ(WindowController::windowControllers().size(), 1u);
     EXPECT_TRUE(railOf(home)->itemButtons().isEmpty());
     EXPECT_TRUE(railOf(home)->separator()->isHidden());
+}
+
+// The rail's Disconnect closes the window and its tables, as the sidebar's does: edits nobody
+// committed are asked about first.
+TEST_F(NavigationRailTest, DisconnectWithUncommittedEditsAsksFirst)
+{
+    auto instance = openChinook(QStringLiteral("delta"));
+    WindowController::switchToTab(TabType::connection(instance->id()));
+    auto *window = WindowController::getController(WindowTabGroup::keyWindow());
+    instance->createNewTab(QStringLiteral("Track"));
+    const auto controller = instance->tableDataController(instance->selectedTab());
+    ASSERT_TRUE(pumpUntil([&] { return controller->cachedDocuments().has_value(); }));
+    controller->handleNewRecord();
+    settle();
+    QPointer<TabGroupPage> page = window->loadedWindow();
+    ASSERT_NE(page, nullptr);
+    const auto shownAlert = []() -> QMessageBox * {
+        for (auto *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    };
+    const auto answer = [&](const char *choice) {
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (question = shownAlert()) != nullptr; }));
+        EXPECT_EQ(question->text(), "Disconnect with uncommitted changes?");
+        QPointer<QMessageBox> asked(question);
+        for (auto *button : question->buttons()) {
+            if (button->text() == choice)
+                button->click();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !asked || !asked->isVisible(); }));
+    };
+    // From the home window's rail, the connection's window being elsewhere.
+    QMenu *menu = railOf(home)->itemButtons()[0]->menu();
+    ASSERT_NE(menu, nullptr);
+
+    menu->actions()[0]->trigger();
+    answer("Cancel");
+    QTest::qWait(50);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(delegate->connectionService().getInstance(instance->id()), nullptr);
+    EXPECT_TRUE(controller->modificationTracker().hasModifications());
+
+    menu->actions()[0]->trigger();
+    answer("Disconnect");
+    EXPECT_TRUE(pumpUntil([&] { return !page && WindowController::windowControllers().size() == 1u; }));
+    settle();
+    EXPECT_TRUE(railOf(home)->itemButtons().isEmpty());
 }
 
 TEST_F(NavigationRailTest, FeedbackButtonTogglesItsPopoverAndRowsOpenTheirAddresses)
