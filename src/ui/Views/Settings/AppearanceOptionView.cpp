@@ -4,6 +4,7 @@
 #include "Shared/TextStyles.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,9 @@ AppearanceOptionView::AppearanceOptionView(const QString &title, AppearanceMode 
     setObjectName(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab and chosen with Space or Return, never focused by a click, as the
+    // platform's buttons: the appearance is otherwise out of reach of the keyboard.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
     Palette::repaintOnAppearanceChange(this);
 }
@@ -110,6 +114,16 @@ void AppearanceOptionView::paintEvent(QPaintEvent *)
     painter.setPen(Palette::shared().color(NamedColor::secondaryLabel));
     painter.drawText(QRectF(0, pictureHeight + titleSpacing, width(), height() - pictureHeight - titleSpacing),
                      Qt::AlignHCenter | Qt::AlignTop, title_);
+}
+
+void AppearanceOptionView::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AppearanceOptionView::mouseReleaseEvent(QMouseEvent *event)

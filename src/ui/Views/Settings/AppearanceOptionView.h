@@ -11,7 +11,8 @@ namespace vorn {
 enum class AppearanceMode { system, light, dark };
 
 // One appearance tile: a drawn miniature window of 80 × 52 with the title under it, and a
-// ring inside the picture while selected. The whole tile takes clicks.
+// ring inside the picture while selected. The whole tile takes clicks; Space or Return on the
+// focused tile is a click.
 class AppearanceOptionView final : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

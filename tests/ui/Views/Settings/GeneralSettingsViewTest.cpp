@@ -12,6 +12,7 @@
 
 #include "ui/Shared/KitTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
@@ -162,6 +163,40 @@ TEST_F(GeneralSettingsTest, ATileClickStoresItsValueAndAppliesItOnlyWhenItChange
     QTest::mouseClick(tile(*view, "Light"), Qt::LeftButton);
     EXPECT_EQ(appearances.back(), std::optional<bool>(false));
     EXPECT_EQ(analytics->superProperties.back().value("appearance"), "light");
+}
+
+TEST_F(GeneralSettingsTest, TheTilesAreReachedWithTabAndChosenWithSpaceOrReturn)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    appearances.clear();
+
+    // Tab from the top of the pane walks the three tiles in order, then the switches.
+    view->setFocus();
+    QStringList reached;
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_Tab);
+        if (auto *focused = qobject_cast<AppearanceOptionView *>(QApplication::focusWidget());
+            focused && !reached.contains(focused->title()))
+            reached << focused->title();
+        else if (qobject_cast<SettingsToggle *>(QApplication::focusWidget()))
+            break;
+    }
+    EXPECT_EQ(reached, (QStringList{"System", "Light", "Dark"}));
+
+    const struct {
+        const char *title;
+        Qt::Key key;
+        int stored;
+    } cases[] = {{"Dark", Qt::Key_Space, 2}, {"Light", Qt::Key_Return, 1}, {"System", Qt::Key_Enter, 0}};
+    for (const auto &c : cases) {
+        tile(*view, c.title)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile(*view, c.title), c.key);
+        EXPECT_EQ(QSettings().value("appearance").toInt(), c.stored) << c.title;
+        EXPECT_EQ(selectedTiles(*view), QStringList{c.title});
+    }
+    EXPECT_EQ(appearances, (std::vector<std::optional<bool>>{true, false, std::nullopt}));
 }
 
 TEST_F(GeneralSettingsTest, AnAppearanceOutOfRangeSelectsNoTileAndFollowsTheDesktop)
