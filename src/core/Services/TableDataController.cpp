@@ -1171,7 +1171,10 @@ void TableDataController::handleNewField()
     column.ordinalPosition = (cachedSchema_ ? cachedSchema_->columns.size() : 0)
                              + schemaModificationTracker_->columnAdditions().size() + 1;
     column.columnName = generateUniqueColumnName();
-    column.formatType = QStringLiteral("character varying");
+    // MySQL takes no character varying without a length: there the new column starts as one it adds.
+    const auto owner = instance();
+    column.formatType = owner && owner->connection()->databaseType() == DatabaseType::mysql ? QStringLiteral("varchar(255)")
+                                                                                            : QStringLiteral("character varying");
     column.typeOid = 1043;
     column.isNullable = QStringLiteral("YES");
     schemaModificationTracker_->trackColumnAddition(column);

@@ -14,7 +14,10 @@ const QByteArray columnInfoStatement =
 
 const QByteArray schemaStatement =
     "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_DEFAULT, "
-    "c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
+    "c.COLUMN_COMMENT, "
+    "EXISTS (SELECT 1 FROM information_schema.STATISTICS s WHERE s.TABLE_SCHEMA = c.TABLE_SCHEMA "
+    "AND s.TABLE_NAME = c.TABLE_NAME AND s.COLUMN_NAME = c.COLUMN_NAME AND s.INDEX_NAME = 'PRIMARY') AS IS_PRIMARY, "
+    "fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
     "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE "
     "FROM information_schema.COLUMNS c "
     "LEFT JOIN (SELECT DISTINCT kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
@@ -28,7 +31,10 @@ const QByteArray schemaStatement =
 
 const QByteArray databaseSchemaStatement =
     "SELECT c.TABLE_NAME, c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, "
-    "c.COLUMN_DEFAULT, c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
+    "c.COLUMN_DEFAULT, c.COLUMN_COMMENT, "
+    "EXISTS (SELECT 1 FROM information_schema.STATISTICS s WHERE s.TABLE_SCHEMA = c.TABLE_SCHEMA "
+    "AND s.TABLE_NAME = c.TABLE_NAME AND s.COLUMN_NAME = c.COLUMN_NAME AND s.INDEX_NAME = 'PRIMARY') AS IS_PRIMARY, "
+    "fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
     "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE "
     "FROM information_schema.COLUMNS c "
     "LEFT JOIN (SELECT DISTINCT kcu.TABLE_NAME, kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
@@ -111,6 +117,14 @@ DatabaseSchemaResult readSchema(const MySQLTable &table, const QString &tableNam
         column.isNullable = table.text(row, "IS_NULLABLE").value_or(QStringLiteral("YES"));
         column.columnDefault = table.text(row, "COLUMN_DEFAULT");
         column.comment = table.text(row, "COLUMN_COMMENT");
+        // The primary key comes first, so that a key column reads as one (isPrimaryKey).
+        if (table.integer(row, "IS_PRIMARY").value_or(0) == 1) {
+            ConstraintInfo primaryKey;
+            primaryKey.name = QStringLiteral("PRIMARY");
+            primaryKey.type = ConstraintType::primaryKey;
+            primaryKey.columns = {column.columnName};
+            column.constraints.append(std::move(primaryKey));
+        }
         const auto constraint = table.text(row, "CONSTRAINT_NAME");
         const auto referencedSchema = table.text(row, "REFERENCED_TABLE_SCHEMA");
         const auto referencedTable = table.text(row, "REFERENCED_TABLE_NAME");

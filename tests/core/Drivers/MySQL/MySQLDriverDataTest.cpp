@@ -275,6 +275,8 @@ TEST_F(MySQLDriverDataTest, ChinookCatalogPagingAndKeys)
     EXPECT_EQ(album->constraints[0].referencedColumns, QStringList{"AlbumId"});
     EXPECT_EQ(album->constraints[0].onDelete, "no action");
     EXPECT_EQ(album->foreignKey, album->constraints[0].name);
+    EXPECT_FALSE(album->isPrimaryKey());
+    EXPECT_TRUE(schema->column("TrackId")->isPrimaryKey());
     EXPECT_EQ(schema->column("Name")->isNullable, "NO");
     EXPECT_EQ(schema->column("Composer")->isNullable, "YES");
 

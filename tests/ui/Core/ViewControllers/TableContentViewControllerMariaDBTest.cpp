@@ -257,3 +257,45 @@ TEST_F(TableContentViewControllerMariaDBTest, AFailedSchemaSaveShowsWhatTheServe
     EXPECT_EQ(view->columnText(view->columnRow(QStringLiteral("code")), SchemaModeView::columnType), "int");
     SchemaEditableCellView::exitCurrentEditMode();
 }
+
+// The column a new field starts as is one MariaDB takes: named and saved as it comes, it is added.
+TEST_F(TableContentViewControllerMariaDBTest, ANewFieldSavedAsItComesIsAdded)
+{
+    auto *host = tabs->open(QStringLiteral("Track"));
+    ASSERT_TRUE(HostedTabs::waitLoaded(host));
+    const auto &data = host->dataController();
+    QStringList messages;
+    QObject::connect(host, &TableContentViewController::alertShown,
+                     [&](const QString &, const QString &message) { messages << message; });
+    host->tab()->setViewMode(DatabaseTab::ViewMode::schema);
+    settle();
+    auto *view = qobject_cast<SchemaModeView *>(host->currentContentView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return view->columnRowCount() == 3; }));
+
+    host->floatingBarHostingView()->bar()->inputs().onNewField();
+    ASSERT_TRUE(pumpUntil([&] { return view->columnRowCount() == 4; }));
+    SchemaEditableCellView::exitCurrentEditMode();
+    CustomTableView *table = view->columnTable();
+    const QPoint centre = table->visualRect(table->model()->index(3, SchemaModeView::columnName)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
+    SchemaEditableCellView *cell = SchemaEditableCellView::currentEditingCell();
+    ASSERT_TRUE(cell);
+    cell->textField()->selectAll();
+    QTest::keyClicks(cell->textField(), QStringLiteral("Notes"));
+    QTest::keyClick(cell->textField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(view->columnRow(QStringLiteral("Notes")), 3);
+    tabs->closeAlerts();
+    QTest::keyClick(view->columnTable(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(pumpUntil([&] {
+        return !messages.isEmpty() || (!data->isProcessingSchemaUpdates() && !data->schemaModificationTracker().hasModifications());
+    }));
+    tabs->closeAlerts();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(my::run(QStringLiteral("SELECT IS_NULLABLE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                     "AND TABLE_NAME = 'Track' AND COLUMN_NAME = 'Notes'"),
+                      database),
+              QStringLiteral("YES"));
+}

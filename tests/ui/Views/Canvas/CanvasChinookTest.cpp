@@ -3,6 +3,7 @@
 #include "Views/Canvas/CanvasZoomOverlayView.h"
 
 #include "ui/Views/Documents/DocumentAreaTestSupport.h"
+#include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 
 #include "CanvasTestSupport.h"
@@ -98,6 +99,15 @@ TEST(CanvasChinookTest, ThePostgreSQLDiagramKeepsADraggedCardAcrossTabsAndResets
     test::PerTestSettings settings;
     const auto instance = test::connectedInstance(DatabaseType::postgres, test::postgres::uri(test::postgres::chinookDatabase()), nullptr, QStringLiteral("public"));
     walkDiagram(instance, QStringLiteral("invoice_line"), QStringLiteral("canvas-chinook-postgres"));
+}
+
+TEST(CanvasChinookTest, TheMySQLDiagramKeepsADraggedCardAcrossTabsAndResets)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_URI");
+    test::PerTestSettings settings;
+    test::mysql::ensureChinook();
+    const auto instance = test::connectedInstance(DatabaseType::mysql, test::mysql::uri(QStringLiteral("Chinook")), nullptr, QString());
+    walkDiagram(instance, QStringLiteral("InvoiceLine"), QStringLiteral("canvas-chinook-mysql"));
 }
 
 } // namespace
