@@ -429,7 +429,8 @@ QCoro::Task<DatabaseSchemaResult> MySQLDriver::schemaOf(QString table)
 {
     const MySQLTable rows = co_await catalogRead(
         MySQLCatalog::schemaStatement,
-        {currentDatabase, DatabaseValue::ofString(table), currentDatabase, DatabaseValue::ofString(table)});
+        {currentDatabase, DatabaseValue::ofString(table), currentDatabase, DatabaseValue::ofString(table), currentDatabase,
+         DatabaseValue::ofString(table)});
     co_return MySQLCatalog::readSchema(rows, table, currentDatabase_.value_or(QString()));
 }
 
@@ -473,7 +474,7 @@ QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> MySQLDriver::getSchemas(
     co_return co_await actor_.run([this, tables]() -> QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> {
         const auto turn = co_await turns_.acquire();
         QHash<QString, MySQLTable> rows = MySQLCatalog::splitByTable(
-            co_await catalogRead(MySQLCatalog::databaseSchemaStatement, {currentDatabase, currentDatabase}));
+            co_await catalogRead(MySQLCatalog::databaseSchemaStatement, {currentDatabase, currentDatabase, currentDatabase}));
         QList<std::optional<DatabaseSchemaResult>> descriptions;
         descriptions.reserve(tables.size());
         for (const QString &table : std::as_const(tables))
