@@ -11,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 
@@ -123,7 +124,12 @@ MobileConvexClient::~MobileConvexClient()
         sync_client_ = nullptr;
         actor_->executor().post([&closed] { closed.set_value(); });
     });
-    closed.get_future().wait();
+    // The application's end may stop the actor's thread first, and work posted to it is then
+    // dropped: waiting for ever would hold that end. The sync client then goes with the process.
+    const std::future<void> done = closed.get_future();
+    while (done.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout)
+        if (!actor_->executor().isValid())
+            break;
     actor_.reset();
 }
 
