@@ -60,6 +60,19 @@ protected:
         return tabs->closeAlerts();
     }
 
+    // `table`'s tab, loaded and shown in schema mode, its alerts' messages kept in `messages`.
+    SchemaModeView *openInSchemaMode(const QString &table, TableContentViewController *&host, QStringList &messages)
+    {
+        host = tabs->open(table);
+        if (!HostedTabs::waitLoaded(host))
+            return nullptr;
+        QObject::connect(host, &TableContentViewController::alertShown,
+                         [&messages](const QString &, const QString &message) { messages << message; });
+        host->tab()->setViewMode(DatabaseTab::ViewMode::schema);
+        settle();
+        return qobject_cast<SchemaModeView *>(host->currentContentView());
+    }
+
     QString database;
     NotificationCenter center;
     std::unique_ptr<HostedTabs> tabs;
@@ -176,16 +189,11 @@ TEST_F(TableContentViewControllerMariaDBTest, AFailedSchemaSaveShowsWhatTheServe
     my::run(QStringLiteral("CREATE TABLE t1 (id INT PRIMARY KEY, dup VARCHAR(10), code TEXT); CREATE INDEX idx_dup ON t1 (dup);"
                            "INSERT INTO t1 VALUES (1, 'x', 'abc'), (2, 'x', '7');"),
             database);
-    auto *host = tabs->open(QStringLiteral("t1"));
-    ASSERT_TRUE(HostedTabs::waitLoaded(host));
-    const auto &data = host->dataController();
+    TableContentViewController *host = nullptr;
     QStringList messages;
-    QObject::connect(host, &TableContentViewController::alertShown,
-                     [&](const QString &, const QString &message) { messages << message; });
-    host->tab()->setViewMode(DatabaseTab::ViewMode::schema);
-    settle();
-    auto *view = qobject_cast<SchemaModeView *>(host->currentContentView());
+    auto *view = openInSchemaMode(QStringLiteral("t1"), host, messages);
     ASSERT_NE(view, nullptr);
+    const auto &data = host->dataController();
     const auto indexRow = [&] {
         for (int row = 0; row < view->indexRowCount(); ++row)
             if (view->indexText(row, SchemaModeView::indexName) == u"idx_dup")
@@ -261,16 +269,11 @@ TEST_F(TableContentViewControllerMariaDBTest, AFailedSchemaSaveShowsWhatTheServe
 // The column a new field starts as is one MariaDB takes: named and saved as it comes, it is added.
 TEST_F(TableContentViewControllerMariaDBTest, ANewFieldSavedAsItComesIsAdded)
 {
-    auto *host = tabs->open(QStringLiteral("Track"));
-    ASSERT_TRUE(HostedTabs::waitLoaded(host));
-    const auto &data = host->dataController();
+    TableContentViewController *host = nullptr;
     QStringList messages;
-    QObject::connect(host, &TableContentViewController::alertShown,
-                     [&](const QString &, const QString &message) { messages << message; });
-    host->tab()->setViewMode(DatabaseTab::ViewMode::schema);
-    settle();
-    auto *view = qobject_cast<SchemaModeView *>(host->currentContentView());
+    auto *view = openInSchemaMode(QStringLiteral("Track"), host, messages);
     ASSERT_NE(view, nullptr);
+    const auto &data = host->dataController();
     ASSERT_TRUE(pumpUntil([&] { return view->columnRowCount() == 3; }));
 
     host->floatingBarHostingView()->bar()->inputs().onNewField();
