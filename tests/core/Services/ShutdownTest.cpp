@@ -2,6 +2,7 @@
 // application object, when Qt no longer delivers work to their threads. Each case runs this test
 // program again as a child that opens a driver in an object outliving main() and returns.
 
+#include "DeployLink/MobileConvexClient.h"
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
@@ -34,6 +35,7 @@ bool isChild()
 std::shared_ptr<ConnectionInstance> lateInstance;
 std::unique_ptr<PostgreSQLDriver> lateDriver;
 std::unique_ptr<test::SQLiteTestFiles> lateFiles;
+std::unique_ptr<DeployLink::MobileConvexClient> lateConvexClient;
 
 // Runs the named child case; true when it ended by itself, with status 0, within the bound.
 void expectChildEnds(const char *testName, const QProcessEnvironment &extra = {})
@@ -85,6 +87,23 @@ TEST(ShutdownChild, PostgreSQLPoolOutlivesApplication)
     test::wait(lateDriver->connect(test::postgres::uri()));
     const auto results = test::wait(lateDriver->executeRawQuery(QStringLiteral("SELECT 1 AS one"), std::nullopt));
     ASSERT_EQ(results.size(), 1);
+}
+
+// Closed after the application's end has stopped its thread, which then runs no more work.
+TEST(ShutdownChild, ConvexClientOutlivesApplication)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs as the child of ProgramShutdown";
+    lateConvexClient = std::make_unique<DeployLink::MobileConvexClient>(QStringLiteral("https://convex.invalid"),
+                                                                        QStringLiteral("shutdown"));
+    EXPECT_EQ(test::wait(lateConvexClient->connectionAttempts()), 0);
+}
+
+TEST(ProgramShutdown, EndsWithAnOpenConvexClient)
+{
+    if (isChild())
+        GTEST_SKIP();
+    expectChildEnds("ConvexClientOutlivesApplication");
 }
 
 TEST(ProgramShutdown, EndsWithAnOpenSQLiteConnection)
