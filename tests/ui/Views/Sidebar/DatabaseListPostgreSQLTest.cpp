@@ -136,6 +136,7 @@ void press(QMessageBox *box, const QString &title)
 
 TEST(DatabaseListPostgreSQLTest, TheOutlineListsTheSchemaAndOpensTablesAndFunctions)
 {
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     Fixture f;
     EXPECT_EQ(f.names(f.list->tables()), (QStringList{" q", "\"q\"", "active_users", "my \"odd\" table", "orders", "q", "users"}));
     const Row view = Row::table(QStringLiteral("active_users"), f.schema, QStringLiteral("view"));
@@ -189,6 +190,7 @@ TEST(DatabaseListPostgreSQLTest, TheOutlineListsTheSchemaAndOpensTablesAndFuncti
 
 TEST(DatabaseListPostgreSQLTest, DeletingDropsExactlyTheChosenObject)
 {
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     Fixture f;
     f.expandFunctions();
 
@@ -235,6 +237,7 @@ TEST(DatabaseListPostgreSQLTest, DeletingDropsExactlyTheChosenObject)
 
 TEST(DatabaseListPostgreSQLTest, RenamingInlineRoundTripsAndAFailureRestoresTheRow)
 {
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     Fixture f;
     const auto renameTo = [&f](const Row &row, const QString &name) {
         Fixture::choose(f.menuOf(row), QStringLiteral("Rename"));
@@ -272,6 +275,7 @@ TEST(DatabaseListPostgreSQLTest, RenamingInlineRoundTripsAndAFailureRestoresTheR
 
 TEST(DatabaseListPostgreSQLTest, AFailedLoadSaysSoInsteadOfNoTables)
 {
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     const QString name = QStringLiteral("sidebar_outline_gone_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     pg::ensureDatabase(name, [](PGconn *) {});
     auto instance = instanceFor(DatabaseType::postgres, pg::uri(name));
@@ -294,6 +298,7 @@ TEST(DatabaseListPostgreSQLTest, AFailedLoadSaysSoInsteadOfNoTables)
 
 TEST(DatabaseListPostgreSQLTest, TheSidebarShowsTheOutlineInItsTablesMode)
 {
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
     Fixture f;
     SidebarViewModel viewModel(nullptr, f.instance);
     auto *sidebar = new ConnectionDetailsSidebarViewController(f.instance, &viewModel, nullptr, nullptr, nullptr);

@@ -1000,9 +1000,7 @@ void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookD
         if (!ownRow) {
             if (const auto hovered = layout_.layoutAttributesForItem(intent->hoveredItemIndex)) {
                 const int k = row.endIndex - row.startIndex + 1;
-                int position = intent->hoveredItemIndex - row.startIndex;
-                if (collectionView_->mapFrom(this, dragController_->lastDragPoint().toPoint()).x() >= hovered->center().x())
-                    position += 1;
+                const int position = intent->hoveredItemIndex - row.startIndex + (dropAfterHovered_ ? 1 : 0);
                 const auto fractions = NotebookDrop::divisionFractions(k, position);
                 std::vector<BlockDragController::DivisionColumn> columns;
                 for (int c = 0; c < int(fractions.size()); ++c)

@@ -157,6 +157,7 @@ private:
     bool isLayoutFrozen_ = false;
     bool needsReloadOnVisible_ = false;
     std::optional<NotebookDropIntent> currentDropIntent_;
+    // The pointer is past the hovered block's middle: the new column goes after it.
     bool dropAfterHovered_ = false;
     std::set<QUuid> loadedBlockIds_;
     QPointer<QWidget> blockMenu_;

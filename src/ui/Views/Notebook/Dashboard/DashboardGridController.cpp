@@ -405,8 +405,7 @@ void DashboardGridController::updateDropIndicator()
             }
         } else if (const auto hovered = layout_.layoutAttributesForItem(currentDropIntent_->hoveredItemIndex)) {
             const auto &blocks = dataController_.cachedDashboardBlocks();
-            const int position = currentDropIntent_->hoveredItemIndex - row.startIndex
-                + (dragController_->lastDragPoint().x() < hovered->center().x() ? 0 : 1);
+            const int position = currentDropIntent_->hoveredItemIndex - row.startIndex + (dropAfterHovered_ ? 1 : 0);
             std::vector<BlockDragController::DivisionColumn> columns;
             double sum = 0;
             for (int i = row.startIndex; i <= row.endIndex && i < int(blocks.size()); ++i) {

@@ -81,6 +81,7 @@ private:
     std::map<QUuid, DashboardBaseItem *> items_;
     std::map<QUuid, NotebookBlockController *> controllers_;
     std::optional<DashboardDropIntent> currentDropIntent_;
+    // The pointer is past the hovered block's middle: the new column goes after it.
     bool dropAfterHovered_ = false;
     bool frozen_ = false;
     bool needsReloadOnVisible_ = false;
