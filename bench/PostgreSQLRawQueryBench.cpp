@@ -43,11 +43,11 @@ struct Query {
 const Query queries[] = {
     // The fixed cost of one call: an actor hop, the pool, a socket read woken through the event
     // loop rather than a blocking read.
-    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, callGoal, 600},
+    {"SELECT 1 (the fixed cost of a call)", "SELECT 1", false, callGoal, 4000},
     {"pg_type", "SELECT * FROM pg_type", false, smallResultGoal},
     {"generate_series 1,000", "SELECT g, g::text AS t FROM generate_series(1, 1000) g", false, smallResultGoal},
     {"100 rows of 1 kB bytea", "SELECT g, decode(repeat(md5(g::text), 32), 'hex') AS b FROM generate_series(1, 100) g",
-     false, smallResultGoal},
+     false, smallResultGoal, 400},
     {"100 rows of int[100]", "SELECT g, array(SELECT generate_series(g, g + 99)) AS a FROM generate_series(1, 100) g",
      false},
     {"chinook invoice_line join track",
@@ -121,7 +121,7 @@ void BM_ServiceRawQuery_SelectOne(benchmark::State &state)
                                                                     ConnectionEnvironment::local, std::nullopt)));
     auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
     bench::interleave(
-        state, "DatabaseService executeRawQuery SELECT 1", callGoal, 600,
+        state, "DatabaseService executeRawQuery SELECT 1", callGoal, 4000,
         [&] { benchmark::DoNotOptimize(drive(service->executeRawQuery(QStringLiteral("SELECT 1"), std::nullopt))); },
         [&] { readEveryCell(connection.get(), "SELECT 1"); });
     drive(service->disconnect());
@@ -138,7 +138,7 @@ void BM_ActorHop_SelectOne(benchmark::State &state)
     auto onActor = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
     auto connection = pg::connectWithoutTLS(pg::env("VORN_TEST_PG_DATABASE"));
     bench::interleave(
-        state, "a blocking SELECT 1 on an actor (the hop alone)", callGoal, 600,
+        state, "a blocking SELECT 1 on an actor (the hop alone)", callGoal, 4000,
         [&] { benchmark::DoNotOptimize(drive(actor.run([&onActor] { return readEveryCell(onActor.get(), "SELECT 1"); }))); },
         [&] { readEveryCell(connection.get(), "SELECT 1"); });
 }

@@ -358,6 +358,17 @@ QCoro::Task<PostgreSQLResult> PostgreSQLConnection::send(QByteArray sql, QList<s
     co_return co_await collect(responseBound, queuedBytes(sql, parameters));
 }
 
+QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executeText(QByteArray sql,
+                                                                std::optional<std::chrono::milliseconds> responseBound)
+{
+    if (!isOpen())
+        throw PostgreSQLClientError(Kind::clientClosed, QStringLiteral("connection closed"));
+    const BusyForCall busy(busy_);
+    if (!PQsendQuery(connection_, sql.constData()))
+        throw PostgreSQLClientError(isOpen() ? Kind::other : Kind::serverClosedConnection, libpqMessage(connection_));
+    co_return co_await collect(responseBound, sql.size());
+}
+
 QCoro::Task<PostgreSQLResult> PostgreSQLConnection::executePrepared(QByteArray name, QByteArray sql,
                                                                     QList<std::optional<QByteArray>> parameters,
                                                                     std::optional<std::chrono::milliseconds> responseBound)

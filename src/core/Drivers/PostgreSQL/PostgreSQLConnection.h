@@ -46,6 +46,14 @@ public:
     QCoro::Task<PostgreSQLResult> execute(QByteArray sql, QList<std::optional<QByteArray>> parameters = {},
                                           std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
 
+    // As execute without parameters, through the simple query protocol that a terminal sends a
+    // typed statement by: one message and one answer, where the extended protocol's parse, bind,
+    // describe and execute cost the server about a third more on a short statement. It runs every
+    // statement the text holds (the last one's result is returned), so it is only for text whose
+    // running is the job: composed statements and read-only text go through execute.
+    QCoro::Task<PostgreSQLResult> executeText(QByteArray sql,
+                                              std::optional<std::chrono::milliseconds> responseBound = std::nullopt);
+
     // As execute, for a statement prepared on this connection under `name` the first time it is
     // used, so that the server plans it once per connection rather than once per call.
     QCoro::Task<PostgreSQLResult> executePrepared(QByteArray name, QByteArray sql,

@@ -594,7 +594,8 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
             try {
                 for (const QString &statement : statements) {
                     current = statement;
-                    PostgreSQLResult done = co_await connection->execute(statement.toUtf8(), {}, options_.poolTimeout);
+                    // The text runs as typed, as a terminal would send it.
+                    PostgreSQLResult done = co_await connection->executeText(statement.toUtf8(), options_.poolTimeout);
                     // The server answers a COMMIT of a failed transaction with a rollback and no
                     // error: the text's changes are gone, which must not read as a success.
                     const QString verb = PostgreSQLPageQuery::firstWord(statement);
