@@ -121,7 +121,7 @@ void BM_MySQLFindDocuments(benchmark::State &state)
     const Client client(benchDatabase);
     const QByteArray sql = QStringLiteral("SELECT * FROM `big` LIMIT 300 OFFSET %1").arg((page - 1) * 300).toUtf8();
     bench::interleave(
-        state, "findDocuments page " + std::to_string(page) + " of 300 rows", pageGoal, page == 1 ? 200 : 5,
+        state, "findDocuments page " + std::to_string(page) + " of 300 rows", pageGoal, page == 1 ? 3000 : 5,
         [&] {
             auto result = drive(driver.findDocuments({.collection = QStringLiteral("big"), .skip = (page - 1) * 300, .limit = 300}));
             // A page's rows are made when read: what the grid shows first is read here.
@@ -147,7 +147,7 @@ void BM_MySQLActorHop_Page1(benchmark::State &state)
     const Client client(benchDatabase);
     const QByteArray sql = QByteArrayLiteral("SELECT * FROM `big` LIMIT 300 OFFSET 0");
     bench::interleave(
-        state, "a blocking page 1 on an actor (the hop alone)", pageGoal, 200,
+        state, "a blocking page 1 on an actor (the hop alone)", pageGoal, 3000,
         [&] { benchmark::DoNotOptimize(drive(actor.run([&onActor, &sql] { return onActor.readEveryCell(sql); }))); },
         [&] { client.readEveryCell(sql); });
 }
