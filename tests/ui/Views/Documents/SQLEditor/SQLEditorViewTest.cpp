@@ -18,14 +18,17 @@
 #include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace vorn;
@@ -398,6 +401,67 @@ TEST_F(SQLEditorViewTest, ALongErrorMessageShowsTwoLinesEndingInAnEllipsis)
     ASSERT_TRUE(settled());
     EXPECT_EQ(message->text(), QStringLiteral("Relation \"no_such_table_here\" does not exist"));
     EXPECT_EQ(shownLines().size(), 1);
+}
+
+// Copying from the card gives the message itself, not the two cut lines it shows: by the keys
+// and by the label's menu, a selection reaching the ellipsis takes the rest along, one within
+// the shown text gives just itself.
+TEST_F(SQLEditorViewTest, CopyingACutErrorMessageCopiesTheWholeMessage)
+{
+    open();
+    view->resize(700, 600);
+    script.suggestion.reset();
+    run(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION '%', repeat('a long message that goes on ', 30) || 'the end'; END $$"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(view->resultPane()->currentIndex(), SQLEditorView::errorPage);
+    QApplication::processEvents();
+    QLabel *message = view->errorMessageLabel();
+    ASSERT_TRUE(message->text().endsWith(QChar(0x2026))) << message->text().toStdString();
+    const QString whole = QStringLiteral("A") + QStringLiteral("a long message that goes on ").repeated(30).mid(1)
+                          + QStringLiteral("the end");
+    QClipboard *clipboard = QApplication::clipboard();
+
+    // Dragged over both lines, then Ctrl+C.
+    clipboard->clear();
+    const QPoint first(2, 4);
+    const QPoint last(message->width() - 2, message->height() - 4);
+    QTest::mousePress(message, Qt::LeftButton, {}, first);
+    QTest::mouseMove(message, QPoint(message->width() / 2, message->height() / 2));
+    QTest::mouseMove(message, last);
+    QTest::mouseRelease(message, Qt::LeftButton, {}, last);
+    ASSERT_TRUE(message->hasSelectedText());
+    QTest::keyClick(message, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), whole) << clipboard->text().toStdString();
+
+    const auto chooseFromMenu = [&](const QString &title) {
+        bool chosen = false;
+        QTimer::singleShot(0, message, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *action : menu->actions())
+                if (action->text() == title && action->isEnabled()) {
+                    chosen = true;
+                    action->trigger();
+                }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 5), message->mapToGlobal(QPoint(10, 5)));
+        QApplication::sendEvent(message, &event);
+        return chosen;
+    };
+    // Select All and Copy from the label's menu.
+    clipboard->clear();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Select All")));
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Copy")));
+    EXPECT_EQ(clipboard->text(), whole) << clipboard->text().toStdString();
+
+    // A word on the second line copies that word alone.
+    const QString shown = message->text();
+    const int on = int(shown.indexOf(QStringLiteral("message"), shown.indexOf(QLatin1Char('\n'))));
+    ASSERT_GT(on, 0);
+    message->setSelection(on, 7);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Copy")));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("message"));
 }
 
 // A statement that fails far along one long line: the card shows the caret under the failing

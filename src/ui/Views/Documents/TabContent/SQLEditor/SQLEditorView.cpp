@@ -37,6 +37,8 @@
 #include "Views/Documents/TabContent/TableListView/TableListViewController.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -183,6 +185,40 @@ QString twoLines(const QString &text, const QFont &font, int width)
     QString rest = flowing.mid(second.textStart());
     rest.replace(QChar::LineSeparator, QLatin1Char(' '));
     return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest.trimmed(), Qt::ElideRight, width);
+}
+
+// Where `count` characters of `shown` (what twoLines made of `whole`) end in `whole`: the two
+// differ only in white space and in the cut-off end.
+qsizetype indexInWhole(const QString &shown, const QString &whole, qsizetype count)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < count && j < whole.size()) {
+        if (shown[i].isSpace()) {
+            while (i < count && shown[i].isSpace())
+                ++i;
+            while (j < whole.size() && whole[j].isSpace())
+                ++j;
+        } else if (whole[j].isSpace()) {
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    return j;
+}
+
+// The part of `whole` that a selection of `shown` stands for: a selection reaching the shown
+// end takes the rest of the message with it, the part the ellipsis stands for included.
+QString selectionOfWhole(const QString &shown, const QString &whole, qsizetype start, qsizetype length)
+{
+    if (shown == whole)
+        return whole.mid(start, length);
+    const qsizetype from = indexInWhole(shown, whole, start);
+    if (start + length >= shown.size())
+        return whole.mid(from);
+    return whole.mid(from, indexInWhole(shown, whole, start + length) - from);
 }
 
 } // namespace
@@ -667,6 +703,16 @@ void SQLEditorView::showErrorMessage()
     errorMessage_->setText(twoLines(errorMessageText_, errorMessage_->font(), errorMessage_->width()));
 }
 
+void SQLEditorView::copyErrorMessageSelection()
+{
+    if (!errorMessage_->hasSelectedText())
+        return;
+    const QString shown = errorMessage_->text();
+    const qsizetype start = errorMessage_->selectionStart();
+    const qsizetype length = errorMessage_->selectedText().size();
+    QApplication::clipboard()->setText(selectionOfWhole(shown, errorMessageText_, start, length));
+}
+
 // --- derived values --------------------------------------------------------------------------
 
 QString SQLEditorView::selectedText(const QString &query, const CodeEditorTypes::Position &position)
@@ -855,6 +901,22 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
         placeOverlays();
     if (watched == errorMessage_ && event->type() == QEvent::Resize)
         showErrorMessage();
+    // The label shows a cut message: copying copies from the whole one.
+    if (watched == errorMessage_ && event->type() == QEvent::ContextMenu) {
+        QMenu menu(errorMessage_);
+        QAction *copy = menu.addAction(QStringLiteral("Copy"), this, [this] { copyErrorMessageSelection(); });
+        copy->setEnabled(errorMessage_->hasSelectedText());
+        menu.addAction(QStringLiteral("Select All"), this, [this] { errorMessage_->setSelection(0, int(errorMessage_->text().size())); });
+        menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    if (watched == errorMessage_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            copyErrorMessageSelection();
+        return true;
+    }
     if (watched == editor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {

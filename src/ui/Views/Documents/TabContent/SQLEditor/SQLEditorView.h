@@ -166,6 +166,7 @@ private:
     void refreshResults();
     void refreshError();
     void showErrorMessage();
+    void copyErrorMessageSelection();
     void showResult(int index);
     void placeOverlays();
     QPoint commandPromptOrigin() const;
