@@ -253,6 +253,40 @@ DatabaseValue MongoDBValueConverter::exactValue(const bson_iter_t *value)
     }
 }
 
+std::optional<DatabaseValue> MongoDBValueConverter::typedValue(const bson_iter_t *value)
+{
+    if (!value)
+        return DatabaseValue::null();
+    bson_iter_t child;
+    switch (bson_iter_type(value)) {
+    case BSON_TYPE_INT32: return storedBSON(value);
+    case BSON_TYPE_ARRAY: {
+        DatabaseValue::Array elements;
+        if (bson_iter_recurse(value, &child)) {
+            while (bson_iter_next(&child)) {
+                if (auto element = typedValue(&child))
+                    elements.append(std::move(*element));
+            }
+        }
+        return DatabaseValue::ofArray(std::move(elements));
+    }
+    case BSON_TYPE_DOCUMENT: {
+        DatabaseValue::Object members;
+        if (bson_iter_recurse(value, &child)) {
+            while (bson_iter_next(&child)) {
+                auto member = typedValue(&child);
+                if (!member)
+                    return std::nullopt;
+                members.insert(keyOf(&child), std::move(*member));
+            }
+        }
+        return DatabaseValue::ofObject(std::move(members));
+    }
+    default:
+        return databaseValue(value);
+    }
+}
+
 void MongoDBValueConverter::appendPrimitive(bson_t *parent, std::string_view key, const DatabaseValue &value)
 {
     const char *name = key.data();

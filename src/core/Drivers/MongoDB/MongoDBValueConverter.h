@@ -29,6 +29,11 @@ public:
     // Null `value` gives null.
     static DatabaseValue exactValue(const bson_iter_t *value);
 
+    // A value typed for a new place: as databaseValue, but each 32-bit integer, also inside
+    // arrays and documents, carried as its exact BSON, since written as `int` it would be stored
+    // as a 64-bit one.
+    static std::optional<DatabaseValue> typedValue(const bson_iter_t *value);
+
     // Appends `value` under `key`: integers as 64-bit integers, decimalString as Decimal128,
     // data as generic binary, uuid as binary of the UUID subtype, objectID as an ObjectId, a
     // value exactValue carries as its BSON.

@@ -86,7 +86,11 @@ std::optional<DatabaseValue> editedValue(const bson_iter_t *value, const bson_it
         return DatabaseValue::ofArray(std::move(elements));
     }
     default:
-        return MongoDBValueConverter::databaseValue(value);
+        // A number typed over a number keeps the stored kind (the driver sees to it); anything
+        // else new keeps the kind it was typed as.
+        if (shown && (BSON_ITER_HOLDS_NUMBER(shown) || BSON_ITER_HOLDS_DECIMAL128(shown)))
+            return MongoDBValueConverter::databaseValue(value);
+        return MongoDBValueConverter::typedValue(value);
     }
 }
 

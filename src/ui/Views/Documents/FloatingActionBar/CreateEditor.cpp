@@ -52,7 +52,7 @@ DocumentFields CreateEditor::documentFields(const QString &text)
         throw MongoError::invalidData();
     while (bson_iter_next(&it)) {
         const QString name = QString::fromUtf8(bson_iter_key(&it), int(bson_iter_key_len(&it)));
-        auto value = MongoDBValueConverter::databaseValue(&it);
+        auto value = MongoDBValueConverter::typedValue(&it);
         // Nothing typed is dropped on the way: a value no engine value holds is refused.
         if (!value)
             throw DatabaseError::operationFailed(QStringLiteral("Unsupported value for field '") + name + u'\'');

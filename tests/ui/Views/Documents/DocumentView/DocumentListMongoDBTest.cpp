@@ -237,6 +237,30 @@ db.bins.insert_one({"_id": 5, "blob": Binary(b"\x01\x02", 0), "name": "x"})
               R"([{"_id": {"$numberInt": "5"}, "blob": {"$binary": {"base64": "AQI=", "subType": "00"}}, "name": "y"}])");
 }
 
+// A number typed into a new place is stored in the kind it was typed as; one typed over a
+// stored number keeps the stored kind.
+TEST_F(DocumentListMongoDBTest, TypedIntegersKeepTheirWidthThroughAnEdit)
+{
+    pymongo(database, R"(
+from bson import Int64
+db.nums.insert_one({"_id": 1, "count": 7, "big": Int64(9), "label": "x"})
+)");
+    show(openTab(QStringLiteral("nums")));
+    DocumentRowView *row = card(0);
+    ASSERT_NE(row, nullptr);
+    row->togglePendingAction(DocumentAction::update);
+    row->setEditingJSON(QStringLiteral(R"({"_id": 1, "count": 8, "big": 10, "label": 4,
+        "typed": {"$numberInt": "3"}, "plain": 5, "long": {"$numberLong": "6"},
+        "nested": {"n": {"$numberInt": "1"}, "list": [2, {"$numberLong": "3"}]}})"));
+    wait(row->handleSave());
+    EXPECT_FALSE(row->errorMessage()) << row->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(read(QStringLiteral("nums")),
+              R"([{"_id": {"$numberInt": "1"}, "count": {"$numberInt": "8"}, "big": {"$numberLong": "10"}, )"
+              R"("label": {"$numberInt": "4"}, "long": {"$numberLong": "6"}, )"
+              R"("nested": {"list": [{"$numberInt": "2"}, {"$numberLong": "3"}], "n": {"$numberInt": "1"}}, )"
+              R"("plain": {"$numberInt": "5"}, "typed": {"$numberInt": "3"}}])");
+}
+
 TEST_F(DocumentListMongoDBTest, WhatTheUserRemovesIsGoneAndAChangedIdIsRefused)
 {
     pymongo(database, R"(

@@ -226,9 +226,11 @@ TEST_F(CreateEditorTest, ExtendedJSONMarkersAreStoredAsTheirBSONKinds)
   "ref": {"$oid": "0123456789abcdef01234567"},
   "big": {"$numberLong": "9007199254740993"},
   "small": {"$numberLong": "7"},
+  "int": {"$numberInt": "8"},
+  "plain": 9,
   "real": {"$numberDouble": "2.0"},
   "price": {"$numberDecimal": "19.990"},
-  "nested": {"at": {"$date": "1969-12-31T23:59:59.999Z"}, "list": [{"$numberLong": "1"}, {"$numberDecimal": "0.1"}]}
+  "nested": {"at": {"$date": "1969-12-31T23:59:59.999Z"}, "list": [{"$numberLong": "1"}, {"$numberDecimal": "0.1"}, 2]}
 })"));
     test::wait(editor->handleSave());
     ASSERT_FALSE(editor->errorMessage()) << editor->errorMessage()->toStdString();
@@ -240,10 +242,12 @@ TEST_F(CreateEditorTest, ExtendedJSONMarkersAreStoredAsTheirBSONKinds)
                              R"("ref": {"$oid": "0123456789abcdef01234567"}, )"
                              R"("big": {"$numberLong": "9007199254740993"}, )"
                              R"("small": {"$numberLong": "7"}, )"
+                             R"("int": {"$numberInt": "8"}, )"
+                             R"("plain": {"$numberInt": "9"}, )"
                              R"("real": {"$numberDouble": "2.0"}, )"
                              R"("price": {"$numberDecimal": "19.990"}, )"
                              R"("nested": {"at": {"$date": {"$numberLong": "-1"}}, )"
-                             R"("list": [{"$numberLong": "1"}, {"$numberDecimal": "0.1"}]}})").toStdString());
+                             R"("list": [{"$numberLong": "1"}, {"$numberDecimal": "0.1"}, {"$numberInt": "2"}]}})").toStdString());
 }
 
 TEST_F(CreateEditorTest, TheUntouchedTemplateInsertsAnEmptyDocument)
@@ -327,7 +331,7 @@ TEST(CreateEditorFieldsTest, KeepsTheTypedOrderAndRefusesValuesItCannotCarry)
     for (const auto &field : fields)
         names << field.first;
     EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("n"), QStringLiteral("id")}));
-    EXPECT_EQ(fields[1].second, DatabaseValue::ofInt(2));
+    EXPECT_EQ(fields[1].second, CreateEditor::documentFields(QStringLiteral(R"({"b": 2})")).at(0).second);
     EXPECT_EQ(fields[3].second.kind(), DatabaseValue::Kind::ObjectID);
     try {
         CreateEditor::documentFields(QStringLiteral(R"({"t": {"$timestamp": {"t": 1, "i": 2}}})"));
