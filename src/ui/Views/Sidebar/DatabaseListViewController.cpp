@@ -333,6 +333,9 @@ void DatabaseListViewController::updateEmptyState(const QString &searchText)
         text.clear();
     else if (!searchText.isEmpty())
         text = QStringLiteral("No results");
+    else if (instance_->connectionStatus() == ConnectionStatus::error && instance_->lastError())
+        // The header says only "Error"; the reason is the one thing the person can act on.
+        text = QStringLiteral("Connection failed: ") + localizedDescription(instance_->lastError());
     else if (loadFailure_)
         // A failed load is not an empty database.
         text = QStringLiteral("Failed to load tables: ") + *loadFailure_;
@@ -476,6 +479,7 @@ void DatabaseListViewController::startObserving()
     auto *collections = new ObservationLoop(this, [this] { rebuildRows(); });
     collections->track(instance, &ConnectionInstance::collectionsChanged)
         .track(instance, &ConnectionInstance::isLoadingCollectionsChanged)
+        .track(instance, &ConnectionInstance::lastErrorChanged)
         .track(instance, &ConnectionInstance::databaseServiceChanged);
     auto *readiness = new ObservationLoop(this, [this] {
         // Only a change of the readiness itself counts.

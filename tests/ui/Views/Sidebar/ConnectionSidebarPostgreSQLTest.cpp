@@ -28,6 +28,7 @@
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -423,6 +424,33 @@ TEST(ConnectionSidebarPostgreSQLTest, StatusLooksToggleAndSearch)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(viewModel->isSearchVisible());
     ASSERT_TRUE(pumpUntil([&] { return controller->searchInput() == nullptr; }));
+}
+
+// A connection that cannot open says why in the sidebar: the header's "Error" alone tells nothing.
+TEST(ConnectionSidebarPostgreSQLTest, AFailedOpenShowsTheReason)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    const struct {
+        QString uri;
+        const char *reason;
+    } cases[] = {
+        {pg::uri(pg::env("VORN_TEST_PG_DATABASE"), pg::env("VORN_TEST_PG_USER"), QStringLiteral("not-the-password")),
+         "Invalid username or password"},
+        {QStringLiteral("postgresql://vorn:secret-pw@127.0.0.1:1/none"), "Cannot connect to PostgreSQL server"},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.reason);
+        Sidebar sidebar(instanceFor(DatabaseType::postgres, each.uri));
+        auto *controller = sidebar.controller;
+        ASSERT_TRUE(pumpUntil([&] { return controller->nameHeaderView()->statusText() == QStringLiteral("Error"); }));
+        auto *list = qobject_cast<DatabaseListViewController *>(controller->currentContent());
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return list->emptyStateLabel()->isVisible(); }));
+        const QString shown = list->emptyStateLabel()->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Connection failed: "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(each.reason))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("not-the-password")) || shown.contains(QStringLiteral("secret-pw")));
+    }
 }
 
 // The search field keeps the focus while its keys work the list: Return opens the first match,
