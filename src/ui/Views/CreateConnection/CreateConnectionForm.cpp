@@ -511,6 +511,9 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
         const FieldValues values = fieldValues();
         if (values.hostname.trimmed().isEmpty())
             return fail(tr("Enter a host"));
+        // A URI without a user has no place for a password: it would be dropped without a word.
+        if (values.username.isEmpty() && !values.password.isEmpty())
+            return fail(tr("Enter a username for the password"));
         // An empty port means the engine's default; a mistyped one must not quietly become it,
         // or the connection reaches whatever server listens there.
         if (const QString port = values.port.trimmed(); !port.isEmpty()) {

@@ -495,6 +495,45 @@ TEST_F(CreateConnectionFormTest, AMistypedPortIsRefusedRatherThanReplacedByTheDe
     EXPECT_EQ(connections.front()->port(), real);
 }
 
+// A password typed without a user name is never dropped: a URI without a user has no place for
+// it, so the sheet asks for the user and keeps what was typed.
+TEST_F(CreateConnectionFormTest, APasswordWithoutAUserIsRefusedRatherThanDropped)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    auto form = sheet();
+    form->setSelectedDatabaseType(DatabaseType::postgres);
+    form->setInputMode(CreateConnectionForm::InputMode::fields);
+    const auto field = [&form](const QString &placeholder) -> QLineEdit * {
+        for (auto *line : form->findChildren<QLineEdit *>())
+            if (line->isVisible() && line->placeholderText() == placeholder)
+                return line;
+        return nullptr;
+    };
+    QLineEdit *host = field("Host"), *port = field("5432"), *user = field("Username"), *password = field("Password"),
+              *database = field("Database");
+    ASSERT_TRUE(host && port && user && password && database);
+    QTest::keyClicks(host, pg::env("VORN_TEST_PG_HOST"));
+    QTest::keyClicks(port, pg::env("VORN_TEST_PG_PORT"));
+    QTest::keyClicks(password, pg::env("VORN_TEST_PG_PASSWORD"));
+    QTest::keyClicks(database, pg::env("VORN_TEST_PG_DATABASE"));
+    const QString why = QStringLiteral("Enter a username for the password");
+    EXPECT_EQ(test::wait(form->testConnectionAsync()), why);
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return !form->errorMessage().isEmpty() || dismissed > 0; }));
+    EXPECT_EQ(form->errorMessage(), why);
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_EQ(password->text(), pg::env("VORN_TEST_PG_PASSWORD"));
+
+    // With the user the same typing connects and is kept, the password with it.
+    QTest::keyClicks(user, pg::env("VORN_TEST_PG_USER"));
+    EXPECT_EQ(test::wait(form->testConnectionAsync()), std::nullopt);
+    ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+    const auto connections = stored();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections.front()->password(), pg::env("VORN_TEST_PG_PASSWORD"));
+}
+
 // In dark mode the file chooser is Qt's own dialog, which takes the application's dark palette,
 // and the engines' dark marks stand on a light tile.
 TEST(CreateConnectionDarkTest, TheFileChooserAndTheEngineMarksFollowTheAppearance)
