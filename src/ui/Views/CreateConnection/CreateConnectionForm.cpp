@@ -448,6 +448,18 @@ void CreateConnectionForm::setUri(const QString &uri)
     uriMask_->setText(uri);
 }
 
+namespace {
+
+// An empty port means the engine's default, which is stored as such: a field connection without
+// a port has no address to open.
+QString storedPort(DatabaseType type, const QString &typed)
+{
+    const QString port = typed.trimmed();
+    return port.isEmpty() ? QString::number(defaultPort(type)) : port;
+}
+
+} // namespace
+
 CreateConnectionForm::FieldValues CreateConnectionForm::fieldValues() const
 {
     return {hostField_->lineEdit()->text(), portField_->lineEdit()->text(), userField_->lineEdit()->text(),
@@ -647,7 +659,10 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
         return ok;
     };
     const bool convex = type == DatabaseType::convex;
-    const bool fields = type != DatabaseType::sqlite && !convex && inputMode_ == InputMode::fields;
+    // Fields are kept as fields only when they make a whole set: without a user name a stored
+    // field connection has no address to open, so its URI is kept instead.
+    const bool fields = type != DatabaseType::sqlite && !convex && inputMode_ == InputMode::fields
+                        && !fieldValues().username.isEmpty();
 
     if (editing_)
         co_return co_await saveEdit(connectionName, *text, type, fields);
@@ -673,7 +688,7 @@ QCoro::Task<bool> CreateConnectionForm::saveConnectionAsync()
         const FieldValues values = fieldValues();
         connection = std::make_shared<Connection>(Connection::Fields{
             .databaseType = type, .name = connectionName, .color = color(), .environment = environment_,
-            .hostname = values.hostname.trimmed(), .port = values.port.trimmed(), .username = values.username,
+            .hostname = values.hostname.trimmed(), .port = storedPort(type, values.port), .username = values.username,
             .password = values.password,
             .database = values.database.trimmed().isEmpty() ? std::nullopt : std::optional(values.database.trimmed())});
     } else {
@@ -745,7 +760,7 @@ QCoro::Task<bool> CreateConnectionForm::saveEdit(QString connectionName, QString
             }
         } else if (fields) {
             record.setHostname(values.hostname.trimmed());
-            record.setPort(values.port.trimmed());
+            record.setPort(storedPort(type, values.port));
             record.setUsername(values.username);
             record.setDefaultDatabase(values.database.trimmed().isEmpty() ? std::nullopt
                                                                               : std::optional(values.database.trimmed()));

@@ -495,6 +495,40 @@ TEST_F(CreateConnectionFormTest, AMistypedPortIsRefusedRatherThanReplacedByTheDe
     EXPECT_EQ(connections.front()->port(), real);
 }
 
+// An empty port means the engine's default and an empty user name no user: either way the
+// saved connection still has an address to open, as Test had.
+TEST_F(CreateConnectionFormTest, FieldsWithoutAPortOrAUserAreSavedWithAnAddressToOpen)
+{
+    VORN_REQUIRE_SERVER("DBUS_SESSION_BUS_ADDRESS");
+    struct Case {
+        DatabaseType type;
+        CreateConnectionForm::FieldValues typed;
+        const char *uri;
+        bool keptAsFields;
+    };
+    const Case cases[] = {
+        {DatabaseType::postgres, {"db.example", "", "app", "pw", "shop"}, "postgresql://app:pw@db.example:5432/shop", true},
+        {DatabaseType::mongodb, {"db.example", " ", "app", "", ""}, "mongodb://app@db.example:27017", true},
+        {DatabaseType::mongodb, {"db.example", "27018", "", "", "shop"}, "mongodb://db.example:27018/shop", false},
+        {DatabaseType::mysql, {"db.example", "", "", "", ""}, "mysql://db.example:3306", false},
+    };
+    for (const Case &c : cases) {
+        auto form = sheet();
+        form->setSelectedDatabaseType(c.type);
+        form->setInputMode(CreateConnectionForm::InputMode::fields);
+        form->setName("Shop");
+        form->setFieldValues(c.typed);
+        EXPECT_EQ(form->connectionURI(), c.uri);
+        ASSERT_TRUE(finish(form->saveConnectionAsync())) << form->errorMessage().toStdString();
+        const auto connections = stored();
+        ASSERT_FALSE(connections.empty());
+        const auto &saved = connections.back();
+        EXPECT_EQ(saved->connectionUri(), c.uri);
+        EXPECT_EQ(saved->usesFieldBasedConnection(), c.keptAsFields) << c.uri;
+        EXPECT_TRUE(saved->displayUrl().has_value()) << c.uri;
+    }
+}
+
 // A password typed without a user name is never dropped: a URI without a user has no place for
 // it, so the sheet asks for the user and keeps what was typed.
 TEST_F(CreateConnectionFormTest, APasswordWithoutAUserIsRefusedRatherThanDropped)
