@@ -276,8 +276,10 @@ RefreshPopoverController::RefreshPopoverController(NotebookDataController &dataC
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
-    // The sentence stays as given, though nothing refreshes the dashboard by itself.
-    auto *description = new QLabel(QStringLiteral("This dashboard automatically fetches new data after 24 hours."), this);
+    // Nothing refreshes the dashboard on a schedule: only this button, Run all and Publish do, so
+    // the sentence must not promise an automatic fetch.
+    auto *description = new QLabel(
+        QStringLiteral("This dashboard shows the data of its last refresh. It does not fetch new data by itself."), this);
     description->setWordWrap(true);
     QFont descriptionFont = description->font();
     descriptionFont.setPixelSize(12);

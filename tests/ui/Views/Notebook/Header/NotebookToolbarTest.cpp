@@ -393,9 +393,12 @@ TEST_F(NotebookToolbarTest, RefreshIndicatorTicksOnItsClockOnlyInAWindowAndItsPo
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(content->titleText().startsWith(QStringLiteral("Data refreshed:  ")));
     EXPECT_NE(indicator.popover()->findChild<QLabel *>(), nullptr);
+    // Nothing refreshes a dashboard on a schedule, so the popover must not promise it.
     bool sentence = false;
-    for (auto *label : indicator.popover()->findChildren<QLabel *>())
-        sentence |= label->text() == QStringLiteral("This dashboard automatically fetches new data after 24 hours.");
+    for (auto *label : indicator.popover()->findChildren<QLabel *>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("automatically"))) << label->text().toStdString();
+        sentence |= label->text() == QStringLiteral("This dashboard shows the data of its last refresh. It does not fetch new data by itself.");
+    }
     EXPECT_TRUE(sentence);
     QTest::mouseClick(content->refreshButton(), Qt::LeftButton);
     EXPECT_TRUE(controller->isRefreshing());
