@@ -8,6 +8,7 @@
 #include "Shared/TextStyles.h"
 #include "Views/CreateConnection/EngineLogo.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -326,6 +327,10 @@ void SourceDropdownButton::closePopover()
 
 void SourceDropdownButton::openPopover()
 {
+    // A name still being typed (a query block's output) belongs in the list: end that editing
+    // before the list is read, not when the popup takes the focus just after.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
     std::vector<QueryDataSource> sources = queryDataSourcesProvider_ ? queryDataSourcesProvider_() : std::vector<QueryDataSource>{};
     const QPointer<SourceDropdownButton> self(this);
     auto *content = new SourceConnectionsPopoverController(

@@ -27,6 +27,8 @@
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Chart/StyledDropdown.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "CodeEditor/CodeView.h"
+#include "Views/Notebook/Query/QueryBlockController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 
 #include "Drivers/Convex/ConvexToken.h"
@@ -48,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <sqlite3.h>
 
@@ -864,6 +867,72 @@ TEST_F(ChartConfigControllerTest, MariaDBQueryOutputsCountStaysANumberInTheChart
             drawn << point.x + u'|' + QString::number(point.y);
         return drawn == expected;
     })) << drawn.join(u',').toStdString();
+    test::wait(queryModel->cleanup());
+}
+
+// An output name typed into a query block and not yet confirmed is offered by a chart's source
+// pickers the first time they open: the click on the picker ends the typing before the list is
+// read, in the large picker and in the header's dropdown alike.
+TEST_F(ChartConfigControllerTest, AnOutputNameJustTypedIsOfferedByTheFirstOpeningOfEitherPicker)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    auto query = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                 .databaseType = QStringLiteral("sqlite"), .databaseName = QString(), .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT region, amount FROM orders"), .outputName = QString(),
+                                 .rowLimit = 500});
+    writer->insert(query);
+    addChart(std::nullopt);
+    const auto viewModel = std::dynamic_pointer_cast<ChartBlockViewModel>(controller->chartViewModel(controller->blocks().back()));
+    auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(controller->queryViewModel(controller->blocks().front()));
+    ASSERT_TRUE(queryModel);
+    queryModel->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return queryModel->queryResult() && !queryModel->isExecutingQuery(); }));
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *queryBlock = new QueryBlockController(controller->blocks().front(), queryModel, controller.get(), &window);
+    layout->addWidget(queryBlock->view());
+    auto *chartBlock = new ChartBlockController(controller->blocks().back(), viewModel, controller.get(), &window);
+    layout->addWidget(chartBlock);
+    window.resize(1000, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto offered = [](QWidget *popover) {
+        QStringList names;
+        for (QuerySourceMenuItem *row : popover->findChildren<QuerySourceMenuItem *>())
+            names << row->title();
+        return names;
+    };
+    QLineEdit *outputName = queryBlock->outputNameField();
+    outputName->setFocus();
+    QTest::keyClicks(outputName, QStringLiteral("regions"));
+    ConnectionPickerDropdown *picker = chartBlock->configController()->pickerDropdown();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_NE(picker->popover(), nullptr);
+    EXPECT_EQ(offered(picker->popover()), QStringList{QStringLiteral("regions")});
+    EXPECT_EQ(queryModel->config()->outputName, QStringLiteral("regions"));
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_EQ(picker->popover(), nullptr);
+
+    // The header's dropdown, once the chart reads the output: a renamed output is offered at once.
+    viewModel->connectToQuerySource(query->id(), QStringLiteral("regions"));
+    ASSERT_TRUE(pumpUntil([&] { return chartBlock->configController()->connectionPickerView() == nullptr; }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    outputName->setFocus();
+    ASSERT_TRUE(outputName->hasFocus());
+    outputName->selectAll();
+    QTest::keyClicks(outputName, QStringLiteral("by_region"));
+    SourceDropdownButton *header = chartBlock->configController()->connectionDropdown();
+    QTest::mouseClick(header, Qt::LeftButton);
+    ASSERT_NE(header->popover(), nullptr);
+    EXPECT_EQ(offered(header->popover()), QStringList{QStringLiteral("by_region")});
+    QTest::mouseClick(header, Qt::LeftButton);
+    window.close();
     test::wait(queryModel->cleanup());
 }
 
