@@ -399,6 +399,7 @@ void NotebookDataController::deleteBlock(NotebookBlock &block)
     if (eraseFrom(queryViewModels_, id))
         Q_EMIT queryViewModelsChanged();
 
+    const bool wasQuery = block.blockType() == NotebookBlockKind::query;
     context_->remove(block);
 
     auto blocks = blocks_;
@@ -408,6 +409,10 @@ void NotebookDataController::deleteBlock(NotebookBlock &block)
     invalidateDashboardBlocks();
     reindexDashboardSortOrders();
     save();
+    // The charts and metrics that read a deleted query block fetch again and find no result,
+    // instead of drawing its old rows as if it were still there.
+    if (wasQuery)
+        queryBlockDidUpdate(id);
 }
 
 void NotebookDataController::duplicateBlock(const NotebookBlock &block)

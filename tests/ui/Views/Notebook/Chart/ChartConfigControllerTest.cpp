@@ -936,6 +936,48 @@ TEST_F(ChartConfigControllerTest, AnOutputNameJustTypedIsOfferedByTheFirstOpenin
     test::wait(queryModel->cleanup());
 }
 
+// A chart drawn from a query block stops drawing it once that block is deleted: it says that its
+// source has to run, as it does on its next load.
+TEST_F(ChartConfigControllerTest, DeletingTheSourceQueryBlockTurnsItsChartIntoTheSourceMessage)
+{
+    addConnection(DatabaseType::sqlite, sqliteOrders());
+    auto query = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0);
+    query->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                 .databaseType = QStringLiteral("sqlite"), .databaseName = QString(), .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT region, amount FROM orders"),
+                                 .outputName = QStringLiteral("regions"), .rowLimit = 500});
+    writer->insert(query);
+    ChartBlockConfig config;
+    config.tableName = QStringLiteral("regions");
+    config.sourceQueryBlockId = query->id().toString(QUuid::WithoutBraces).toUpper();
+    config.setXAxisColumn(QStringLiteral("region"));
+    config.setYAxisColumn(QStringLiteral("amount"));
+    addChart(config);
+    const auto queryBlock = controller->blocks().front();
+    const auto viewModel = std::dynamic_pointer_cast<ChartBlockViewModel>(controller->chartViewModel(controller->blocks().back()));
+    auto queryModel = std::dynamic_pointer_cast<QueryBlockViewModel>(controller->queryViewModel(queryBlock));
+    ASSERT_TRUE(queryModel);
+    queryModel->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return queryModel->queryResult() && !queryModel->isExecutingQuery(); }));
+
+    ChartBlockController block(controller->blocks().back(), viewModel, controller.get());
+    block.resize(1000, 420);
+    block.show();
+    viewModel->loadDataIfNeeded();
+    ASSERT_TRUE(pumpUntil([&] { return block.preview()->shown() == ChartPreviewView::Shown::chart; }))
+        << viewModel->chartError().value_or(QString()).toStdString();
+
+    test::wait(queryModel->cleanup());
+    queryModel.reset();
+    controller->deleteBlock(*queryBlock);
+    ASSERT_TRUE(pumpUntil([&] { return block.preview()->shown() == ChartPreviewView::Shown::error; }));
+    QStringList texts;
+    for (QLabel *label : block.preview()->content()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Run the source query block first")});
+    EXPECT_EQ(viewModel->chartError(), QStringLiteral("Run the source query block first"));
+}
+
 // Deleting a chart block while its source picker's popover is open takes the popover with it;
 // nothing is written into the picker while it is being destroyed (AddressSanitizer sees that).
 TEST_F(ChartConfigControllerTest, DeletingABlockWithItsSourcePopoverOpenTakesThePopoverWithIt)
