@@ -166,6 +166,34 @@ void mergeInto(bson_t *target, const bson_t &stored, const DatabaseValue::Object
     }
 }
 
+// An array or a document converted member by member with `convert`: an element it cannot
+// convert is left out of an array, a member it cannot convert fails the whole document.
+template <typename Convert>
+std::optional<DatabaseValue> containerValue(const bson_iter_t *value, Convert convert)
+{
+    bson_iter_t child;
+    if (bson_iter_type(value) == BSON_TYPE_ARRAY) {
+        DatabaseValue::Array elements;
+        if (bson_iter_recurse(value, &child)) {
+            while (bson_iter_next(&child)) {
+                if (auto element = convert(&child))
+                    elements.append(std::move(*element));
+            }
+        }
+        return DatabaseValue::ofArray(std::move(elements));
+    }
+    DatabaseValue::Object members;
+    if (bson_iter_recurse(value, &child)) {
+        while (bson_iter_next(&child)) {
+            auto member = convert(&child);
+            if (!member)
+                return std::nullopt;
+            members.insert(keyOf(&child), std::move(*member));
+        }
+    }
+    return DatabaseValue::ofObject(std::move(members));
+}
+
 } // namespace
 
 std::optional<DatabaseValue> MongoDBValueConverter::databaseValue(const bson_iter_t *value)
@@ -195,30 +223,8 @@ std::optional<DatabaseValue> MongoDBValueConverter::databaseValue(const bson_ite
         return DatabaseValue::ofDecimalString(BSONDecimal128(decimal).description());
     }
     case BSON_TYPE_NULL: return DatabaseValue::null();
-    case BSON_TYPE_ARRAY: {
-        DatabaseValue::Array elements;
-        bson_iter_t child;
-        if (bson_iter_recurse(value, &child)) {
-            while (bson_iter_next(&child)) {
-                if (auto element = databaseValue(&child))
-                    elements.append(std::move(*element));
-            }
-        }
-        return DatabaseValue::ofArray(std::move(elements));
-    }
-    case BSON_TYPE_DOCUMENT: {
-        DatabaseValue::Object members;
-        bson_iter_t child;
-        if (bson_iter_recurse(value, &child)) {
-            while (bson_iter_next(&child)) {
-                auto member = databaseValue(&child);
-                if (!member)
-                    return std::nullopt;
-                members.insert(keyOf(&child), std::move(*member));
-            }
-        }
-        return DatabaseValue::ofObject(std::move(members));
-    }
+    case BSON_TYPE_ARRAY:
+    case BSON_TYPE_DOCUMENT: return containerValue(value, &MongoDBValueConverter::databaseValue);
     default:
         return std::nullopt;
     }
@@ -257,31 +263,10 @@ std::optional<DatabaseValue> MongoDBValueConverter::typedValue(const bson_iter_t
 {
     if (!value)
         return DatabaseValue::null();
-    bson_iter_t child;
     switch (bson_iter_type(value)) {
     case BSON_TYPE_INT32: return storedBSON(value);
-    case BSON_TYPE_ARRAY: {
-        DatabaseValue::Array elements;
-        if (bson_iter_recurse(value, &child)) {
-            while (bson_iter_next(&child)) {
-                if (auto element = typedValue(&child))
-                    elements.append(std::move(*element));
-            }
-        }
-        return DatabaseValue::ofArray(std::move(elements));
-    }
-    case BSON_TYPE_DOCUMENT: {
-        DatabaseValue::Object members;
-        if (bson_iter_recurse(value, &child)) {
-            while (bson_iter_next(&child)) {
-                auto member = typedValue(&child);
-                if (!member)
-                    return std::nullopt;
-                members.insert(keyOf(&child), std::move(*member));
-            }
-        }
-        return DatabaseValue::ofObject(std::move(members));
-    }
+    case BSON_TYPE_ARRAY:
+    case BSON_TYPE_DOCUMENT: return containerValue(value, &MongoDBValueConverter::typedValue);
     default:
         return databaseValue(value);
     }

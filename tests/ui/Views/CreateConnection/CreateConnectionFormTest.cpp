@@ -102,6 +102,20 @@ protected:
         return bytes;
     }
     static bool finish(QCoro::Task<bool> task) { return test::wait(std::move(task)); }
+    // The fields form's inputs, found by their placeholders as a person finds them by their labels.
+    struct Inputs {
+        QLineEdit *host, *port, *user, *password, *database;
+    };
+    static Inputs fieldInputs(CreateConnectionForm &form)
+    {
+        const auto field = [&form](const QString &placeholder) -> QLineEdit * {
+            for (auto *line : form.findChildren<QLineEdit *>())
+                if (line->isVisible() && line->placeholderText() == placeholder)
+                    return line;
+            return nullptr;
+        };
+        return {field("Host"), field("5432"), field("Username"), field("Password"), field("Database")};
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<ModelContainer> container;
@@ -461,14 +475,7 @@ TEST_F(CreateConnectionFormTest, AMistypedPortIsRefusedRatherThanReplacedByTheDe
     auto form = sheet();
     form->setSelectedDatabaseType(DatabaseType::postgres);
     form->setInputMode(CreateConnectionForm::InputMode::fields);
-    const auto field = [&form](const QString &placeholder) -> QLineEdit * {
-        for (auto *line : form->findChildren<QLineEdit *>())
-            if (line->isVisible() && line->placeholderText() == placeholder)
-                return line;
-        return nullptr;
-    };
-    QLineEdit *host = field("Host"), *port = field("5432"), *user = field("Username"), *password = field("Password"),
-              *database = field("Database");
+    const auto [host, port, user, password, database] = fieldInputs(*form);
     ASSERT_TRUE(host && port && user && password && database);
     QTest::keyClicks(host, pg::env("VORN_TEST_PG_HOST"));
     QTest::keyClicks(user, pg::env("VORN_TEST_PG_USER"));
@@ -537,14 +544,7 @@ TEST_F(CreateConnectionFormTest, APasswordWithoutAUserIsRefusedRatherThanDropped
     auto form = sheet();
     form->setSelectedDatabaseType(DatabaseType::postgres);
     form->setInputMode(CreateConnectionForm::InputMode::fields);
-    const auto field = [&form](const QString &placeholder) -> QLineEdit * {
-        for (auto *line : form->findChildren<QLineEdit *>())
-            if (line->isVisible() && line->placeholderText() == placeholder)
-                return line;
-        return nullptr;
-    };
-    QLineEdit *host = field("Host"), *port = field("5432"), *user = field("Username"), *password = field("Password"),
-              *database = field("Database");
+    const auto [host, port, user, password, database] = fieldInputs(*form);
     ASSERT_TRUE(host && port && user && password && database);
     QTest::keyClicks(host, pg::env("VORN_TEST_PG_HOST"));
     QTest::keyClicks(port, pg::env("VORN_TEST_PG_PORT"));
