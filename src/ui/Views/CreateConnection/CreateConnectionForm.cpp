@@ -545,6 +545,12 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
         return fail(tr("Enter a connection URI"));
     if (const auto why = uriProblem(type, text))
         return fail(*why);
+    // The password is kept apart from the stored URI and put back only where the URI has a place
+    // for it (after a user name): one it cannot take back would be dropped without a word.
+    const auto split = Connection::splitPassword(text);
+    if (const std::optional<QString> &password = split.second;
+        password && !password->isEmpty() && Connection::joinPassword(split.first, [&password] { return password; }) == split.first)
+        return fail(tr("Enter a username for the password"));
     return text;
 }
 

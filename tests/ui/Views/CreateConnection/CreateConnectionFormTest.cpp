@@ -559,6 +559,17 @@ TEST_F(CreateConnectionFormTest, APasswordWithoutAUserIsRefusedRatherThanDropped
     EXPECT_EQ(dismissed, 0);
     EXPECT_EQ(password->text(), pg::env("VORN_TEST_PG_PASSWORD"));
 
+    // The same in a URI, which keeps its password only where it can be put back.
+    form->setInputMode(CreateConnectionForm::InputMode::uri);
+    form->setUri(QStringLiteral("postgresql://:%1@%2:%3/%4")
+                     .arg(pg::env("VORN_TEST_PG_PASSWORD"), pg::env("VORN_TEST_PG_HOST"), pg::env("VORN_TEST_PG_PORT"),
+                          pg::env("VORN_TEST_PG_DATABASE")));
+    EXPECT_EQ(test::wait(form->testConnectionAsync()), why);
+    EXPECT_FALSE(finish(form->saveConnectionAsync()));
+    EXPECT_EQ(form->errorMessage(), why);
+    EXPECT_TRUE(stored().empty());
+    form->setInputMode(CreateConnectionForm::InputMode::fields);
+
     // With the user the same typing connects and is kept, the password with it.
     QTest::keyClicks(user, pg::env("VORN_TEST_PG_USER"));
     EXPECT_EQ(test::wait(form->testConnectionAsync()), std::nullopt);
