@@ -2,6 +2,7 @@
 
 #include "Core/Windows/TabGroupPage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QStackedWidget>
@@ -120,8 +121,32 @@ void WindowTabGroup::insertWindow(TabGroupPage *window, TabGroupPage *after)
 
 void WindowTabGroup::setCurrentWindow(TabGroupPage *window)
 {
-    if (stack_->indexOf(window) >= 0)
+    if (stack_->indexOf(window) < 0)
+        return;
+    QWidget *shown = stack_->currentWidget();
+    QWidget *focused = QApplication::focusWidget();
+    if (shown == window || !focused || !shown || !shown->isAncestorOf(focused)) {
         stack_->setCurrentWidget(window);
+        return;
+    }
+    // The stack would hand the keyboard on as if it had been moved by a key, and so ringed; the
+    // pages are windows of their own, so it moves as when a window comes back: the group holds it
+    // while the pages change, then the page's own focus (else its first stop) takes it.
+    setFocus(Qt::ActiveWindowFocusReason);
+    stack_->setCurrentWidget(window);
+    QWidget *next = window->focusWidget();
+    if (!next || !next->isVisibleTo(window) || !next->isEnabled()) {
+        next = nullptr;
+        for (QWidget *candidate = nextInFocusChain(); candidate != this; candidate = candidate->nextInFocusChain()) {
+            if ((candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !candidate->focusProxy()
+                && candidate->isVisibleTo(window) && candidate->isEnabled() && window->isAncestorOf(candidate)) {
+                next = candidate;
+                break;
+            }
+        }
+    }
+    if (next)
+        next->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void WindowTabGroup::removeWindow(TabGroupPage *window)

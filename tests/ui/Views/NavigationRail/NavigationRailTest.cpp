@@ -2,9 +2,11 @@
 
 #include "Services/SidebarItemRegistry.h"
 #include "Services/TableDataController.h"
+#include "Shared/FocusRing.h"
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 #include "Views/Sidebar/FeedbackForm.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
@@ -265,6 +268,40 @@ TEST_F(NavigationRailTest, ManyItemsScrollInsteadOfOverlapping)
     }
     EXPECT_EQ(shownRect(buttons.first()).size(), QSize(50, 40));
     EXPECT_EQ(buttons.first()->mapTo(rail, QPoint(0, 0)).y(), rail->separator()->geometry().bottom() + 1 + 4);
+}
+
+// Back home by a press on the rail, nothing was typed: the page the keyboard lands on shows no
+// ring; a Tab then shows where it is.
+TEST_F(NavigationRailTest, GoingHomeWithTheMouseShowsNoFocusRing)
+{
+    FocusRing::install();
+    const auto uninstall = qScopeGuard([] { FocusRing::uninstall(); });
+    auto instance = openChinook(QStringLiteral("echo"));
+    WindowController::switchToTab(TabType::connection(instance->id()));
+    auto *window = WindowController::getController(WindowTabGroup::keyWindow());
+    ASSERT_NE(window, home);
+    QApplication::setActiveWindow(groupOf(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(groupOf(window)));
+    settle();
+    // The keyboard is in the connection's window, put there by a click.
+    QAbstractItemView *list = nullptr;
+    for (auto *view : window->window()->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->focusPolicy() & Qt::ClickFocus)
+            list = view;
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(pumpUntil([&] { return window->window()->isAncestorOf(QApplication::focusWidget()); }));
+
+    QTest::mousePress(railOf(window)->homeButton(), Qt::LeftButton);
+    QTest::mouseRelease(railOf(window)->homeButton(), Qt::LeftButton);
+    ASSERT_EQ(WindowController::getCurrentActiveTabType(), TabType::home());
+    settle();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(home->window()->isAncestorOf(focused));
+    EXPECT_EQ(FocusRing::ringOver(focused), nullptr) << qPrintable(focused->objectName());
+    QTest::keyClick(focused, Qt::Key_Tab);
+    EXPECT_NE(FocusRing::ringOver(QApplication::focusWidget()), nullptr);
 }
 
 } // namespace
