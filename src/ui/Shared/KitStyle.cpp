@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOptionMenuItem>
 #include <QStyleOptionSlider>
 
@@ -73,6 +75,29 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->setPen(contrasting(option->palette, 0.22));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
+    if (element == PE_IndicatorCheckBox && qobject_cast<const QMenu *>(widget)) {
+        // The base style edges a menu's box in its window colour darkened, which a dark panel
+        // swallows, and marks it in its text colour darkened, grey there.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->setPen(contrasting(option->palette, 0.3));
+        painter->setBrush(option->palette.base());
+        painter->drawRect(box);
+        if (option->state & State_On) {
+            const qreal side = box.height();
+            const qreal padding = 1 + side * 0.13;
+            QPainterPath mark;
+            mark.moveTo(padding + side * 0.11, side * 0.47);
+            mark.lineTo(side * 0.5, side - padding);
+            mark.lineTo(side - padding, padding);
+            painter->setPen(QPen(option->palette.text().color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(mark.translated(box.topLeft()));
+        }
         painter->restore();
         return;
     }

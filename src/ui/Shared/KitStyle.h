@@ -7,9 +7,10 @@ namespace vorn {
 // The application's style: Qt's own, but for what the kit draws its own way. Scroll bars: a rounded
 // knob on a clear track, no arrow buttons, the whole bar's length for the knob to travel; the bar
 // keeps the base style's thickness, so layouts and viewports are the same size as before. Menus:
-// an edge that shows against the window in either appearance, flat disabled items, and a check mark
-// for a checkable item with an icon. Both are light on a dark palette and dark on a light one, so
-// they follow every change of appearance with the widget's palette.
+// an edge that shows against the window in either appearance, flat disabled items, check boxes
+// whose edge and mark show in either appearance, and a check mark for a checkable item with an icon.
+// All are light on a dark palette and dark on a light one, so they follow every change of
+// appearance with the widget's palette.
 class KitStyle final : public QProxyStyle {
 public:
     // Makes this the application's style, over the style Qt chose.
@@ -19,7 +20,8 @@ public:
                             const QWidget *widget) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
                          const QWidget *widget) const override;
-    // The corner between two bars is the clear track's too; a menu's panel gets the kit's edge.
+    // The corner between two bars is the clear track's too; a menu's panel gets the kit's edge, its
+    // check boxes the kit's edge and a mark in the text colour.
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override;
     // A checkable menu item with an icon: the base style puts the icon where the check mark goes,

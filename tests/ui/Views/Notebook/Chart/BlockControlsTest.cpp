@@ -1,5 +1,6 @@
 #include "Models/Connection.h"
 #include "Shared/HoverBackground.h"
+#include "Shared/KitStyle.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
 #include "Views/Notebook/Chart/BlockMenuPopoverController.h"
@@ -13,12 +14,14 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -160,6 +163,43 @@ TEST(StyledDropdownTest, BorderFollowsTheAppearance)
     Palette::shared().setApplicationAppearance(true);
     const QColor dark = stage.grab().toImage().pixelColor(80, 6);
     EXPECT_TRUE(test::near(dark, test::over(Palette::white(0.1), test::stageColor)));
+}
+
+// The menu's check mark and the boxes of the other items show as plainly on a dark panel as on
+// a light one; the base style edged them in its window colour darkened, which a dark panel
+// swallows, and drew the mark in grey.
+TEST(StyledDropdownTest, MenuCheckMarksShowInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        KitStyle style;
+        StyledDropdown dropdown(QStringLiteral("Select column"), [](const QString &) {});
+        dropdown.setItems({QStringLiteral("Artist"), QStringLiteral("Album")});
+        dropdown.selectItem(QStringLiteral("Album"));
+        dropdown.resize(140, StyledDropdown::controlHeight);
+        dropdown.show();
+        QTest::mouseClick(&dropdown, Qt::LeftButton);
+        QMenu *menu = dropdown.openMenu();
+        ASSERT_NE(menu, nullptr);
+        menu->setStyle(&style);
+        menu->setPalette(Palette::widgetPalette(dark));
+        const QImage image = menu->grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QRect unchecked = menu->actionGeometry(menu->actions()[0]);
+        const QRect checked = menu->actionGeometry(menu->actions()[1]);
+        const int panel = image.pixelColor(QPointF(QPoint(menu->width() - 6, checked.center().y()) * scale).toPoint()).lightness();
+        // How far the row's check column stands out from the panel, at its strongest.
+        const auto strongest = [&](const QRect &row) {
+            int most = 0;
+            for (int y = int((row.top() + 2) * scale); y < int((row.bottom() - 2) * scale); ++y)
+                for (int x = int((row.left() + 3) * scale); x < int((row.left() + row.height()) * scale); ++x)
+                    most = std::max(most, std::abs(image.pixelColor(x, y).lightness() - panel));
+            return most;
+        };
+        EXPECT_GE(strongest(unchecked), 50) << "the box is too faint";
+        EXPECT_GE(strongest(checked), 180) << "the check mark is too faint";
+        menu->close();
+    }
 }
 
 // ---- BlockMenuPopoverController
