@@ -1,10 +1,11 @@
 #include "Shared/KitStyle.h"
 
+#include "Shared/Symbol.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionMenuItem>
 #include <QStyleOptionSlider>
 
@@ -87,17 +88,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->setPen(contrasting(option->palette, 0.3));
         painter->setBrush(option->palette.base());
         painter->drawRect(box);
-        if (option->state & State_On) {
-            const qreal side = box.height();
-            const qreal padding = 1 + side * 0.13;
-            QPainterPath mark;
-            mark.moveTo(padding + side * 0.11, side * 0.47);
-            mark.lineTo(side * 0.5, side - padding);
-            mark.lineTo(side - padding, padding);
-            painter->setPen(QPen(option->palette.text().color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(mark.translated(box.topLeft()));
-        }
+        if (option->state & State_On)
+            Symbol("checkmark").draw(*painter, box, option->palette.text().color());
         painter->restore();
         return;
     }

@@ -503,6 +503,8 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
             *problem = why;
         return std::nullopt;
     };
+    // A password goes with a user name: a URI has no place for it without one.
+    const QString passwordWithoutUser = tr("Enter a username for the password");
     if (!selectedDatabaseType_)
         return fail(tr("Choose a database type"));
     const DatabaseType type = *selectedDatabaseType_;
@@ -523,9 +525,8 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
         const FieldValues values = fieldValues();
         if (values.hostname.trimmed().isEmpty())
             return fail(tr("Enter a host"));
-        // A URI without a user has no place for a password: it would be dropped without a word.
         if (values.username.isEmpty() && !values.password.isEmpty())
-            return fail(tr("Enter a username for the password"));
+            return fail(passwordWithoutUser);
         // An empty port means the engine's default; a mistyped one must not quietly become it,
         // or the connection reaches whatever server listens there.
         if (const QString port = values.port.trimmed(); !port.isEmpty()) {
@@ -550,7 +551,7 @@ std::optional<QString> CreateConnectionForm::connectionURI(QString *problem) con
     const auto split = Connection::splitPassword(text);
     if (const std::optional<QString> &password = split.second;
         password && !password->isEmpty() && Connection::joinPassword(split.first, [&password] { return password; }) == split.first)
-        return fail(tr("Enter a username for the password"));
+        return fail(passwordWithoutUser);
     return text;
 }
 

@@ -9,7 +9,6 @@
 #include "Views/CreateConnection/EngineLogo.h"
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -168,11 +167,7 @@ void ConnectionPickerDropdown::closePopover()
 
 void ConnectionPickerDropdown::openPopover()
 {
-    // A name still being typed (a query block's output) belongs in the list: end that editing
-    // before the list is read, not when the popup takes the focus just after.
-    if (QWidget *focused = QApplication::focusWidget())
-        focused->clearFocus();
-    std::vector<QueryDataSource> sources = queryDataSourcesProvider_ ? queryDataSourcesProvider_() : std::vector<QueryDataSource>{};
+    std::vector<QueryDataSource> sources = queryDataSourcesNow(queryDataSourcesProvider_);
     const QPointer<ConnectionPickerDropdown> self(this);
     auto *content = new SourceConnectionsPopoverController(
         connections_, std::move(sources),

@@ -325,13 +325,18 @@ void SourceDropdownButton::closePopover()
         popover->close();
 }
 
-void SourceDropdownButton::openPopover()
+std::vector<NotebookDataController::QueryDataSource>
+queryDataSourcesNow(const std::function<std::vector<NotebookDataController::QueryDataSource>()> &provider)
 {
-    // A name still being typed (a query block's output) belongs in the list: end that editing
-    // before the list is read, not when the popup takes the focus just after.
+    // Not when the popup takes the keyboard just after: the list is read before that.
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
-    std::vector<QueryDataSource> sources = queryDataSourcesProvider_ ? queryDataSourcesProvider_() : std::vector<QueryDataSource>{};
+    return provider ? provider() : std::vector<NotebookDataController::QueryDataSource>{};
+}
+
+void SourceDropdownButton::openPopover()
+{
+    std::vector<QueryDataSource> sources = queryDataSourcesNow(queryDataSourcesProvider_);
     const QPointer<SourceDropdownButton> self(this);
     auto *content = new SourceConnectionsPopoverController(
         connections_, std::move(sources),

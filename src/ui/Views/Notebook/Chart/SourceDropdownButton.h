@@ -65,6 +65,11 @@ protected:
     void paintIcon(QPainter &painter, const QRectF &rect) const override;
 };
 
+// The query outputs a source list opening now shows: an edit still in progress (an output name
+// being typed) is ended first, so that the list holds what was typed.
+std::vector<NotebookDataController::QueryDataSource>
+queryDataSourcesNow(const std::function<std::vector<NotebookDataController::QueryDataSource>()> &provider);
+
 // The popover's content: "QUERY OUTPUTS" and their rows, then the connections (headed
 // "CONNECTIONS" only below query outputs); 220 wide, growing with its rows.
 class SourceConnectionsPopoverController final : public QWidget {
