@@ -921,10 +921,12 @@ TEST_F(ChartConfigControllerTest, AnOutputNameJustTypedIsOfferedByTheFirstOpenin
     // The header's dropdown, once the chart reads the output: a renamed output is offered at once.
     viewModel->connectToQuerySource(query->id(), QStringLiteral("regions"));
     ASSERT_TRUE(pumpUntil([&] { return chartBlock->configController()->connectionPickerView() == nullptr; }));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    outputName->setFocus();
-    ASSERT_TRUE(outputName->hasFocus());
+    // The closed popup hands activation back a turn or more later on a slow run.
+    ASSERT_TRUE(pumpUntil([&] {
+        window.activateWindow();
+        outputName->setFocus();
+        return outputName->hasFocus();
+    }));
     outputName->selectAll();
     QTest::keyClicks(outputName, QStringLiteral("by_region"));
     SourceDropdownButton *header = chartBlock->configController()->connectionDropdown();
