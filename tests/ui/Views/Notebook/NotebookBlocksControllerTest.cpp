@@ -178,6 +178,60 @@ TEST_F(NotebookBlocksControllerTest, TheAddBlockBarAppendsOrInsertsAndTheListFol
     EXPECT_EQ(storedRows(), (QStringList{"", "Intro", "", ""}));
 }
 
+// A title the user gave is drawn darker than the pale "Untitled ..." placeholder, in either
+// appearance: named and unnamed blocks do not look alike.
+TEST_F(NotebookBlocksControllerTest, ATitleReadsDarkerThanThePlaceholderOfAnUntitledBlock)
+{
+    storeBlock(K::chart, "Revenue by country");
+    storeBlock(K::chart, "");
+    show();
+    // The strongest ink of a field: its greatest distance in grey from its empty corner.
+    const auto ink = [](QWidget *field) {
+        const QImage image = field->grab().toImage();
+        const int background = qGray(image.pixel(0, 0));
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - background));
+        return strongest;
+    };
+    for (const bool dark : {false, true}) {
+        Palette::shared().setApplicationAppearance(dark);
+        Palette::applyToApplication();
+        QCoreApplication::processEvents();
+        const QColor page = Palette::color(NamedColor::windowBackground, dark);
+        // What a colour of the palette shows as over the page.
+        const auto expected = [&](NamedColor named) {
+            const QColor c = Palette::color(named, dark);
+            return int(std::lround(c.alphaF() * std::abs(qGray(c.rgb()) - qGray(page.rgb()))));
+        };
+        QLineEdit *titled = list->item(0)->titleLabel();
+        QLineEdit *untitled = list->item(1)->titleLabel();
+        ASSERT_EQ(untitled->placeholderText(), "Untitled Chart");
+        const int title = ink(titled), placeholder = ink(untitled);
+        const char *mode = dark ? "dark" : "light";
+        EXPECT_NEAR(title, expected(NamedColor::secondaryLabel), 16) << mode;
+        EXPECT_NEAR(placeholder, expected(NamedColor::tertiaryLabel), 16) << mode;
+        EXPECT_GT(title, placeholder + 30) << mode;
+        if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty())
+            list->grab().save(folder + QStringLiteral("/block-titles-") + mode + QStringLiteral(".png"));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+    Palette::applyToApplication();
+
+    // A title longer than a narrow block's field is cut at its tail with "…" until it is edited.
+    list->resize(200, 700);
+    QCoreApplication::processEvents();
+    TruncatingLineEdit *titled = list->item(0)->titleLabel();
+    ASSERT_LT(titled->width(), titled->fontMetrics().horizontalAdvance(titled->text()));
+    const QString shown = titled->displayedText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(titled->fontMetrics().horizontalAdvance(shown), titled->width());
+    titled->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titled->displayedText(), "Revenue by country");
+}
+
 TEST_F(NotebookBlocksControllerTest, ItemsFollowMovesAndDeletionsAndNewTextTakesFocus)
 {
     storeBlock(K::query, "One", false, 380);

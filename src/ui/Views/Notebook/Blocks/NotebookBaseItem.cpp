@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Shared/Motion.h"
 #include "Shared/Palette.h"
+#include "Shared/TruncatingLineEdit.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Dashboard/DashboardDragHandle.h"
 #include "Views/Notebook/Blocks/BlockActionBar.h"
@@ -55,7 +56,7 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
     dragHandle_->onDragCancelled = [this] { if (onDragCancelled) onDragCancelled(); };
     dragHandle_->hide();
 
-    titleLabel_ = new QLineEdit(this);
+    titleLabel_ = new TruncatingLineEdit(this);
     titleLabel_->setObjectName(QStringLiteral("BlockTitle"));
     titleLabel_->setPlaceholderText(QStringLiteral("Untitled"));
     titleLabel_->setFrame(false);
@@ -64,9 +65,11 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent) : QWidget(parent)
     font.setWeight(QFont::Medium);
     titleLabel_->setFont(font);
     titleLabel_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A title the user gave reads a step darker than the pale "Untitled" placeholder, so that
+    // named and unnamed blocks tell apart at a glance.
     const auto applyTitleColors = [this] {
         QPalette palette = titleLabel_->palette();
-        palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::tertiaryLabel));
+        palette.setColor(QPalette::Text, Palette::shared().color(NamedColor::secondaryLabel));
         palette.setColor(QPalette::PlaceholderText, Palette::shared().color(NamedColor::tertiaryLabel));
         palette.setColor(QPalette::Base, Qt::transparent);
         titleLabel_->setPalette(palette);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/NotebookBlockKind.h"
+#include "Shared/TruncatingLineEdit.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QLineEdit;
 class QMouseEvent;
 
 namespace vorn {
@@ -54,7 +54,7 @@ public:
     void setHovered(bool hovered);
 
     DashboardDragHandle *dragHandle() const { return dragHandle_; }
-    QLineEdit *titleLabel() const { return titleLabel_; }
+    TruncatingLineEdit *titleLabel() const { return titleLabel_; }
     QWidget *blockContainer() const { return blockContainer_; }
     QWidget *resizeHandle() const { return resizeHandle_; }
     BlockActionBar *actionBar() const { return actionBar_; }
@@ -73,7 +73,7 @@ private:
     void layoutChrome();
 
     DashboardDragHandle *dragHandle_;
-    QLineEdit *titleLabel_;
+    TruncatingLineEdit *titleLabel_;
     BlockActionBar *actionBar_;
     QWidget *blockContainer_;
     QWidget *resizeHandle_;

@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+#include "Shared/TruncatingLineEdit.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Notebook/Shared/FormattedValue.h"
@@ -22,6 +23,7 @@ namespace vorn {
 namespace {
 
 constexpr int stackInset = 16;
+constexpr int labelWidth = 200;
 constexpr int valueSize = 48;
 // Below this a number no longer reads at a glance; a longer one is elided after its sign and
 // leading digits.
@@ -72,13 +74,16 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     // The number's size follows the view's width (see the fit), so its width at 48 must not hold
     // the view wider.
     valueLabel_->setMinimumWidth(1);
-    labelField_ = new QLineEdit(holder);
+    labelField_ = new TruncatingLineEdit(holder);
     labelField_->setObjectName(QStringLiteral("labelField"));
     labelField_->setPlaceholderText(QStringLiteral("Add label"));
     labelField_->setFont(TextStyles::systemFont(13));
     labelField_->setAlignment(Qt::AlignCenter);
     labelField_->setFrame(false);
-    labelField_->setFixedWidth(200);
+    // 200 wide, or the card's width where it is narrower (centred, with no alignment of its own
+    // in the stack): a longer label is cut with "…" rather than running past the card's edge.
+    labelField_->setMinimumWidth(1);
+    labelField_->setMaximumWidth(labelWidth);
     labelField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     labelField_->setReadOnly(!isLabelEditable_);
     if (!isLabelEditable_)
@@ -86,7 +91,7 @@ SingleValueDisplayView::SingleValueDisplayView(std::shared_ptr<SingleValueBlockV
     stack_->addWidget(spinner_, 0, Qt::AlignHCenter);
     stack_->addWidget(errorLabel_);
     stack_->addWidget(valueLabel_, 0, Qt::AlignHCenter);
-    stack_->addWidget(labelField_, 0, Qt::AlignHCenter);
+    stack_->addWidget(labelField_);
 
     // Every keystroke is stored; the field is never rewritten under the caret (see the sync).
     connect(labelField_, &QLineEdit::textEdited, this, [this](const QString &text) { viewModel_->setLabel(text); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/TruncatingLineEdit.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +9,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QVBoxLayout;
 
 namespace vorn {
@@ -32,7 +33,7 @@ public:
     ProgressSpinner *spinner() const { return spinner_; }
     QLabel *errorLabel() const { return errorLabel_; }
     QLabel *valueLabel() const { return valueLabel_; }
-    QLineEdit *labelField() const { return labelField_; }
+    TruncatingLineEdit *labelField() const { return labelField_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -53,7 +54,7 @@ private:
     ProgressSpinner *spinner_ = nullptr;
     QLabel *errorLabel_ = nullptr;
     QLabel *valueLabel_ = nullptr;
-    QLineEdit *labelField_ = nullptr;
+    TruncatingLineEdit *labelField_ = nullptr;
 };
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
 
 #include "Models/CachedQueryData.h"
+#include "Shared/TruncatingLineEdit.h"
 #include "Views/Documents/TabContent/SQLEditor/ProgressSpinner.h"
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/Chart/StyledDropdown.h"
@@ -130,6 +131,49 @@ TEST_F(SingleValueViewsTest, DashboardFallbackLabelYieldsToTheBlocksOwn)
     model->setLabel(QString());
     QCoreApplication::processEvents();
     EXPECT_EQ(view.labelField()->text(), QStringLiteral("Again"));
+}
+
+// On a card narrower than the label's 200 points (a dashboard beside the chat panel) the label
+// keeps within the card and is cut with "…", never clipped mid-letter at the card's edge; the
+// card's own label, being typed in the notebook, shows whole.
+TEST_F(SingleValueViewsTest, ALabelWiderThanItsCardIsCutWithAnEllipsis)
+{
+    showValueOf(QStringLiteral("n"));
+    for (const bool editable : {false, true}) {
+        SingleValueDisplayView view(model, QStringLiteral("Untitled Single Value"), editable);
+        if (editable)
+            model->setLabel(QStringLiteral("Untitled Single Value"));
+        view.resize(140, 160);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        TruncatingLineEdit *field = view.labelField();
+        field->clearFocus(); // the window's keyboard is elsewhere, as in a notebook
+        QCoreApplication::processEvents();
+        ASSERT_EQ(field->text(), QStringLiteral("Untitled Single Value"));
+        EXPECT_EQ(view.width(), 140) << "the label does not hold the card wider";
+        const QRect inView(field->mapTo(&view, QPoint(0, 0)), field->size());
+        EXPECT_GE(inView.left(), 16) << editable;
+        EXPECT_LE(inView.right(), view.width() - 16) << editable;
+        const QString shown = field->displayedText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->width()) << editable;
+        if (editable) {
+            field->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(field->displayedText(), field->text()) << "while it is typed the label is whole";
+        }
+        // Wide again: the whole label, at most 200 wide.
+        view.resize(400, 160);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->width(), 200);
+        EXPECT_EQ(field->displayedText(), field->text());
+        if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty() && !editable) {
+            view.resize(140, 160);
+            QCoreApplication::processEvents();
+            view.grab().save(folder + QStringLiteral("/single-value-label.png"));
+        }
+    }
 }
 
 TEST_F(SingleValueViewsTest, CardGainsItsDisplayOnceConfiguredAndKeepsItAfterAReset)
