@@ -111,24 +111,20 @@ void EngineLogo::draw(QPainter &painter, const QRectF &rect, DatabaseType type, 
     painter.restore();
 }
 
-void EngineLogo::draw(QPainter &painter, const QRectF &rect, DatabaseType type)
+QColor EngineLogo::tint(DatabaseType type, bool dark)
 {
     const QColor accent(QRgb(accentColor(type)));
-    if (!Palette::shared().isDarkMode()) {
-        draw(painter, rect, type, accent);
-        return;
-    }
-    // Several accents are dark: on a dark page the mark gets a light tile to stand on.
-    const double side = std::min(rect.width(), rect.height());
-    const QRectF tile(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF2, 0xF2, 0xF2));
-    painter.drawRoundedRect(tile, side * 0.22, side * 0.22);
-    painter.restore();
-    const double inset = side * 0.14;
-    draw(painter, tile.adjusted(inset, inset, -inset, -inset), type, accent);
+    // Several accents are dark: on a dark surface the mark keeps its hue, lightened until it
+    // reads, and stands on nothing of its own.
+    constexpr double lightestOnDark = 0.62;
+    if (!dark || accent.lightnessF() >= lightestOnDark)
+        return accent;
+    return QColor::fromHslF(accent.hslHueF(), accent.hslSaturationF(), lightestOnDark);
+}
+
+void EngineLogo::draw(QPainter &painter, const QRectF &rect, DatabaseType type)
+{
+    draw(painter, rect, type, tint(type, Palette::shared().isDarkMode()));
 }
 
 EngineLogoView::EngineLogoView(DatabaseType type, int side, QWidget *parent) : QWidget(parent), type_(type)

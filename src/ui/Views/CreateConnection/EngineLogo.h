@@ -13,7 +13,9 @@ namespace vorn {
 // The engines' logos: simple marks of our own, drawn in one colour (the engine's accent).
 namespace EngineLogo {
 void draw(QPainter &painter, const QRectF &rect, DatabaseType type, const QColor &tint);
-// In the engine's accent; in dark mode on a light tile, as several accents are dark.
+// The colour a mark takes on a light or a dark surface: the engine's accent, lightened in dark.
+QColor tint(DatabaseType type, bool dark);
+// In the tint of the current appearance.
 void draw(QPainter &painter, const QRectF &rect, DatabaseType type);
 } // namespace EngineLogo
 

@@ -580,7 +580,7 @@ TEST_F(CreateConnectionFormTest, APasswordWithoutAUserIsRefusedRatherThanDropped
 }
 
 // In dark mode the file chooser is Qt's own dialog, which takes the application's dark palette,
-// and the engines' dark marks stand on a light tile.
+// and the engines' dark marks are lightened to read on the dark page.
 TEST(CreateConnectionDarkTest, TheFileChooserAndTheEngineMarksFollowTheAppearance)
 {
     const QPalette before = QApplication::palette();
@@ -606,17 +606,21 @@ TEST(CreateConnectionDarkTest, TheFileChooserAndTheEngineMarksFollowTheAppearanc
     EXPECT_EQ(background, Palette::widgetPalette(true).color(QPalette::Window));
     EXPECT_TRUE(fields.connectionText().isEmpty());
 
-    // SQLite's navy mark on the dark page: a light tile around it (the box is 24 x 24).
+    // SQLite's navy mark on the dark page reads, lightened, on the page itself (the box is 24 x 24).
     DatabaseTypeRow row(DatabaseType::sqlite, [] {});
     row.resize(300, 40);
+    const QColor page = Palette::color(NamedColor::windowBackground, true);
     QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Palette::color(NamedColor::windowBackground, true));
+    image.fill(page);
     row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    int light = 0;
+    int mark = 0, light = 0;
     for (int y = 8; y < 32; ++y)
-        for (int x = 12; x < 36; ++x)
-            light += qGray(image.pixel(x, y)) > 200;
-    EXPECT_GT(light, 150);
+        for (int x = 12; x < 36; ++x) {
+            mark += qGray(image.pixel(x, y)) > qGray(page.rgb()) + 60;
+            light += qGray(image.pixel(x, y)) > 215;
+        }
+    EXPECT_GT(mark, 60);
+    EXPECT_EQ(light, 0) << "no light tile under the mark";
     Palette::shared().setApplicationAppearance(std::nullopt);
     QApplication::setPalette(before);
 }

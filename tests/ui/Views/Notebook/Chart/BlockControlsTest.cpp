@@ -420,6 +420,49 @@ TEST_F(SourceDropdownTest, DisabledButtonIgnoresPressesAndHover)
     QTest::mouseClick(&button, Qt::LeftButton);
 }
 
+// A block's source button shows its engine's mark straight on the block, in either appearance:
+// in dark a mark whose accent is dark is lightened until it reads, with no light square under it.
+TEST_F(SourceDropdownTest, EngineMarksStandOnTheBlockItselfInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        test::AppearanceScope appearance(dark);
+        const QColor page = Palette::color(NamedColor::controlBackground, dark);
+        for (const DatabaseType type : {DatabaseType::postgres, DatabaseType::supabase, DatabaseType::mysql, DatabaseType::sqlite,
+                                        DatabaseType::mongodb, DatabaseType::convex}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(rawValue(type), dark ? "dark" : "light").toStdString());
+            QWidget stage;
+            stage.setAutoFillBackground(true);
+            QPalette palette = stage.palette();
+            palette.setColor(QPalette::Window, page);
+            stage.setPalette(palette);
+            stage.resize(160, 24);
+            auto *button = new SourceDropdownButton({}, {}, [](std::shared_ptr<Connection>) {}, {}, &stage);
+            button->updateLabel(QStringLiteral("Chinook"), icon(type));
+            button->setGeometry(0, 0, 160, 24);
+            const QImage image = stage.grab().toImage();
+            const QColor surface = image.pixelColor(image.width() - 2, 2);
+            EXPECT_EQ(surface.lightness() < 128, dark);
+            // The mark's 14-point box: 7 from the leading edge, centred in the height.
+            const QRect box(7, 5, 14, 14);
+            double strongest = 1;
+            int light = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    strongest = std::max(strongest, test::contrastRatio(pixel, surface));
+                    light += dark && pixel.lightness() > 215;
+                }
+            EXPECT_TRUE(test::near(image.pixelColor(box.topLeft()), surface)) << "no square of its own";
+            EXPECT_TRUE(test::near(image.pixelColor(box.bottomRight()), surface)) << "no square of its own";
+            EXPECT_EQ(light, 0) << "no light tile in dark";
+            if (dark)
+                EXPECT_GE(strongest, 3.0) << "the mark must read on the dark block";
+            if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty())
+                image.save(folder + QStringLiteral("/source-%1-%2.png").arg(rawValue(type), dark ? "dark" : "light"));
+        }
+    }
+}
+
 TEST_F(SourceDropdownTest, WidthFollowsTheLabelAndTheIcon)
 {
     SourceDropdownButton button({}, {}, [](std::shared_ptr<Connection>) {});
