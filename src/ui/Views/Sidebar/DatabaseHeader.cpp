@@ -306,6 +306,10 @@ void DatabaseHeader::handleSchemaCreated(const QString &name)
 void DatabaseHeader::loadAvailableSchemas()
 {
     if (instance_->readiness().kind() != ConnectionReadiness::Kind::ready) {
+        // A lost connection still shows the database it was on, and its reconnect returns
+        // there: the schema stays beside it, rather than the path reading as one of no schemas.
+        if (instance_->isConnectionLost() && instance_->connectedDatabase())
+            return;
         availableSchemas_.clear();
         selectedSchema_.clear();
         render();

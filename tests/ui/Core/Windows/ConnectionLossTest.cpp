@@ -11,6 +11,8 @@
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
 #include "Views/Sidebar/DatabaseHeader.h"
+#include "Views/Sidebar/MinimalDropdown.h"
+#include "Views/Sidebar/TraditionalDatabaseHeaderView.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/LoopbackProxy.h"
@@ -162,6 +164,44 @@ TEST_F(ConnectionLossTest, TheSidebarRefreshReconnectsALostConnection)
     EXPECT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->isConnectionLost(); }, std::chrono::seconds(40)));
     EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; }));
     EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// While the connection is lost the sidebar's path still reads database, then schema: the schema
+// is not dropped from beside the database it belongs to, and is still there once it is back.
+TEST_F(ConnectionLossTest, TheSidebarKeepsTheSchemaBesideTheDatabaseWhileTheConnectionIsLost)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+    test::LoopbackProxy proxy(quint16(pg::env("VORN_TEST_PG_PORT").toUInt()));
+    const auto instance = openThrough(proxy);
+    ASSERT_TRUE(instance->isReady());
+    auto *header = window->findChild<DatabaseHeader *>();
+    ASSERT_NE(header, nullptr);
+    const auto path = [&] {
+        auto *pickers = qobject_cast<TraditionalDatabaseHeaderView *>(header->pickers());
+        if (!pickers || !pickers->databaseDropdown())
+            return QString();
+        QString shown = pickers->databaseDropdown()->selectedValue();
+        if (pickers->schemaDropdown())
+            shown += QStringLiteral(" > ") + pickers->schemaDropdown()->selectedValue();
+        return shown;
+    };
+    const QString connected = pg::chinookDatabase() + QStringLiteral(" > public");
+    ASSERT_TRUE(test::pumpUntil([&] { return path() == connected; })) << path().toStdString();
+
+    proxy.cut();
+    instance->createNewTab(QStringLiteral("track"), std::nullopt, std::nullopt, QStringLiteral("public"));
+    ASSERT_TRUE(test::pumpUntil([&] { return instance->isConnectionLost(); }, std::chrono::seconds(40)));
+    ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }));
+    QTest::keyClick(shownAlert(), Qt::Key_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+    QTest::qWait(100);
+    EXPECT_EQ(path(), connected) << "while lost";
+
+    ASSERT_TRUE(proxy.restore());
+    EXPECT_TRUE(test::pumpUntil([&] { return header->refreshButton()->isEnabled(); }));
+    header->refreshButton()->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->isConnectionLost(); }, std::chrono::seconds(40)));
+    EXPECT_TRUE(test::pumpUntil([&] { return path() == connected; })) << path().toStdString();
 }
 
 // An edit saved from a tab that shows the loss, once the server is back: the write lands, the
