@@ -1,15 +1,22 @@
 #include "Views/Sidebar/CustomComponentPicker.h"
 
-#include "Shared/TextStyles.h"
+#include "Views/Sidebar/MinimalDropdown.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
 
 namespace vorn {
 
 CustomComponentPicker::CustomComponentPicker(std::function<void(const QString &)> onSelectionChange, QWidget *parent)
-    : QComboBox(parent), onSelectionChange_(std::move(onSelectionChange))
+    : QWidget(parent), onSelectionChange_(std::move(onSelectionChange)),
+      dropdown_(new MinimalDropdown(QString(), QStringLiteral("chevron.up.chevron.down"), this))
 {
-    setFont(TextStyles::systemFont(13));
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QComboBox::activated, this, &CustomComponentPicker::selectionChanged);
+    dropdown_->setObjectName(QStringLiteral("componentDropdown"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(dropdown_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 int CustomComponentPicker::buttonWidth(const QFontMetrics &metrics, const QString &selectedText)
@@ -17,30 +24,42 @@ int CustomComponentPicker::buttonWidth(const QFontMetrics &metrics, const QStrin
     return std::max(metrics.horizontalAdvance(selectedText) + 36, 60);
 }
 
-void CustomComponentPicker::update(const QStringList &items, const QString &selectedItem)
+QString CustomComponentPicker::currentText() const
 {
-    updating_ = true;
-    selectedItem_ = selectedItem;
-    clear();
-    addItems(items);
-    setFixedWidth(buttonWidth(fontMetrics(), selectedItem));
-    qsizetype index = items.indexOf(selectedItem);
-    if (index < 0) {
-        // The value in use stays what the pop-up shows, even when the list lacks it.
-        addItem(selectedItem.isEmpty() ? QStringLiteral("app") : selectedItem);
-        index = count() - 1;
-    }
-    setCurrentIndex(int(index));
-    updating_ = false;
+    return dropdown_->selectedValue();
 }
 
-void CustomComponentPicker::selectionChanged(int index)
+void CustomComponentPicker::update(const QStringList &items, const QString &selectedItem)
 {
-    if (updating_ || index < 0)
-        return;
-    selectedItem_ = itemText(index);
+    selectedItem_ = selectedItem;
+    QMenu *menu = dropdown_->dropdownMenu();
+    menu->clear();
+    for (QActionGroup *group : menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly))
+        delete group;
+    QStringList titles = items;
+    // The value in use stays what the picker shows, even when the list lacks it.
+    if (!titles.contains(selectedItem))
+        titles << (selectedItem.isEmpty() ? QStringLiteral("app") : selectedItem);
+    const QString shown = items.contains(selectedItem) ? selectedItem : titles.back();
+    auto *group = new QActionGroup(menu);
+    for (const QString &title : titles) {
+        QAction *item = menu->addAction(title);
+        item->setCheckable(true);
+        item->setChecked(title == shown);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, title] { selectionChanged(title); });
+    }
+    dropdown_->setSelectedValue(shown);
+    dropdown_->setFixedWidth(buttonWidth(dropdown_->fontMetrics(), selectedItem));
+}
+
+void CustomComponentPicker::selectionChanged(const QString &title)
+{
+    selectedItem_ = title;
+    dropdown_->setSelectedValue(title);
+    dropdown_->setFixedWidth(buttonWidth(dropdown_->fontMetrics(), title));
     if (onSelectionChange_)
-        onSelectionChange_(selectedItem_);
+        onSelectionChange_(title);
 }
 
 } // namespace vorn
