@@ -1,6 +1,7 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 
 #include "Database/SQLExpressionScanner.h"
+#include "Drivers/Helpers/RefusedReadCall.h"
 #include "Drivers/Helpers/SQLLogText.h"
 #include "Drivers/MySQL/MySQLCatalog.h"
 #include "Drivers/MySQL/MySQLConnection.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 namespace vorn {
 
@@ -52,6 +54,17 @@ const QString pageMustBeQuery =
 // Followed by what the text would change (mysqlSessionChange).
 const QString readOnlyMayNotChangeSession = QStringLiteral("A read-only query may not change the session: ");
 const QString pageMayNotChangeSession = QStringLiteral("The page query may not change the session: ");
+
+// Refuses, before it reaches the server, a text nobody typed here that would leave state with
+// the session (after `sessionRefusal`) or act outside the database; `statement` goes with the
+// error.
+void refuseWhatAReadMayNotDo(const QString &text, const QString &sessionRefusal, std::optional<QString> statement)
+{
+    if (const auto change = mysqlSessionChange(text))
+        throw DatabaseError::operationFailed(sessionRefusal + *change, std::nullopt, std::nullopt, std::nullopt, statement);
+    if (const auto name = mysqlOutsideCall(text))
+        throw RefusedReadCall::error(*name, std::move(statement));
+}
 
 // Whether the session's transactions are read-only by default, as the user may have made them.
 QCoro::Task<bool> readOnlyByDefault(std::shared_ptr<MySQLConnection> connection)
@@ -552,9 +565,9 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
                                                    std::optional<QString> sortBy, std::optional<bool> ascending)
 {
     const QString body = MySQLFilterBuilder::rawPageBody(query);
-    // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback.
-    if (const auto change = mysqlSessionChange(body))
-        throw DatabaseError::operationFailed(pageMayNotChangeSession + *change);
+    // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback; a server
+    // file read is no read of the database.
+    refuseWhatAReadMayNotDo(body, pageMayNotChangeSession, std::nullopt);
     // Only a plain read can stand inside the page's derived table; SHOW and the like return
     // rows but would reach the server as a syntax error.
     if (!MySQLFilterBuilder::startsAsPlainRead(body)) {
@@ -817,10 +830,9 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                     statement.mid(statement.indexOf(keyword, 0, Qt::CaseInsensitive) + keyword.size()));
             if (keyword.isEmpty() || committing.contains(keyword) || analyzesTable)
                 throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt, statement);
-            // What a rollback does not undo stays with the user's session.
-            if (const auto change = mysqlSessionChange(statement))
-                throw DatabaseError::operationFailed(readOnlyMayNotChangeSession + *change, std::nullopt, std::nullopt,
-                                                     std::nullopt, statement);
+            // What a rollback does not undo stays with the user's session; what acts outside the
+            // database is beyond a read-only transaction.
+            refuseWhatAReadMayNotDo(statement, readOnlyMayNotChangeSession, statement);
         }
         QList<QueryResult> results;
         results.reserve(statements.size());

@@ -54,8 +54,9 @@ public:
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
     // Each statement that returns rows, in a READ ONLY transaction of its own, rolled back, with
     // the session's transactions read-only meanwhile; statements without rows (SET, DDL,
-    // SELECT ... INTO) and those that would leave state with the session (named locks, user
-    // variables, LAST_INSERT_ID) are refused before they run.
+    // SELECT ... INTO), those that would leave state with the session (named locks, user
+    // variables, LAST_INSERT_ID) and those that act outside the database (LOAD_FILE) are refused
+    // before they run.
     QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");

@@ -77,8 +77,20 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
 }
 
-// The code of `text` as the server would read it under one way of quoting: every quoted stretch
-// becomes one placeholder word, every comment a blank, an executable comment's markers blanks.
+// The name a quoted stretch holds when it is a plain word ("`LOAD_FILE`" calls the built-in as
+// the bare word does); empty otherwise.
+QString quotedWord(const QString &text, qsizetype at, qsizetype end)
+{
+    // A doubled quote inside is no word character either.
+    if (end - at < 3 || text[end - 1] != text[at])
+        return QString();
+    const QString name = text.mid(at + 1, end - at - 2);
+    return std::all_of(name.cbegin(), name.cend(), isWordCharacter) ? name : QString();
+}
+
+// The code of `text` as the server would read it under one way of quoting: every string
+// becomes one placeholder word, a name quoted as a plain word that word, every comment a blank,
+// an executable comment's markers blanks.
 QString codeOf(const QString &text, bool backslashInSingleQuotes, bool backslashInDoubleQuotes)
 {
     QString code;
@@ -90,8 +102,12 @@ QString codeOf(const QString &text, bool backslashInSingleQuotes, bool backslash
         const QChar c = text[i];
         if (c == u'\'' || c == u'"' || c == u'`') {
             const bool backslashes = c == u'\'' ? backslashInSingleQuotes : c == u'"' && backslashInDoubleQuotes;
-            i = quotedEnd(text, i, backslashes);
-            code += QLatin1String(" 0 ");
+            const qsizetype end = quotedEnd(text, i, backslashes);
+            // Without backslashes a double-quoted stretch may be a name (ANSI_QUOTES).
+            const bool name = c == u'`' || (c == u'"' && !backslashInDoubleQuotes);
+            const QString word = name ? quotedWord(text, i, end) : QString();
+            code += u' ' + (word.isEmpty() ? QStringLiteral("0") : word) + u' ';
+            i = end;
             continue;
         }
         if (opensLineComment(text, i)) {
@@ -123,16 +139,20 @@ QString codeOf(const QString &text, bool backslashInSingleQuotes, bool backslash
     return code;
 }
 
-std::optional<QString> sessionChangeInCode(const QString &code)
+qsizetype pastBlanks(const QString &code, qsizetype at)
 {
-    if (code.contains(QLatin1String(":=")))
-        return QStringLiteral("it assigns a user variable");
+    while (at < code.size() && code[at].isSpace())
+        ++at;
+    return at;
+}
+
+// The first call in `code` for which `judge` (the upper-cased name and the place of its
+// opening parenthesis) has an answer: a word followed by "(", whatever stands before it, so
+// that a qualified name ("mariadb_schema.LOAD_FILE") counts as well.
+template<typename Judge>
+std::optional<QString> firstCall(const QString &code, Judge judge)
+{
     const qsizetype size = code.size();
-    const auto pastBlanks = [&](qsizetype at) {
-        while (at < size && code[at].isSpace())
-            ++at;
-        return at;
-    };
     for (qsizetype i = 0; i < size;) {
         if (!isWordCharacter(code[i])) {
             ++i;
@@ -143,19 +163,60 @@ std::optional<QString> sessionChangeInCode(const QString &code)
             ++end;
         const QString word = code.mid(i, end - i).toUpper();
         i = end;
-        const qsizetype open = pastBlanks(end);
+        const qsizetype open = pastBlanks(code, end);
         if (open >= size || code[open] != u'(')
             continue;
-        for (const char *lock : {"GET_LOCK", "RELEASE_LOCK", "RELEASE_ALL_LOCKS"})
-            if (word == QLatin1String(lock))
-                return QStringLiteral("it calls ") + word;
+        if (auto answer = judge(word, open))
+            return answer;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> sessionChangeInCode(const QString &code)
+{
+    if (code.contains(QLatin1String(":=")))
+        return QStringLiteral("it assigns a user variable");
+    // Named locks, and the locking service's, are held until the session releases them.
+    static const QStringList locks{QStringLiteral("GET_LOCK"), QStringLiteral("RELEASE_LOCK"),
+                                   QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("SERVICE_GET_READ_LOCKS"),
+                                   QStringLiteral("SERVICE_GET_WRITE_LOCKS"), QStringLiteral("SERVICE_RELEASE_LOCKS")};
+    return firstCall(code, [&](const QString &word, qsizetype open) -> std::optional<QString> {
+        if (locks.contains(word))
+            return QStringLiteral("it calls ") + word;
         // Without an argument it only reads.
         if (word == QLatin1String("LAST_INSERT_ID")) {
-            const qsizetype argument = pastBlanks(open + 1);
-            if (argument < size && code[argument] != u')')
+            const qsizetype argument = pastBlanks(code, open + 1);
+            if (argument < code.size() && code[argument] != u')')
                 return QStringLiteral("it sets LAST_INSERT_ID");
         }
-    }
+        return std::nullopt;
+    });
+}
+
+std::optional<QString> outsideCallInCode(const QString &code)
+{
+    // LOAD_FILE reads a file of the server's host. The rest are MySQL's families that change
+    // replication, server-wide tokens or the keyring, or read and set the audit log.
+    static const QStringList families{QStringLiteral("GROUP_REPLICATION_"), QStringLiteral("ASYNCHRONOUS_CONNECTION_FAILOVER_"),
+                                      QStringLiteral("VERSION_TOKENS_"), QStringLiteral("KEYRING_KEY_"),
+                                      QStringLiteral("AUDIT_LOG_")};
+    return firstCall(code, [&](const QString &word, qsizetype) -> std::optional<QString> {
+        if (word == QLatin1String("LOAD_FILE")
+            || std::any_of(families.cbegin(), families.cend(), [&](const QString &family) { return word.startsWith(family); }))
+            return word;
+        return std::nullopt;
+    });
+}
+
+// The first answer of `inCode` under any reading of `text`'s quotes: the session's sql_mode
+// decides whether a backslash escapes inside quotes (not under NO_BACKSLASH_ESCAPES, nor in
+// ANSI_QUOTES names), and a text can change it for itself (SET STATEMENT ... FOR).
+std::optional<QString> inAnyReading(const QString &text, std::optional<QString> (*inCode)(const QString &))
+{
+    static constexpr std::array<std::pair<bool, bool>, 3> readings{{{true, true}, {true, false}, {false, false}}};
+    for (const auto &[inSingleQuotes, inDoubleQuotes] : readings)
+        if (auto answer = inCode(codeOf(text, inSingleQuotes, inDoubleQuotes)))
+            return answer;
     return std::nullopt;
 }
 
@@ -217,14 +278,12 @@ QList<qsizetype> mysqlStatementEnds(const QString &text)
 
 std::optional<QString> mysqlSessionChange(const QString &text)
 {
-    // The session's sql_mode decides whether a backslash escapes inside quotes (not under
-    // NO_BACKSLASH_ESCAPES, nor in ANSI_QUOTES names), and a text can change it for itself (SET
-    // STATEMENT ... FOR): every reading is scanned, and a change under any of them counts.
-    static constexpr std::array<std::pair<bool, bool>, 3> readings{{{true, true}, {true, false}, {false, false}}};
-    for (const auto &[inSingleQuotes, inDoubleQuotes] : readings)
-        if (auto change = sessionChangeInCode(codeOf(text, inSingleQuotes, inDoubleQuotes)))
-            return change;
-    return std::nullopt;
+    return inAnyReading(text, sessionChangeInCode);
+}
+
+std::optional<QString> mysqlOutsideCall(const QString &text)
+{
+    return inAnyReading(text, outsideCallInCode);
 }
 
 } // namespace vorn

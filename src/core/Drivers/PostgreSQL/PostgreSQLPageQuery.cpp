@@ -1,6 +1,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 
 #include "Database/DatabaseError.h"
+#include "Drivers/Helpers/RefusedReadCall.h"
 
 #include <algorithm>
 #include <optional>
@@ -324,8 +325,7 @@ bool PostgreSQLPageQuery::isHarmlessVolatile(const QString &name)
 
 DatabaseError PostgreSQLPageQuery::callRefused(const QString &name, const QString &statement)
 {
-    return DatabaseError::operationFailed(QStringLiteral("A read may not call %1(): it can act outside the query").arg(name),
-                                          std::nullopt, std::nullopt, std::nullopt, statement);
+    return RefusedReadCall::error(name, statement);
 }
 
 QStringList PostgreSQLPageQuery::checkFamilies(const QStringList &statements)

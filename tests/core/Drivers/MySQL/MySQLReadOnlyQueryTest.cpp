@@ -34,6 +34,13 @@ protected:
         }
     }
     QString read(const QString &sql) { return my::run(sql, database); }
+    // The page of `t` an AI search's query makes.
+    QCoro::Task<QueryResult> page(const QString &text)
+    {
+        return driver.findDocuments({.collection = QStringLiteral("t"),
+                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
+                                     .limit = 300});
+    }
 
     QString database;
     MySQLDriver driver;
@@ -116,11 +123,6 @@ TEST_F(MySQLReadOnlyQueryTest, TheSessionsOwnReadOnlyDefaultSurvivesReadOnlyRuns
         const auto mode = test::wait(driver.executeRawQuery(QStringLiteral("SELECT @@session.tx_read_only AS ro"), std::nullopt));
         return my::cell(mode[0], 0, QStringLiteral("ro"));
     };
-    const auto page = [&](const QString &text) {
-        return driver.findDocuments({.collection = QStringLiteral("t"),
-                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
-                                     .limit = 300});
-    };
     const std::pair<const char *, std::function<void()>> steps[] = {
         {"read", [&] { test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt)); }},
         {"server error", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT * FROM missing"), std::nullopt)); }},
@@ -155,17 +157,15 @@ TEST_F(MySQLReadOnlyQueryTest, TextsThatWouldChangeTheSessionAreRefusedOnBothPat
     };
     const QStringList untouched = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("7")};
     ASSERT_EQ(sessionState(), untouched);
-    const auto page = [&](const QString &text) {
-        return driver.findDocuments({.collection = QStringLiteral("t"),
-                                     .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
-                                     .limit = 300});
-    };
     const std::pair<const char *, const char *> refused[] = {
         {"SELECT GET_LOCK('vorn_ro', 0) AS l", "GET_LOCK"},
         {"SELECT get_lock /* why */ ('vorn_ro', 0) AS l", "GET_LOCK"},
         {"SELECT /*!50000 GET_LOCK('vorn_ro', 0) */ AS l", "GET_LOCK"},
         {"SELECT /*M! GET_LOCK('vorn_ro', 0) */ AS l", "GET_LOCK"},
         {"SELECT /*M!100000 GET_LOCK('vorn_ro', 0) */ AS l", "GET_LOCK"},
+        // A name quoted as a plain word calls the built-in as the bare word does.
+        {"SELECT `get_lock` ('vorn_ro', 0) AS l", "GET_LOCK"},
+        {"SELECT `LAST_INSERT_ID`(99) AS id", "LAST_INSERT_ID"},
         {"SELECT 'a', GET_LOCK(\"vorn_ro\", 0) AS l", "GET_LOCK"},
         {"SELECT 1 --GET_LOCK('vorn_ro', 0) AS l", "GET_LOCK"},
         {"SELECT RELEASE_LOCK('user_job') AS l", "RELEASE_LOCK"},
@@ -200,6 +200,7 @@ TEST_F(MySQLReadOnlyQueryTest, TextsThatWouldChangeTheSessionAreRefusedOnBothPat
         "SELECT LAST_INSERT_ID() AS a, LAST_INSERT_ID( /* none */ ) AS b",
         "SELECT IS_FREE_LOCK('user_job') AS f, IS_USED_LOCK('user_job') AS u",
         "SELECT id AS get_lock FROM t WHERE id = 1",
+        "SELECT id AS `GET_LOCK` FROM t WHERE id = 1",
     };
     for (const char *text : allowed) {
         const QString sql = QString::fromUtf8(text);
@@ -213,6 +214,59 @@ TEST_F(MySQLReadOnlyQueryTest, TextsThatWouldChangeTheSessionAreRefusedOnBothPat
     EXPECT_EQ(sessionState(), untouched);
 }
 
+TEST_F(MySQLReadOnlyQueryTest, AServerFileIsNotReadOnEitherPath)
+{
+    // A file on the server's host that the connection's user, who holds FILE, may read.
+    ASSERT_TRUE(read(QStringLiteral("SHOW GRANTS")).contains(QStringLiteral("ALL PRIVILEGES ON *.*")));
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.file(QStringLiteral("secret.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("server secret");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const auto withPath = [&](const char *text) { return QString::fromUtf8(text).arg(path); };
+    // The SQL editor's own tab runs what the user typed.
+    const auto typed = test::wait(driver.executeRawQuery(withPath("SELECT CAST(LOAD_FILE('%1') AS CHAR) AS f"), std::nullopt));
+    ASSERT_EQ(my::cell(typed[0], 0, QStringLiteral("f")).toStdString(), "server secret");
+
+    const std::string refusal = "A read may not call LOAD_FILE(): it can act outside the query";
+    const char *refused[] = {
+        "SELECT CAST(LOAD_FILE('%1') AS CHAR) AS f",
+        "SELECT 1 AS id, CAST(LOAD_FILE('%1') AS CHAR) AS v",
+        "select load_file ('%1') as f",
+        "SELECT Load_File /* c */ ('%1') AS f",
+        "SELECT `LOAD_FILE`('%1') AS f",
+        "SELECT mariadb_schema.load_file('%1') AS f",
+        "SELECT /*!50000 LOAD_FILE('%1') */ AS f",
+        "SELECT id, (SELECT LOAD_FILE('%1')) AS v FROM t",
+        "SELECT f FROM (SELECT CONCAT('x', LOAD_FILE('%1')) AS f) d",
+        "WITH c AS (SELECT LOAD_FILE('%1') AS f) SELECT f FROM c",
+        "SELECT id FROM t WHERE LENGTH(LOAD_FILE('%1')) > 0",
+        "SET STATEMENT sql_mode = 'ANSI_QUOTES' FOR SELECT \"LOAD_FILE\"('%1') AS f",
+    };
+    for (const char *text : refused) {
+        const QString sql = withPath(text);
+        const DatabaseError run = errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; ") + sql, std::nullopt));
+        EXPECT_EQ(run.message().toStdString(), refusal) << text;
+        EXPECT_EQ(run.query().value_or(QString()).toStdString(), sql.toStdString()) << text;
+        EXPECT_EQ(errorOf(page(sql)).message().toStdString(), refusal) << text;
+    }
+    // Naming it in a text, a comment or a column is no call.
+    const QString named = withPath("SELECT id AS `load_file`, 'LOAD_FILE(''%1'')' AS v FROM t -- LOAD_FILE('%1')");
+    EXPECT_EQ(test::wait(driver.executeReadOnlyQuery(named, std::nullopt))[0].rows.size(), 3);
+    EXPECT_EQ(test::wait(page(named)).rows.size(), 3);
+
+    // A sequence's next value is a write, which the read-only transaction itself stops.
+    read(QStringLiteral("CREATE SEQUENCE s"));
+    for (const QString &sql : {QStringLiteral("SELECT NEXTVAL(s) AS n"), QStringLiteral("SELECT SETVAL(s, 100) AS n")}) {
+        errorOf(driver.executeReadOnlyQuery(sql, std::nullopt));
+        errorOf(page(sql));
+    }
+    EXPECT_EQ(read(QStringLiteral("SELECT NEXTVAL(s)")), QStringLiteral("1"));
+}
+
 TEST_F(MySQLReadOnlyQueryTest, ACallHiddenByTheSessionsQuotingModesIsRefused)
 {
     // Where the session reads a backslash as an ordinary character, the call stands outside
@@ -224,24 +278,16 @@ TEST_F(MySQLReadOnlyQueryTest, ACallHiddenByTheSessionsQuotingModesIsRefused)
     for (const auto &[mode, text] : cases) {
         test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QString::fromUtf8(mode)), std::nullopt));
         errorOf(driver.executeReadOnlyQuery(QString::fromUtf8(text), std::nullopt));
-        errorOf(driver.findDocuments({.collection = QStringLiteral("t"),
-                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QString::fromUtf8(text))}},
-                                      .limit = 300}));
+        errorOf(page(QString::fromUtf8(text)));
         EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_ro')")), QStringLiteral("1")) << mode;
     }
 }
 
 TEST_F(MySQLReadOnlyQueryTest, APageQueryReadsInsideTheUsersOpenTransaction)
 {
-    const auto page = [&] {
-        return driver.findDocuments({.collection = QStringLiteral("t"),
-                                     .filter = {{QStringLiteral("rawQuery"),
-                                                 DatabaseValue::ofString(QStringLiteral("SELECT id, v FROM t ORDER BY id"))}},
-                                     .limit = 300});
-    };
     // The user's uncommitted row shows; the transaction stays open and unchanged.
     test::wait(driver.executeRawQuery(QStringLiteral("START TRANSACTION; UPDATE t SET v = 'p' WHERE id = 1"), std::nullopt));
-    const QueryResult rows = test::wait(page());
+    const QueryResult rows = test::wait(page(QStringLiteral("SELECT id, v FROM t ORDER BY id")));
     ASSERT_EQ(rows.rows.size(), 3);
     EXPECT_EQ(my::cell(rows, 0, QStringLiteral("v")), QStringLiteral("p"));
     test::wait(driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt));

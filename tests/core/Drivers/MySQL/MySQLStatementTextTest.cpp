@@ -2,6 +2,7 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
 #include "Drivers/MySQL/MySQLSchemaStatements.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 
 #include "support/ErrorOf.h"
 
@@ -202,6 +203,35 @@ TEST(MySQLStatementSplitterTest, StatementsOfAScript)
     };
     for (const auto &c : cases)
         EXPECT_EQ(MySQLDriver::splitSQLStatements(QString::fromUtf8(c.text)), c.statements) << c.text;
+}
+
+TEST(MySQLStatementSplitterTest, CallsOutsideTheDatabaseAreFoundAsTheServerCallsThem)
+{
+    const struct {
+        const char *text;
+        const char *outside; // none when empty
+    } cases[] = {
+        {"SELECT load_file('/f')", "LOAD_FILE"},
+        {"SELECT `Load_File` /* c */ ('/f')", "LOAD_FILE"},
+        {"SELECT `LOAD_FILE` # c\n ('/f')", "LOAD_FILE"},
+        // Under ANSI_QUOTES the double quotes hold a name.
+        {"SELECT \"LOAD_FILE\"('/f')", "LOAD_FILE"},
+        {"SELECT group_replication_set_as_primary('u')", "GROUP_REPLICATION_SET_AS_PRIMARY"},
+        {"SELECT asynchronous_connection_failover_add_source('c', 'h', 3306, '', 50)",
+         "ASYNCHRONOUS_CONNECTION_FAILOVER_ADD_SOURCE"},
+        {"SELECT `version_tokens_set`('a=1')", "VERSION_TOKENS_SET"},
+        {"SELECT keyring_key_remove('k', 'u')", "KEYRING_KEY_REMOVE"},
+        {"SELECT audit_log_read()", "AUDIT_LOG_READ"},
+        // Texts, comments, names that are not a plain word, and names not called.
+        {"SELECT 'LOAD_FILE(1)', \"LOAD_FILE('/f')\" -- LOAD_FILE('/f')\n", ""},
+        {"SELECT 1 AS `LOAD_FILE`, `LOAD``FILE`('/f'), `LOAD_FILE `('/f'), load_file_size(1)", ""},
+        {"SELECT SLEEP(1), BENCHMARK(10, MD5('a')), MASTER_POS_WAIT('b', 4, 1)", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mysqlOutsideCall(QString::fromUtf8(c.text)).value_or(QString()).toStdString(), c.outside) << c.text;
+    // The locking service's locks stay with the session as named locks do.
+    EXPECT_EQ(mysqlSessionChange(QStringLiteral("SELECT service_get_write_locks('ns', 'a', 0)")).value_or(QString()).toStdString(),
+              "it calls SERVICE_GET_WRITE_LOCKS");
 }
 
 TEST(MySQLCatalogTextTest, EnumValues)

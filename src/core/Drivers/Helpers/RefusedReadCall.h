@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Database/DatabaseError.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vorn {
+
+// The refusal of a read that calls a function acting outside the query (a server file, other
+// sessions, replication), in one wording for every SQL engine.
+class RefusedReadCall {
+public:
+    // operationFailed "A read may not call NAME(): it can act outside the query", carrying the
+    // statement that calls it.
+    static DatabaseError error(const QString &name, std::optional<QString> statement);
+};
+
+} // namespace vorn
