@@ -286,10 +286,12 @@ void HomeView::handleNotebookOpen(std::shared_ptr<Notebook> notebook)
     } catch (const StoreError &) {
         // The window then opens without it, as for a notebook that is gone.
     }
-    if (dependencies_.newTab)
-        dependencies_.newTab(TabType::notebook(notebook->id()), nullptr);
+    // One page per notebook: a second would hide behind the first, hold its own store handles
+    // and write over the first one's edits.
+    if (dependencies_.switchToTab)
+        dependencies_.switchToTab(TabType::notebook(notebook->id()));
     else
-        WindowController::newTab(TabType::notebook(notebook->id()), nullptr);
+        WindowController::switchToTab(TabType::notebook(notebook->id()));
     scheduleRefresh();
 }
 

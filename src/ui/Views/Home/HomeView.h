@@ -36,8 +36,10 @@ struct HomeViewDependencies {
     std::shared_ptr<AnalyticsService> analytics;
     // Takes the screen event each time the screen comes into view; the process's when not set.
     AnalyticsClient *analyticsClient = nullptr;
-    // The window registry's statics when not set.
+    // The window registry's statics when not set. A connection opens a new page with newTab; a
+    // notebook goes through switchToTab, which brings its one page forward or makes it.
     std::function<void(TabType, std::shared_ptr<ConnectionInstance>)> newTab;
+    std::function<void(const TabType &)> switchToTab;
     std::function<void(const QUuid &)> closeNotebookWindow;
 };
 

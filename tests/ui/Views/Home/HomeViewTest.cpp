@@ -124,6 +124,7 @@ protected:
             .sidebarItemRegistry = &registry,
             .analytics = analytics,
             .newTab = [this](TabType type, std::shared_ptr<ConnectionInstance>) { openedTabs.push_back(type); },
+            .switchToTab = [this](const TabType &type) { openedTabs.push_back(type); },
             .closeNotebookWindow = [this](const QUuid &id) { closedNotebookWindows << id; },
         });
         home->resize(1100, 800);
