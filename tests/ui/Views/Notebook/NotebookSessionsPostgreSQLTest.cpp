@@ -167,8 +167,9 @@ protected:
 };
 
 // Opened from home and left ten times, by closing its window (Ctrl+W) or by going home
-// (Ctrl+Shift+K, the tab staying behind): every block loads each time on sessions the blocks
-// share, and each leaving gives back every session on the server and every thread it started.
+// (Ctrl+Shift+K, the tab staying behind and coming back as it was at the next open): every block
+// of a new window loads on sessions the blocks share, and each leaving gives back every session
+// on the server and every thread it started.
 TEST_F(NotebookSessionsPostgreSQLTest, ANotebookOpenedAndLeftTenTimesGivesBackItsSessionsAndThreads)
 {
     const auto notebook = storeNotebook(4);
@@ -176,6 +177,7 @@ TEST_F(NotebookSessionsPostgreSQLTest, ANotebookOpenedAndLeftTenTimesGivesBackIt
     ASSERT_NE(homeView, nullptr);
     const int sessionsBefore = sessions();
     int threadsBefore = -1;
+    NotebookViewController *leftHome = nullptr;
     for (int opening = 0; opening < 10; ++opening) {
         const bool goHome = opening % 2 == 1;
         homeView->handleNotebookOpen(notebook);
@@ -198,7 +200,11 @@ TEST_F(NotebookSessionsPostgreSQLTest, ANotebookOpenedAndLeftTenTimesGivesBackIt
             },
             std::chrono::seconds(30)))
             << opening;
-        EXPECT_GT(most, sessionsBefore) << opening;
+        if (leftHome)
+            EXPECT_EQ(window, leftHome) << opening << ": the notebook's one window comes back";
+        else
+            EXPECT_GT(most, sessionsBefore) << opening;
+        leftHome = goHome ? window : nullptr;
         EXPECT_LE(most, sessionsBefore + BlockSessionPool::defaultCapacity) << opening << ": twelve blocks share the sessions";
         if (goHome) {
             QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
