@@ -3,8 +3,9 @@
 
 Starts build/vorn with a fresh home folder, adds a SQLite connection to a copy of the chinook
 file from the home window, opens Track, sorts it by Name, edits the Name of the first row, is
-asked by Ctrl+Q about the pending edit and stays (Escape), commits, closes the connection window
-with its close button and quits with Ctrl+Q. Then the file is read with sqlite3: exactly that
+asked by Ctrl+Q about the pending edit and stays (Escape), commits, opens a query tab (Ctrl+T),
+types in it until the completion list shows and closes the list (Escape), closes the connection
+window with its close button and quits with Ctrl+Q. Then the file is read with sqlite3: exactly that
 one row changed, and the program has ended.
 
 Input goes through xdotool; the close button is the window manager's message to the window.
@@ -31,6 +32,7 @@ import zlib
 SKIP = 77
 NEW_NAME = "Journey Edit"
 QUIT_QUESTION = "Quit with uncommitted changes?"
+QUERY = "select 1"
 
 
 def skip(reason):
@@ -383,11 +385,25 @@ class Journey:
         self.wait("commit in the file",
                   lambda: self.sql(f"SELECT count(*) FROM Track WHERE Name = '{NEW_NAME}'") == "1", 30)
 
+        # A query tab, typed in: the editor's completion list shows under the text and Escape
+        # closes it. The tab stays open, and goes with its window below.
+        grid = self.look(*QUERY_LINE)[0]
+        self.keys("ctrl+t")
+        self.wait_changed("the query tab's editor", *QUERY_LINE, grid)
+        time.sleep(0.5)
+        blank = self.look(*COMPLETION_LIST)[0]
+        self.type(QUERY)
+        self.wait("the completion list", lambda: self.look(*COMPLETION_LIST)[1] < 110)
+        self.keys("Escape")
+        self.wait("the completion list closed by Escape", lambda: self.look(*COMPLETION_LIST)[0] == blank)
+
         # The close button closes the connection window and home comes back, working: its own
         # content, not an empty window with only the menu bar.
         self.screen.close_window(int(self.window))
         self.wait("home alone after closing the connection window", lambda: self.titles() == ["Home"])
-        time.sleep(1.0)  # a window raised late would be shown by now
+        time.sleep(1.0)  # a window raised late would be shown by now, and a closed one deleted
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended (status {self.process.returncode}) after the close")
         if self.titles() != ["Home"]:
             raise Failure(f"windows after the close: {self.titles()}")
         self.locate(self.window_named("Home"))
@@ -437,6 +453,9 @@ class Journey:
 GRID_FIRST_ROWS = (422, 102, 300, 40)
 NAME_HEADER = (514, 84)
 FIRST_NAME_CELL = (514, 114)
+# A query tab's first line, and the first rows of the completion list that hangs under it.
+QUERY_LINE = (380, 84, 200, 20)
+COMPLETION_LIST = (470, 112, 120, 50)
 
 
 def main():
@@ -469,7 +488,7 @@ def main():
                 print(log.read().decode("utf-8", "replace")[-6000:])
             return 1
         journey.stop()
-    print("PASS: added, opened, sorted, edited, committed, closed and quit; one row changed")
+    print("PASS: added, opened, sorted, edited, committed, typed a query, closed and quit; one row changed")
     return 0
 
 

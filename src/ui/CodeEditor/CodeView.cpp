@@ -71,6 +71,9 @@ CodeView::CodeView(LanguageDefinition language, CodeEditorTypes::LayoutConfigura
 
 CodeView::~CodeView()
 {
+    // The panel is this view's, though it hangs on the page as a child overlay (what places it
+    // under the caret without taking the keyboard, on Wayland too): it goes with this view, and
+    // with the page only when the page goes first.
     delete completionPanel_.data();
     delete infoPopover_.data();
     diagnostics_.cancel();

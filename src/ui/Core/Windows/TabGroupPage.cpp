@@ -1,6 +1,7 @@
 #include "Core/Windows/TabGroupPage.h"
 
 #include "Core/Windows/WindowTabGroup.h"
+#include "Shared/ChildWidgets.h"
 #include "Shared/Keymap.h"
 #include "Shared/WindowEnvironment.h"
 
@@ -25,10 +26,9 @@ TabGroupPage::~TabGroupPage()
 {
     // The page's content goes while the page is whole: what it says on its way (a title typed
     // and stored as the header goes, which retitles this page) lands on a page, not on one
-    // whose members are already gone.
-    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children)
-        delete child;
+    // whose members are already gone. A child may take a sibling with it (a code view its
+    // completion panel, which hangs on the page).
+    deleteChildWidgets(this);
 }
 
 TabGroupPage *TabGroupPage::of(const QWidget *widget)
