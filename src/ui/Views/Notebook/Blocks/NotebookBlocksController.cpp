@@ -3,6 +3,7 @@
 #include "Concurrency/TaskHandle.h"
 #include "Models/NotebookBlock.h"
 #include "Platform/NotificationCenter.h"
+#include "Shared/ChildWidgets.h"
 #include "Shared/ObservationLoop.h"
 #include "Shared/Motion.h"
 #include "Shared/Palette.h"
@@ -240,10 +241,9 @@ NotebookBlocksController::~NotebookBlocksController()
     // Every block menu, the open one and closed ones still waiting for their deletion, is let
     // go of here while this controller is whole: deleted later as a child, its destroyed
     // handler would write into a half-destroyed controller.
-    for (QWidget *panel : findChildren<QWidget *>(QStringLiteral("BlockMenu"), Qt::FindDirectChildrenOnly)) {
+    for (QWidget *panel : findChildren<QWidget *>(QStringLiteral("BlockMenu"), Qt::FindDirectChildrenOnly))
         panel->disconnect(this);
-        delete panel;
-    }
+    deleteChildWidgets(this, QStringLiteral("BlockMenu"));
     // Items point to the controllers; the controllers flush what waits to be saved.
     for (NotebookBaseItem *item : items_)
         delete item;

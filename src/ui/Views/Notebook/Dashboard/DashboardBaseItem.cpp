@@ -3,6 +3,7 @@
 #include "Models/NotebookBlock.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/NotificationNames.h"
+#include "Shared/ChildWidgets.h"
 #include "Shared/Motion.h"
 #include "Shared/Palette.h"
 #include "Views/Dashboard/DashboardDragHandle.h"
@@ -251,7 +252,7 @@ void DashboardQueryItem::configure(const std::shared_ptr<NotebookBlock> &block, 
     if (block->id() != currentBlockId_) {
         delete resultsCoordinator_;
         resultsCoordinator_ = nullptr;
-        qDeleteAll(resultsContainer_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        deleteChildWidgets(resultsContainer_);
         currentBlockId_ = block->id();
     }
     // One observation at a time, of the view model given last.
