@@ -28,6 +28,18 @@ namespace {
 
 using MySQLFilterBuilder::quoteIdentifier;
 
+// The names of a prepared statement's result columns; none when it returns no rows.
+QStringList resultNames(const std::optional<QList<MySQLResultBuilder::ResultColumn>> &columns)
+{
+    QStringList names;
+    if (!columns)
+        return names;
+    names.reserve(columns->size());
+    for (const MySQLResultBuilder::ResultColumn &column : *columns)
+        names.append(column.name);
+    return names;
+}
+
 DatabaseError clientError(const MySQLClientError &error)
 {
     return DatabaseError::operationFailed(error.message());
@@ -588,11 +600,7 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     const std::optional<QList<MySQLResultBuilder::ResultColumn>> resultColumns = co_await connection->resultColumns(body.toUtf8());
     if (!resultColumns)
         throw DatabaseError::operationFailed(pageMustRead);
-    QStringList names;
-    names.reserve(resultColumns->size());
-    for (const MySQLResultBuilder::ResultColumn &column : *resultColumns)
-        names.append(column.name);
-    QString paged = MySQLFilterBuilder::boundedRawPage(body, names, skip, limit, sortBy, ascending);
+    QString paged = MySQLFilterBuilder::boundedRawPage(body, resultNames(resultColumns), skip, limit, sortBy, ascending);
     // MariaDB drops the ORDER BY of a derived table that it merges into the outer SELECT; kept
     // apart, the page keeps the text's order.
     static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
@@ -645,9 +653,17 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
                 co_return co_await readOnlyPage(connection, *raw, request.collection, request.skip, request.limit,
                                               request.sortBy, request.ascending);
             }
+            std::optional<QString> sortBy;
+            if (request.sortBy && !request.sortBy->trimmed().isEmpty()) {
+                // The table's columns as the server has them now (prepared, not run): the
+                // header's column may have gone since.
+                const auto shape = co_await connection->resultColumns(
+                    (QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)).toUtf8());
+                sortBy = MySQLFilterBuilder::sortColumnAmong(request.sortBy, resultNames(shape));
+            }
             const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
                                 + MySQLFilterBuilder::buildWhereClause(request.filter)
-                                + MySQLFilterBuilder::buildOrderClause(request.sortBy, request.ascending)
+                                + MySQLFilterBuilder::buildOrderClause(sortBy, request.ascending)
                                 + QStringLiteral(" LIMIT ") + QString::number(request.limit)
                                 + QStringLiteral(" OFFSET ") + QString::number(request.skip);
             qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);

@@ -77,6 +77,13 @@ QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<boo
            + (ascending.value_or(true) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
+std::optional<QString> sortColumnAmong(const std::optional<QString> &sortBy, const QStringList &columns)
+{
+    if (sortBy && columns.contains(*sortBy, Qt::CaseInsensitive))
+        return sortBy;
+    return std::nullopt;
+}
+
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
 {
     return rawPageQuery(filter);
@@ -154,7 +161,7 @@ QString boundedRawPage(const QString &body, const QStringList &columns, qint64 s
                        const std::optional<QString> &sortBy, std::optional<bool> ascending)
 {
     // The header's sort orders every row of the text, so it stands outside, before the bounds.
-    const QString bounds = buildOrderClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+    const QString bounds = buildOrderClause(sortColumnAmong(sortBy, columns), ascending) + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
     // A derived table refuses two columns of one name (case aside), as a join gives: the
     // columns are then named in a list, the first of each name keeping it.
     QSet<QString> seen;

@@ -23,6 +23,10 @@ QString generateFilterQuery(const QList<FilterCondition> &conditions, const QStr
 QString buildWhereClause(const DatabaseValue::Object &filter);
 // " ORDER BY ..." or empty.
 QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<bool> ascending);
+// The sort column when `columns` (a result's names) has it, as the server matches names (case
+// aside); none otherwise: the header's column may have gone since (renamed or dropped, by another
+// session too), and the page is then read as if no sort were given.
+std::optional<QString> sortColumnAmong(const std::optional<QString> &sortBy, const QStringList &columns);
 // The page's own statement, when "rawQuery" holds a text that is not blank.
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
 // A raw page's text as one statement: trimmed, without closing semicolons.
@@ -33,7 +37,8 @@ QString firstKeyword(const QString &body);
 // Whether `body` begins, after comments, as a plain read: SELECT, WITH, VALUES, TABLE or "(".
 bool startsAsPlainRead(const QString &body);
 // The page of one read whose result has `columns`: SELECT * FROM (body) AS page, ordered by the
-// header's sort column (quoted) over all of its rows, LIMIT limit OFFSET skip.
+// header's sort column (quoted) over all of its rows when the result has it, LIMIT limit OFFSET
+// skip.
 QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit,
                        const std::optional<QString> &sortBy = std::nullopt, std::optional<bool> ascending = std::nullopt);
 

@@ -878,7 +878,8 @@ QCoro::Task<TableKey> PostgreSQLDriver::getTableKey(QString table, std::optional
 // --- pages and row writes ---
 
 QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit,
-                                                        QString orderBy, CancellationToken cancellation)
+                                                        std::optional<QString> sortBy, std::optional<bool> ascending,
+                                                        CancellationToken cancellation)
 {
     QStringList statements = splitSQLStatements(query);
     if (statements.isEmpty())
@@ -889,13 +890,15 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
     const QStringList written = statements;
     // One plain query is paged like the table itself; several run as written.
     const bool paged = statements.size() == 1 && limit > 0;
+    const bool sorted = paged && sortBy && !sortBy->isEmpty();
     // Rows in no order come as the heap holds them, which any UPDATE (or another session's
     // scan of the table) changes from one page to the next: such a query is paged by the
     // table's primary key, as the table's own pages are, when its result has the key's columns.
-    const bool byKey =
-        paged && orderBy.isEmpty() && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(statements.first());
-    if (paged && !byKey) {
-        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, orderBy))
+    const bool byKey = paged && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(statements.first());
+    // Either order needs the result's columns, which only the server knows.
+    const bool described = sorted || byKey;
+    if (paged && !described) {
+        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, QString()))
             statements.first() = *bounded;
     }
     if (!pool_)
@@ -919,11 +922,17 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         co_await (*connection)->execute("BEGIN", {}, options_.poolTimeout);
         // The snapshot taken here keeps SET TRANSACTION READ WRITE from undoing it.
         co_await (*connection)->execute("SELECT 1", {}, options_.poolTimeout);
-        if (byKey) {
-            // Described, not run, as the text stands: the result's columns name the key's.
+        if (described) {
+            // Described, not run, as the text stands: the result's columns hold the sort column,
+            // or else name the key's.
             const auto description = co_await (*connection)->describe(current.toUtf8(), options_.poolTimeout);
-            if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(
-                    current, limit, skip, PostgreSQLRowStatements::primaryKeyOrder(key, description.get())))
+            const auto sortColumn = PostgreSQLRowStatements::sortColumnIn(description.get(), sortBy);
+            QString orderBy;
+            if (sortColumn)
+                orderBy = PostgreSQLRowStatements::buildOrderByClause(sortColumn, ascending, std::nullopt);
+            if (orderBy.isEmpty() && byKey)
+                orderBy = PostgreSQLRowStatements::primaryKeyOrder(key, description.get());
+            if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(current, limit, skip, orderBy))
                 statements.first() = *bounded;
         }
         for (const QString &statement : statements) {
@@ -967,17 +976,22 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
                 if (text && !text->trimmed().isEmpty()) {
                     // The header's sort orders the filtered rows too; without one they keep the
                     // query's own order, or else go by the table's key (readOnlyPage).
-                    const QString orderBy = request.sortBy && !request.sortBy->isEmpty()
-                                                ? PostgreSQLRowStatements::buildOrderByClause(request.sortBy,
-                                                                                              request.ascending, std::nullopt)
-                                                : QString();
                     co_return co_await readOnlyPage(*text, co_await rowKeyIfKnown(name, schemaName), request.skip,
-                                                    request.limit, orderBy, request.cancellation);
+                                                    request.limit, request.sortBy, request.ascending,
+                                                    request.cancellation);
                 }
             }
             const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
-            const QString orderBy =
-                PostgreSQLRowStatements::buildOrderByClause(request.sortBy, request.ascending, primaryKey);
+            std::optional<QString> sortBy;
+            if (request.sortBy && !request.sortBy->isEmpty()) {
+                // The table as the server has it now, whatever relation it is: the header's
+                // column may have gone since.
+                const auto shape = co_await poolQuery((QStringLiteral("SELECT * FROM ") + table +
+                                                       QStringLiteral(" LIMIT 0")).toUtf8(),
+                                                      {}, request.cancellation);
+                sortBy = PostgreSQLRowStatements::sortColumnIn(shape.get(), request.sortBy);
+            }
+            const QString orderBy = PostgreSQLRowStatements::buildOrderByClause(sortBy, request.ascending, primaryKey);
             const auto page =
                 PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
             auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters, request.cancellation);

@@ -115,11 +115,12 @@ private:
     // The primary key's columns in column-number order, the page order; none without one, and
     // when the lookup fails.
     QCoro::Task<std::optional<QStringList>> getPrimaryKeyColumns(QString table, QString schema);
-    // The first statement's rows, with their exact keys by `key`. One plain query is paged in
-    // `orderBy`'s order; without it, in its own ORDER BY's, else by the table's primary key when
-    // its result holds the key's columns.
+    // The first statement's rows, with their exact keys by `key`. One plain query is paged by
+    // `sortBy` when its result has that column; otherwise in its own ORDER BY's order, else by the
+    // table's primary key when its result holds the key's columns.
     QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit,
-                                          QString orderBy = {}, CancellationToken cancellation = {});
+                                          std::optional<QString> sortBy, std::optional<bool> ascending,
+                                          CancellationToken cancellation);
     // Refuses, naming it, a call of a volatile function with effects outside the query, as the
     // session's catalog knows the names (PostgreSQLPageQuery::checkFamilies gives them).
     QCoro::Task<> refuseVolatileCalls(PostgreSQLConnection &session, QStringList names, QStringList statements);

@@ -122,6 +122,18 @@ QString PostgreSQLRowStatements::buildOrderByClause(const std::optional<QString>
     return QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
+std::optional<QString> PostgreSQLRowStatements::sortColumnIn(const PGresult *shape, const std::optional<QString> &sortBy)
+{
+    if (!sortBy || sortBy->isEmpty())
+        return std::nullopt;
+    const QByteArray name = sortBy->toUtf8();
+    for (int c = 0; c < PQnfields(shape); ++c) {
+        if (name == PQfname(shape, c))
+            return sortBy;
+    }
+    return std::nullopt;
+}
+
 QString PostgreSQLRowStatements::primaryKeyOrder(const PostgreSQLRowKey &key, const PGresult *description)
 {
     if (!key.hasPrimaryKey || key.tableOid == InvalidOid || key.columnNumbers.isEmpty())

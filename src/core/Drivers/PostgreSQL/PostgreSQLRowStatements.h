@@ -36,6 +36,10 @@ public:
     // Every filter entry but "rawQuery": quoted column " = $n" (null: " IS NULL"), joined by
     // " AND "; parameters numbered from 1. Empty text without conditions.
     static Statement buildWhereClause(const DatabaseValue::Object &filter);
+    // The sort column when `shape` (a result or a description) has a column of that exact name;
+    // none otherwise: the header's column may have gone since (renamed or dropped, by another
+    // session too), and the page is then read as if no sort were given.
+    static std::optional<QString> sortColumnIn(const PGresult *shape, const std::optional<QString> &sortBy);
     // "ORDER BY "c" ASC|DESC" for a valid sort column, else by the primary key's columns
     // ascending, else empty.
     static QString buildOrderByClause(const std::optional<QString> &sortBy, std::optional<bool> ascending,
