@@ -838,6 +838,22 @@ QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::rowKeyIfKnown(QString table, QSt
     }
 }
 
+QCoro::Task<PostgreSQLRowKey> PostgreSQLDriver::writableRowKey(QString table, QString schema, QString quotedTable)
+{
+    PostgreSQLRowKey key = co_await getRowKey(table, schema);
+    if (!key.isEmpty())
+        co_return key;
+    // The catalog shows no key for a table that is not there either: that is the server's to
+    // say, and nothing read of a missing table is kept.
+    try {
+        co_await poolQuery((QStringLiteral("SELECT FROM ") + quotedTable + QStringLiteral(" LIMIT 0")).toUtf8());
+    } catch (const PostgreSQLClientError &) {
+        clearSchemaCacheEntry(table, schema);
+        throw;
+    }
+    co_return key;
+}
+
 QCoro::Task<std::optional<QStringList>> PostgreSQLDriver::getPrimaryKeyColumns(QString table, QString schema)
 {
     const SchemaKey key{schema, table};
@@ -1054,7 +1070,7 @@ QCoro::Task<> PostgreSQLDriver::updateDocument(QString collection, std::optional
             const QString &name = collection;
             const QString schemaName = databaseSchema.value_or(QStringLiteral("public"));
             const auto schema = co_await getSchema(name, schemaName, false);
-            const auto address = PostgreSQLRowStatements::rowAddress(id, co_await getRowKey(name, schemaName), name);
+            const auto address = PostgreSQLRowStatements::rowAddress(id, co_await writableRowKey(name, schemaName, table), name);
             auto statement = PostgreSQLRowStatements::update(table, data, address, schema);
             co_await writeOneRow(statement.sql, std::move(statement.parameters), QStringLiteral("updated"),
                                  PostgreSQLRowStatements::describe(address));
@@ -1083,7 +1099,7 @@ QCoro::Task<> PostgreSQLDriver::deleteDocument(QString collection, std::optional
             const QString &name = collection;
             const QString schemaName = databaseSchema.value_or(QStringLiteral("public"));
             const auto schema = co_await getSchema(name, schemaName, false);
-            const auto address = PostgreSQLRowStatements::rowAddress(id, co_await getRowKey(name, schemaName), name);
+            const auto address = PostgreSQLRowStatements::rowAddress(id, co_await writableRowKey(name, schemaName, table), name);
             auto statement = PostgreSQLRowStatements::remove(table, address, schema);
             co_await writeOneRow(statement.sql, std::move(statement.parameters), QStringLiteral("deleted"),
                                  PostgreSQLRowStatements::describe(address));

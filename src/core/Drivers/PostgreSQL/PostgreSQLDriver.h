@@ -110,6 +110,9 @@ private:
     void clearSchemaCacheEntry(const QString &table, const QString &schema);
     // The keys that can name one of the table's rows (cached with the descriptions).
     QCoro::Task<PostgreSQLRowKey> getRowKey(QString table, QString schema);
+    // As getRowKey for a write to `quotedTable`: a table without a key that the server does not
+    // have either fails with the server's error.
+    QCoro::Task<PostgreSQLRowKey> writableRowKey(QString table, QString schema, QString quotedTable);
     // As getRowKey, but an empty key when the lookup fails.
     QCoro::Task<PostgreSQLRowKey> rowKeyIfKnown(QString table, QString schema);
     // The primary key's columns in column-number order, the page order; none without one, and

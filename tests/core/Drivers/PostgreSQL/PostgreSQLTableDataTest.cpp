@@ -210,6 +210,21 @@ TEST_F(PostgreSQLTableDataTest, WritesChangeExactlyTheRowTheKeyNames)
                   .message(),
               QStringLiteral("Table \"no_key\" has no primary key or unique key, so a single row cannot be changed"));
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(b, ',' ORDER BY b) FROM no_key")), QStringLiteral("x,y"));
+
+    // A table that is not there, dropped by another session since it was read or never made,
+    // is the server's error, not a table without a key; nothing else changes.
+    pg::exec(admin_.get(), QStringLiteral("DROP TABLE no_key"));
+    for (const QString &gone : {none, QStringLiteral("never_made")}) {
+        SCOPED_TRACE(gone.toStdString());
+        const QString missing = QStringLiteral("relation \"%1\" does not exist").arg(gone);
+        EXPECT_EQ(errorOf(driver_->updateDocument(gone, std::nullopt, {QStringLiteral("a"), DatabaseValue::ofInt(1)},
+                                                  {{QStringLiteral("b"), text(QStringLiteral("z"))}}))
+                      .message(),
+                  missing);
+        EXPECT_EQ(errorOf(driver_->deleteDocument(gone, std::nullopt, {QStringLiteral("a"), DatabaseValue::ofInt(1)})).message(),
+                  missing);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(v, ',' ORDER BY code) FROM unique_only")), QStringLiteral("1,two"));
 }
 
 TEST_F(PostgreSQLTableDataTest, PagesFollowTheKeyColumnsInTableOrder)
