@@ -118,6 +118,11 @@ void ExecutorContext::keepPolling(std::chrono::microseconds afterWork, std::chro
 
 ExecutorContext *ExecutorContext::ofThisThread() { return threadContext; }
 
+bool ExecutorContext::isPolling() const
+{
+    return polling_ && polling_->isActive();
+}
+
 void ExecutorContext::pollUntil(std::chrono::steady_clock::time_point until)
 {
     if (!polling_)

@@ -86,6 +86,8 @@ public:
     // A call made on this context's thread waits for its answer / has it.
     std::chrono::steady_clock::time_point awaitStarted();
     void awaitEnded(std::chrono::steady_clock::time_point started);
+    // Whether the loop is kept turning now rather than left to sleep until work comes.
+    bool isPolling() const;
     // How many posted jobs this thread has run: a change tells that its loop took a turn.
     quint64 jobsRun() const { return jobsRun_; }
 

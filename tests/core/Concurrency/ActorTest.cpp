@@ -181,33 +181,25 @@ TEST(Actor, KeepsPollingBetweenCallsInQuickSuccessionAndSleepsWhenIdle)
 }
 
 // The GUI thread waits for a quick answer polling rather than asleep, and stops polling for
-// answers that typically take longer than it would poll.
+// answers that typically take longer than it would poll. Whether a wait polls is read as the call
+// starts, before the loop turns again: how soon the answering thread gets a core (on a loaded
+// machine none may be free) changes how long answers take, not what a wait after them does.
 TEST(Actor, TheGuiThreadAwaitsQuickAnswersPollingAndSlowOnesAsleep)
 {
     Actor actor(QStringLiteral("answering"));
     test::wait(actor.run([] {})); // the thread is up
-    constexpr int calls = 60;
-    auto quick = [&]() -> QCoro::Task<> {
-        for (int i = 0; i < calls; ++i)
-            co_await actor.run([] {
-                // Long enough for a caller that does not poll to fall asleep.
-                const auto until = std::chrono::steady_clock::now() + 100us;
-                while (std::chrono::steady_clock::now() < until) {
-                }
-            });
-    };
-    // Sleeping for each answer is at least a switch a call. On a loaded machine the answering
-    // thread may not run within the polling window (every core busy with other tests), so some
-    // calls sleep anyway: the best of five rounds counts, against well under one a call.
-    long fewest = calls;
-    for (int round = 0; round < 5 && fewest >= calls / 4; ++round) {
-        const long before = voluntarySwitchesOfThisThread();
-        ASSERT_GE(before, 0);
-        test::wait(quick());
-        fewest = std::min(fewest, voluntarySwitchesOfThisThread() - before);
-    }
-    EXPECT_LT(fewest, calls * 3 / 4);
+    ExecutorContext &gui = *ExecutorContext::ofThisThread();
+    const auto idle = [&] { return test::pumpUntil([&] { return !gui.isPolling(); }); };
+    // Answers that came at once, as they do with a core free.
+    for (int i = 0; i < 32; ++i)
+        gui.awaitEnded(gui.awaitStarted());
+    ASSERT_TRUE(idle()) << "with nothing awaited the loop sleeps";
+    auto quick = actor.run([] {});
+    EXPECT_TRUE(gui.isPolling()) << "a call awaiting a quick answer keeps the loop turning";
+    test::wait(std::move(quick));
+    ASSERT_TRUE(idle());
 
+    // Slow answers, slow under any load.
     constexpr int slowCalls = 20;
     auto slow = [&]() -> QCoro::Task<> {
         for (int i = 0; i < slowCalls; ++i)
@@ -217,6 +209,10 @@ TEST(Actor, TheGuiThreadAwaitsQuickAnswersPollingAndSlowOnesAsleep)
     test::wait(slow());
     // Polling through each wait's first millisecond would take 20 ms.
     EXPECT_LT(cpuTimeOf(CLOCK_THREAD_CPUTIME_ID) - spent, 8ms);
+    ASSERT_TRUE(idle());
+    auto afterSlow = actor.run([] {});
+    EXPECT_FALSE(gui.isPolling()) << "a call after slow answers waits asleep";
+    test::wait(std::move(afterSlow));
 }
 
 // The application's end stops idle actors and goes on; one caught in a blocking call (a client
