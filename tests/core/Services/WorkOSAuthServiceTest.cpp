@@ -380,8 +380,12 @@ TEST_F(WorkOSAuthServiceTest, ARestartKeepsTheSignInOnlyWhileTheAccessTokenItemE
 TEST_F(WorkOSAuthServiceTest, SignOutRemovesEverythingAndRevokesTheSessionOfTheToken)
 {
     WorkOSAuthService &service = signIn();
-    const QString access = *stored(keys.accessToken);
-    const QString sid = *WorkOSAuthService::sessionId(access);
+    const auto token = stored(keys.accessToken);
+    ASSERT_TRUE(token) << "the sign-in stored no access token";
+    const QString access = *token;
+    const auto session = WorkOSAuthService::sessionId(access);
+    ASSERT_TRUE(session) << "the access token names no session";
+    const QString sid = *session;
     service.logout();
     EXPECT_FALSE(service.isAuthenticated());
     EXPECT_FALSE(stored(keys.accessToken));
@@ -424,11 +428,13 @@ TEST_F(WorkOSAuthServiceTest, OverlappingCallersShareOneRefreshAndTheRotatedToke
     EXPECT_EQ(identity.requests("refresh")[0]["form"],
               Json::parse(R"([["grant_type","refresh_token"],["client_id","client_test"],["refresh_token",)" +
                           Json(session["refresh_token"]).dump() + "]]"));
+    ASSERT_TRUE(stored(keys.accessToken) && stored(keys.refreshToken)) << "the refresh kept no tokens";
     EXPECT_NE(stored(keys.accessToken)->toStdString(), session["access_token"].get<std::string>());
     EXPECT_NE(stored(keys.refreshToken)->toStdString(), session["refresh_token"].get<std::string>());
     // The fresh token is good: nothing more is sent, and the old refresh token no longer works.
     EXPECT_TRUE(test::wait(service.refreshAccessTokenIfNeeded()));
     EXPECT_EQ(identity.requests("refresh").size(), 1u);
+    ASSERT_TRUE(stored(keys.refreshToken));
     EXPECT_FALSE(logText().contains(*stored(keys.refreshToken)));
 }
 
@@ -571,6 +577,7 @@ TEST_F(WorkOSAuthServiceTest, TokenCodeAndSignOutRequestsGoOnceToAServiceThatClo
         QSettings().setValue(QStringLiteral("WorkOSConfig/identityBaseURL"), peer.url().toString());
     };
     storeSession({{"ttl", -10}});
+    ASSERT_TRUE(stored(keys.refreshToken));
     const QString refreshToken = *stored(keys.refreshToken);
     {
         test::ClosingPeer peer;
