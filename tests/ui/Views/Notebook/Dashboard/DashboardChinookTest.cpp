@@ -16,6 +16,9 @@
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/QueryBlockViewModelInterface.h"
 #include "Views/Notebook/SingleValue/SingleValueDisplayView.h"
+#include "Views/Documents/TabContent/TableListView/Components/CustomTableView.h"
+#include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
+#include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
@@ -263,6 +266,92 @@ TEST(DashboardChinookTest, APublishedChartItemShowsOnlyItsChartAndNothingChanges
     EXPECT_EQ(stored(), before);
     ASSERT_TRUE(data.chartViewModel(block)->config());
     EXPECT_EQ(*data.chartViewModel(block)->config(), chart);
+}
+
+// A query's grid on the published dashboard shows its rows and nothing more: a double-click or
+// Return opens no cell for typing, and the context menu offers neither Add Row nor Delete Row.
+TEST(DashboardChinookTest, APublishedQueryItemOffersNoCellEditingAndNoRowsToAddOrDelete)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
+    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
+    const auto &bookmarks = BookmarkManager::shared();
+    ModelContainer container(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    ModelContext writer(container);
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("Chinook"), QString(), NotebookStatus::exploratory);
+    notebook->setIsPublished(true);
+    writer.insert(notebook);
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
+                                                   QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+    writer.insert(connection);
+    auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0);
+    block->setTitle(QStringLiteral("Tracks"));
+    block->setBlockHeight(300);
+    block->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                 .databaseType = rawValue(DatabaseType::sqlite), .databaseName = QString(),
+                                 .schemaName = std::nullopt,
+                                 .queryText = QStringLiteral("SELECT Name, Composer FROM Track ORDER BY TrackId LIMIT 5"),
+                                 .outputName = QStringLiteral("tracks"), .rowLimit = 500});
+    writer.insert(block);
+    writer.save();
+
+    NotebookDataController data(notebook->id(), container,
+                                NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                                                   .analytics = std::make_shared<SilentAnalyticsService>()});
+    data.load();
+    ASSERT_TRUE(data.isViewingPublished());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *dashboard = new DashboardGridController(data, nullptr, &window);
+    layout->addWidget(dashboard);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(pumpUntil([&] { return dashboard->itemForBlock(block->id()) != nullptr; }));
+    auto *item = qobject_cast<DashboardQueryItem *>(dashboard->itemForBlock(block->id()));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(pumpUntil([&] { return item->resultsCoordinator() && item->resultsCoordinator()->totalCount() == 5; }));
+    TableCoordinator &grid = *item->resultsCoordinator();
+    CustomTableView *table = grid.tableView();
+    ASSERT_TRUE(pumpUntil([&] { return table->isVisible() && table->visualRect(grid.index(1, 0)).isValid(); }));
+    const QString first = grid.cellState(1, 0).text;
+    ASSERT_FALSE(first.isEmpty());
+    const QPoint cell = table->visualRect(grid.index(1, 0)).center();
+
+    // A field may open to select and copy from, but typing into it changes nothing.
+    const auto typeInto = [&](const char *how) {
+        SCOPED_TRACE(how);
+        if (TextCellView *open = TextCellView::currentEditingCell()) {
+            EXPECT_TRUE(open->textField()->isReadOnly());
+            QTest::keyClicks(open->textField(), QStringLiteral("typed"));
+            EXPECT_EQ(open->textField()->text(), first);
+            QTest::keyClick(open->textField(), Qt::Key_Return);
+        } else if (QWidget *focused = QApplication::focusWidget()) {
+            QTest::keyClicks(focused, QStringLiteral("typed"));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.cellState(1, 0).text, first);
+        EXPECT_FALSE(grid.cellState(1, 0).isModified);
+        if (TextCellView::currentEditingCell())
+            TextCellView::exitCurrentEditMode();
+    };
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+    typeInto("double-click");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    QTest::keyClick(table, Qt::Key_Return);
+    typeInto("Return");
+
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, cell);
+    grid.menuNeedsUpdate();
+    EXPECT_FALSE(grid.editMenuItem()->isEnabled());
+    EXPECT_FALSE(grid.addRowMenuItem()->isEnabled());
+    EXPECT_FALSE(grid.deleteMenuItem()->isEnabled());
+    EXPECT_TRUE(grid.copyMenuItem()->isEnabled());
 }
 
 } // namespace
