@@ -58,19 +58,24 @@ class NotebookPublishPostgreSQLTest : public ::testing::Test {
 protected:
     static inline QString role, password;
 
-    static void SetUpTestSuite()
+    // The role, once per process. Made by the first test rather than the suite's set-up: a failure
+    // there would have every test of the suite reported as skipped, not failed.
+    static void createRole()
     {
-        if (pg::env("VORN_TEST_PG_URI").isEmpty())
-            return;
         const QString chinook = pg::chinookDatabase();
-        role = QStringLiteral("vorn_publish_%1").arg(QCoreApplication::applicationPid());
+        const QString name = QStringLiteral("vorn_publish_%1").arg(QCoreApplication::applicationPid());
         password = QString::number(QRandomGenerator::global()->generate64(), 16);
         auto admin = pg::connect();
+        // Grants of parallel test processes to the same objects would collide ("tuple
+        // concurrently updated").
+        pg::exec(admin.get(), QStringLiteral("SELECT pg_advisory_lock(7302)"));
         pg::exec(admin.get(), QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2';"
                                              "ALTER ROLE %1 SET log_statement = 'all'; GRANT CONNECT ON DATABASE %3 TO %1")
-                                  .arg(role, password, chinook));
+                                  .arg(name, password, chinook));
+        role = name;
         auto inside = pg::connect(chinook);
         pg::exec(inside.get(), QStringLiteral("GRANT USAGE ON SCHEMA public TO %1; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+        pg::exec(admin.get(), QStringLiteral("SELECT pg_advisory_unlock(7302)"));
     }
     static void TearDownTestSuite()
     {
@@ -78,6 +83,7 @@ protected:
             return;
         try {
             auto admin = pg::connect();
+            pg::exec(admin.get(), QStringLiteral("SELECT pg_advisory_lock(7302)"));
             pg::exec(admin.get(), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'").arg(role));
             auto inside = pg::connect(pg::chinookDatabase());
             pg::exec(inside.get(), QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1; REVOKE ALL ON SCHEMA public FROM %1").arg(role));
@@ -89,6 +95,8 @@ protected:
     void SetUp() override
     {
         VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        if (role.isEmpty())
+            ASSERT_NO_THROW(createRole());
         ASSERT_TRUE(folder.isValid());
         auto container = openStore();
         ModelContext writer(*container);
