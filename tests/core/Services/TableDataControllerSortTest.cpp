@@ -12,6 +12,7 @@
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
+#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
