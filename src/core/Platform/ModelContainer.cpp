@@ -65,6 +65,47 @@ QString ModelContainer::defaultStorePath()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("default.store"));
 }
 
+std::optional<QString> ModelContainer::unsavedChangesFailure() const
+{
+    const std::lock_guard lock(failuresMutex_);
+    if (failures_.empty())
+        return std::nullopt;
+    return failures_.back().second;
+}
+
+void ModelContainer::retryFailedSaves()
+{
+    Q_EMIT changes_->saveRetryRequested();
+}
+
+void ModelContainer::addConnection(StoreDatabase *database)
+{
+    const std::unique_lock lock(connectionsMutex_);
+    connections_.push_back(database);
+}
+
+void ModelContainer::removeConnection(StoreDatabase *database)
+{
+    const std::unique_lock lock(connectionsMutex_);
+    std::erase(connections_, database);
+}
+
+void ModelContainer::reopenConnections()
+{
+    // No context is amid a use of its connection while this is held.
+    const std::unique_lock lock(connectionsMutex_);
+    for (StoreDatabase *database : connections_)
+        database->close();
+}
+
+void ModelContainer::setSaveFailure(const ModelContext *context, const std::optional<QString> &failure)
+{
+    const std::lock_guard lock(failuresMutex_);
+    std::erase_if(failures_, [context](const auto &entry) { return entry.first == context; });
+    if (failure)
+        failures_.emplace_back(context, *failure);
+}
+
 void ModelContainer::openOrCreate()
 {
     const QString folder = QFileInfo(path_).absolutePath();

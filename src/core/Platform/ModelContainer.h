@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <vector>
 
 namespace vorn {
 
+class ModelContext;
+class StoreDatabase;
 struct ModelSchema;
 
 // The persistent store: one SQLite file holding one table per model (a column per field, in
@@ -37,14 +42,39 @@ public:
     // didSave after every commit of any of its contexts: what live queries re-run on.
     StoreChanges &changes() const { return *changes_; }
 
+    // Why a context of this store could not save the changes it holds, while one holds such
+    // changes: what ending the program now would lose. Any thread.
+    std::optional<QString> unsavedChangesFailure() const;
+    // Has every context whose last save failed save again: those of the calling thread before
+    // this returns, the others on their own threads.
+    void retryFailedSaves();
+
 private:
+    friend class ModelContext;
+
     void openOrCreate();
+
+    // SQLite shares one WAL index among a process's connections to a file: while any
+    // connection that met the store unwritable (its -shm opened for reading only) stays open,
+    // every new one is read-only too. So a context about to retry a failed save closes every
+    // connection of its store; each opens afresh at its next use. A context holds
+    // useConnections() while it uses its own.
+    void addConnection(StoreDatabase *database);
+    void removeConnection(StoreDatabase *database);
+    std::shared_lock<std::shared_mutex> useConnections() const { return std::shared_lock(connectionsMutex_); }
+    void reopenConnections();
+    void setSaveFailure(const ModelContext *context, const std::optional<QString> &failure);
 
     QString path_;
     QString schemaVersion_;
     std::vector<const ModelSchema *> models_;
     std::atomic<qint64> lastTemporaryIdentifier_ = 0;
     std::unique_ptr<StoreChanges> changes_ = std::make_unique<StoreChanges>();
+    mutable std::shared_mutex connectionsMutex_;
+    std::vector<StoreDatabase *> connections_;
+    mutable std::mutex failuresMutex_;
+    // The contexts (by address only, never reached through) whose last save failed, and why.
+    std::vector<std::pair<const ModelContext *, QString>> failures_;
 };
 
 } // namespace vorn

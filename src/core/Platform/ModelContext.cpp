@@ -138,10 +138,19 @@ QString columnList(const ModelSchema &schema)
 ModelContext::ModelContext(ModelContainer &container)
     : container_(container), database_(std::make_unique<StoreDatabase>(container.path(), false))
 {
+    container_.addConnection(database_.get());
+    retryTimer_.setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] {
+        if (autosaveEnabled_)
+            retryFailedSave();
+    });
+    connect(&container_.changes(), &StoreChanges::saveRetryRequested, this, &ModelContext::retryFailedSave);
 }
 
 ModelContext::~ModelContext()
 {
+    container_.removeConnection(database_.get());
+    container_.setSaveFailure(this, std::nullopt);
     const auto release = [this](PersistentModel &model) {
         if (model.context_ == this)
             model.context_ = nullptr;
@@ -218,17 +227,45 @@ void ModelContext::scheduleAutosave()
         Qt::QueuedConnection);
 }
 
-void ModelContext::save()
+void ModelContext::retryFailedSave()
 {
-    if (!hasChanges())
+    if (!saveFailure_)
         return;
     try {
+        save();
+    } catch (const StoreError &) {
+        // Still failing: saveFailure says why, and the next retry is scheduled.
+    }
+}
+
+void ModelContext::save()
+{
+    if (!hasChanges()) {
+        setSaveFailure(std::nullopt);
+        return;
+    }
+    try {
+        // SQLite keeps a connection read-only for its life once it met the store unwritable.
+        bool stale = saveFailure_.has_value();
+        if (!stale) {
+            const auto use = container_.useConnections();
+            stale = database_->isReadOnly();
+        }
+        if (stale)
+            container_.reopenConnections();
         writeChanges();
     } catch (const StoreError &error) {
         setSaveFailure(error.description());
+        if (autosaveEnabled_) {
+            retryTimer_.start(retryDelayMs_);
+            retryDelayMs_ = std::min(retryDelayMs_ * 2, longestRetryDelayMs);
+        }
         throw;
     }
+    retryTimer_.stop();
+    retryDelayMs_ = firstRetryDelayMs;
     setSaveFailure(std::nullopt);
+    Q_EMIT container_.changes().didSave();
 }
 
 void ModelContext::setSaveFailure(std::optional<QString> failure)
@@ -236,6 +273,7 @@ void ModelContext::setSaveFailure(std::optional<QString> failure)
     if (saveFailure_ == failure)
         return;
     saveFailure_ = std::move(failure);
+    container_.setSaveFailure(this, saveFailure_);
     Q_EMIT saveFailureChanged();
 }
 
@@ -267,6 +305,7 @@ void ModelContext::writeChanges()
 {
     std::vector<qint64> insertedRows;
     insertedRows.reserve(inserted_.size());
+    const auto use = container_.useConnections();
     database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         for (const auto &model : inserted_) {
@@ -314,7 +353,6 @@ void ModelContext::writeChanges()
     inserted_.clear();
     changed_.clear();
     deleted_.clear();
-    Q_EMIT container_.changes().didSave();
 }
 
 std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const ModelSchema &schema,
@@ -345,6 +383,7 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
 
     QString sql = statementTexts(schema).select + compiled.where + compiled.orderBy;
     const bool plain = candidates.empty() && excluded.isEmpty();
+    const auto use = container_.useConnections();
     if (plain)
         sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(compiled.bindings.size() + 1).arg(compiled.bindings.size() + 2);
     auto statement = database_->prepare(sql);
@@ -437,10 +476,12 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
 
 qint64 ModelContext::storeVersion()
 {
+    const auto use = container_.useConnections();
     auto statement = database_->prepare(QStringLiteral("PRAGMA data_version"));
     if (!statement.step())
         throw StoreError(database_->errorMessage());
-    return statement.columnInt64(0);
+    // A reopened connection counts afresh: the opening it counts on makes the version's top half.
+    return (database_->openings() << 32) | (statement.columnInt64(0) & 0xffffffff);
 }
 
 qint64 ModelContext::countModels(const ModelSchema &schema, const FetchDescriptor &descriptor)
@@ -464,6 +505,7 @@ qint64 ModelContext::countModels(const ModelSchema &schema, const FetchDescripto
             excluded.insert(model->rowId_);
     }
     const bool plain = excluded.isEmpty();
+    const auto use = container_.useConnections();
     auto statement = database_->prepare(
         (plain ? QStringLiteral("SELECT COUNT(*) FROM %1") : QStringLiteral("SELECT \"_pk\" FROM %1")).arg(quotedIdentifier(schema.name))
         + compiled.where);

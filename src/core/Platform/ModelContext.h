@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -23,7 +24,10 @@ struct ModelSchema;
 // keeps everything pending. Fetches and counts see the pending state (inserted objects included,
 // deleted ones left out); an object without pending changes is fetched with its row's values as
 // they are now, another context's saves included. With autosave on, a change is saved at the end
-// of the event-loop turn in which it was made.
+// of the event-loop turn in which it was made, and a failed save is tried again on its own,
+// less often the longer it keeps failing. A save after a failed one (or on a connection SQLite
+// opened for reading only) opens the store afresh first: a store that could not be written
+// when opened takes the pending changes once it can be.
 class ModelContext : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +43,7 @@ public:
     void remove(PersistentModel &model);
 
     // Writes every pending change in one transaction. Throws StoreError; then nothing is written
-    // and everything stays pending.
+    // and everything stays pending. With nothing pending it succeeds without writing.
     void save();
     bool hasChanges() const;
     // Why the last save failed (the store's description); none once a save succeeds. Autosaves
@@ -84,6 +88,7 @@ private:
 
     void markChanged(PersistentModel &model);
     void scheduleAutosave();
+    void retryFailedSave();
 
     ModelContainer &container_;
     std::unique_ptr<StoreDatabase> database_;
@@ -106,6 +111,10 @@ private:
     bool autosaveScheduled_ = false;
     int registrationsSincePrune_ = 0;
     std::optional<QString> saveFailure_;
+    QTimer retryTimer_;
+    static constexpr int firstRetryDelayMs = 1000;
+    static constexpr int longestRetryDelayMs = 30000;
+    int retryDelayMs_ = firstRetryDelayMs;
 };
 
 } // namespace vorn

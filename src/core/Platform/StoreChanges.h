@@ -4,8 +4,9 @@
 
 namespace vorn {
 
-// Announces that a model context of the container committed. Lives on the thread that made the
-// container; a save on another thread reaches receivers there through their own event loop.
+// Announces that a model context of the container committed, and asks contexts whose save failed
+// to try again. Lives on the thread that made the container; a signal from another thread
+// reaches receivers there through their own event loop.
 class StoreChanges final : public QObject {
     Q_OBJECT
 public:
@@ -13,6 +14,7 @@ public:
 
 Q_SIGNALS:
     void didSave();
+    void saveRetryRequested();
 };
 
 } // namespace vorn

@@ -16,8 +16,14 @@ void throwStoreTypeMismatch(const char *expected)
 }
 } // namespace detail
 
-StoreDatabase::StoreDatabase(const QString &path, bool create)
+StoreDatabase::StoreDatabase(const QString &path, bool create) : path_(path)
 {
+    open(create);
+}
+
+void StoreDatabase::open(bool create)
+{
+    const QString &path = path_;
     // The store holds hosts and user names: a new file is the user's alone. SQLite gives its
     // journal and WAL files the main file's permissions.
     if (create) {
@@ -33,6 +39,7 @@ StoreDatabase::StoreDatabase(const QString &path, bool create)
         handle_ = nullptr;
         throw StoreError(message);
     }
+    ++openings_;
     sqlite3_extended_result_codes(handle_, 1);
     sqlite3_busy_timeout(handle_, 5000);
     // In WAL mode NORMAL cannot corrupt the file; it only skips the sync at each commit.
@@ -41,9 +48,28 @@ StoreDatabase::StoreDatabase(const QString &path, bool create)
 
 StoreDatabase::~StoreDatabase()
 {
+    close();
+}
+
+void StoreDatabase::close()
+{
     for (sqlite3_stmt *statement : std::as_const(statements_))
         sqlite3_finalize(statement);
+    statements_.clear();
     sqlite3_close(handle_);
+    handle_ = nullptr;
+}
+
+sqlite3 *StoreDatabase::handle()
+{
+    if (!handle_)
+        open(false);
+    return handle_;
+}
+
+bool StoreDatabase::isReadOnly() const
+{
+    return handle_ && sqlite3_db_readonly(handle_, "main") == 1;
 }
 
 StoreDatabase::Statement StoreDatabase::prepare(const QString &sql)
@@ -51,7 +77,7 @@ StoreDatabase::Statement StoreDatabase::prepare(const QString &sql)
     sqlite3_stmt *statement = statements_.value(sql);
     if (!statement) {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v3(handle_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        if (sqlite3_prepare_v3(handle(), text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
             != SQLITE_OK)
             throw StoreError(errorMessage());
         statements_.insert(sql, statement);
@@ -62,7 +88,7 @@ StoreDatabase::Statement StoreDatabase::prepare(const QString &sql)
 void StoreDatabase::execute(const QString &sql)
 {
     char *error = nullptr;
-    if (sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : errorMessage();
         sqlite3_free(error);
         throw StoreError(message);

@@ -11,7 +11,8 @@ struct sqlite3_stmt;
 namespace vorn {
 
 // One SQLite connection to the store file with a cache of prepared statements. Every value is
-// bound, never spliced into statement text. Belongs to the thread that uses it.
+// bound, never spliced into statement text. Belongs to the thread that uses it. Once closed it
+// opens afresh at its next use.
 class StoreDatabase {
 public:
     // Throws StoreError with SQLite's message. `create` allows making a new file.
@@ -45,9 +46,20 @@ public:
     void execute(const QString &sql);
     qint64 lastInsertRowId() const;
     QString errorMessage() const;
+    // Whether SQLite opened the file for reading only, as it does when the file cannot be written.
+    bool isReadOnly() const;
+    // Lets go of the file and its statements; none may be in use.
+    void close();
+    // How often it opened the file.
+    qint64 openings() const { return openings_; }
 
 private:
+    void open(bool create);
+    sqlite3 *handle();
+
+    QString path_;
     sqlite3 *handle_ = nullptr;
+    qint64 openings_ = 0;
     QHash<QString, sqlite3_stmt *> statements_;
 };
 

@@ -13,7 +13,9 @@
 
 #include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
+#include "support/UnwritableFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -556,4 +558,81 @@ TEST(ModelContainerTest, TheStoreFileComesFromTheEnvironmentForTests)
     EXPECT_TRUE(ModelContainer::defaultStorePath().endsWith(QStringLiteral("/default.store")));
     if (!saved.isEmpty())
         qputenv("VORN_STORE_PATH", saved);
+}
+
+// A run killed while it ran leaves the store's -wal and -shm behind; the next starts on a folder
+// it cannot write. It reads, and its saves fail and keep their changes; once the folder can be
+// written again, a save writes what is pending, once, and a failing autosave tries again on
+// its own.
+TEST(ModelContainerTest, AStoreStartedUnwritableSavesWhatIsPendingOnceItCanBeWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString killed = folder.filePath(QStringLiteral("killed"));
+    const QString next = folder.filePath(QStringLiteral("next"));
+    ASSERT_TRUE(QDir().mkpath(next));
+    const QString path = next + QStringLiteral("/default.store");
+    const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    {
+        auto container = StoreSchema::makeContainer(killed + QStringLiteral("/default.store"));
+        ModelContext context(*container);
+        context.setAutosaveEnabled(false);
+        context.insert(std::make_shared<Notebook>(QStringLiteral("kept"), QString(), NotebookStatus::exploratory));
+        context.save();
+        // The files as they are while the run holds them: its commit still in the WAL.
+        for (const QString &file : files)
+            ASSERT_TRUE(QFile::copy(killed + QStringLiteral("/default.store") + file.mid(path.size()), file));
+    }
+    test::UnwritableFiles unwritable(files + QStringList{next});
+    if (!unwritable.held())
+        GTEST_SKIP() << "this file system or user cannot make a file unwritable";
+
+    auto container = StoreSchema::makeContainer(path);
+    // A context that only reads while the store cannot be written, and stays open.
+    ModelContext idle(*container);
+    idle.setAutosaveEnabled(false);
+    ASSERT_EQ(idle.fetchCount<Notebook>(), 1);
+    ModelContext edits(*container);
+    auto notebook = edits.fetch<Notebook>().front();
+    notebook->setTitle(QStringLiteral("renamed"));
+    edits.insert(std::make_shared<AgentChat>(QUuid::createUuid(), QStringLiteral("first")));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            edits.save();
+            FAIL() << "a save to an unwritable store succeeded";
+        } catch (const StoreError &error) {
+            EXPECT_NE(error.description().indexOf(QStringLiteral("readonly")), -1) << error.what();
+        }
+        ASSERT_TRUE(edits.saveFailure());
+        EXPECT_EQ(container->unsavedChangesFailure(), edits.saveFailure());
+        EXPECT_TRUE(edits.hasChanges());
+    }
+
+    unwritable.release();
+    ASSERT_NO_THROW(edits.save());
+    EXPECT_FALSE(edits.saveFailure());
+    EXPECT_FALSE(container->unsavedChangesFailure());
+    idle.insert(std::make_shared<AgentChat>(QUuid::createUuid(), QStringLiteral("second")));
+    ASSERT_NO_THROW(idle.save());
+
+    // Refused again while the run goes on: nobody saves, the autosave tries again by itself.
+    test::UnwritableFiles again(QStringList{files[0], files[1]});
+    if (!again.held())
+        GTEST_SKIP() << "this file system or user cannot make a file unwritable";
+    notebook->setTitle(QStringLiteral("renamed again"));
+    ASSERT_TRUE(test::pumpUntil([&] { return edits.saveFailure().has_value(); }));
+    EXPECT_TRUE(container->unsavedChangesFailure());
+    again.release();
+    ASSERT_TRUE(test::pumpUntil([&] { return !edits.hasChanges(); }));
+    EXPECT_FALSE(edits.saveFailure());
+    EXPECT_FALSE(container->unsavedChangesFailure());
+
+    ModelContext reader(*container);
+    const auto notebooks = reader.fetch<Notebook>();
+    ASSERT_EQ(notebooks.size(), 1u);
+    EXPECT_EQ(notebooks.front()->title(), QStringLiteral("renamed again"));
+    QStringList chats;
+    for (const auto &chat : reader.fetch<AgentChat>({.sortBy = {{QStringLiteral("title")}}}))
+        chats << chat->title();
+    EXPECT_EQ(chats, (QStringList{"first", "second"}));
 }
