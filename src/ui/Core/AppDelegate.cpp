@@ -374,8 +374,12 @@ QMessageBox *AppDelegate::terminate()
     }
     // A cell still being typed in counts as an edit.
     endCellEditing();
+    // The store may take what it refused before; what it still refuses would be lost.
+    sharedModelContainer_->retryFailedSaves();
+    const std::optional<QString> storeFailure = sharedModelContainer_->unsavedChangesFailure();
     const bool functionsUnsaved = hasUnsavedFunctions();
-    if (!functionsUnsaved && !hasUncommittedEdits()) {
+    const bool tablesEdited = hasUncommittedEdits();
+    if (!storeFailure && !functionsUnsaved && !tablesEdited) {
         finishTermination();
         return nullptr;
     }
@@ -383,9 +387,14 @@ QMessageBox *AppDelegate::terminate()
     if (auto *window = WindowTabGroup::keyWindow())
         parent = window->group();
     const auto question = UnsavedWorkQuestion::about(QStringLiteral("Quit"), QStringLiteral("if you quit"), QStringLiteral("Quit"));
+    QString title = functionsUnsaved ? question.unsavedTitle : question.title;
+    QString message = functionsUnsaved ? question.unsavedMessage : question.message;
+    if (storeFailure) {
+        title = question.unsavedTitle;
+        message = question.notSavedMessage(*storeFailure, tablesEdited, functionsUnsaved);
+    }
     QPointer<AppDelegate> self(this);
-    auto *alert = askAboutUncommittedEdits(parent, functionsUnsaved ? question.unsavedTitle : question.title,
-                                           functionsUnsaved ? question.unsavedMessage : question.message, question.proceed, false,
+    auto *alert = askAboutUncommittedEdits(parent, title, message, question.proceed, false,
                                            [self](UncommittedEditsAnswer answer) {
         if (self && answer == UncommittedEditsAnswer::proceed)
             QTimer::singleShot(0, self, &AppDelegate::finishTermination);

@@ -94,8 +94,9 @@ public:
     // Brings the one settings window forward.
     void showSettings();
     void checkForUpdates();
-    // Quit: when table tabs hold edits nobody committed or function tabs unsaved text, asks first
-    // (the alert is returned); then closes every window and ends the program.
+    // Quit: when table tabs hold edits nobody committed, function tabs unsaved text, or the store
+    // still refuses changes once asked to save them again, asks first (the alert is returned);
+    // then closes every window and ends the program.
     QMessageBox *terminate();
     // Whether any open table tab has row or structure edits that are not committed.
     bool hasUncommittedEdits() const;

@@ -110,7 +110,18 @@ UnsavedWorkQuestion UnsavedWorkQuestion::about(const QString &verb, const QStrin
             .unsavedTitle = verb + QStringLiteral(" with unsaved changes?"),
             .unsavedMessage = QStringLiteral("Some tabs have changes that are not saved. Your changes will be lost ") + when
                               + u'.',
-            .proceed = proceed};
+            .proceed = proceed,
+            .when = when};
+}
+
+QString UnsavedWorkQuestion::notSavedMessage(const QString &reason, bool tablesEdited, bool functionsUnsaved) const
+{
+    QString message = QStringLiteral("Some changes could not be saved on this computer (") + reason + QStringLiteral(").");
+    if (tablesEdited)
+        message += QStringLiteral(" Some tables have changes that are not committed.");
+    if (functionsUnsaved)
+        message += QStringLiteral(" Some tabs have changes that are not saved.");
+    return message + QStringLiteral(" Your changes will be lost ") + when + u'.';
 }
 
 QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,

@@ -50,11 +50,15 @@ struct UnsavedWorkQuestion {
     QString unsavedTitle;
     QString unsavedMessage;
     QString proceed;
+    QString when;
 
     // The texts for an action: "<verb> with uncommitted changes?" / "Some tables have changes
     // that are not committed. Your changes will be lost <when>.", and "<verb> with unsaved
     // changes?" / "Some tabs have changes that are not saved. …"; `proceed` names its button.
     static UnsavedWorkQuestion about(const QString &verb, const QString &when, const QString &proceed);
+    // The message, beneath `unsavedTitle`, when the store could not save changes (`reason` is
+    // its failure): that first, then what tables and tabs hold, then what is lost <when>.
+    QString notSavedMessage(const QString &reason, bool tablesEdited, bool functionsUnsaved) const;
 };
 
 // Asks before an action that drops the `edited` tables' edits and, with `functionsUnsaved`,

@@ -3,7 +3,10 @@
 
 #include "ui/Views/Documents/SQLEditor/SQLEditorTestSupport.h"
 
+#include "support/UnwritableFiles.h"
+
 #include "Models/DatabaseTab.h"
+#include "Models/Notebook.h"
 #include "Services/TableDataController.h"
 #include "Shared/Keymap.h"
 #include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
@@ -210,6 +213,48 @@ TEST_F(WindowLifecycleTest, QuittingWithUncommittedEditsAsksFirst)
     }
     EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
     EXPECT_EQ(shownGroups(), 0);
+}
+
+// Changes the store refuses are lost on quitting: Ctrl+Q says so and lets the user stay. Once the
+// store takes them again, Ctrl+Q writes them and quits without asking.
+TEST_F(WindowLifecycleTest, QuittingWhileTheStoreRefusesChangesAsksFirst)
+{
+    const QString store = folder.filePath(QStringLiteral("vorn.store"));
+    ModelContext context(delegate->sharedModelContainer());
+    context.insert(std::make_shared<Notebook>(QStringLiteral("Saved"), QString(), NotebookStatus::exploratory));
+    context.save();
+    test::UnwritableFiles unwritable({store, store + QStringLiteral("-wal")});
+    if (!unwritable.held())
+        GTEST_SKIP() << "this file system or user cannot make a file unwritable";
+    context.insert(std::make_shared<Notebook>(QStringLiteral("Refused"), QString(), NotebookStatus::exploratory));
+    ASSERT_TRUE(test::pumpUntil([&] { return context.saveFailure().has_value(); }));
+
+    pressQuit();
+    QMessageBox *alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Quit with unsaved changes?");
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Some changes could not be saved on this computer (") + *context.saveFailure()
+                                            + QStringLiteral("). Your changes will be lost if you quit."));
+    QStringList titles;
+    for (auto *button : alert->buttons())
+        titles.push_back(button->text());
+    EXPECT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles.contains("Quit") && titles.contains("Cancel")) << titles.join(',').toStdString();
+    EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
+    QPointer<QMessageBox> shown = alert;
+    QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_TRUE(test::pumpUntil([&] { return !shown || !shown->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(shownGroups(), 1);
+    EXPECT_TRUE(context.hasChanges());
+
+    unwritable.release();
+    pressQuit();
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(ModelContext(delegate->sharedModelContainer()).fetchCount<Notebook>(), 2);
 }
 
 TEST_F(WindowLifecycleTest, ClosingATableTabWithUncommittedEditsAsksFirst)

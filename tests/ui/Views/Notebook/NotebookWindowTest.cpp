@@ -31,6 +31,7 @@
 
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
+#include "support/UnwritableFiles.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -506,33 +507,6 @@ TEST_F(NotebookWindowTest, ChartBlocksGetTheirOwnViewModel)
     EXPECT_EQ(model->dataController(), &window.data());
 }
 
-} // namespace
-} // namespace vorn
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-namespace vorn {
-namespace {
-
-// Sets or clears the file system's immutable flag: a file nobody, root included, may write.
-bool setImmutable(const QString &path, bool immutable)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
 // A store whose files stop taking writes: the edit stays in the window, the window says once
 // that changes are not being saved and why, and once the store takes writes again the next
 // save writes the edit and the notice goes.
@@ -547,17 +521,9 @@ TEST_F(NotebookWindowTest, AStoreThatRefusesWritesIsToldInTheWindowAndTheEditsWa
     const QString store = folder.filePath("store.sqlite");
     const QStringList files{store, store + QStringLiteral("-wal")};
     ASSERT_TRUE(QFile::exists(files[1]));
-    struct Writable {
-        QStringList files;
-        ~Writable()
-        {
-            for (const QString &file : files)
-                setImmutable(file, false);
-        }
-    } writableAtEnd{files};
-    for (const QString &file : files)
-        if (!setImmutable(file, true))
-            GTEST_SKIP() << "this file system or user cannot make a file unwritable";
+    test::UnwritableFiles unwritable(files);
+    if (!unwritable.held())
+        GTEST_SKIP() << "this file system or user cannot make a file unwritable";
 
     QSignalSpy told(&window.data(), &NotebookDataController::saveFailureChanged);
     window.data().setTitle(QStringLiteral("Revenue"));
@@ -569,12 +535,16 @@ TEST_F(NotebookWindowTest, AStoreThatRefusesWritesIsToldInTheWindowAndTheEditsWa
     EXPECT_EQ(message->text(), QStringLiteral("Changes are not being saved: ") + *window.data().saveFailure());
     EXPECT_EQ(window.data().title(), QStringLiteral("Revenue"));
 
-    // Another failing save tells nothing new.
+    // Failing saves tell nothing new once the reason stays: the next one opens the store afresh
+    // first, which may find it read-only rather than failing to write.
+    window.data().setTitle(QStringLiteral("Revenue 1"));
+    const qsizetype toldBefore = told.count();
+    EXPECT_LE(toldBefore, 2);
     window.data().setTitle(QStringLiteral("Revenue 2"));
-    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(told.count(), toldBefore);
+    EXPECT_EQ(message->text(), QStringLiteral("Changes are not being saved: ") + *window.data().saveFailure());
 
-    for (const QString &file : files)
-        ASSERT_TRUE(setImmutable(file, false));
+    unwritable.release();
     window.data().saveContext();
     EXPECT_FALSE(window.data().saveFailure());
     ASSERT_TRUE(test::pumpUntil([&] { return banner->isHidden(); }));
