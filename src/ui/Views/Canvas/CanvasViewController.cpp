@@ -253,10 +253,13 @@ std::optional<QString> CanvasViewController::legacyLayoutStorageKey(const std::o
                                                                     const QString &database) const
 {
     // A SQLite connection has its one database; elsewhere such a record was drawn on the database
-    // the connection opens by itself, unless the user had switched first.
+    // the connection opens by itself, unless the user had switched first. A connection that names
+    // none opens no database of its own, so the record may be any one's: it serves each database
+    // without a record of its own until one of them saves.
     const std::shared_ptr<Connection> &connection = instance_->connection();
+    const std::optional<QString> named = connection ? connection->namedDatabase() : std::nullopt;
     const bool savedHere = instance_->databaseType() == DatabaseType::sqlite
-        || (connection && !database.isEmpty() && connection->namedDatabase() == database);
+        || (connection && (!named || (!database.isEmpty() && *named == database)));
     if (!savedHere)
         return std::nullopt;
     return QStringLiteral("erdLayout_") + connectionId(*instance_) + QLatin1Char('_') + schema.value_or(QStringLiteral("all"));

@@ -181,6 +181,29 @@ TEST_F(CanvasSavedLayoutTest, ALayoutSavedWithoutItsDatabaseServesTheConnections
     EXPECT_EQ(canvas.card(QStringLiteral("p")).position, dragged);
 }
 
+// A connection that names no database opens none of its own: the record of such a build may be
+// of any of its databases, and each one drawn reads it while it has none of its own.
+TEST_F(CanvasSavedLayoutTest, ALayoutSavedWithoutItsDatabaseServesAConnectionThatNamesNone)
+{
+    const QString own = schemasDatabase();
+    const QString other = otherDatabase();
+    instance = test::instanceFor(DatabaseType::postgres, test::postgres::uri(QString()));
+    ASSERT_FALSE(instance->connection()->namedDatabase());
+    test::wait(instance->connect());
+    const QString oldKey = QStringLiteral("erdLayout_") + instance->connection()->keychainId() + QStringLiteral("_public");
+    const QByteArray oldRecord(R"({"p":{"x":11,"y":22}})");
+    QSettings().setValue(oldKey, oldRecord);
+
+    for (const QString &database : {own, other}) {
+        SCOPED_TRACE(database.toStdString());
+        switchTo(database);
+        test::OpenCanvas canvas(instance);
+        EXPECT_EQ(canvas.card(QStringLiteral("p")).position, QPointF(11, 22));
+        EXPECT_FALSE(QSettings().contains(canvas.controller->layoutStorageKey())) << "reading saved a record";
+    }
+    EXPECT_EQ(QSettings().value(oldKey), oldRecord) << "reading touched the old record";
+}
+
 // The tab fails silently and keeps the diagram it showed; the schema of that diagram stays the
 // one the pill names and the one its drags save under.
 TEST_F(CanvasSavedLayoutTest, AFailedSchemaSwitchLeavesThePillAndTheSavesOnTheSchemaShown)
