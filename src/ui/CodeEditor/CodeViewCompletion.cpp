@@ -3,6 +3,7 @@
 #include "CodeEditor/CodeView.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Shared/PopupPanel.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -307,9 +308,8 @@ void CodeView::showInfoPopover(InfoPopover *popover, TextRange range)
         popover->deleteLater();
         return;
     }
-    // Opens under the line, from the start of the range.
-    const QRectF rect = firstRectForCharacterRange(range);
-    popover->move(QPoint(int(rect.left()), int(rect.bottom()) + 1));
+    // Opens a pixel under the line, from the start of the range.
+    placePopup(popover, firstRectForCharacterRange(range).toRect(), {.gap = 1});
     popover->show();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -55,6 +57,86 @@ int checkColumnWidth(const QStyleOptionMenuItem &item, int rowHeight)
 {
     return std::max({int(rowHeight * 0.79), item.maxIconWidth, 21});
 }
+
+// A menu entry's title as shown: mnemonic markers dropped, a doubled one kept as one "&".
+QString shownTitle(const QString &text, bool *hasMnemonic = nullptr)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text.at(i) != u'&' && hasMnemonic)
+                *hasMnemonic = true;
+        }
+        shown.append(text.at(i));
+    }
+    return shown;
+}
+
+// Type-to-select in menus: the letters typed in quick succession pick the first entry whose title
+// starts with them and scroll it into view. Qt's own search, where a style turns it on, counts the
+// typed letters found anywhere in a title, so "Tot" picks "InvoiceDate" before "Total". A menu
+// with mnemonics keeps Qt's handling: there a letter triggers its entry.
+class MenuTypeSelect final : public QObject {
+public:
+    static MenuTypeSelect &shared()
+    {
+        static MenuTypeSelect instance;
+        return instance;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (!menu)
+            return false;
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            menu->setProperty(typedProperty, QString());
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        QString typed = menu->property(typedProperty).toString();
+        if (clock_.elapsed() - menu->property(typedAtProperty).toLongLong() > typingPauseMs)
+            typed.clear();
+        // A space on its own activates the entry, as it did.
+        if (typed.isEmpty() && text.at(0).isSpace())
+            return false;
+        QAction *match = nullptr;
+        const QString prefix = typed + text;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            bool hasMnemonic = false;
+            const QString title = shownTitle(action->text(), &hasMnemonic);
+            if (hasMnemonic)
+                return false;
+            if (!match && action->isEnabled() && title.startsWith(prefix, Qt::CaseInsensitive))
+                match = action;
+        }
+        menu->setProperty(typedProperty, prefix);
+        menu->setProperty(typedAtProperty, clock_.elapsed());
+        // No entry starts with them: the highlighted one stays.
+        if (match)
+            menu->setActiveAction(match);
+        return true;
+    }
+
+private:
+    MenuTypeSelect() { clock_.start(); }
+
+    static constexpr const char *typedProperty = "_vorn_typedPrefix";
+    static constexpr const char *typedAtProperty = "_vorn_typedAt";
+    // A longer pause starts a new prefix.
+    static constexpr qint64 typingPauseMs = 1000;
+    QElapsedTimer clock_;
+};
 
 } // namespace
 
@@ -137,7 +219,24 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
 {
     if (hint == SH_EtchDisabledText)
         return 0;
+    // Rather than wrapping into columns that can run past the screen's edge.
+    if (hint == SH_Menu_Scrollable)
+        return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void KitStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QMenu *>(widget))
+        widget->installEventFilter(&MenuTypeSelect::shared());
+}
+
+void KitStyle::unpolish(QWidget *widget)
+{
+    if (qobject_cast<QMenu *>(widget))
+        widget->removeEventFilter(&MenuTypeSelect::shared());
+    QProxyStyle::unpolish(widget);
 }
 
 QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,

@@ -10,7 +10,8 @@ namespace vorn {
 // an edge that shows against the window in either appearance, flat disabled items, check boxes
 // whose edge and mark show in either appearance, and a check mark for a checkable item with an icon.
 // All are light on a dark palette and dark on a light one, so they follow every change of
-// appearance with the widget's palette.
+// appearance with the widget's palette. A menu taller than its screen scrolls, and typing in a
+// menu picks the first entry whose title starts with the letters typed.
 class KitStyle final : public QProxyStyle {
 public:
     // Makes this the application's style, over the style Qt chose.
@@ -37,6 +38,11 @@ public:
     // on a dark panel shows brighter than the enabled items.
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override;
+    // A menu gets the kit's type-to-select.
+    void polish(QWidget *widget) override;
+    void unpolish(QWidget *widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 };
 
 } // namespace vorn

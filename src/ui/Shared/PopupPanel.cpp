@@ -4,17 +4,100 @@
 #include "Shared/WindowEnvironment.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace vorn {
 
 namespace {
+
+// The panel's content, scrolled only when the screen is shorter than the content: until then it
+// is exactly as large as the content would be on its own, so the panel sizes as before.
+class PopupScroller final : public QScrollArea {
+public:
+    explicit PopupScroller(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        // The panel paints its own background behind the content.
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    void setContent(QWidget *content)
+    {
+        const bool fills = content->autoFillBackground();
+        setWidget(content);
+        content->setAutoFillBackground(fills);
+        // A scroll area does not pass on a change of its content's size, which the panel
+        // follows as it did when the content was its own child.
+        content->installEventFilter(this);
+    }
+
+    // At most `limit` high; a taller content scrolls.
+    void setHeightLimit(int limit)
+    {
+        if (limit == limit_)
+            return;
+        limit_ = limit;
+        updateGeometry();
+    }
+    bool isCut() const { return contentSize(false).height() > limit_; }
+
+    QSize sizeHint() const override { return fitted(contentSize(false)); }
+    QSize minimumSizeHint() const override { return fitted(contentSize(true)); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    // A content without a layout asks its parent, the viewport.
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::viewportEvent(event);
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? std::min(widget()->heightForWidth(width), limit_) : 0;
+    }
+
+private:
+    // The content's size as a layout would give it: its hint within its own bounds.
+    QSize contentSize(bool minimum) const
+    {
+        QWidget *content = widget();
+        if (!content)
+            return {};
+        const QSize hint = minimum ? content->minimumSizeHint() : content->sizeHint();
+        return hint.expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
+    }
+    QSize fitted(QSize content) const
+    {
+        if (content.height() > limit_) {
+            content.setHeight(limit_);
+            content.rwidth() += verticalScrollBar()->sizeHint().width();
+        }
+        return content;
+    }
+
+    int limit_ = QWIDGETSIZE_MAX;
+};
 
 class PopupPanel final : public QWidget {
 public:
@@ -23,6 +106,24 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
         Palette::repaintOnAppearanceChange(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(edge, edge, edge, edge);
+        scroller_ = new PopupScroller(this);
+        layout->addWidget(scroller_);
+    }
+
+    void setContent(QWidget *content) { scroller_->setContent(content); }
+
+    // Fits the panel into `height`; its content scrolls where it is taller.
+    void fitHeight(int height)
+    {
+        scroller_->setHeightLimit(std::max(0, height - 2 * edge));
+        layout()->activate();
+        const bool cut = scroller_->isCut();
+        // A panel the caller sized keeps its size until it has to be cut, and after.
+        if (cut || cut_)
+            resize(sizeHint());
+        cut_ = cut;
     }
 
 protected:
@@ -33,15 +134,34 @@ protected:
         painter.setPen(Palette::shared().color(NamedColor::separator));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+
+private:
+    // The hairline's room on each side.
+    static constexpr int edge = 1;
+    PopupScroller *scroller_;
+    bool cut_ = false;
 };
 
-// Places the panel under its anchor, now and after every move or resize of the anchor, its
-// parents or its window.
-class AnchorFollower final : public QObject {
+QScreen *screenFor(const QRect &anchorOnScreen, QWidget *anchor)
+{
+    if (QScreen *screen = QGuiApplication::screenAt(anchorOnScreen.center()))
+        return screen;
+    if (anchor && anchor->screen())
+        return anchor->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// Places the pop-up against its anchor, now and after every resize of the pop-up and every move
+// or resize of the anchor, its parents or its window.
+class PopupPlacer final : public QObject {
 public:
-    AnchorFollower(QWidget *panel, QWidget *anchor, std::function<QRect()> anchorRect, int gap)
-        : QObject(panel), panel_(panel), anchor_(anchor), anchorRect_(std::move(anchorRect)), gap_(gap)
+    PopupPlacer(QWidget *popup, QWidget *anchor, std::function<QRect()> anchorRect, std::optional<QRect> anchorOnScreen,
+                PopupPlacement placement)
+        : QObject(popup), popup_(popup), anchor_(anchor), anchorRect_(std::move(anchorRect)), anchorOnScreen_(anchorOnScreen),
+          placement_(placement)
     {
+        setObjectName(QStringLiteral("PopupPlacer"));
+        popup->installEventFilter(this);
         // The anchor and every widget up to its window: a layout pass or a window move both
         // move the anchor on screen.
         for (QWidget *widget = anchor; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
@@ -51,53 +171,109 @@ public:
 
     void place()
     {
-        if (!panel_ || !anchor_)
+        // Gone with its anchor, it stays where it is until it closes.
+        if (!popup_ || placing_ || (!anchor_ && !anchorOnScreen_))
             return;
-        const QRect rect = anchorRect_();
-        panel_->move(anchor_->mapToGlobal(QPoint(rect.left(), rect.bottom() + 1 + gap_)));
+        placing_ = true;
+        QRect anchor = anchorOnScreen_.value_or(QRect());
+        if (anchor_) {
+            const QRect local = anchorRect_ ? anchorRect_() : anchor_->rect();
+            anchor = QRect(anchor_->mapToGlobal(local.topLeft()), local.size());
+        }
+        const QScreen *screen = screenFor(anchor, anchor_);
+        // Without a screen (none attached) it goes where it prefers.
+        const QRect available = screen ? screen->availableGeometry() : QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
+        if (auto *panel = dynamic_cast<PopupPanel *>(popup_.data()))
+            panel->fitHeight(available.height());
+        const QRect frame = popupFrame(popup_->size(), anchor, available, placement_);
+        if (frame.size() != popup_->size())
+            popup_->resize(frame.size());
+        popup_->move(frame.topLeft());
+        placing_ = false;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        const QEvent::Type type = event->type();
+        if (watched == popup_ ? type == QEvent::Resize || type == QEvent::Show : type == QEvent::Move || type == QEvent::Resize)
             place();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QPointer<QWidget> panel_;
+    QPointer<QWidget> popup_;
     QPointer<QWidget> anchor_;
     std::function<QRect()> anchorRect_;
-    int gap_;
+    std::optional<QRect> anchorOnScreen_;
+    PopupPlacement placement_;
+    bool placing_ = false;
 };
+
+void startPlacing(QWidget *popup, QWidget *anchor, std::function<QRect()> anchorRect, std::optional<QRect> anchorOnScreen,
+                  PopupPlacement placement)
+{
+    // Its size as it will show: styles polished, the layout settled, a panel sized to its content.
+    popup->ensurePolished();
+    if (QLayout *layout = popup->layout())
+        layout->activate();
+    if (dynamic_cast<PopupPanel *>(popup))
+        popup->adjustSize();
+    delete popup->findChild<PopupPlacer *>(QStringLiteral("PopupPlacer"), Qt::FindDirectChildrenOnly);
+    new PopupPlacer(popup, anchor, std::move(anchorRect), anchorOnScreen, placement);
+}
+
+// Where a pop-up `length` long starts along one axis: at `preferred` where it ends within
+// [low, high), else at `opposite` where that does, else moved from `preferred` into the range.
+int fitAcross(int preferred, int opposite, int length, int low, int high)
+{
+    const auto fits = [&](int start) { return start >= low && start + length <= high; };
+    if (fits(preferred))
+        return preferred;
+    if (fits(opposite))
+        return opposite;
+    return std::clamp(preferred, low, std::max(low, high - length));
+}
+
+int fitAlong(int start, int length, int low, int high)
+{
+    return std::clamp(start, low, std::max(low, high - length));
+}
 
 } // namespace
 
-void placePopupPanelBelow(QWidget *panel, QWidget *anchor, int gap, bool centred)
+QRect popupFrame(QSize size, const QRect &anchor, const QRect &available, PopupPlacement placement)
 {
-    // Its size as it will show: styles polished, the layout settled.
-    panel->ensurePolished();
-    panel->adjustSize();
-    const int left = centred ? (anchor->width() - panel->width()) / 2 : 0;
-    QPoint position = anchor->mapToGlobal(QPoint(left, anchor->height() + gap));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect available = screen->availableGeometry();
-        const QSize size = panel->size();
-        if (position.y() + size.height() > available.bottom() + 1) {
-            // Over the anchor rather than past the screen's edge, where part of it could not be reached.
-            const int above = anchor->mapToGlobal(QPoint(0, -gap - size.height())).y();
-            position.setY(above >= available.top() ? above
-                                                   : std::max(available.top(), available.bottom() + 1 - size.height()));
-        }
-        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    size = size.boundedTo(available.size());
+    const int gap = placement.gap;
+    const int left = available.left(), right = available.right() + 1;
+    const int top = available.top(), bottom = available.bottom() + 1;
+    QPoint origin;
+    if (placement.edge == PopupEdge::right) {
+        const int after = anchor.right() + 1 + gap, before = anchor.left() - gap - size.width();
+        origin.setX(fitAcross(after, before, size.width(), left, right));
+        const int y = placement.centred ? anchor.top() + (anchor.height() - size.height()) / 2 : anchor.top();
+        origin.setY(fitAlong(y, size.height(), top, bottom));
+    } else {
+        const int below = anchor.bottom() + 1 + gap, above = anchor.top() - gap - size.height();
+        const bool prefersBelow = placement.edge == PopupEdge::below;
+        origin.setY(fitAcross(prefersBelow ? below : above, prefersBelow ? above : below, size.height(), top, bottom));
+        const int x = placement.centred ? anchor.left() + (anchor.width() - size.width()) / 2 : anchor.left();
+        origin.setX(fitAlong(x, size.width(), left, right));
     }
-    panel->move(position);
+    return QRect(origin, size);
 }
 
-void anchorPopupPanelBelow(QWidget *panel, QWidget *anchor, std::function<QRect()> anchorRect, int gap)
+void placePopup(QWidget *popup, QWidget *anchor, PopupPlacement placement, std::function<QRect()> anchorRect)
 {
-    new AnchorFollower(panel, anchor, std::move(anchorRect), gap);
+    if (popup && anchor)
+        startPlacing(popup, anchor, std::move(anchorRect), std::nullopt, placement);
+}
+
+void placePopup(QWidget *popup, const QRect &anchorOnScreen, PopupPlacement placement)
+{
+    if (popup)
+        startPlacing(popup, nullptr, {}, anchorOnScreen, placement);
 }
 
 QWidget *makePopupPanel(QWidget *owner, QWidget *content, const QString &objectName)
@@ -105,10 +281,7 @@ QWidget *makePopupPanel(QWidget *owner, QWidget *content, const QString &objectN
     auto *panel = new PopupPanel(owner);
     panel->setObjectName(objectName);
     WindowEnvironment::set(panel, WindowEnvironment::of(owner));
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
-    content->setParent(panel);
-    layout->addWidget(content);
+    panel->setContent(content);
     panel->adjustSize();
     return panel;
 }

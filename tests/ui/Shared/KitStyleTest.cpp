@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -229,5 +231,56 @@ TEST(KitStyleTest, ACheckedItemWithAnIconShowsItsCheckMarkBeforeTheIcon)
         ASSERT_FALSE(difference.isEmpty()) << "no check mark";
         EXPECT_LT(difference.right(), icon[0].left()) << "the rows differ beside the icon or round it";
         EXPECT_GE(strongest, 80) << "the check mark is too faint";
+    }
+}
+
+// A menu opened at the screen's bottom-right corner lies within the screen's available area, a
+// list taller than the screen scrolling inside it; typing picks the first entry whose title
+// starts with the letters typed and scrolls it into view, and Return chooses it.
+TEST(KitStyleTest, AMenuStaysOnTheScreenAndTypingPicksTheEntryStartingSo)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QStringList invoice{"InvoiceId", "CustomerId", "InvoiceDate", "BillingAddress", "BillingCity", "BillingState",
+                              "BillingCountry", "BillingPostalCode", "Total"};
+    QStringList tables;
+    for (int i = 0; i < 300; ++i)
+        tables << QStringLiteral("table_%1").arg(i, 3, 10, QLatin1Char('0'));
+    struct Case {
+        const char *what;
+        QStringList titles;
+        QString typed;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"letters found elsewhere too", invoice, "Tot", "Total"},
+        {"in another case", invoice, "billingc", "BillingCity"},
+        {"the last of a list taller than the screen", tables, "table_299", "table_299"},
+        {"nothing starts so: the first stays", invoice, "x", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KitStyle style;
+        QMenu menu;
+        menu.setStyle(&style);
+        for (const QString &title : c.titles)
+            menu.addAction(title);
+        QString chosen;
+        QObject::connect(&menu, &QMenu::triggered, [&](QAction *action) { chosen = action->text(); });
+        menu.popup(available.bottomRight() - QPoint(4, 4));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QMargins frame = menu.windowHandle()->frameMargins();
+        const QRect placed(menu.geometry().topLeft() - QPoint(frame.left(), frame.top()), menu.size());
+        EXPECT_TRUE(available.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+
+        QTest::keyClicks(&menu, c.typed);
+        if (c.chosen.isEmpty()) {
+            EXPECT_EQ(menu.activeAction(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(menu.activeAction());
+        EXPECT_EQ(menu.activeAction()->text(), c.chosen);
+        EXPECT_TRUE(menu.rect().contains(menu.actionGeometry(menu.activeAction())));
+        QTest::keyClick(&menu, Qt::Key_Return);
+        EXPECT_EQ(chosen, c.chosen);
     }
 }

@@ -216,7 +216,7 @@ void NotebookAgentController::showChatHistoryPopover()
         self->syncHeaderActions();
     };
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("AgentChatHistoryPopover"));
-    anchorPopupPanelBelow(panel, headerView_, [header = QPointer(headerView_)] { return header ? header->dropdownButtonBounds() : QRect(); }, 3);
+    placePopup(panel, headerView_, {.gap = 3}, [header = QPointer(headerView_)] { return header ? header->dropdownButtonBounds() : QRect(); });
     panel->show();
     chatHistoryPopover_ = panel;
 }

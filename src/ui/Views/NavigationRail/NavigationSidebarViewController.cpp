@@ -415,14 +415,8 @@ void NavigationSidebarViewController::feedbackButtonTapped()
     popover->setFixedWidth(400);
     popover->adjustSize();
     popover->setFixedHeight(std::max(320, popover->sizeHint().height()));
-    // To the right of the button, its centre on the button's, kept on the screen.
-    const QPoint anchor = feedbackButton_->mapToGlobal(QPoint(feedbackButton_->width(), feedbackButton_->height() / 2));
-    QPoint origin(anchor.x() + 4, anchor.y() - popover->height() / 2);
-    if (const QScreen *screen = feedbackButton_->screen()) {
-        const QRect area = screen->availableGeometry();
-        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - popover->height())));
-    }
-    popover->move(origin);
+    // To the right of the button, its centre on the button's.
+    placePopup(popover, feedbackButton_, {.edge = PopupEdge::right, .gap = 4, .centred = true});
     popover->show();
     feedbackPopover_ = popover;
 }

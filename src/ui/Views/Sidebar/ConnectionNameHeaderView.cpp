@@ -397,7 +397,7 @@ void ConnectionNameHeaderView::showConnectionDetailsPopover()
             weak->update();
     });
     // To the right of the header, level with its top.
-    popover->move(mapToGlobal(QPoint(width() + 4, 0)));
+    placePopup(popover, this, {.edge = PopupEdge::right, .gap = 4});
     popover->show();
     connectionDetailsPopover_ = popover;
     update();

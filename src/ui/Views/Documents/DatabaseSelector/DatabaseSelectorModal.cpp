@@ -7,6 +7,7 @@
 
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
+#include "Shared/PopupPanel.h"
 #include "Shared/StyledButton.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
@@ -421,8 +422,7 @@ void DatabaseSelectorModal::openCreateDatabasePopover()
         popover));
     popover_ = popover;
     popover->adjustSize();
-    const QPoint anchor = addDatabaseButton_->mapToGlobal(QPoint(addDatabaseButton_->width() / 2, addDatabaseButton_->height()));
-    popover->move(anchor - QPoint(popover->width() / 2, 0));
+    placePopup(popover, addDatabaseButton_, {.centred = true});
     popover->show();
 }
 

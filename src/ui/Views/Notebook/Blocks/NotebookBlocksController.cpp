@@ -816,9 +816,9 @@ void NotebookBlocksController::wireItemCallbacks(NotebookBaseItem *item, const s
         QWidget *panel = makePopupPanel(self, content, QStringLiteral("SingleValueConfigPanel"));
         panel->layout()->setSizeConstraint(QLayout::SetFixedSize);
         if (anchor)
-            placePopupPanelBelow(panel, anchor, 4);
+            placePopup(panel, anchor, {.gap = 4});
         else
-            panel->move(QCursor::pos());
+            placePopup(panel, QRect(QCursor::pos(), QSize(0, 0)));
         panel->show();
     };
 }
@@ -890,9 +890,9 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
     blockMenuContent_ = content;
     blockMenuItemRef_ = menuItem;
     if (sender)
-        placePopupPanelBelow(panel, sender);
+        placePopup(panel, sender);
     else
-        panel->move(QCursor::pos());
+        placePopup(panel, QRect(QCursor::pos(), QSize(0, 0)));
     panel->show();
 }
 

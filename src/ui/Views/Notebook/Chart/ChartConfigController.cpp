@@ -1026,7 +1026,7 @@ void ChartConfigController::showFilterPopover(QWidget *anchor, const std::option
         adding ? self->viewModel_->addFilter(filter) : self->viewModel_->updateFilter(filter);
     });
     QWidget *panel = makePopupPanel(anchor, editor, QStringLiteral("chartFilterPopover"));
-    placePopupPanelBelow(panel, anchor, 4);
+    placePopup(panel, anchor, {.gap = 4});
     panel->show();
     filterPopover_ = panel;
 }

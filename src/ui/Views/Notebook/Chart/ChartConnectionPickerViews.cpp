@@ -189,10 +189,7 @@ void ConnectionPickerDropdown::openPopover()
     // popover_ is a guarded pointer: it lets go of the panel by itself, with no handler that
     // could run while this widget is being destroyed.
     // Above the dropdown where the screen has room, else below it.
-    QPoint position = mapToGlobal(QPoint(0, -panel->height()));
-    if (const QScreen *screen = this->screen(); screen && position.y() < screen->availableGeometry().top())
-        position = mapToGlobal(QPoint(0, height()));
-    panel->move(position);
+    placePopup(panel, this, {.edge = PopupEdge::above});
     panel->show();
     popover_ = panel;
 }

@@ -231,12 +231,8 @@ void ChartTypePickerButton::showPickerPopover()
             self->choose(type);
     });
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("ChartTypePickerPopover"));
-    panel->adjustSize();
     // Above the button where there is room, else below it.
-    QPoint at = mapToGlobal(QPoint(0, -panel->height() - 4));
-    if (const QScreen *screen = this->screen(); screen && at.y() < screen->availableGeometry().top())
-        at = mapToGlobal(QPoint(0, height() + 4));
-    panel->move(at);
+    placePopup(panel, this, {.edge = PopupEdge::above, .gap = 4});
     panel->show();
     popover_ = panel;
 }

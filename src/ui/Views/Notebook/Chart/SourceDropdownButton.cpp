@@ -358,11 +358,7 @@ void SourceDropdownButton::openPopover()
     // popover_ is a guarded pointer: it lets go of the panel by itself, with no handler that
     // could run while this widget is being destroyed.
     // Above the button where the screen has room, else below it.
-    const QPoint top = mapToGlobal(QPoint(0, 0));
-    QPoint position(top.x(), top.y() - panel->height());
-    if (const QScreen *screen = this->screen(); screen && position.y() < screen->availableGeometry().top())
-        position.setY(mapToGlobal(QPoint(0, height())).y());
-    panel->move(position);
+    placePopup(panel, this, {.edge = PopupEdge::above});
     panel->show();
     popover_ = panel;
 }

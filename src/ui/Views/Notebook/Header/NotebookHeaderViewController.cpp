@@ -138,8 +138,7 @@ void StatusDropdownButton::showStatusPopover()
         }));
     }
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("StatusPopover"));
-    panel->adjustSize();
-    panel->move(mapToGlobal(QPoint(0, height() + 4)));
+    placePopup(panel, this, {.gap = 4});
     popover_ = panel;
     panel->show();
 }

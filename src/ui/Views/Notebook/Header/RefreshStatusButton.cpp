@@ -259,7 +259,7 @@ void RefreshStatusButton::showRefreshPopover()
 {
     auto *content = new RefreshPopoverController(dataController_, clock_.now());
     QWidget *panel = makePopupPanel(this, content, QStringLiteral("RefreshPopover"));
-    placePopupPanelBelow(panel, this, 4, true);
+    placePopup(panel, this, {.gap = 4, .centred = true});
     popover_ = panel;
     panel->show();
 }
