@@ -41,6 +41,9 @@ public:
         const bool fills = content->autoFillBackground();
         setWidget(content);
         content->setAutoFillBackground(fills);
+        // Its layout then grows and shrinks the panel as the content's own would, not as a
+        // scroll area's (which expands, and makes a window at least 200 wide).
+        setSizePolicy(content->sizePolicy());
         // A scroll area does not pass on a change of its content's size, which the panel
         // follows as it did when the content was its own child.
         content->installEventFilter(this);

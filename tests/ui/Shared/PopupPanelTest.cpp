@@ -30,11 +30,12 @@ std::string describe(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
-// A column of `rows` labelled rows, 30 high each, 200 wide.
+// A column of `rows` labelled rows, 30 high each, 150 wide (narrower than a window made to
+// fit its content is at least).
 QWidget *rowsContent(int rows)
 {
     auto *content = new QWidget;
-    content->setFixedWidth(200);
+    content->setFixedWidth(150);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -155,6 +156,9 @@ TEST(PopupPanelTest, APanelAtTheScreensEdgeStaysWithinItsAvailableArea)
         const QRect shown(scroller->viewport()->mapToGlobal(QPoint(0, 0)), scroller->viewport()->size());
         EXPECT_TRUE(shown.contains(lastOnScreen)) << describe(lastOnScreen) << " in " << describe(shown);
         EXPECT_EQ(scroller->verticalScrollBar()->maximum() > 0, rows * 30 > available.height());
+        // As wide as its content and its edges, and a scroll bar's width more only when cut.
+        const int bar = rows * 30 > available.height() ? scroller->verticalScrollBar()->sizeHint().width() : 0;
+        EXPECT_EQ(panel->width(), 150 + 2 + bar);
         panel->close();
     }
 }

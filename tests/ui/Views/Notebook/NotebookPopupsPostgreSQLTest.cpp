@@ -171,6 +171,7 @@ TEST_F(NotebookPopupsPostgreSQLTest, TheBlockMenuAtTheScreensCornerShowsEveryEnt
     ASSERT_TRUE(test::pumpUntil([&] { return blocks.blockMenu() && blocks.blockMenu()->isVisible(); }));
     QWidget *panel = blocks.blockMenu()->window();
     EXPECT_TRUE(available.contains(placedFrame(panel))) << describe(placedFrame(panel));
+    EXPECT_EQ(panel->width(), blocks.blockMenu()->width() + 2) << "as wide as its entries and its edges";
     QStringList cut;
     for (HoverableMenuItem *entry : blocks.blockMenu()->items()) {
         const QRect onScreen(entry->mapToGlobal(QPoint(0, 0)), entry->size());
