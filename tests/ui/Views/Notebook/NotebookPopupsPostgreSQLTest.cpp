@@ -84,25 +84,28 @@ protected:
             QApplication::setStyle(previousStyle);
     }
 
-    // The list in a window moved so that `button` of the last block sits at the bottom-right
-    // corner of the screen's available area.
-    void showWithLastBlocksButtonInTheCorner(NotebookBlocksController &blocks, BlockActionButton *(BlockActionBar::*button)() const)
+    // Shows the list in a window moved so that `button` of the last block sits at the
+    // bottom-right corner of the screen's available area, and clicks that button.
+    void clickLastBlocksButtonInTheCorner(BlockActionButton *(BlockActionBar::*button)() const)
     {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        blocks.resize(std::min(1200, available.width()), std::min(800, available.height()));
-        blocks.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&blocks));
-        ASSERT_TRUE(test::pumpUntil([&] { return blocks.itemCount() == 2; }));
-        NotebookBaseItem *last = blocks.item(1);
+        blocks = std::make_unique<NotebookBlocksController>(*data, nullptr);
+        blocks->resize(std::min(1200, available.width()), std::min(800, available.height()));
+        blocks->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(blocks.get()));
+        ASSERT_TRUE(test::pumpUntil([&] { return blocks->itemCount() == 2; }));
+        NotebookBaseItem *last = blocks->item(1);
         last->setHovered(true);
         QWidget *target = (last->actionBar()->*button)();
         ASSERT_TRUE(test::pumpUntil([&] { return target->isVisible(); }));
-        blocks.move(blocks.pos() + available.bottomRight() - target->mapToGlobal(target->rect().bottomRight()) - QPoint(2, 2));
+        blocks->move(blocks->pos() + available.bottomRight() - target->mapToGlobal(target->rect().bottomRight()) - QPoint(2, 2));
         QCoreApplication::processEvents();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
 
     QString previousStyle;
     std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookBlocksController> blocks;
     std::shared_ptr<SingleValueBlockViewModel> model;
 };
 
@@ -114,10 +117,7 @@ protected:
 TEST_F(NotebookPopupsPostgreSQLTest, TheSingleValuesSettingsAtTheScreensCornerReachEveryColumn)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    NotebookBlocksController blocks(*data, nullptr);
-    showWithLastBlocksButtonInTheCorner(blocks, &BlockActionBar::configButton);
-    BlockActionButton *button = blocks.item(1)->actionBar()->configButton();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_NO_FATAL_FAILURE(clickLastBlocksButtonInTheCorner(&BlockActionBar::configButton));
     QWidget *panel = nullptr;
     ASSERT_TRUE(test::pumpUntil([&] { return (panel = visibleTopLevel(QStringLiteral("SingleValueConfigPanel"))); }));
 
@@ -164,16 +164,13 @@ TEST_F(NotebookPopupsPostgreSQLTest, TheSingleValuesSettingsAtTheScreensCornerRe
 TEST_F(NotebookPopupsPostgreSQLTest, TheBlockMenuAtTheScreensCornerShowsEveryEntryWhole)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    NotebookBlocksController blocks(*data, nullptr);
-    showWithLastBlocksButtonInTheCorner(blocks, &BlockActionBar::menuButton);
-    BlockActionButton *button = blocks.item(1)->actionBar()->menuButton();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    ASSERT_TRUE(test::pumpUntil([&] { return blocks.blockMenu() && blocks.blockMenu()->isVisible(); }));
-    QWidget *panel = blocks.blockMenu()->window();
+    ASSERT_NO_FATAL_FAILURE(clickLastBlocksButtonInTheCorner(&BlockActionBar::menuButton));
+    ASSERT_TRUE(test::pumpUntil([&] { return blocks->blockMenu() && blocks->blockMenu()->isVisible(); }));
+    QWidget *panel = blocks->blockMenu()->window();
     EXPECT_TRUE(available.contains(placedFrame(panel))) << describe(placedFrame(panel));
-    EXPECT_EQ(panel->width(), blocks.blockMenu()->width() + 2) << "as wide as its entries and its edges";
+    EXPECT_EQ(panel->width(), blocks->blockMenu()->width() + 2) << "as wide as its entries and its edges";
     QStringList cut;
-    for (HoverableMenuItem *entry : blocks.blockMenu()->items()) {
+    for (HoverableMenuItem *entry : blocks->blockMenu()->items()) {
         const QRect onScreen(entry->mapToGlobal(QPoint(0, 0)), entry->size());
         if (!available.contains(onScreen) || !QRect(QPoint(0, 0), panel->size()).contains(QRect(entry->mapTo(panel, QPoint(0, 0)), entry->size())))
             cut << entry->title();
