@@ -67,10 +67,7 @@ QString ModelContainer::defaultStorePath()
 
 std::optional<QString> ModelContainer::unsavedChangesFailure() const
 {
-    const std::lock_guard lock(failuresMutex_);
-    if (failures_.empty())
-        return std::nullopt;
-    return failures_.back().second;
+    return connections_->unsavedChangesFailure();
 }
 
 void ModelContainer::retryFailedSaves()
@@ -78,19 +75,19 @@ void ModelContainer::retryFailedSaves()
     Q_EMIT changes_->saveRetryRequested();
 }
 
-void ModelContainer::addConnection(StoreDatabase *database)
+void ModelContainer::Connections::add(StoreDatabase *database)
 {
     const std::unique_lock lock(connectionsMutex_);
     connections_.push_back(database);
 }
 
-void ModelContainer::removeConnection(StoreDatabase *database)
+void ModelContainer::Connections::remove(StoreDatabase *database)
 {
     const std::unique_lock lock(connectionsMutex_);
     std::erase(connections_, database);
 }
 
-void ModelContainer::reopenConnections()
+void ModelContainer::Connections::reopen()
 {
     // No context is amid a use of its connection while this is held.
     const std::unique_lock lock(connectionsMutex_);
@@ -98,12 +95,20 @@ void ModelContainer::reopenConnections()
         database->close();
 }
 
-void ModelContainer::setSaveFailure(const ModelContext *context, const std::optional<QString> &failure)
+void ModelContainer::Connections::setSaveFailure(const ModelContext *context, const std::optional<QString> &failure)
 {
     const std::lock_guard lock(failuresMutex_);
     std::erase_if(failures_, [context](const auto &entry) { return entry.first == context; });
     if (failure)
         failures_.emplace_back(context, *failure);
+}
+
+std::optional<QString> ModelContainer::Connections::unsavedChangesFailure() const
+{
+    const std::lock_guard lock(failuresMutex_);
+    if (failures_.empty())
+        return std::nullopt;
+    return failures_.back().second;
 }
 
 void ModelContainer::openOrCreate()

@@ -57,24 +57,34 @@ private:
     // SQLite shares one WAL index among a process's connections to a file: while any
     // connection that met the store unwritable (its -shm opened for reading only) stays open,
     // every new one is read-only too. So a context about to retry a failed save closes every
-    // connection of its store; each opens afresh at its next use. A context holds
-    // useConnections() while it uses its own.
-    void addConnection(StoreDatabase *database);
-    void removeConnection(StoreDatabase *database);
-    std::shared_lock<std::shared_mutex> useConnections() const { return std::shared_lock(connectionsMutex_); }
-    void reopenConnections();
-    void setSaveFailure(const ModelContext *context, const std::optional<QString> &failure);
+    // connection of its store; each opens afresh at its next use. A context holds use() while
+    // it uses its own.
+    // Its contexts hold it as well, so a context that outlives the container (a test's, or
+    // one ended after the program's last owner let go) still leaves it safely.
+    class Connections {
+    public:
+        void add(StoreDatabase *database);
+        void remove(StoreDatabase *database);
+        std::shared_lock<std::shared_mutex> use() const { return std::shared_lock(connectionsMutex_); }
+        void reopen();
+        void setSaveFailure(const ModelContext *context, const std::optional<QString> &failure);
+        std::optional<QString> unsavedChangesFailure() const;
+
+    private:
+        mutable std::shared_mutex connectionsMutex_;
+        std::vector<StoreDatabase *> connections_;
+        mutable std::mutex failuresMutex_;
+        // The contexts (by address only, never reached through) whose last save failed, and why.
+        std::vector<std::pair<const ModelContext *, QString>> failures_;
+    };
+    const std::shared_ptr<Connections> &connections() const { return connections_; }
 
     QString path_;
     QString schemaVersion_;
     std::vector<const ModelSchema *> models_;
     std::atomic<qint64> lastTemporaryIdentifier_ = 0;
     std::unique_ptr<StoreChanges> changes_ = std::make_unique<StoreChanges>();
-    mutable std::shared_mutex connectionsMutex_;
-    std::vector<StoreDatabase *> connections_;
-    mutable std::mutex failuresMutex_;
-    // The contexts (by address only, never reached through) whose last save failed, and why.
-    std::vector<std::pair<const ModelContext *, QString>> failures_;
+    std::shared_ptr<Connections> connections_ = std::make_shared<Connections>();
 };
 
 } // namespace vorn

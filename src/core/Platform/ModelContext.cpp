@@ -136,9 +136,10 @@ QString columnList(const ModelSchema &schema)
 } // namespace
 
 ModelContext::ModelContext(ModelContainer &container)
-    : container_(container), database_(std::make_unique<StoreDatabase>(container.path(), false))
+    : container_(container), connections_(container.connections()),
+      database_(std::make_unique<StoreDatabase>(container.path(), false))
 {
-    container_.addConnection(database_.get());
+    connections_->add(database_.get());
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, [this] {
         if (autosaveEnabled_)
@@ -149,8 +150,8 @@ ModelContext::ModelContext(ModelContainer &container)
 
 ModelContext::~ModelContext()
 {
-    container_.removeConnection(database_.get());
-    container_.setSaveFailure(this, std::nullopt);
+    connections_->remove(database_.get());
+    connections_->setSaveFailure(this, std::nullopt);
     const auto release = [this](PersistentModel &model) {
         if (model.context_ == this)
             model.context_ = nullptr;
@@ -248,11 +249,11 @@ void ModelContext::save()
         // SQLite keeps a connection read-only for its life once it met the store unwritable.
         bool stale = saveFailure_.has_value();
         if (!stale) {
-            const auto use = container_.useConnections();
+            const auto use = connections_->use();
             stale = database_->isReadOnly();
         }
         if (stale)
-            container_.reopenConnections();
+            connections_->reopen();
         writeChanges();
     } catch (const StoreError &error) {
         setSaveFailure(error.description());
@@ -273,7 +274,7 @@ void ModelContext::setSaveFailure(std::optional<QString> failure)
     if (saveFailure_ == failure)
         return;
     saveFailure_ = std::move(failure);
-    container_.setSaveFailure(this, saveFailure_);
+    connections_->setSaveFailure(this, saveFailure_);
     Q_EMIT saveFailureChanged();
 }
 
@@ -305,7 +306,7 @@ void ModelContext::writeChanges()
 {
     std::vector<qint64> insertedRows;
     insertedRows.reserve(inserted_.size());
-    const auto use = container_.useConnections();
+    const auto use = connections_->use();
     database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         for (const auto &model : inserted_) {
@@ -383,7 +384,7 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
 
     QString sql = statementTexts(schema).select + compiled.where + compiled.orderBy;
     const bool plain = candidates.empty() && excluded.isEmpty();
-    const auto use = container_.useConnections();
+    const auto use = connections_->use();
     if (plain)
         sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(compiled.bindings.size() + 1).arg(compiled.bindings.size() + 2);
     auto statement = database_->prepare(sql);
@@ -476,7 +477,7 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::fetchModels(const Mo
 
 qint64 ModelContext::storeVersion()
 {
-    const auto use = container_.useConnections();
+    const auto use = connections_->use();
     auto statement = database_->prepare(QStringLiteral("PRAGMA data_version"));
     if (!statement.step())
         throw StoreError(database_->errorMessage());
@@ -505,7 +506,7 @@ qint64 ModelContext::countModels(const ModelSchema &schema, const FetchDescripto
             excluded.insert(model->rowId_);
     }
     const bool plain = excluded.isEmpty();
-    const auto use = container_.useConnections();
+    const auto use = connections_->use();
     auto statement = database_->prepare(
         (plain ? QStringLiteral("SELECT COUNT(*) FROM %1") : QStringLiteral("SELECT \"_pk\" FROM %1")).arg(quotedIdentifier(schema.name))
         + compiled.where);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/FetchDescriptor.h"
+#include "Platform/ModelContainer.h"
 #include "Platform/PersistentModel.h"
 
 #include <QHash>
@@ -91,6 +92,8 @@ private:
     void retryFailedSave();
 
     ModelContainer &container_;
+    // Declared before the connection it registers, so that it outlives it.
+    std::shared_ptr<ModelContainer::Connections> connections_;
     std::unique_ptr<StoreDatabase> database_;
     // Stored objects by model and row; weak, so an object nobody holds is let go.
     std::unordered_map<const ModelSchema *, QHash<qint64, std::weak_ptr<PersistentModel>>> registered_;
