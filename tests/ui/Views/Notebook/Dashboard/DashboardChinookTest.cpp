@@ -40,6 +40,32 @@ namespace {
 
 using test::pumpUntil;
 
+// A published notebook and a connection to a copy of chinook's SQLite file, in a store of their own.
+struct PublishedChinook {
+    void open(const QString &title)
+    {
+        ASSERT_TRUE(folder.isValid());
+        const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
+        ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
+        QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
+        const auto &bookmarks = BookmarkManager::shared();
+        container = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+        writer = std::make_unique<ModelContext>(*container);
+        notebook = std::make_shared<Notebook>(title, QString(), NotebookStatus::exploratory);
+        notebook->setIsPublished(true);
+        writer->insert(notebook);
+        connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
+                                                  QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+        writer->insert(connection);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<ModelContext> writer;
+    std::shared_ptr<Notebook> notebook;
+    std::shared_ptr<Connection> connection;
+};
+
 // A published dashboard over a copy of chinook's SQLite file: a text block, a chart of invoice
 // totals by country beside an empty single-value card, and a query of tracks. With
 // VORN_SCREENSHOT_DIR set, the dashboard is saved there in the light and the dark appearance.
@@ -181,20 +207,12 @@ TEST(DashboardChinookTest, APublishedDashboardShowsEveryKindOfBlock)
 // drags, typing and the wheel anywhere over the item leave the stored block as it was.
 TEST(DashboardChinookTest, APublishedChartItemShowsOnlyItsChartAndNothingChangesTheBlock)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
-    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
-    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
-    const auto &bookmarks = BookmarkManager::shared();
-    ModelContainer container(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
-    ModelContext writer(container);
-    auto notebook = std::make_shared<Notebook>(QStringLiteral("Chinook sales"), QString(), NotebookStatus::exploratory);
-    notebook->setIsPublished(true);
-    writer.insert(notebook);
-    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
-                                                   QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    writer.insert(connection);
+    PublishedChinook store;
+    ASSERT_NO_FATAL_FAILURE(store.open(QStringLiteral("Chinook sales")));
+    ModelContainer &container = *store.container;
+    ModelContext &writer = *store.writer;
+    const std::shared_ptr<Notebook> &notebook = store.notebook;
+    const std::shared_ptr<Connection> &connection = store.connection;
     ChartBlockConfig chart;
     chart.connectionKeychainId = connection->keychainId();
     chart.connectionName = connection->name();
@@ -272,20 +290,12 @@ TEST(DashboardChinookTest, APublishedChartItemShowsOnlyItsChartAndNothingChanges
 // Return opens no cell for typing, and the context menu offers neither Add Row nor Delete Row.
 TEST(DashboardChinookTest, APublishedQueryItemOffersNoCellEditingAndNoRowsToAddOrDelete)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString chinook = folder.filePath(QStringLiteral("chinook.sqlite"));
-    ASSERT_TRUE(QFile::copy(test::chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), chinook));
-    QFile::setPermissions(chinook, QFile::ReadOwner | QFile::WriteOwner);
-    const auto &bookmarks = BookmarkManager::shared();
-    ModelContainer container(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
-    ModelContext writer(container);
-    auto notebook = std::make_shared<Notebook>(QStringLiteral("Chinook"), QString(), NotebookStatus::exploratory);
-    notebook->setIsPublished(true);
-    writer.insert(notebook);
-    auto connection = std::make_shared<Connection>(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(chinook), chinook),
-                                                   QStringLiteral("Chinook"), ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    writer.insert(connection);
+    PublishedChinook store;
+    ASSERT_NO_FATAL_FAILURE(store.open(QStringLiteral("Chinook")));
+    ModelContainer &container = *store.container;
+    ModelContext &writer = *store.writer;
+    const std::shared_ptr<Notebook> &notebook = store.notebook;
+    const std::shared_ptr<Connection> &connection = store.connection;
     auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::query, 0);
     block->setTitle(QStringLiteral("Tracks"));
     block->setBlockHeight(300);
