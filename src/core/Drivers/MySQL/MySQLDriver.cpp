@@ -653,21 +653,36 @@ QCoro::Task<QueryResult> MySQLDriver::findDocuments(FindDocumentsRequest request
                 co_return co_await readOnlyPage(connection, *raw, request.collection, request.skip, request.limit,
                                               request.sortBy, request.ascending);
             }
-            std::optional<QString> sortBy;
-            if (request.sortBy && !request.sortBy->trimmed().isEmpty()) {
-                // The table's columns as the server has them now (prepared, not run): the
-                // header's column may have gone since.
+            const auto pageSorted = [&](const std::optional<QString> &sortBy) {
+                const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
+                                    + MySQLFilterBuilder::buildWhereClause(request.filter)
+                                    + MySQLFilterBuilder::buildOrderClause(sortBy, request.ascending)
+                                    + QStringLiteral(" LIMIT ") + QString::number(request.limit)
+                                    + QStringLiteral(" OFFSET ") + QString::number(request.skip);
+                qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);
+                return connection->query(sql.toUtf8());
+            };
+            const bool sorted = request.sortBy && !request.sortBy->trimmed().isEmpty();
+            std::optional<MySQLResult> page;
+            std::exception_ptr failure;
+            try {
+                page = co_await pageSorted(request.sortBy);
+            } catch (const MySQLClientError &error) {
+                // An unknown column of a sorted page may be the header's, gone since (renamed or
+                // dropped, by another session too): the page is then read as if unsorted.
+                if (!sorted || error.code() != ER_BAD_FIELD_ERROR)
+                    throw;
+                failure = std::current_exception();
+            }
+            if (!page) {
+                // The table's columns as the server has them now (prepared, not run).
                 const auto shape = co_await connection->resultColumns(
                     (QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)).toUtf8());
-                sortBy = MySQLFilterBuilder::sortColumnAmong(request.sortBy, resultNames(shape));
+                if (MySQLFilterBuilder::sortColumnAmong(request.sortBy, resultNames(shape)))
+                    std::rethrow_exception(failure);
+                page = co_await pageSorted(std::nullopt);
             }
-            const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(request.collection)
-                                + MySQLFilterBuilder::buildWhereClause(request.filter)
-                                + MySQLFilterBuilder::buildOrderClause(sortBy, request.ascending)
-                                + QStringLiteral(" LIMIT ") + QString::number(request.limit)
-                                + QStringLiteral(" OFFSET ") + QString::number(request.skip);
-            qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << SQLLogText::describe(sql);
-            MySQLResult result = co_await connection->query(sql.toUtf8());
+            MySQLResult result = std::move(*page);
             logRowCount(result.get());
             const QList<QueryColumnInfo> columns = co_await pageColumns(request.collection);
             // Every column of the table is in the result: its flags name the primary key, and only

@@ -998,20 +998,33 @@ QCoro::Task<QueryResult> PostgreSQLDriver::findDocuments(FindDocumentsRequest re
                 }
             }
             const auto primaryKey = co_await getPrimaryKeyColumns(name, schemaName);
-            std::optional<QString> sortBy;
-            if (request.sortBy && !request.sortBy->isEmpty()) {
-                // The table as the server has it now, whatever relation it is: the header's
-                // column may have gone since.
+            const auto pageSorted = [&](const std::optional<QString> &sortBy) {
+                const QString orderBy = PostgreSQLRowStatements::buildOrderByClause(sortBy, request.ascending, primaryKey);
+                const auto page =
+                    PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
+                return poolQuery(page.sql.toUtf8(), page.parameters, request.cancellation);
+            };
+            const bool sorted = request.sortBy && !request.sortBy->isEmpty();
+            std::optional<PostgreSQLResult> result;
+            std::exception_ptr failure;
+            try {
+                result = co_await pageSorted(request.sortBy);
+            } catch (const PostgreSQLClientError &error) {
+                // An unknown column of a sorted page may be the header's, gone since (renamed or
+                // dropped, by another session too): the page is then read as if unsorted.
+                if (!sorted || error.fields().sqlState != QStringLiteral("42703"))
+                    throw;
+                failure = std::current_exception();
+            }
+            if (!result) {
                 const auto shape = co_await poolQuery((QStringLiteral("SELECT * FROM ") + table +
                                                        QStringLiteral(" LIMIT 0")).toUtf8(),
                                                       {}, request.cancellation);
-                sortBy = PostgreSQLRowStatements::sortColumnIn(shape.get(), request.sortBy);
+                if (PostgreSQLRowStatements::sortColumnIn(shape.get(), request.sortBy))
+                    std::rethrow_exception(failure);
+                result = co_await pageSorted(std::nullopt);
             }
-            const QString orderBy = PostgreSQLRowStatements::buildOrderByClause(sortBy, request.ascending, primaryKey);
-            const auto page =
-                PostgreSQLRowStatements::selectPage(table, request.filter, orderBy, request.limit, request.skip);
-            auto result = co_await poolQuery(page.sql.toUtf8(), page.parameters, request.cancellation);
-            co_return PostgreSQLResultBuilder::buildPage(std::move(result), co_await rowKeyIfKnown(name, schemaName));
+            co_return PostgreSQLResultBuilder::buildPage(std::move(*result), co_await rowKeyIfKnown(name, schemaName));
         } catch (const PostgreSQLClientError &error) {
             throw mapClientError(error, std::nullopt);
         } catch (const DatabaseError &error) {
