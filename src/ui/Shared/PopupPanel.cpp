@@ -226,6 +226,12 @@ void startPlacing(QWidget *popup, QWidget *anchor, std::function<QRect()> anchor
     new PopupPlacer(popup, anchor, std::move(anchorRect), anchorOnScreen, placement);
 }
 
+// Where a pop-up `length` long that would start at `start` starts within [low, high).
+int fitAlong(int start, int length, int low, int high)
+{
+    return std::clamp(start, low, std::max(low, high - length));
+}
+
 // Where a pop-up `length` long starts along one axis: at `preferred` where it ends within
 // [low, high), else at `opposite` where that does, else moved from `preferred` into the range.
 int fitAcross(int preferred, int opposite, int length, int low, int high)
@@ -235,12 +241,7 @@ int fitAcross(int preferred, int opposite, int length, int low, int high)
         return preferred;
     if (fits(opposite))
         return opposite;
-    return std::clamp(preferred, low, std::max(low, high - length));
-}
-
-int fitAlong(int start, int length, int low, int high)
-{
-    return std::clamp(start, low, std::max(low, high - length));
+    return fitAlong(preferred, length, low, high);
 }
 
 } // namespace
