@@ -41,14 +41,7 @@ void CustomComponentPicker::update(const QStringList &items, const QString &sele
     if (!titles.contains(selectedItem))
         titles << (selectedItem.isEmpty() ? QStringLiteral("app") : selectedItem);
     const QString shown = items.contains(selectedItem) ? selectedItem : titles.back();
-    auto *group = new QActionGroup(menu);
-    for (const QString &title : titles) {
-        QAction *item = menu->addAction(title);
-        item->setCheckable(true);
-        item->setChecked(title == shown);
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, title] { selectionChanged(title); });
-    }
+    dropdown_->addChoices(titles, shown, [this](const QString &title) { selectionChanged(title); });
     dropdown_->setSelectedValue(shown);
     dropdown_->setFixedWidth(buttonWidth(dropdown_->fontMetrics(), selectedItem));
 }

@@ -4,6 +4,7 @@
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 
+#include <QActionGroup>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +24,23 @@ MinimalDropdown::MinimalDropdown(QString selectedValue, std::optional<QString> c
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(selectedValue_);
     Palette::repaintOnAppearanceChange(this);
+}
+
+void MinimalDropdown::addChoices(const QStringList &titles, const QString &checked,
+                                 std::function<void(const QString &)> onChoose)
+{
+    auto *group = new QActionGroup(menu_);
+    for (const QString &title : titles) {
+        QAction *item = menu_->addAction(title);
+        item->setCheckable(true);
+        item->setChecked(title == checked);
+        item->setData(title);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [onChoose, title] {
+            if (onChoose)
+                onChoose(title);
+        });
+    }
 }
 
 void MinimalDropdown::setSelectedValue(const QString &value)

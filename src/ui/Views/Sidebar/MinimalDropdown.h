@@ -3,6 +3,7 @@
 #include <QString>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -21,6 +22,9 @@ public:
     const std::optional<QString> &chevron() const { return chevron_; }
     void setChevron(std::optional<QString> chevron);
     QMenu *dropdownMenu() const { return menu_; }
+    // Adds `titles` to the menu as one exclusive set of checkable entries, `checked` marked;
+    // choosing one calls `onChoose` with its title (also each entry's data).
+    void addChoices(const QStringList &titles, const QString &checked, std::function<void(const QString &)> onChoose);
     bool isHovered() const { return isHovered_; }
     // The value as drawn at the current width: whole, or elided when the button is too narrow.
     QString displayedText() const;

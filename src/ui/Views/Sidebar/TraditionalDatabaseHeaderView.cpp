@@ -4,7 +4,6 @@
 #include "Models/ConnectionInstance.h"
 #include "Views/Sidebar/MinimalDropdown.h"
 
-#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 
@@ -42,18 +41,13 @@ TraditionalDatabaseHeaderView::TraditionalDatabaseHeaderView(std::shared_ptr<Con
     if (db) {
         const QString connectedName = db->name();
         databaseDropdown_ = new MinimalDropdown(connectedName, hasSchemas ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), this);
-        auto *group = new QActionGroup(databaseDropdown_->dropdownMenu());
-        for (const auto &database : instance_->databases()) {
-            QAction *item = databaseDropdown_->dropdownMenu()->addAction(database->name());
-            item->setCheckable(true);
-            item->setChecked(database->name() == connectedName);
-            item->setData(database->name());
-            group->addAction(item);
-            connect(item, &QAction::triggered, this, [this, connectedName, name = database->name()] {
-                if (name != connectedName && callbacks_.onDatabaseChange)
-                    callbacks_.onDatabaseChange(name);
-            });
-        }
+        QStringList names;
+        for (const auto &database : instance_->databases())
+            names << database->name();
+        databaseDropdown_->addChoices(names, connectedName, [this, connectedName](const QString &name) {
+            if (name != connectedName && callbacks_.onDatabaseChange)
+                callbacks_.onDatabaseChange(name);
+        });
         addCreateDatabase(databaseDropdown_->dropdownMenu());
     } else {
         databaseDropdown_ = new MinimalDropdown(QStringLiteral("Select database"), QStringLiteral("chevron.down"), this);
@@ -73,19 +67,11 @@ TraditionalDatabaseHeaderView::TraditionalDatabaseHeaderView(std::shared_ptr<Con
     if (hasSchemas) {
         schemaDropdown_ = new MinimalDropdown(selectedSchema_, std::nullopt, this);
         schemaDropdown_->setObjectName(QStringLiteral("schemaDropdown"));
-        auto *group = new QActionGroup(schemaDropdown_->dropdownMenu());
-        for (const auto &schema : availableSchemas) {
-            QAction *item = schemaDropdown_->dropdownMenu()->addAction(schema);
-            item->setCheckable(true);
-            item->setChecked(schema == selectedSchema_);
-            item->setData(schema);
-            group->addAction(item);
-            connect(item, &QAction::triggered, this, [this, schema] {
-                selectedSchema_ = schema;
-                if (callbacks_.onSchemaChange)
-                    callbacks_.onSchemaChange(schema);
-            });
-        }
+        schemaDropdown_->addChoices(availableSchemas, selectedSchema_, [this](const QString &schema) {
+            selectedSchema_ = schema;
+            if (callbacks_.onSchemaChange)
+                callbacks_.onSchemaChange(schema);
+        });
         schemaDropdown_->dropdownMenu()->addSeparator();
         QAction *create = schemaDropdown_->dropdownMenu()->addAction(QStringLiteral("New Schema..."));
         connect(create, &QAction::triggered, this, [this] {
