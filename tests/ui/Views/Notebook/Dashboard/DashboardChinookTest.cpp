@@ -59,11 +59,32 @@ struct PublishedChinook {
         writer->insert(connection);
     }
 
+    // The published dashboard of what is stored, in a window of its own, shown.
+    void showDashboard()
+    {
+        data = std::make_unique<NotebookDataController>(
+            notebook->id(), *container,
+            NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
+                                               .analytics = std::make_shared<SilentAnalyticsService>()});
+        data->load();
+        ASSERT_TRUE(data->isViewingPublished());
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        grid = new DashboardGridController(*data, nullptr, window.get());
+        layout->addWidget(grid);
+        window->resize(1000, 700);
+        window->show();
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<ModelContainer> container;
     std::unique_ptr<ModelContext> writer;
     std::shared_ptr<Notebook> notebook;
     std::shared_ptr<Connection> connection;
+    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<QWidget> window;
+    DashboardGridController *grid = nullptr;
 };
 
 // A published dashboard over a copy of chinook's SQLite file: a text block, a chart of invoice
@@ -237,18 +258,9 @@ TEST(DashboardChinookTest, APublishedChartItemShowsOnlyItsChartAndNothingChanges
     };
     const QStringList before = stored();
 
-    NotebookDataController data(notebook->id(), container,
-                                NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
-                                                                   .analytics = std::make_shared<SilentAnalyticsService>()});
-    data.load();
-    ASSERT_TRUE(data.isViewingPublished());
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new DashboardGridController(data, nullptr, &window);
-    layout->addWidget(grid);
-    window.resize(1000, 700);
-    window.show();
+    ASSERT_NO_FATAL_FAILURE(store.showDashboard());
+    NotebookDataController &data = *store.data;
+    DashboardGridController *grid = store.grid;
     ASSERT_TRUE(pumpUntil([&] { return grid->itemForBlock(block->id()) != nullptr; }));
     auto *item = qobject_cast<DashboardChartItem *>(grid->itemForBlock(block->id()));
     ASSERT_TRUE(item);
@@ -292,7 +304,6 @@ TEST(DashboardChinookTest, APublishedQueryItemOffersNoCellEditingAndNoRowsToAddO
 {
     PublishedChinook store;
     ASSERT_NO_FATAL_FAILURE(store.open(QStringLiteral("Chinook")));
-    ModelContainer &container = *store.container;
     ModelContext &writer = *store.writer;
     const std::shared_ptr<Notebook> &notebook = store.notebook;
     const std::shared_ptr<Connection> &connection = store.connection;
@@ -307,18 +318,9 @@ TEST(DashboardChinookTest, APublishedQueryItemOffersNoCellEditingAndNoRowsToAddO
     writer.insert(block);
     writer.save();
 
-    NotebookDataController data(notebook->id(), container,
-                                NotebookDataControllerDependencies{.viewModels = NotebookBlockViewModelFactory::standard(),
-                                                                   .analytics = std::make_shared<SilentAnalyticsService>()});
-    data.load();
-    ASSERT_TRUE(data.isViewingPublished());
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *dashboard = new DashboardGridController(data, nullptr, &window);
-    layout->addWidget(dashboard);
-    window.resize(1000, 700);
-    window.show();
+    ASSERT_NO_FATAL_FAILURE(store.showDashboard());
+    DashboardGridController *dashboard = store.grid;
+    QWidget &window = *store.window;
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(pumpUntil([&] { return dashboard->itemForBlock(block->id()) != nullptr; }));
