@@ -34,6 +34,11 @@ public:
                 loop_ = &loop;
                 started.set_value({context.executor(), self});
                 loop.exec();
+                {
+                    // A stop from now on posts to nothing: this thread's dispatcher goes with it.
+                    const std::lock_guard ending(loopMutex_);
+                    loop_ = nullptr;
+                }
                 if (last_)
                     last_();
             }
@@ -109,7 +114,12 @@ private:
             return true;
         // Read by the thread only after its loop has returned, which the quit below orders.
         last_ = std::move(last);
-        executor.post([loop = loop_] { loop->quit(); });
+        {
+            // Posted while the loop still runs, never to a thread whose loop has ended.
+            const std::lock_guard posting(loopMutex_);
+            if (loop_)
+                executor.post([loop = loop_] { loop->quit(); });
+        }
         // Without an application object the posted quit is never delivered: end the loop through
         // its thread, which is safe from any thread.
         using namespace std::chrono_literals;
@@ -153,7 +163,8 @@ private:
     std::promise<void> endedPromise_;
     std::future<void> ended_;
     std::function<void()> last_;
-    QEventLoop *loop_ = nullptr; // touched only on the actor's thread after start
+    std::mutex loopMutex_;
+    QEventLoop *loop_ = nullptr; // guarded by loopMutex_ once the loop has started
 };
 
 Actor::Actor(const QString &name) : name_(name), thread_(std::make_unique<Thread>(name))
