@@ -1,14 +1,19 @@
 #include "ui/Core/ShellFixture.h"
 
+#include "CodeEditor/CodeView.h"
+#include "CodeEditor/GutterView.h"
+#include "CodeEditor/Theme.h"
 #include "Models/Notebook.h"
 #include "Models/NotebookBlock.h"
 #include "Platform/FetchDescriptor.h"
+#include "Shared/Palette.h"
 #include "Views/Home/HomeView.h"
 #include "Views/NavigationRail/NavigationSidebarViewController.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "Views/Notebook/NotebookViewController.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -230,6 +235,63 @@ TEST_F(HomeNotebookPageTest, TwoOpensOfOneNotebookGiveOnePageWhoseEditsAreTheOnl
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.front()->title(), QStringLiteral("Churn by region"));
     EXPECT_EQ(stored.front()->descriptionText(), QStringLiteral("By region, monthly"));
+}
+
+// A query block read back from the store lays its editor out as a block made on the page: the
+// gutter is the fixed font's four widest glyphs and the text starts right of it, in either
+// appearance and again once the notebook is closed and opened afresh.
+TEST_F(HomeNotebookPageTest, AStoredQueryBlocksGutterIsANewBlocksGutter)
+{
+    const auto chinook = openChinook();
+    ASSERT_NE(chinook, nullptr);
+    {
+        ModelContext context(delegate->sharedModelContainer());
+        auto blocks = context.fetch<NotebookBlock>({.predicate = Predicate::equal(QStringLiteral("notebookId"), notebook->id())});
+        const auto query = std::find_if(blocks.begin(), blocks.end(), [](const auto &b) { return b->sortOrder() == 0; });
+        ASSERT_NE(query, blocks.end());
+        const auto &connection = chinook->connection();
+        (*query)->saveQueryBlockConfig({.connectionKeychainId = connection->keychainId(), .connectionName = connection->name(),
+                                        .databaseType = QStringLiteral("sqlite"), .databaseName = {}, .schemaName = std::nullopt,
+                                        .queryText = QStringLiteral("SELECT Name, Composer\nFROM Track\nLIMIT 5"),
+                                        .outputName = QStringLiteral("tracks"), .rowLimit = 500});
+        context.save();
+    }
+    const QFontMetricsF fixed(Theme::defaultLight().font());
+    const int standard = int(std::ceil(4 * std::max(fixed.maxWidth(), fixed.horizontalAdvance(u'0'))));
+
+    // Every editor of the page, the stored ones and the one added last, once laid out.
+    const auto expectGutters = [&](NotebookViewController *page, qsizetype editors) {
+        QList<CodeView *> views;
+        ASSERT_TRUE(test::pumpUntil([&] {
+            views = page->findChildren<CodeView *>();
+            return views.size() == editors && std::all_of(views.begin(), views.end(), [](CodeView *v) { return v->isVisible(); });
+        })) << views.size() << " editors shown";
+        QTest::qWait(100);
+        for (CodeView *view : views) {
+            SCOPED_TRACE(view->text().toStdString());
+            EXPECT_EQ(view->gutterView()->width(), standard);
+            EXPECT_EQ(view->viewport()->geometry().left(), view->contentsRect().left() + standard);
+            EXPECT_EQ(view->font().family(), Theme::defaultLight().font().family());
+        }
+    };
+
+    NotebookViewController *page = openFromHome();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return page->findChildren<CodeView *>().size() == 2; }));
+    page->dataController().addQueryBlock();
+    ASSERT_NO_FATAL_FAILURE(expectGutters(page, 3));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Palette::shared().setApplicationAppearance(dark);
+        ASSERT_NO_FATAL_FAILURE(expectGutters(page, 3));
+    }
+    Palette::shared().setApplicationAppearance(std::nullopt);
+
+    QTest::keyClick(page->window(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return livePages().empty(); }));
+    NotebookViewController *reopened = openFromHome();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectGutters(reopened, 3));
 }
 
 } // namespace
