@@ -52,7 +52,6 @@ HomeView::HomeView(HomeViewDependencies dependencies, QWidget *parent) : QWidget
     services_ = HomeServices{
         .modelContext = context,
         .analytics = dependencies_.analytics,
-        .newTab = dependencies_.newTab,
         .closeNotebookWindow = dependencies_.closeNotebookWindow,
     };
 

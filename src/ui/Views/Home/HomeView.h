@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/TabType.h"
 #include "Views/Home/WorkspaceActions.h"
 #include "Views/Home/WorkspaceItem.h"
 
@@ -17,6 +18,7 @@ class QScrollArea;
 namespace vorn {
 
 class AnalyticsClient;
+class ConnectionInstance;
 class ConnectionService;
 class ModelContainer;
 class RecentsSection;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Models/TabType.h"
-
 #include <QString>
 #include <QUuid>
 
@@ -16,7 +14,6 @@ namespace vorn {
 
 class AnalyticsService;
 class Connection;
-class ConnectionInstance;
 class ModelContext;
 class Notebook;
 
@@ -25,8 +22,7 @@ class Notebook;
 struct HomeServices {
     ModelContext *modelContext = nullptr;
     std::shared_ptr<AnalyticsService> analytics;
-    // The application shell's window operations; the registry's statics when not set.
-    std::function<void(TabType, std::shared_ptr<ConnectionInstance>)> newTab;
+    // The application shell's window operation; the registry's static when not set.
     std::function<void(const QUuid &)> closeNotebookWindow;
 };
 

@@ -78,6 +78,26 @@ protected:
         return nullptr;
     }
 
+    // The server cut off, then a table opened: the connection is marked lost and its alert dismissed.
+    static void loseOpeningATable(test::LoopbackProxy &proxy, ConnectionInstance &instance)
+    {
+    proxy.cut();
+    instance.createNewTab(QStringLiteral("track"), std::nullopt, std::nullopt, QStringLiteral("public"));
+    ASSERT_TRUE(test::pumpUntil([&] { return instance.isConnectionLost(); }, std::chrono::seconds(40)));
+    ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }));
+    QTest::keyClick(shownAlert(), Qt::Key_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+    }
+
+    // The server back, the sidebar's refresh reconnects.
+    static void reconnectBySidebarRefresh(test::LoopbackProxy &proxy, ConnectionInstance &instance, DatabaseHeader &header)
+    {
+    ASSERT_TRUE(proxy.restore());
+    EXPECT_TRUE(test::pumpUntil([&] { return header.refreshButton()->isEnabled(); }));
+    header.refreshButton()->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return instance.isReady() && !instance.isConnectionLost(); }, std::chrono::seconds(40)));
+    }
+
     QPointer<TabGroupPage> window;
 };
 
@@ -151,17 +171,9 @@ TEST_F(ConnectionLossTest, TheSidebarRefreshReconnectsALostConnection)
     auto *header = window->findChild<DatabaseHeader *>();
     ASSERT_NE(header, nullptr);
 
-    proxy.cut();
-    instance->createNewTab(QStringLiteral("track"), std::nullopt, std::nullopt, QStringLiteral("public"));
-    ASSERT_TRUE(test::pumpUntil([&] { return instance->isConnectionLost(); }, std::chrono::seconds(40)));
-    ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }));
-    QTest::keyClick(shownAlert(), Qt::Key_Escape);
-    EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(loseOpeningATable(proxy, *instance));
 
-    ASSERT_TRUE(proxy.restore());
-    EXPECT_TRUE(test::pumpUntil([&] { return header->refreshButton()->isEnabled(); }));
-    header->refreshButton()->click();
-    EXPECT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->isConnectionLost(); }, std::chrono::seconds(40)));
+    ASSERT_NO_FATAL_FAILURE(reconnectBySidebarRefresh(proxy, *instance, *header));
     EXPECT_TRUE(test::pumpUntil([&] { return status() == "Connected"; }));
     EXPECT_EQ(shownAlert(), nullptr);
 }
@@ -188,19 +200,11 @@ TEST_F(ConnectionLossTest, TheSidebarKeepsTheSchemaBesideTheDatabaseWhileTheConn
     const QString connected = pg::chinookDatabase() + QStringLiteral(" > public");
     ASSERT_TRUE(test::pumpUntil([&] { return path() == connected; })) << path().toStdString();
 
-    proxy.cut();
-    instance->createNewTab(QStringLiteral("track"), std::nullopt, std::nullopt, QStringLiteral("public"));
-    ASSERT_TRUE(test::pumpUntil([&] { return instance->isConnectionLost(); }, std::chrono::seconds(40)));
-    ASSERT_TRUE(test::pumpUntil([&] { return shownAlert() != nullptr; }));
-    QTest::keyClick(shownAlert(), Qt::Key_Escape);
-    EXPECT_TRUE(test::pumpUntil([&] { return shownAlert() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(loseOpeningATable(proxy, *instance));
     QTest::qWait(100);
     EXPECT_EQ(path(), connected) << "while lost";
 
-    ASSERT_TRUE(proxy.restore());
-    EXPECT_TRUE(test::pumpUntil([&] { return header->refreshButton()->isEnabled(); }));
-    header->refreshButton()->click();
-    EXPECT_TRUE(test::pumpUntil([&] { return instance->isReady() && !instance->isConnectionLost(); }, std::chrono::seconds(40)));
+    ASSERT_NO_FATAL_FAILURE(reconnectBySidebarRefresh(proxy, *instance, *header));
     EXPECT_TRUE(test::pumpUntil([&] { return path() == connected; })) << path().toStdString();
 }
 
