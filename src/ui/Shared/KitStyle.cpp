@@ -124,11 +124,32 @@ protected:
         menu->setProperty(typedAtProperty, clock_.elapsed());
         // No entry starts with them: the highlighted one stays.
         if (match)
-            menu->setActiveAction(match);
+            pick(menu, match);
         return true;
     }
 
 private:
+    // Highlights `match` by walking the highlight there as the arrow keys do, which scroll a cut
+    // menu only as far as the entry needs and never past either end of the list. Qt's
+    // setActiveAction centres the entry instead, and near the end of a list already scrolled to
+    // its bottom that leaves the lower half of the menu empty.
+    static void pick(QMenu *menu, QAction *match)
+    {
+        const QList<QAction *> actions = menu->actions();
+        const qsizetype target = actions.indexOf(match);
+        for (qsizetype steps = 0; steps <= actions.size() && menu->activeAction() != match; ++steps) {
+            QAction *before = menu->activeAction();
+            const qsizetype at = actions.indexOf(before);
+            QKeyEvent step(QEvent::KeyPress, at >= 0 && at > target ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &step);
+            if (menu->activeAction() == before)
+                break;
+        }
+        // An entry the arrows cannot reach.
+        if (menu->activeAction() != match)
+            menu->setActiveAction(match);
+    }
+
     MenuTypeSelect() { clock_.start(); }
 
     static constexpr const char *typedProperty = "_vorn_typedPrefix";

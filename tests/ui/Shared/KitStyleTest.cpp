@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -282,5 +283,66 @@ TEST(KitStyleTest, AMenuStaysOnTheScreenAndTypingPicksTheEntryStartingSo)
         EXPECT_TRUE(menu.rect().contains(menu.actionGeometry(menu.activeAction())));
         QTest::keyClick(&menu, Qt::Key_Return);
         EXPECT_EQ(chosen, c.chosen);
+    }
+}
+
+// Typing in a menu far taller than the screen (a column menu of 80 columns) scrolls the entry it
+// picks into view and never past the list's ends: picking one of the last entries, then the last
+// one, leaves the last entry at the menu's bottom with no empty room below it, as the wheel does;
+// picking the first one again afterwards leaves none above it.
+TEST(KitStyleTest, TypingInALongMenuScrollsThePickedEntryIntoViewAndStopsAtTheEnds)
+{
+    QStringList columns;
+    for (int i = 0; i < 80; ++i)
+        columns << QStringLiteral("column_%1").arg(i, 2, 10, QLatin1Char('0'));
+    struct Case {
+        const char *what;
+        QStringList typed;
+        QString picked;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {"one of the last, then the last", {"column_7", "9"}, "column_79", true},
+        {"the last at once", {"column_79"}, "column_79", true},
+        {"one near the end", {"column_76"}, "column_76", false},
+        {"the last, then after a pause the first", {"column_79", "", "column_00"}, "column_00", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KitStyle style;
+        QMenu menu;
+        menu.setStyle(&style);
+        for (const QString &title : columns)
+            menu.addAction(title);
+        menu.popup(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_LT(menu.height(), menu.sizeHint().height()) << "the menu must be cut by the screen";
+        for (const QString &letters : c.typed) {
+            // An empty step is a pause long enough to start a new prefix.
+            if (letters.isEmpty())
+                QTest::qWait(1100);
+            QTest::keyClicks(&menu, letters);
+        }
+        ASSERT_TRUE(menu.activeAction());
+        EXPECT_EQ(menu.activeAction()->text(), c.picked);
+        const QRect inside = menu.rect();
+        EXPECT_TRUE(inside.contains(menu.actionGeometry(menu.activeAction())));
+        // The list's ends stay at the menu's edges: the last entry never above the bottom's
+        // margin, the first never below the top's.
+        const QList<QAction *> actions = menu.actions();
+        const QRect first = menu.actionGeometry(actions.first());
+        const QRect last = menu.actionGeometry(actions.last());
+        const int rowHeight = last.height();
+        EXPECT_LE(first.top(), rowHeight) << "room above the first entry";
+        EXPECT_GE(last.bottom(), inside.bottom() - rowHeight) << "room below the last entry";
+        if (c.atEnd)
+            EXPECT_LE(last.bottom(), inside.bottom());
+        // The wheel can take the list no further than typing did.
+        if (c.atEnd) {
+            QWheelEvent wheel(QPointF(inside.center()), menu.mapToGlobal(QPointF(inside.center())), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&menu, &wheel);
+            EXPECT_EQ(menu.actionGeometry(actions.last()), last);
+        }
     }
 }
