@@ -121,10 +121,14 @@ void prepareAlertLook(QMessageBox *alert)
             .arg(css(standard.color(QPalette::Button)), css(colors.color(NamedColor::label)),
                  css(colors.color(NamedColor::separator)), css(colors.color(NamedColor::quaternaryLabel)),
                  css(Color::primaryButton(dark)), css(Qt::white), css(Color::primaryButton(dark).darker(115))));
-    // The alert lets a button shrink to a minimum of its own, narrower than these padded titles:
-    // each keeps room for its whole title.
-    for (QAbstractButton *button : alert->buttons())
+    // A desktop whose theme gives dialog buttons icons (Qt's own for X11 and GNOME's do) has Qt
+    // put its stock image in every ready-made button ("OK", "Yes"); the program's buttons are
+    // titles alone. The alert lets a button shrink to a minimum of its own, narrower than these
+    // padded titles: each keeps room for its whole title.
+    for (QAbstractButton *button : alert->buttons()) {
+        button->setIcon(QIcon());
         button->setMinimumWidth(std::max(button->minimumWidth(), button->sizeHint().width()));
+    }
 }
 
 void prepareAlert(QMessageBox *alert)

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QPushButton>
 #include <QTest>
 
@@ -180,6 +182,61 @@ TEST(AlertLookTest, AnAlertHasTheProgramsImageTextAndButtonsInBothAppearances)
                                    Palette::widgetPalette(dark).color(QPalette::Button), 6));
             ASSERT_TRUE(closed(alert));
         }
+    }
+}
+
+// Stands in for a desktop's theme that gives dialog buttons icons, as Qt's own for X11 and GNOME's
+// do, over the application's style for as long as it lives.
+class DesktopWithButtonIcons {
+public:
+    DesktopWithButtonIcons() : previous_(QApplication::style())
+    {
+        // Kept whole, not deleted by the application as it takes the stand-in.
+        previous_->setParent(nullptr);
+        QApplication::setStyle(new Style(QStyleFactory::create(previous_->name())));
+    }
+    // The style that was the application's becomes it again; the application deletes the stand-in.
+    ~DesktopWithButtonIcons() { QApplication::setStyle(previous_); }
+
+private:
+    class Style final : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                      QStyleHintReturn *returnData) const override
+        {
+            if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        }
+    };
+    QStyle *previous_;
+};
+
+// A ready-made alert (the update check's "up to date", a question with Yes and No) shows its
+// standard buttons as titles alone, without the stock images such a desktop gives them.
+TEST(AlertLookTest, StandardButtonsCarryNoStockIcon)
+{
+    DesktopWithButtonIcons desktop;
+    AlertHost window;
+    ASSERT_TRUE(window.exposed());
+    const struct {
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    } cases[] = {
+        {QMessageBox::Information, QMessageBox::Ok},
+        {QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},
+    };
+    for (const auto &c : cases) {
+        QPointer<QMessageBox> alert = new QMessageBox(c.icon, QStringLiteral("Check for Updates"),
+                                                      QStringLiteral("Vorn is up to date."), c.buttons, &window);
+        ASSERT_FALSE(alert->buttons().first()->icon().isNull()) << "the desktop stand-in gives buttons icons";
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+        ASSERT_TRUE(test::pumpUntil([&] { return alert && alert->isVisible(); }));
+        for (QAbstractButton *button : alert->buttons())
+            EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString() << " carries an icon";
+        ASSERT_TRUE(closed(alert));
     }
 }
 
