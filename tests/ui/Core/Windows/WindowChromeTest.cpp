@@ -14,6 +14,10 @@
 #include "Shared/Palette.h"
 #include "Utilities/NotificationNames.h"
 #include "Views/Documents/EmptyState/EmptyStateViewController.h"
+#include "Views/Documents/TabBar/NonDraggingScrollView.h"
+#include "Views/Documents/TabBar/TabBarButton.h"
+#include "Views/Documents/TabBar/TabBarView.h"
+#include "Views/Documents/TabBar/TabButtonView.h"
 #include "Views/Settings/SettingsWindowController.h"
 
 #include <QApplication>
@@ -463,4 +467,44 @@ TEST_F(WindowChromeTest, TheSidebarsDividerTakesADragInTheWindow)
         QTest::mouseMove(surface, start + QPoint(dx, 0));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, start + QPoint(100, 0));
     EXPECT_NEAR(split->sidebar()->width(), before + 100, 1);
+}
+
+// A connection window of its first size, 1200 wide beside the sidebar, holds four query tabs
+// whole: every tab's icon shows in the row, right of previous and next, and the new one, selected,
+// shows whole; the row does not scroll the first tab's icon under the arrows.
+TEST_F(WindowChromeTest, AWindowOfTheFirstSizeShowsFourTabsWithTheirIconsBesideTheArrows)
+{
+    const auto instance = openChinook();
+    auto *controller = WindowController::newTab(TabType::connection(instance->id()), instance);
+    QWidget *group = controller->loadedWindow()->group();
+    group->resize(1200, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    auto *split = controller->contentViewController()->splitViewController();
+    ASSERT_TRUE(test::pumpUntil([&] { return !split->isAnimating(); }));
+    for (int i = 0; i < 4; ++i)
+        instance->createSQLEditorTab(std::nullopt);
+    // The strip replaces the empty state once the first tab is there.
+    TabBarView *strip = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        strip = group->findChild<TabBarView *>();
+        return strip && strip->tabViewCount() == 4;
+    }));
+    // The selected tab's scroll into view takes a fifth of a second.
+    QTest::qWait(300);
+    ASSERT_EQ(group->width(), 1200);
+
+    const QRect row(strip->scrollView()->viewport()->mapTo(strip, QPoint()), strip->scrollView()->viewport()->size());
+    const int arrowsEnd = strip->nextButton()->geometry().right();
+    for (const auto &tab : instance->tabs()) {
+        SCOPED_TRACE(tab->name().toStdString());
+        TabButtonView *face = strip->tabButton(tab->id());
+        ASSERT_NE(face, nullptr);
+        const QRect drawn = face->iconRect().toAlignedRect();
+        const QRect icon(face->mapTo(strip, drawn.topLeft()), drawn.size());
+        EXPECT_GT(icon.left(), arrowsEnd) << "the icon lies under the arrows, at " << icon.left();
+        EXPECT_TRUE(row.contains(icon)) << "the icon is cut by the row, at " << icon.left();
+    }
+    const QRect selected(strip->tabView(instance->selectedTab()->id())->mapTo(strip, QPoint()),
+                         strip->tabView(instance->selectedTab()->id())->size());
+    EXPECT_TRUE(row.contains(selected)) << "the selected tab is cut";
 }

@@ -311,7 +311,8 @@ void DraggableTabWidget::moveDragWindow(double x)
         return;
     const double minX = area->geometry().left();
     const double maxX = area->geometry().right() + 1;
-    const double left = std::max(minX, std::min(maxX - 182, x - dragOffsetX_));
+    // The snapshot carries 10 of flare on either side of the face.
+    const double left = std::max(minX, std::min(maxX - (dragWindow_->width() - 20), x - dragOffsetX_));
     dragWindow_->move(int(std::lround(left)), dragWindow_->y());
 }
 
@@ -366,6 +367,9 @@ void DraggableTabWidget::moveEvent(QMoveEvent *event)
 void DraggableTabWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The face fills the tab, which narrows and widens with the row.
+    if (hostedView)
+        hostedView->resize(size());
     updateStoredFrame();
 }
 

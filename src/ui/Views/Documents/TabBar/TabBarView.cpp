@@ -33,7 +33,19 @@ namespace vorn {
 
 namespace {
 
-constexpr int slotWidth = TabBarView::tabWidth + TabBarView::tabSpacing;
+// The row's own room: 6 before the first tab and 6 after the last, whose slot has no spacing.
+constexpr int rowPadding = 6 + 6 - TabBarView::tabSpacing;
+// Room for "+" after the last tab while it follows the tabs.
+constexpr int inlineNewTabRoom = 48;
+
+// The widest each of `count` tabs may be for all to fit `room`, between the floor and a full tab.
+int fittedTabWidth(int room, int count)
+{
+    if (count <= 0 || room <= 0)
+        return TabBarView::tabWidth;
+    return std::clamp((room - rowPadding) / count - TabBarView::tabSpacing, TabBarView::minimumTabWidth,
+                      TabBarView::tabWidth);
+}
 
 KeyboardShortcut shortcutOf(std::initializer_list<KeyboardModifier> modifiers, QString key)
 {
@@ -423,7 +435,7 @@ bool TabBarView::shouldCollapseTab(int index) const
 
 int TabBarView::gapWidth(int draggedIndex) const
 {
-    return draggedIndex == tabCount() - 1 ? tabWidth : slotWidth;
+    return draggedIndex == tabCount() - 1 ? shownTabWidth_ : shownTabWidth_ + tabSpacing;
 }
 
 int TabBarView::gapBefore(int index) const
@@ -455,6 +467,9 @@ void TabBarView::layoutTabs(bool animated)
         return;
     }
     const int y = std::max(0, rowHeight - tabHeight);
+    const int viewportWidth = scrollView_->viewport()->width();
+    shownTabWidth_ = fittedTabWidth(viewportWidth - (isScrollable_ ? 0 : inlineNewTabRoom), int(tabs.size()));
+    const int slotWidth = shownTabWidth_ + tabSpacing;
     int x = 6;
     const int last = int(tabs.size()) - 1;
     for (int i = 0; i < tabs.size(); ++i) {
@@ -462,21 +477,21 @@ void TabBarView::layoutTabs(bool animated)
         if (!view)
             continue;
         x += gapBefore(i);
-        const QRect frame(x, y, tabWidth, tabHeight);
+        const QRect frame(x, y, shownTabWidth_, tabHeight);
         if (shouldCollapseTab(i)) {
             view->setAlpha(0);
         } else {
             const bool dragged = draggedIndex_ && i == *draggedIndex_;
             view->moveTo(frame, animated && !dragged);
             view->setAlpha(dragged ? 0 : 1);
-            x += i == last ? tabWidth : slotWidth;
+            x += i == last ? shownTabWidth_ : slotWidth;
         }
         x += gapAfter(i);
     }
     newTabInlineConstant_ = x + newTabButtonGap;
     if (!isScrollable_)
-        x += 48;
-    const QSize size(std::max(scrollView_->viewport()->width(), x + 6), rowHeight);
+        x += inlineNewTabRoom;
+    const QSize size(std::max(viewportWidth, x + 6), rowHeight);
     if (tabsContainer_->size() != size)
         tabsContainer_->resize(size);
     layoutButtons();
@@ -489,7 +504,11 @@ void TabBarView::updateScrollability()
     if (width <= 0)
         return;
     const bool was = isScrollable_;
-    isScrollable_ = width < tabsContainer_->width();
+    // Wider than the scroller even with every tab at the floor and "+" after the last. Judged on
+    // that row rather than the container as last laid out, which narrowed tabs may just fit in
+    // either state.
+    const int count = tabCount();
+    isScrollable_ = count > 0 && width < count * (minimumTabWidth + tabSpacing) + rowPadding + inlineNewTabRoom;
     newTabButton_->show();
     if (isScrollable_) {
         if (newTabInline_) {

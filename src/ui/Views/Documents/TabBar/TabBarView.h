@@ -29,12 +29,17 @@ class TabButtonView;
 
 // The row of a connection window's document tabs: previous and next, the scrolling tabs placed
 // by computed frames, "+" after the last tab or pinned at the right end once the row overflows,
-// and the row-details toggle. It never owns tabs: it follows the instance's tabs and selection
-// and sends every action back to the instance. Main thread only.
+// and the row-details toggle. Tabs are a full tab wide where the row holds them; where it does
+// not, they narrow to share it, down to a floor, and only past that does the row scroll, so a row
+// a little too long is not scrolled to cut its first tab under previous and next. It never owns
+// tabs: it follows the instance's tabs and selection and sends every action back to the
+// instance. Main thread only.
 class TabBarView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int tabWidth = 182;
+    // The narrowest a tab gets before the row scrolls: its icon and a title such as "Query Editor".
+    static constexpr int minimumTabWidth = 140;
     static constexpr int tabHeight = 38;
     static constexpr int tabSpacing = 4;
     static constexpr int navButtonSize = 26;
@@ -65,6 +70,7 @@ public:
     bool isNewTabPinned() const { return !newTabInline_; }
     int scrollViewTrailingInset() const { return scrollTrailingInset_; }
     int leadingInset() const { return leadingInset_; }
+    int shownTabWidth() const { return shownTabWidth_; }
     const TabFrames &tabFrames() const { return *frames_; }
     NonDraggingScrollView *scrollView() const { return scrollView_; }
     NonDraggingView *tabsContainer() const { return tabsContainer_; }
@@ -125,6 +131,7 @@ private:
     int newTabInlineConstant_ = 0;
     int scrollTrailingInset_ = 4;
     int leadingInset_ = 8;
+    int shownTabWidth_ = tabWidth;
     bool isLayoutingTabs_ = false;
     bool syncPending_ = false;
     QVariantAnimation leadingAnimation_;

@@ -168,10 +168,10 @@ void TabButtonView::paintEvent(QPaintEvent *)
         painter.setOpacity(1);
     }
     const double centreY = height() / 2.0 - 2;
-    const QRectF iconRect(leading, centreY - iconSize / 2, iconSize, iconSize);
-    drawSymbol(painter, iconRect.adjusted(3, 3, -3, -3), iconName_, palette.color(NamedColor::secondaryLabel));
+    const QRectF icon = iconRect();
+    drawSymbol(painter, icon.adjusted(3, 3, -3, -3), iconName_, palette.color(NamedColor::secondaryLabel));
 
-    const double titleX = iconRect.right() + 8;
+    const double titleX = icon.right() + 8;
     const QFontMetricsF metrics(titleFont());
     const QFontMetricsF markMetrics(markFont());
     const double markWidth = deviationShown_ ? markMetrics.horizontalAdvance(QLatin1Char('*')) + 1 : 0;
@@ -187,6 +187,11 @@ void TabButtonView::paintEvent(QPaintEvent *)
                                 markMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("*"));
     }
+}
+
+QRectF TabButtonView::iconRect() const
+{
+    return QRectF(leading, height() / 2.0 - 2 - iconSize / 2, iconSize, iconSize);
 }
 
 QString TabButtonView::drawnTitle() const

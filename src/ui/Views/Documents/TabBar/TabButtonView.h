@@ -57,6 +57,8 @@ public:
     QString drawnTitle() const;
     bool isDeviationShown() const { return deviationShown_; }
     QString iconName() const { return iconName_; }
+    // Where the icon is drawn, in the face's coordinates.
+    QRectF iconRect() const;
     TabCloseButton *closeButton() const { return closeButton_; }
     // How many times the face redrew its content from the tab.
     int visualsRefreshCount() const { return visualsRefreshCount_; }
