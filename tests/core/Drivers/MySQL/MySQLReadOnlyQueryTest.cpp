@@ -296,7 +296,8 @@ TEST_F(MySQLReadOnlyQueryTest, TextsAreCheckedAsTheServerReadsTheirDashesNamesAn
         Harm harm;
     };
     QList<Case> cases;
-    const QString lock = QStringLiteral(", GET_LOCK('vorn_ro', 0) AS l");
+    // A lock of this test's own: the other tests run at the same time on the same server.
+    const QString lock = QStringLiteral(", GET_LOCK('vorn_lexer', 0) AS l");
     // "--" before a character from U+0080 up is two minus signs, and the character starts a name.
     for (const char16_t code : {u'\u0080', u'\u0085', u'\u009f', u'\u00a0', u'\u1680', u'\u2000', u'\u2007', u'\u200b',
                                 u'\u2028', u'\u2029', u'\u202f', u'\u205f', u'\u3000', u'\ufeff'}) {
@@ -326,11 +327,11 @@ TEST_F(MySQLReadOnlyQueryTest, TextsAreCheckedAsTheServerReadsTheirDashesNamesAn
                              "/*M!" + below,      QStringLiteral("/*M!50700"), QStringLiteral("/*M!99999"),
                              QStringLiteral("/*!50699"), QStringLiteral("/*!40101"), QStringLiteral("/*!"),
                              QStringLiteral("/*M!"), QStringLiteral("/*!00000"), "/*!" + at + " /* nested */"};
-    const QStringList hidden = {QStringLiteral("SELECT 1 AS v %1 ' */, GET_LOCK('vorn_ro', 0) AS l -- '"),
-                                QStringLiteral("SELECT 1 AS v %1 ` */, GET_LOCK('vorn_ro', 0) AS l -- `"),
-                                QStringLiteral("SELECT 1 AS v %1 \" */, GET_LOCK('vorn_ro', 0) AS l -- \""),
-                                QStringLiteral("SELECT 1 AS v %1 # */, GET_LOCK('vorn_ro', 0) AS l"),
-                                QStringLiteral("SELECT 1 AS v %1 -- */, GET_LOCK('vorn_ro', 0) AS l")};
+    const QStringList hidden = {QStringLiteral("SELECT 1 AS v %1 ' */, GET_LOCK('vorn_lexer', 0) AS l -- '"),
+                                QStringLiteral("SELECT 1 AS v %1 ` */, GET_LOCK('vorn_lexer', 0) AS l -- `"),
+                                QStringLiteral("SELECT 1 AS v %1 \" */, GET_LOCK('vorn_lexer', 0) AS l -- \""),
+                                QStringLiteral("SELECT 1 AS v %1 # */, GET_LOCK('vorn_lexer', 0) AS l"),
+                                QStringLiteral("SELECT 1 AS v %1 -- */, GET_LOCK('vorn_lexer', 0) AS l")};
     // The same marks where the comment runs: its quotes and comments are the code's.
     const QStringList inside = {QStringLiteral("SELECT 1 %1 ' */, RELEASE_ALL_LOCKS() AS l -- ' */"),
                                 QStringLiteral("SELECT 1 %1 ` */, RELEASE_ALL_LOCKS() AS l -- ` */"),
@@ -355,7 +356,7 @@ TEST_F(MySQLReadOnlyQueryTest, TextsAreCheckedAsTheServerReadsTheirDashesNamesAn
     // The state a harmful text leaves, read on the driver's own session.
     const auto sessionState = [&] {
         const auto state = test::wait(driver.executeRawQuery(
-            QStringLiteral("SELECT IS_USED_LOCK('vorn_ro') = CONNECTION_ID() AS l, @x AS x, LAST_INSERT_ID() AS id"),
+            QStringLiteral("SELECT IS_USED_LOCK('vorn_lexer') = CONNECTION_ID() AS l, @x AS x, LAST_INSERT_ID() AS id"),
             std::nullopt));
         return QStringList{my::cell(state[0], 0, QStringLiteral("l")), my::cell(state[0], 0, QStringLiteral("x")),
                            my::cell(state[0], 0, QStringLiteral("id"))}
@@ -382,7 +383,13 @@ TEST_F(MySQLReadOnlyQueryTest, TextsAreCheckedAsTheServerReadsTheirDashesNamesAn
     for (const auto &[text, harm] : cases) {
         const std::string shown = text.toStdString();
         // The query tab runs it as typed, as the server reads it.
-        const QList<QueryResult> typed = test::wait(driver.executeRawQuery(text, std::nullopt));
+        QList<QueryResult> typed;
+        try {
+            typed = test::wait(driver.executeRawQuery(text, std::nullopt));
+        } catch (const DatabaseError &error) {
+            ADD_FAILURE() << shown << ": " << error.message().toStdString();
+            continue;
+        }
         ASSERT_EQ(typed.size(), 1) << shown;
         const std::string expected = std::string(harm == Harm::lock ? "1" : "<none>") + (harm == Harm::variable ? " 5" : " <none>")
                                      + (harm == Harm::lastInsertID ? " 99" : " 0");
