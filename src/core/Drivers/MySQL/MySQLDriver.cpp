@@ -77,12 +77,15 @@ const QString pageCannotBeChecked = QStringLiteral("The page query cannot be che
 void refuseWhatAReadMayNotDo(const QString &text, const MySQLServerKind &server, const QString &uncheckedRefusal,
                              const QString &sessionRefusal, std::optional<QString> statement)
 {
-    if (const auto unclear = mysqlUnclearReading(text, server))
-        throw DatabaseError::operationFailed(uncheckedRefusal + *unclear, std::nullopt, std::nullopt, std::nullopt, statement);
-    if (const auto change = mysqlSessionChange(text, server))
-        throw DatabaseError::operationFailed(sessionRefusal + *change, std::nullopt, std::nullopt, std::nullopt, statement);
-    if (const auto name = mysqlOutsideCall(text, server))
-        throw RefusedReadCall::error(*name, std::move(statement));
+    const MySQLReadFindings findings = mysqlReadFindings(text, server);
+    if (findings.unclearReading)
+        throw DatabaseError::operationFailed(uncheckedRefusal + *findings.unclearReading, std::nullopt, std::nullopt,
+                                             std::nullopt, statement);
+    if (findings.sessionChange)
+        throw DatabaseError::operationFailed(sessionRefusal + *findings.sessionChange, std::nullopt, std::nullopt,
+                                             std::nullopt, statement);
+    if (findings.outsideCall)
+        throw RefusedReadCall::error(*findings.outsideCall, std::move(statement));
 }
 
 // How the connection's server reads version comments, asked of the server itself once per

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace vorn {
 
@@ -79,7 +80,7 @@ qsizetype blockCommentEnd(const QString &text, qsizetype at, int nesting)
 {
     const qsizetype size = text.size();
     if (nesting == 0) {
-        const qsizetype end = text.indexOf(QLatin1String("*/"), at);
+        const qsizetype end = text.indexOf(QStringView(u"*/"), at);
         return end < 0 ? size : end + 2;
     }
     while (at < size) {
@@ -189,39 +190,54 @@ bool isWordCharacter(QChar c)
 
 // The name a quoted stretch holds when it is a plain word ("`LOAD_FILE`" calls the built-in as
 // the bare word does); empty otherwise.
-QString quotedWord(const QString &text, qsizetype at, qsizetype end)
+QStringView quotedWord(const QString &text, qsizetype at, qsizetype end)
 {
     // A doubled quote inside is no word character either.
     if (end - at < 3 || text[end - 1] != text[at])
-        return QString();
-    const QString name = text.mid(at + 1, end - at - 2);
-    return std::all_of(name.cbegin(), name.cend(), isWordCharacter) ? name : QString();
+        return {};
+    const QStringView name = QStringView(text).sliced(at + 1, end - at - 2);
+    return std::all_of(name.cbegin(), name.cend(), isWordCharacter) ? name : QStringView();
 }
 
 // The code of `text` as the server would read it under one way of quoting: every string
 // becomes one placeholder word, a name quoted as a plain word that word, every comment a blank,
-// a version comment's markers blanks.
-QString codeOf(const QString &text, const MySQLServerKind &server, Quoting quoting)
-{
+// a version comment's markers blanks; with the first version comment the server may read
+// either way.
+struct Reading {
     QString code;
-    code.reserve(text.size() + 16);
+    std::optional<QString> unclearOpening;
+};
+
+Reading readingOf(const QString &text, const MySQLServerKind &server, Quoting quoting)
+{
+    Reading reading;
+    // No span grows by more than two characters, and each holds one at least.
+    reading.code.resize(text.size() * 3);
+    QChar *out = reading.code.data();
+    const auto put = [&](QStringView piece) {
+        std::copy(piece.begin(), piece.end(), out);
+        out += piece.size();
+    };
     lex(text, server, quoting, [&](Span kind, qsizetype begin, qsizetype end) {
         if (kind == Span::code) {
-            code += QStringView(text).sliced(begin, end - begin);
+            put(QStringView(text).sliced(begin, end - begin));
         } else if (kind == Span::quoted) {
             const QChar quote = text[begin];
             // Without backslashes a double-quoted stretch may be a name (ANSI_QUOTES).
             const bool name = quote == u'`' || (quote == u'"' && !quoting.backslashInDoubleQuotes);
-            const QString word = name ? quotedWord(text, begin, end) : QString();
-            code += u' ';
-            code += word.isEmpty() ? QStringLiteral("0") : word;
-            code += u' ';
+            const QStringView word = name ? quotedWord(text, begin, end) : QStringView();
+            *out++ = u' ';
+            put(word.isEmpty() ? QStringView(u"0") : word);
+            *out++ = u' ';
         } else {
-            code += u' ';
+            if (kind == Span::unclearOpening && !reading.unclearOpening)
+                reading.unclearOpening = text.mid(begin, end - begin);
+            *out++ = u' ';
         }
         return true;
     });
-    return code;
+    reading.code.truncate(out - reading.code.data());
+    return reading;
 }
 
 qsizetype pastBlanks(const QString &code, qsizetype at)
@@ -231,14 +247,55 @@ qsizetype pastBlanks(const QString &code, qsizetype at)
     return at;
 }
 
-// The first call in `code` for which `judge` (the upper-cased name and the place of its
-// opening parenthesis) has an answer: a word followed by "(", whatever stands before it, so
-// that a qualified name ("mariadb_schema.LOAD_FILE") counts as well.
-template<typename Judge>
-std::optional<QString> firstCall(const QString &code, Judge judge)
+// Named locks, and the locking service's, are held until the session releases them.
+const QStringList &lockFunctions()
 {
+    static const QStringList names{QStringLiteral("GET_LOCK"), QStringLiteral("RELEASE_LOCK"),
+                                   QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("SERVICE_GET_READ_LOCKS"),
+                                   QStringLiteral("SERVICE_GET_WRITE_LOCKS"), QStringLiteral("SERVICE_RELEASE_LOCKS")};
+    return names;
+}
+
+// LOAD_FILE reads a file of the server's host. The rest are MySQL's families that change
+// replication, server-wide tokens or the keyring, or read and set the audit log.
+const QStringList &outsideFamilies()
+{
+    static const QStringList families{QStringLiteral("GROUP_REPLICATION_"), QStringLiteral("ASYNCHRONOUS_CONNECTION_FAILOVER_"),
+                                      QStringLiteral("VERSION_TOKENS_"), QStringLiteral("KEYRING_KEY_"),
+                                      QStringLiteral("AUDIT_LOG_")};
+    return families;
+}
+
+// Whether a name beginning with `c` may be one of those judged below: most calls are not, and
+// are passed over without being copied.
+bool mayBeJudged(QChar c)
+{
+    static const QString initials = [] {
+        QString letters = QStringLiteral("LL"); // LAST_INSERT_ID, LOAD_FILE
+        for (const QStringList *names : {&lockFunctions(), &outsideFamilies()})
+            for (const QString &name : *names)
+                letters += name.front();
+        return letters;
+    }();
+    return c.unicode() < 0x80 && initials.contains(c.toUpper());
+}
+
+// What one reading's code does that a read may not: the first call of each kind.
+struct Calls {
+    std::optional<QString> sessionChange;
+    std::optional<QString> outsideCall;
+};
+
+// Judges every call in `code`: a word followed by "(", whatever stands before it, so that a
+// qualified name ("mariadb_schema.LOAD_FILE") counts as well.
+Calls callsIn(const QString &code)
+{
+    Calls calls;
+    if (code.contains(QStringView(u":=")))
+        calls.sessionChange = QStringLiteral("it assigns a user variable");
+    const QStringList &families = outsideFamilies();
     const qsizetype size = code.size();
-    for (qsizetype i = 0; i < size;) {
+    for (qsizetype i = 0; i < size && !(calls.sessionChange && calls.outsideCall);) {
         if (!isWordCharacter(code[i])) {
             ++i;
             continue;
@@ -246,65 +303,39 @@ std::optional<QString> firstCall(const QString &code, Judge judge)
         qsizetype end = i;
         while (end < size && isWordCharacter(code[end]))
             ++end;
-        const QString word = code.mid(i, end - i).toUpper();
+        const qsizetype begin = i;
         i = end;
         const qsizetype open = pastBlanks(code, end);
-        if (open >= size || code[open] != u'(')
+        if (open >= size || code[open] != u'(' || !mayBeJudged(code[begin]))
             continue;
-        if (auto answer = judge(word, open))
-            return answer;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> sessionChangeInCode(const QString &code)
-{
-    if (code.contains(QLatin1String(":=")))
-        return QStringLiteral("it assigns a user variable");
-    // Named locks, and the locking service's, are held until the session releases them.
-    static const QStringList locks{QStringLiteral("GET_LOCK"), QStringLiteral("RELEASE_LOCK"),
-                                   QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("SERVICE_GET_READ_LOCKS"),
-                                   QStringLiteral("SERVICE_GET_WRITE_LOCKS"), QStringLiteral("SERVICE_RELEASE_LOCKS")};
-    return firstCall(code, [&](const QString &word, qsizetype open) -> std::optional<QString> {
-        if (locks.contains(word))
-            return QStringLiteral("it calls ") + word;
-        // Without an argument it only reads.
-        if (word == QLatin1String("LAST_INSERT_ID")) {
-            const qsizetype argument = pastBlanks(code, open + 1);
-            if (argument < code.size() && code[argument] != u')')
-                return QStringLiteral("it sets LAST_INSERT_ID");
+        const QString word = code.mid(begin, end - begin).toUpper();
+        if (!calls.sessionChange) {
+            if (lockFunctions().contains(word)) {
+                calls.sessionChange = QStringLiteral("it calls ") + word;
+            } else if (word == QLatin1String("LAST_INSERT_ID")) {
+                // Without an argument it only reads.
+                const qsizetype argument = pastBlanks(code, open + 1);
+                if (argument < size && code[argument] != u')')
+                    calls.sessionChange = QStringLiteral("it sets LAST_INSERT_ID");
+            }
         }
-        return std::nullopt;
-    });
-}
-
-std::optional<QString> outsideCallInCode(const QString &code)
-{
-    // LOAD_FILE reads a file of the server's host. The rest are MySQL's families that change
-    // replication, server-wide tokens or the keyring, or read and set the audit log.
-    static const QStringList families{QStringLiteral("GROUP_REPLICATION_"), QStringLiteral("ASYNCHRONOUS_CONNECTION_FAILOVER_"),
-                                      QStringLiteral("VERSION_TOKENS_"), QStringLiteral("KEYRING_KEY_"),
-                                      QStringLiteral("AUDIT_LOG_")};
-    return firstCall(code, [&](const QString &word, qsizetype) -> std::optional<QString> {
-        if (word == QLatin1String("LOAD_FILE")
-            || std::any_of(families.cbegin(), families.cend(), [&](const QString &family) { return word.startsWith(family); }))
-            return word;
-        return std::nullopt;
-    });
+        if (!calls.outsideCall
+            && (word == QLatin1String("LOAD_FILE")
+                || std::any_of(families.cbegin(), families.cend(), [&](const QString &family) { return word.startsWith(family); })))
+            calls.outsideCall = word;
+    }
+    return calls;
 }
 
 // Every way the session may read `text`'s quotes: its sql_mode decides, and a text can change it
 // for itself (SET STATEMENT ... FOR).
 constexpr std::array<Quoting, 3> quotings{{{true, true}, {true, false}, {false, false}}};
 
-// The first answer of `inCode` under any reading of `text`'s quotes.
-std::optional<QString> inAnyReading(const QString &text, const MySQLServerKind &server,
-                                    std::optional<QString> (*inCode)(const QString &))
+// The ways of quoting that may read `text` apart: without a backslash only ANSI_QUOTES tells
+// them apart.
+std::span<const Quoting> quotingsOf(const QString &text)
 {
-    for (const Quoting &quoting : quotings)
-        if (auto answer = inCode(codeOf(text, server, quoting)))
-            return answer;
-    return std::nullopt;
+    return std::span(quotings).first(text.contains(u'\\') ? 3 : 2);
 }
 
 QStringView trimmedOfBlanks(QStringView text)
@@ -375,29 +406,47 @@ QStringView mysqlTrimmed(QStringView text)
     return trimmedOfBlanks(text);
 }
 
+MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server)
+{
+    const std::span<const Quoting> ways = quotingsOf(text);
+    std::array<Reading, quotings.size()> readings;
+    for (size_t i = 0; i < ways.size(); ++i)
+        readings[i] = readingOf(text, server, ways[i]);
+    const auto first = [&](const auto &find) -> std::optional<QString> {
+        for (size_t i = 0; i < ways.size(); ++i)
+            if (auto answer = find(readings[i]))
+                return answer;
+        return std::nullopt;
+    };
+    MySQLReadFindings findings;
+    findings.unclearReading = first([](const Reading &reading) -> std::optional<QString> {
+        if (!reading.unclearOpening)
+            return std::nullopt;
+        return QStringLiteral("it is unclear how this server reads ") + *reading.unclearOpening;
+    });
+    std::array<Calls, quotings.size()> calls;
+    for (size_t i = 0; i < ways.size(); ++i)
+        calls[i] = callsIn(readings[i].code);
+    for (size_t i = 0; i < ways.size() && !findings.sessionChange; ++i)
+        findings.sessionChange = calls[i].sessionChange;
+    for (size_t i = 0; i < ways.size() && !findings.outsideCall; ++i)
+        findings.outsideCall = calls[i].outsideCall;
+    return findings;
+}
+
 std::optional<QString> mysqlUnclearReading(const QString &text, const MySQLServerKind &server)
 {
-    for (const Quoting &quoting : quotings) {
-        std::optional<QString> opening;
-        lex(text, server, quoting, [&](Span kind, qsizetype begin, qsizetype end) {
-            if (kind == Span::unclearOpening)
-                opening = text.mid(begin, end - begin);
-            return !opening;
-        });
-        if (opening)
-            return QStringLiteral("it is unclear how this server reads ") + *opening;
-    }
-    return std::nullopt;
+    return mysqlReadFindings(text, server).unclearReading;
 }
 
 std::optional<QString> mysqlSessionChange(const QString &text, const MySQLServerKind &server)
 {
-    return inAnyReading(text, server, sessionChangeInCode);
+    return mysqlReadFindings(text, server).sessionChange;
 }
 
 std::optional<QString> mysqlOutsideCall(const QString &text, const MySQLServerKind &server)
 {
-    return inAnyReading(text, server, outsideCallInCode);
+    return mysqlReadFindings(text, server).outsideCall;
 }
 
 } // namespace vorn

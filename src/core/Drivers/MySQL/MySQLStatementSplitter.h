@@ -44,6 +44,14 @@ QList<qsizetype> mysqlStatementEnds(const QString &text, const MySQLServerKind &
 // `text` without the ASCII blanks at its ends, the only blanks the server skips.
 QStringView mysqlTrimmed(QStringView text);
 
+// What the read-only paths refuse `text` for, as the functions below find it, read once.
+struct MySQLReadFindings {
+    std::optional<QString> unclearReading;
+    std::optional<QString> sessionChange;
+    std::optional<QString> outsideCall;
+};
+MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server);
+
 // The first version comment of `text` that `server` may read either way, as the end of a
 // sentence ("it is unclear how this server reads /*!123456"); none when there is none. A check
 // of such a text would be a guess.
