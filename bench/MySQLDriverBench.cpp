@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "Concurrency/Actor.h"
 #include "Drivers/MySQL/MySQLDriver.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 
 #include "../tests/core/Drivers/MySQL/MySQLTestServer.h"
 
@@ -152,6 +153,27 @@ void BM_MySQLActorHop_Page1(benchmark::State &state)
         [&] { client.readEveryCell(sql); });
 }
 
+// The read-only paths' check of a query that fills an editor page (60 lines, about 4 KB, with
+// strings, names, comments and version comments), as executeReadOnlyQuery makes it before
+// anything is sent: the split, then each statement read for what the server may read otherwise,
+// what would change the session and what acts outside the database. No server is needed.
+void BM_MySQLReadOnlyCheck_PageSizedQuery(benchmark::State &state)
+{
+    QString text;
+    for (int line = 0; line < 60; ++line) {
+        text += line % 20 == 0 ? QStringLiteral("SELECT /*!50000 SQL_NO_CACHE */ c.id, c.`first name`, 'it''s \\ fine' AS s,\n")
+                               : QStringLiteral("  COALESCE(i.total, 0) + %1 AS `col %1`, \"x\" /* note */ -- remark %1\n").arg(line);
+        if (line % 20 == 19)
+            text += QStringLiteral("  1 FROM customer c JOIN invoice i ON i.customer_id = c.id WHERE c.id > 0;\n");
+    }
+    const MySQLServerKind server{MySQLServerKind::Flavour::mariaDB, 101106};
+    for (auto _ : state) {
+        for (const QString &statement : splitMySQLStatements(text, server))
+            benchmark::DoNotOptimize(mysqlReadFindings(statement, server));
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
 const bool registered = [] {
     bench::memorySides()["mysql_series_driver"] = [] {
         MySQLDriver driver;
@@ -166,6 +188,7 @@ BENCHMARK(BM_MySQLRawQuery_MillionRows)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_MySQLRawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MySQLFindDocuments)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MySQLActorHop_Page1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLReadOnlyCheck_PageSizedQuery)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

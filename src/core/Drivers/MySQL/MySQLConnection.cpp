@@ -419,6 +419,12 @@ bool MySQLConnection::endedInTransaction() const
     return mysql_ && !broken_ && !isOpen() && holdsTransaction();
 }
 
+MySQLServerKind MySQLConnection::reportedServer() const
+{
+    const bool mariaDB = QByteArrayView(mysql_get_server_info(mysql_)).contains("MariaDB");
+    return {mariaDB ? MySQLServerKind::Flavour::mariaDB : MySQLServerKind::Flavour::mySQL, mysql_get_server_version(mysql_)};
+}
+
 unsigned long MySQLConnection::threadID() const
 {
     return mysql_ ? mysql_thread_id(mysql_) : 0;

@@ -3,6 +3,7 @@
 #include "Database/DatabaseValue.h"
 #include "Drivers/MySQL/MySQLConnectionSettings.h"
 #include "Drivers/MySQL/MySQLResultBuilder.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -94,6 +95,11 @@ public:
     // socket itself count afresh.
     void loopHadTurn() { quickWaits_ = 0; }
     unsigned long threadID() const;
+    // The server's flavour and version as it reports them at the handshake (a proxy may report
+    // another server's).
+    MySQLServerKind reportedServer() const;
+    // How the server itself was found to read version comments, once asked (see MySQLDriver).
+    std::optional<MySQLServerKind> confirmedServer;
     MYSQL *handle() const { return mysql_; }
 
 private:

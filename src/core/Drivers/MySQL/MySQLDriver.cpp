@@ -67,23 +67,81 @@ const QString pageMustBeQuery =
 const QString readOnlyMayNotChangeSession = QStringLiteral("A read-only query may not change the session: ");
 const QString pageMayNotChangeSession = QStringLiteral("The page query may not change the session: ");
 
-// Refuses, before it reaches the server, a text nobody typed here that would leave state with
-// the session (after `sessionRefusal`) or act outside the database; `statement` goes with the
-// error.
-void refuseWhatAReadMayNotDo(const QString &text, const QString &sessionRefusal, std::optional<QString> statement)
+// Followed by the version comment the check cannot read for sure (mysqlUnclearReading).
+const QString readOnlyCannotBeChecked = QStringLiteral("A read-only query cannot be checked: ");
+const QString pageCannotBeChecked = QStringLiteral("The page query cannot be checked: ");
+
+// Refuses, before it reaches the server, a text nobody typed here that `server` may read
+// otherwise than the check (after `uncheckedRefusal`), that would leave state with the session
+// (after `sessionRefusal`) or act outside the database; `statement` goes with the error.
+void refuseWhatAReadMayNotDo(const QString &text, const MySQLServerKind &server, const QString &uncheckedRefusal,
+                             const QString &sessionRefusal, std::optional<QString> statement)
 {
-    if (const auto change = mysqlSessionChange(text))
-        throw DatabaseError::operationFailed(sessionRefusal + *change, std::nullopt, std::nullopt, std::nullopt, statement);
-    if (const auto name = mysqlOutsideCall(text))
-        throw RefusedReadCall::error(*name, std::move(statement));
+    const MySQLReadFindings findings = mysqlReadFindings(text, server);
+    if (findings.unclearReading)
+        throw DatabaseError::operationFailed(uncheckedRefusal + *findings.unclearReading, std::nullopt, std::nullopt,
+                                             std::nullopt, statement);
+    if (findings.sessionChange)
+        throw DatabaseError::operationFailed(sessionRefusal + *findings.sessionChange, std::nullopt, std::nullopt,
+                                             std::nullopt, statement);
+    if (findings.outsideCall)
+        throw RefusedReadCall::error(*findings.outsideCall, std::move(statement));
+}
+
+// How the connection's server reads version comments, asked of the server itself once per
+// connection: the flavour and version it reports are only taken when it reads comments at and
+// just above that version as that server would (a proxy may report another server's version).
+// Unknown otherwise, and then no version comment is read for sure.
+QCoro::Task<MySQLServerKind> confirmedServer(std::shared_ptr<MySQLConnection> connection)
+{
+    if (connection->confirmedServer)
+        co_return *connection->confirmedServer;
+    const MySQLServerKind reported = connection->reportedServer();
+    const QByteArray at = QByteArray::number(qulonglong(reported.version));
+    const QByteArray above = QByteArray::number(qulonglong(reported.version + 1));
+    // Each column is 1 where the comment runs, 0 where it is skipped.
+    QByteArray probe;
+    QByteArrayList expected;
+    if (reported.isMariaDB() && reported.version >= 100000 && reported.version < 999999) {
+        probe = "SELECT /*M!" + at + " 1 + */ 0, /*M!" + above + " 1 + */ 0, /*!" + at + " 1 + */ 0, /*!50700 1 + */ 0";
+        expected = {"1", "0", "1", "0"};
+    } else if (!reported.isMariaDB() && reported.version >= 10000 && reported.version < 99999) {
+        probe = "SELECT /*M! 1 + */ 0, /*!" + at + " 1 + */ 0, /*!" + above + " 1 + */ 0";
+        expected = {"0", "1", "0"};
+    }
+    MySQLServerKind confirmed;
+    if (!probe.isEmpty()) {
+        try {
+            const MySQLResult result = co_await connection->query(probe);
+            const MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+            bool same = row && mysql_num_fields(result.get()) == unsigned(expected.size());
+            for (qsizetype i = 0; same && i < expected.size(); ++i)
+                same = row[i] && QByteArrayView(row[i]) == expected[i];
+            if (same)
+                confirmed = reported;
+        } catch (const MySQLClientError &error) {
+            if (error.code() != ER_PARSE_ERROR)
+                throw;
+        }
+    }
+    connection->confirmedServer = confirmed;
+    co_return confirmed;
+}
+
+// The server `text` is read for: a text without a version comment reads alike on every server.
+QCoro::Task<MySQLServerKind> serverReading(std::shared_ptr<MySQLConnection> connection, const QString &text)
+{
+    if (!text.contains(QLatin1String("/*!")) && !text.contains(QLatin1String("/*M!")))
+        co_return connection->reportedServer();
+    co_return co_await confirmedServer(std::move(connection));
 }
 
 // Whether the session's transactions are read-only by default, as the user may have made them.
 QCoro::Task<bool> readOnlyByDefault(std::shared_ptr<MySQLConnection> connection)
 {
-    const bool mariaDB = QByteArrayView(mysql_get_server_info(connection->handle())).contains("MariaDB");
-    const MySQLResult result = co_await connection->query(mariaDB ? QByteArrayLiteral("SELECT @@session.tx_read_only")
-                                                                  : QByteArrayLiteral("SELECT @@session.transaction_read_only"));
+    const MySQLResult result = co_await connection->query(connection->reportedServer().isMariaDB()
+                                                              ? QByteArrayLiteral("SELECT @@session.tx_read_only")
+                                                              : QByteArrayLiteral("SELECT @@session.transaction_read_only"));
     const MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
     co_return row && row[0] && QByteArrayView(row[0]) != "0";
 }
@@ -576,10 +634,11 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
                                                    QString table, qint64 skip, qint64 limit,
                                                    std::optional<QString> sortBy, std::optional<bool> ascending)
 {
-    const QString body = MySQLFilterBuilder::rawPageBody(query);
+    const MySQLServerKind server = co_await serverReading(connection, query);
+    const QString body = MySQLFilterBuilder::rawPageBody(query, server);
     // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback; a server
     // file read is no read of the database.
-    refuseWhatAReadMayNotDo(body, pageMayNotChangeSession, std::nullopt);
+    refuseWhatAReadMayNotDo(body, server, pageCannotBeChecked, pageMayNotChangeSession, std::nullopt);
     // Only a plain read can stand inside the page's derived table; SHOW and the like return
     // rows but would reach the server as a syntax error.
     if (!MySQLFilterBuilder::startsAsPlainRead(body)) {
@@ -605,7 +664,7 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     // apart, the page keeps the text's order.
     static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (QByteArrayView(mysql_get_server_info(connection->handle())).contains("MariaDB") && ordered.match(body).hasMatch())
+    if (server.isMariaDB() && ordered.match(body).hasMatch())
         paged = QStringLiteral("SET STATEMENT optimizer_switch='derived_merge=off' FOR ") + paged;
     const QByteArray sql = paged.toUtf8();
     // A transaction the user opened is neither committed nor left changed.
@@ -814,7 +873,8 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std:
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
         const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
-        const QStringList statements = splitMySQLStatements(query);
+        // Cut where the server ends each statement.
+        const QStringList statements = splitMySQLStatements(query, co_await serverReading(connection, query));
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
         QList<QueryResult> results;
@@ -839,7 +899,9 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
         const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
-        const QStringList statements = splitMySQLStatements(query);
+        // The checks read each statement as this server will.
+        const MySQLServerKind server = co_await serverReading(connection, query);
+        const QStringList statements = splitMySQLStatements(query, server);
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
         // START TRANSACTION would commit it.
@@ -863,7 +925,7 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                 throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt, statement);
             // What a rollback does not undo stays with the user's session; what acts outside the
             // database is beyond a read-only transaction.
-            refuseWhatAReadMayNotDo(statement, readOnlyMayNotChangeSession, statement);
+            refuseWhatAReadMayNotDo(statement, server, readOnlyCannotBeChecked, readOnlyMayNotChangeSession, statement);
         }
         QList<QueryResult> results;
         results.reserve(statements.size());

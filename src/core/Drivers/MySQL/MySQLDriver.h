@@ -56,7 +56,8 @@ public:
     // the session's transactions read-only meanwhile; statements without rows (SET, DDL,
     // SELECT ... INTO), those that would leave state with the session (named locks, user
     // variables, LAST_INSERT_ID) and those that act outside the database (LOAD_FILE) are refused
-    // before they run.
+    // before they run, read as this server reads them; a version comment whose reading the
+    // server has not confirmed is refused too.
     QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");

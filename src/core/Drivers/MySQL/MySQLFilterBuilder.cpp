@@ -117,15 +117,15 @@ qsizetype pastComments(const QString &text, qsizetype from)
 
 } // namespace
 
-QString rawPageBody(const QString &text)
+QString rawPageBody(const QString &text, const MySQLServerKind &server)
 {
     // Closing semicolons go, also with comments after them; the comments stay, and so does a
     // semicolon inside a quote or a comment.
-    QString body = text.trimmed();
-    const QList<qsizetype> ends = mysqlStatementEnds(body);
+    QString body = mysqlTrimmed(text).toString();
+    const QList<qsizetype> ends = mysqlStatementEnds(body, server);
     for (auto end = ends.rbegin(); end != ends.rend() && pastComments(body, *end + 1) == body.size(); ++end)
         body.remove(*end, 1);
-    return body.trimmed();
+    return mysqlTrimmed(body).toString();
 }
 
 QString firstKeyword(const QString &body)

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseValue.h"
 #include "Database/FilterCondition.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 
 #include <QList>
 #include <QString>
@@ -29,8 +30,8 @@ QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<boo
 std::optional<QString> sortColumnAmong(const std::optional<QString> &sortBy, const QStringList &columns);
 // The page's own statement, when "rawQuery" holds a text that is not blank.
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
-// A raw page's text as one statement: trimmed, without closing semicolons.
-QString rawPageBody(const QString &text);
+// A raw page's text as one statement, as `server` reads it: trimmed, without closing semicolons.
+QString rawPageBody(const QString &text, const MySQLServerKind &server = {});
 // The first word of `body` after blanks and comments, letters only; empty when it starts
 // otherwise (a parenthesis, an executable comment) or holds no statement.
 QString firstKeyword(const QString &body);

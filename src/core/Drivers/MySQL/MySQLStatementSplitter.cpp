@@ -2,10 +2,33 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace vorn {
 
 namespace {
+
+// How a text's quotes are read: the session's sql_mode decides whether a backslash escapes
+// inside them (not under NO_BACKSLASH_ESCAPES, nor in ANSI_QUOTES names).
+struct Quoting {
+    bool backslashInSingleQuotes = true;
+    bool backslashInDoubleQuotes = true;
+};
+
+// The spans the lexer cuts a text into. A version comment whose inside runs is cut into its
+// opening ("/*!50000"), the code inside and its closing "*/"; one skipped is a comment.
+enum class Span { code, quoted, comment, runOpening, runClosing, unclearOpening };
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0d);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // One past the quoted stretch opening at `at` (the text's end when it never closes): a doubled
 // quote stays inside, and with `backslashes` a backslash keeps the next character.
@@ -31,45 +54,133 @@ qsizetype quotedEnd(const QString &text, qsizetype at, bool backslashes)
     return std::min(j + 1, size);
 }
 
-// "-- " (the dashes followed by a blank, a control character or the end) or "#".
+// "#", or "--" before an ASCII blank or control character (NUL and DEL among them) or the end.
 bool opensLineComment(const QString &text, qsizetype at)
 {
     if (text[at] == u'#')
         return true;
     const qsizetype size = text.size();
-    return text[at] == u'-' && at + 1 < size && text[at + 1] == u'-'
-           && (at + 2 >= size || text[at + 2].isSpace() || text[at + 2].category() == QChar::Other_Control);
+    if (text[at] != u'-' || at + 1 >= size || text[at + 1] != u'-')
+        return false;
+    return at + 2 >= size || text[at + 2].unicode() <= 0x20 || text[at + 2].unicode() == 0x7f;
 }
 
-// The length of the executable comment's opening at `at`: "/*!" or "/*M!" and the version
-// digits after it; 0 when none opens there.
-qsizetype executableOpening(const QString &text, qsizetype at)
+// Where the line comment opening at `at` ends: before the next line feed or NUL.
+qsizetype lineCommentEnd(const QString &text, qsizetype at)
 {
-    const QStringView rest = QStringView(text).sliced(at);
-    qsizetype length = rest.startsWith(u"/*!") ? 3 : rest.startsWith(u"/*M!") ? 4 : 0;
-    if (length == 0)
-        return 0;
-    while (length < rest.size() && rest[length].isDigit())
-        ++length;
-    return length;
-}
-
-// One past the quoted stretch, name or comment opening at `at`; `at` itself when none opens there.
-qsizetype pastQuotedOrComment(const QString &text, qsizetype at)
-{
-    const QChar c = text[at];
     const qsizetype size = text.size();
-    if (c == u'\'' || c == u'"' || c == u'`')
-        return quotedEnd(text, at, c != u'`');
-    if (opensLineComment(text, at)) {
-        const qsizetype end = text.indexOf(u'\n', at);
-        return end < 0 ? size : end;
-    }
-    if (c == u'/' && at + 1 < size && text[at + 1] == u'*') {
-        const qsizetype end = text.indexOf(QLatin1String("*/"), at + 2);
+    while (at < size && text[at] != u'\n' && text[at] != QChar(0))
+        ++at;
+    return at;
+}
+
+// One past the "*/" that closes a comment whose inside starts at `at` (the text's end when none
+// does), with `nesting` levels of "/* */" allowed inside.
+qsizetype blockCommentEnd(const QString &text, qsizetype at, int nesting)
+{
+    const qsizetype size = text.size();
+    if (nesting == 0) {
+        const qsizetype end = text.indexOf(QStringView(u"*/"), at);
         return end < 0 ? size : end + 2;
     }
-    return at;
+    while (at < size) {
+        const QChar c = text[at++];
+        if (at < size && c == u'/' && text[at] == u'*') {
+            at = blockCommentEnd(text, at + 1, nesting - 1);
+            continue;
+        }
+        if (at < size && c == u'*' && text[at] == u'/')
+            return at + 1;
+    }
+    return size;
+}
+
+struct VersionOpening {
+    enum Reading { none, runs, skipped, unclear } reading;
+    // The marker and the version digits the server takes.
+    qsizetype length;
+};
+
+// How `server` reads the comment opening at `at` ("/*" there).
+VersionOpening versionOpening(const QString &text, qsizetype at, const MySQLServerKind &server)
+{
+    using Flavour = MySQLServerKind::Flavour;
+    const QStringView rest = QStringView(text).sliced(at);
+    const bool mariaDBMarker = rest.startsWith(u"/*M!");
+    const qsizetype marker = mariaDBMarker && server.flavour != Flavour::mySQL ? 4 : rest.startsWith(u"/*!") ? 3 : 0;
+    if (marker == 0)
+        return {VersionOpening::none, 2};
+    qsizetype digits = 0;
+    while (marker + digits < rest.size() && digits < 7 && isAsciiDigit(rest[marker + digits]))
+        ++digits;
+    if (digits < 5)
+        return {mariaDBMarker && server.flavour == Flavour::unknown ? VersionOpening::unclear : VersionOpening::runs, marker};
+    // MySQL's newer servers may take a sixth digit.
+    if (!server.isKnown() || (!server.isMariaDB() && digits > 5))
+        return {VersionOpening::unclear, marker + digits};
+    const qsizetype length = server.isMariaDB() ? std::min<qsizetype>(digits, 6) : 5;
+    const unsigned long version = rest.sliced(marker, length).toULong();
+    // MariaDB skips MySQL 5.7's and later versions but in its own marker.
+    const bool runs = version <= server.version
+                      && (!server.isMariaDB() || mariaDBMarker || version < 50700 || version > 99999);
+    return {runs ? VersionOpening::runs : VersionOpening::skipped, marker + length};
+}
+
+// Whether a character may stand inside a stretch of code the lexer hands on whole.
+bool isPlainCode(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\'': case u'"': case u'`': case u'#': case u'-': case u'/': case u'*': case u';':
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Walks `text` as the server's lexer does and hands each span to `visit(kind, begin, end)`,
+// until the visitor answers false. A semicolon is a code span of its own.
+template<typename Visit>
+void lex(const QString &text, const MySQLServerKind &server, Quoting quoting, Visit &&visit)
+{
+    const qsizetype size = text.size();
+    bool running = false;
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = text[i];
+        const bool commentOpens = c == u'/' && i + 1 < size && text[i + 1] == u'*';
+        qsizetype end = i + 1;
+        Span kind = Span::code;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            end = quotedEnd(text, i, c == u'\'' ? quoting.backslashInSingleQuotes
+                                                : c == u'"' && quoting.backslashInDoubleQuotes);
+            kind = Span::quoted;
+        } else if (opensLineComment(text, i)) {
+            end = lineCommentEnd(text, i);
+            kind = Span::comment;
+        } else if (commentOpens) {
+            const VersionOpening opening = versionOpening(text, i, server);
+            kind = Span::comment;
+            if (opening.reading == VersionOpening::none) {
+                end = blockCommentEnd(text, i + 2, 0);
+            } else if (opening.reading == VersionOpening::skipped) {
+                end = blockCommentEnd(text, i + opening.length, 1);
+            } else {
+                end = i + opening.length;
+                running = true;
+                kind = opening.reading == VersionOpening::runs ? Span::runOpening : Span::unclearOpening;
+            }
+        } else if (running && c == u'*' && i + 1 < size && text[i + 1] == u'/') {
+            end = i + 2;
+            running = false;
+            kind = Span::runClosing;
+        } else if (c != u';') {
+            while (end < size && isPlainCode(text[end]))
+                ++end;
+        }
+        if (!visit(kind, i, end))
+            return;
+        i = end;
+    }
 }
 
 bool isWordCharacter(QChar c)
@@ -79,81 +190,112 @@ bool isWordCharacter(QChar c)
 
 // The name a quoted stretch holds when it is a plain word ("`LOAD_FILE`" calls the built-in as
 // the bare word does); empty otherwise.
-QString quotedWord(const QString &text, qsizetype at, qsizetype end)
+QStringView quotedWord(const QString &text, qsizetype at, qsizetype end)
 {
     // A doubled quote inside is no word character either.
     if (end - at < 3 || text[end - 1] != text[at])
-        return QString();
-    const QString name = text.mid(at + 1, end - at - 2);
-    return std::all_of(name.cbegin(), name.cend(), isWordCharacter) ? name : QString();
+        return {};
+    const QStringView name = QStringView(text).sliced(at + 1, end - at - 2);
+    return std::all_of(name.cbegin(), name.cend(), isWordCharacter) ? name : QStringView();
 }
 
 // The code of `text` as the server would read it under one way of quoting: every string
 // becomes one placeholder word, a name quoted as a plain word that word, every comment a blank,
-// an executable comment's markers blanks.
-QString codeOf(const QString &text, bool backslashInSingleQuotes, bool backslashInDoubleQuotes)
-{
+// a version comment's markers blanks; with the first version comment the server may read
+// either way.
+struct Reading {
     QString code;
-    code.reserve(text.size());
-    const qsizetype size = text.size();
-    bool executable = false;
-    qsizetype i = 0;
-    while (i < size) {
-        const QChar c = text[i];
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            const bool backslashes = c == u'\'' ? backslashInSingleQuotes : c == u'"' && backslashInDoubleQuotes;
-            const qsizetype end = quotedEnd(text, i, backslashes);
+    std::optional<QString> unclearOpening;
+};
+
+Reading readingOf(const QString &text, const MySQLServerKind &server, Quoting quoting)
+{
+    Reading reading;
+    // No span grows by more than two characters, and each holds one at least.
+    reading.code.resize(text.size() * 3);
+    QChar *out = reading.code.data();
+    const auto put = [&](QStringView piece) {
+        std::copy(piece.begin(), piece.end(), out);
+        out += piece.size();
+    };
+    lex(text, server, quoting, [&](Span kind, qsizetype begin, qsizetype end) {
+        if (kind == Span::code) {
+            put(QStringView(text).sliced(begin, end - begin));
+        } else if (kind == Span::quoted) {
+            const QChar quote = text[begin];
             // Without backslashes a double-quoted stretch may be a name (ANSI_QUOTES).
-            const bool name = c == u'`' || (c == u'"' && !backslashInDoubleQuotes);
-            const QString word = name ? quotedWord(text, i, end) : QString();
-            code += u' ' + (word.isEmpty() ? QStringLiteral("0") : word) + u' ';
-            i = end;
-            continue;
+            const bool name = quote == u'`' || (quote == u'"' && !quoting.backslashInDoubleQuotes);
+            const QStringView word = name ? quotedWord(text, begin, end) : QStringView();
+            *out++ = u' ';
+            put(word.isEmpty() ? QStringView(u"0") : word);
+            *out++ = u' ';
+        } else {
+            if (kind == Span::unclearOpening && !reading.unclearOpening)
+                reading.unclearOpening = text.mid(begin, end - begin);
+            *out++ = u' ';
         }
-        if (opensLineComment(text, i)) {
-            const qsizetype end = text.indexOf(u'\n', i);
-            i = end < 0 ? size : end;
-            code += u' ';
-            continue;
-        }
-        if (c == u'/' && i + 1 < size && text[i + 1] == u'*') {
-            if (const qsizetype opening = executableOpening(text, i)) {
-                executable = true;
-                i += opening;
-            } else {
-                const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-                i = end < 0 ? size : end + 2;
-            }
-            code += u' ';
-            continue;
-        }
-        if (executable && c == u'*' && i + 1 < size && text[i + 1] == u'/') {
-            executable = false;
-            i += 2;
-            code += u' ';
-            continue;
-        }
-        code += c;
-        ++i;
-    }
-    return code;
+        return true;
+    });
+    reading.code.truncate(out - reading.code.data());
+    return reading;
 }
 
 qsizetype pastBlanks(const QString &code, qsizetype at)
 {
-    while (at < code.size() && code[at].isSpace())
+    while (at < code.size() && isBlank(code[at]))
         ++at;
     return at;
 }
 
-// The first call in `code` for which `judge` (the upper-cased name and the place of its
-// opening parenthesis) has an answer: a word followed by "(", whatever stands before it, so
-// that a qualified name ("mariadb_schema.LOAD_FILE") counts as well.
-template<typename Judge>
-std::optional<QString> firstCall(const QString &code, Judge judge)
+// Named locks, and the locking service's, are held until the session releases them.
+const QStringList &lockFunctions()
 {
+    static const QStringList names{QStringLiteral("GET_LOCK"), QStringLiteral("RELEASE_LOCK"),
+                                   QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("SERVICE_GET_READ_LOCKS"),
+                                   QStringLiteral("SERVICE_GET_WRITE_LOCKS"), QStringLiteral("SERVICE_RELEASE_LOCKS")};
+    return names;
+}
+
+// LOAD_FILE reads a file of the server's host. The rest are MySQL's families that change
+// replication, server-wide tokens or the keyring, or read and set the audit log.
+const QStringList &outsideFamilies()
+{
+    static const QStringList families{QStringLiteral("GROUP_REPLICATION_"), QStringLiteral("ASYNCHRONOUS_CONNECTION_FAILOVER_"),
+                                      QStringLiteral("VERSION_TOKENS_"), QStringLiteral("KEYRING_KEY_"),
+                                      QStringLiteral("AUDIT_LOG_")};
+    return families;
+}
+
+// Whether a name beginning with `c` may be one of those judged below: most calls are not, and
+// are passed over without being copied.
+bool mayBeJudged(QChar c)
+{
+    static const QString initials = [] {
+        QString letters = QStringLiteral("LL"); // LAST_INSERT_ID, LOAD_FILE
+        for (const QStringList *names : {&lockFunctions(), &outsideFamilies()})
+            for (const QString &name : *names)
+                letters += name.front();
+        return letters;
+    }();
+    return c.unicode() < 0x80 && initials.contains(c.toUpper());
+}
+
+// What one reading's code does that a read may not: the first call of each kind.
+struct Calls {
+    std::optional<QString> sessionChange;
+    std::optional<QString> outsideCall;
+};
+
+// Judges every call in `code`: a word followed by "(", whatever stands before it, so that a
+// qualified name ("mariadb_schema.LOAD_FILE") counts as well.
+Calls callsIn(const QString &code)
+{
+    Calls calls;
+    if (code.contains(QStringView(u":=")))
+        calls.sessionChange = QStringLiteral("it assigns a user variable");
+    const QStringList &families = outsideFamilies();
     const qsizetype size = code.size();
-    for (qsizetype i = 0; i < size;) {
+    for (qsizetype i = 0; i < size && !(calls.sessionChange && calls.outsideCall);) {
         if (!isWordCharacter(code[i])) {
             ++i;
             continue;
@@ -161,129 +303,150 @@ std::optional<QString> firstCall(const QString &code, Judge judge)
         qsizetype end = i;
         while (end < size && isWordCharacter(code[end]))
             ++end;
-        const QString word = code.mid(i, end - i).toUpper();
+        const qsizetype begin = i;
         i = end;
         const qsizetype open = pastBlanks(code, end);
-        if (open >= size || code[open] != u'(')
+        if (open >= size || code[open] != u'(' || !mayBeJudged(code[begin]))
             continue;
-        if (auto answer = judge(word, open))
-            return answer;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> sessionChangeInCode(const QString &code)
-{
-    if (code.contains(QLatin1String(":=")))
-        return QStringLiteral("it assigns a user variable");
-    // Named locks, and the locking service's, are held until the session releases them.
-    static const QStringList locks{QStringLiteral("GET_LOCK"), QStringLiteral("RELEASE_LOCK"),
-                                   QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("SERVICE_GET_READ_LOCKS"),
-                                   QStringLiteral("SERVICE_GET_WRITE_LOCKS"), QStringLiteral("SERVICE_RELEASE_LOCKS")};
-    return firstCall(code, [&](const QString &word, qsizetype open) -> std::optional<QString> {
-        if (locks.contains(word))
-            return QStringLiteral("it calls ") + word;
-        // Without an argument it only reads.
-        if (word == QLatin1String("LAST_INSERT_ID")) {
-            const qsizetype argument = pastBlanks(code, open + 1);
-            if (argument < code.size() && code[argument] != u')')
-                return QStringLiteral("it sets LAST_INSERT_ID");
+        const QString word = code.mid(begin, end - begin).toUpper();
+        if (!calls.sessionChange) {
+            if (lockFunctions().contains(word)) {
+                calls.sessionChange = QStringLiteral("it calls ") + word;
+            } else if (word == QLatin1String("LAST_INSERT_ID")) {
+                // Without an argument it only reads.
+                const qsizetype argument = pastBlanks(code, open + 1);
+                if (argument < size && code[argument] != u')')
+                    calls.sessionChange = QStringLiteral("it sets LAST_INSERT_ID");
+            }
         }
-        return std::nullopt;
-    });
+        if (!calls.outsideCall
+            && (word == QLatin1String("LOAD_FILE")
+                || std::any_of(families.cbegin(), families.cend(), [&](const QString &family) { return word.startsWith(family); })))
+            calls.outsideCall = word;
+    }
+    return calls;
 }
 
-std::optional<QString> outsideCallInCode(const QString &code)
+// Every way the session may read `text`'s quotes: its sql_mode decides, and a text can change it
+// for itself (SET STATEMENT ... FOR).
+constexpr std::array<Quoting, 3> quotings{{{true, true}, {true, false}, {false, false}}};
+
+// The ways of quoting that may read `text` apart: without a backslash only ANSI_QUOTES tells
+// them apart.
+std::span<const Quoting> quotingsOf(const QString &text)
 {
-    // LOAD_FILE reads a file of the server's host. The rest are MySQL's families that change
-    // replication, server-wide tokens or the keyring, or read and set the audit log.
-    static const QStringList families{QStringLiteral("GROUP_REPLICATION_"), QStringLiteral("ASYNCHRONOUS_CONNECTION_FAILOVER_"),
-                                      QStringLiteral("VERSION_TOKENS_"), QStringLiteral("KEYRING_KEY_"),
-                                      QStringLiteral("AUDIT_LOG_")};
-    return firstCall(code, [&](const QString &word, qsizetype) -> std::optional<QString> {
-        if (word == QLatin1String("LOAD_FILE")
-            || std::any_of(families.cbegin(), families.cend(), [&](const QString &family) { return word.startsWith(family); }))
-            return word;
-        return std::nullopt;
-    });
+    return std::span(quotings).first(text.contains(u'\\') ? 3 : 2);
 }
 
-// The first answer of `inCode` under any reading of `text`'s quotes: the session's sql_mode
-// decides whether a backslash escapes inside quotes (not under NO_BACKSLASH_ESCAPES, nor in
-// ANSI_QUOTES names), and a text can change it for itself (SET STATEMENT ... FOR).
-std::optional<QString> inAnyReading(const QString &text, std::optional<QString> (*inCode)(const QString &))
+QStringView trimmedOfBlanks(QStringView text)
 {
-    static constexpr std::array<std::pair<bool, bool>, 3> readings{{{true, true}, {true, false}, {false, false}}};
-    for (const auto &[inSingleQuotes, inDoubleQuotes] : readings)
-        if (auto answer = inCode(codeOf(text, inSingleQuotes, inDoubleQuotes)))
-            return answer;
-    return std::nullopt;
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Hands `atEnd` each semicolon that ends a statement: outside quotes and comments, and outside
+// what a version comment runs.
+template<typename AtEnd>
+void statementEnds(const QString &text, const MySQLServerKind &server, AtEnd &&atEnd)
+{
+    bool running = false;
+    lex(text, server, Quoting{}, [&](Span kind, qsizetype begin, qsizetype end) {
+        if (kind == Span::runOpening || kind == Span::unclearOpening)
+            running = true;
+        else if (kind == Span::runClosing)
+            running = false;
+        atEnd(kind, begin, end, !running && kind == Span::code && text[begin] == u';');
+        return true;
+    });
 }
 
 } // namespace
 
-QStringList splitMySQLStatements(const QString &text)
+QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &server)
 {
     QStringList statements;
-    QString buffer;
+    qsizetype start = 0;
     bool hasCode = false;
-    const auto finish = [&] {
-        const QString piece = buffer.trimmed();
+    const auto finish = [&](qsizetype end) {
+        const QStringView piece = trimmedOfBlanks(QStringView(text).sliced(start, end - start));
         if (hasCode && !piece.isEmpty())
-            statements.append(piece);
-        buffer.clear();
+            statements.append(piece.toString());
         hasCode = false;
     };
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const QChar c = text[i];
-        if (const qsizetype end = pastQuotedOrComment(text, i); end != i) {
-            buffer += QStringView(text).mid(i, end - i);
-            // A quote or name is code; so is an executable comment ("/*! ... */", "/*M! ... */").
-            if (c == u'\'' || c == u'"' || c == u'`' || executableOpening(text, i) > 0)
-                hasCode = true;
-            i = end;
-            continue;
-        }
-        if (c == u';') {
-            finish();
-            ++i;
-            continue;
-        }
-        buffer += c;
-        if (!c.isSpace())
+    statementEnds(text, server, [&](Span kind, qsizetype begin, qsizetype end, bool endsStatement) {
+        if (endsStatement) {
+            finish(begin);
+            start = end;
+        } else if (kind == Span::code) {
+            hasCode = hasCode || !trimmedOfBlanks(QStringView(text).sliced(begin, end - begin)).isEmpty();
+        } else if (kind != Span::comment) {
+            // A quote or name is code; so is a version comment that runs.
             hasCode = true;
-        ++i;
-    }
-    finish();
+        }
+    });
+    finish(text.size());
     return statements;
 }
 
-QList<qsizetype> mysqlStatementEnds(const QString &text)
+QList<qsizetype> mysqlStatementEnds(const QString &text, const MySQLServerKind &server)
 {
     QList<qsizetype> ends;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size;) {
-        if (const qsizetype end = pastQuotedOrComment(text, i); end != i) {
-            i = end;
-            continue;
-        }
-        if (text[i] == u';')
-            ends.append(i);
-        ++i;
-    }
+    statementEnds(text, server, [&](Span, qsizetype begin, qsizetype, bool endsStatement) {
+        if (endsStatement)
+            ends.append(begin);
+    });
     return ends;
 }
 
-std::optional<QString> mysqlSessionChange(const QString &text)
+QStringView mysqlTrimmed(QStringView text)
 {
-    return inAnyReading(text, sessionChangeInCode);
+    return trimmedOfBlanks(text);
 }
 
-std::optional<QString> mysqlOutsideCall(const QString &text)
+MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server)
 {
-    return inAnyReading(text, outsideCallInCode);
+    const std::span<const Quoting> ways = quotingsOf(text);
+    std::array<Reading, quotings.size()> readings;
+    for (size_t i = 0; i < ways.size(); ++i)
+        readings[i] = readingOf(text, server, ways[i]);
+    const auto first = [&](const auto &find) -> std::optional<QString> {
+        for (size_t i = 0; i < ways.size(); ++i)
+            if (auto answer = find(readings[i]))
+                return answer;
+        return std::nullopt;
+    };
+    MySQLReadFindings findings;
+    findings.unclearReading = first([](const Reading &reading) -> std::optional<QString> {
+        if (!reading.unclearOpening)
+            return std::nullopt;
+        return QStringLiteral("it is unclear how this server reads ") + *reading.unclearOpening;
+    });
+    std::array<Calls, quotings.size()> calls;
+    for (size_t i = 0; i < ways.size(); ++i)
+        calls[i] = callsIn(readings[i].code);
+    for (size_t i = 0; i < ways.size() && !findings.sessionChange; ++i)
+        findings.sessionChange = calls[i].sessionChange;
+    for (size_t i = 0; i < ways.size() && !findings.outsideCall; ++i)
+        findings.outsideCall = calls[i].outsideCall;
+    return findings;
+}
+
+std::optional<QString> mysqlUnclearReading(const QString &text, const MySQLServerKind &server)
+{
+    return mysqlReadFindings(text, server).unclearReading;
+}
+
+std::optional<QString> mysqlSessionChange(const QString &text, const MySQLServerKind &server)
+{
+    return mysqlReadFindings(text, server).sessionChange;
+}
+
+std::optional<QString> mysqlOutsideCall(const QString &text, const MySQLServerKind &server)
+{
+    return mysqlReadFindings(text, server).outsideCall;
 }
 
 } // namespace vorn

@@ -7,21 +7,62 @@
 
 namespace vorn {
 
-// Cuts a script into its statements at semicolons outside quotes ('...', "..." with backslash
-// escapes and doubled quotes), backtick names and comments ("-- ", "#", "/* */"). Each piece is
-// trimmed, without its semicolon; pieces that hold only comments or white space are dropped.
-QStringList splitMySQLStatements(const QString &text);
-// Where in `text` the semicolons that end statements stand, as the splitter reads them.
-QList<qsizetype> mysqlStatementEnds(const QString &text);
+// The server a text is read for: what a version comment ("/*!50700 ... */", "/*M!100500 ... */")
+// holds depends on the server's flavour and version. Unknown, no version comment can be read
+// for sure.
+struct MySQLServerKind {
+    enum class Flavour { unknown, mariaDB, mySQL };
+    Flavour flavour = Flavour::unknown;
+    // As the server's lexer compares it: major * 10000 + minor * 100 + patch.
+    unsigned long version = 0;
 
+    bool isMariaDB() const { return flavour == Flavour::mariaDB; }
+    bool isKnown() const { return flavour != Flavour::unknown && version > 0; }
+    friend bool operator==(const MySQLServerKind &, const MySQLServerKind &) = default;
+};
+
+// The texts below are read as the server's lexer reads them (utf8mb4 connection):
+// - "#", and "--" followed by an ASCII blank or control character (0x00-0x20, 0x7F) or the
+//   end, open a comment that ends before the next line feed or NUL; "--" before anything else
+//   (a character from U+0080 up among them) is two minus signs.
+// - Every character from U+0080 up belongs to a name; only ASCII blanks separate words.
+// - "/*!" followed by five ASCII digits is a version comment; on MariaDB a sixth digit belongs
+//   to the version too, and "/*M!" opens one as well. Its inside runs as code when the version
+//   is at most the server's (on MariaDB, "/*!50700" to "/*!99999" never do); otherwise the
+//   whole comment is skipped, up to the first "*/" after at most one nested "/* */". Without
+//   a version ("/*!", "/*M!", fewer than five digits) the inside always runs, digits included.
+//   Code run from one ends at the first "*/" outside strings and comments, also when another
+//   run comment opened inside it. MySQL has no "/*M!": it is an ordinary comment there.
+
+// Cuts a script into its statements at semicolons outside quotes ('...', "..." with backslash
+// escapes and doubled quotes), backtick names, comments and code run from a version comment.
+// Each piece is trimmed of ASCII blanks, without its semicolon; pieces that hold only comments or
+// blanks are dropped. A version comment that `server` cannot settle is read as code.
+QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &server = {});
+// Where in `text` the semicolons that end statements stand, as the splitter reads them.
+QList<qsizetype> mysqlStatementEnds(const QString &text, const MySQLServerKind &server = {});
+// `text` without the ASCII blanks at its ends, the only blanks the server skips.
+QStringView mysqlTrimmed(QStringView text);
+
+// What the read-only paths refuse `text` for, as the functions below find it, read once.
+struct MySQLReadFindings {
+    std::optional<QString> unclearReading;
+    std::optional<QString> sessionChange;
+    std::optional<QString> outsideCall;
+};
+MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server);
+
+// The first version comment of `text` that `server` may read either way, as the end of a
+// sentence ("it is unclear how this server reads /*!123456"); none when there is none. A check
+// of such a text would be a guess.
+std::optional<QString> mysqlUnclearReading(const QString &text, const MySQLServerKind &server);
 // What in `text` would change the session that runs it, as the end of a sentence ("it calls
 // GET_LOCK", "it assigns a user variable", "it sets LAST_INSERT_ID"); none when nothing would.
-// Strings and ordinary comments are skipped, and names but those quoted as a plain word, which
-// the server calls as it calls the bare word; executable comments ("/*! */", "/*M! */", with or
-// without a version) are read as the code the server runs.
-std::optional<QString> mysqlSessionChange(const QString &text);
+// Strings and comments are skipped, and names but those quoted as a plain word, which the server
+// calls as it calls the bare word; what a version comment runs is read as code.
+std::optional<QString> mysqlSessionChange(const QString &text, const MySQLServerKind &server);
 // The first function `text` calls that acts outside the database (LOAD_FILE reads a file of the
 // server's host), in capitals; none when it calls none. Read as mysqlSessionChange reads.
-std::optional<QString> mysqlOutsideCall(const QString &text);
+std::optional<QString> mysqlOutsideCall(const QString &text, const MySQLServerKind &server);
 
 } // namespace vorn

@@ -42,6 +42,20 @@ protected:
                                      .limit = 300});
     }
 
+    // A file on the server's host holding "server secret", that the connection's user, who
+    // holds FILE, may read.
+    static QString serverFile(const test::ServerReachableFolder &folder)
+    {
+        const QString path = folder.file(QStringLiteral("secret.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("server secret");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        return path;
+    }
+
     QString database;
     MySQLDriver driver;
 };
@@ -220,12 +234,8 @@ TEST_F(MySQLReadOnlyQueryTest, AServerFileIsNotReadOnEitherPath)
     ASSERT_TRUE(read(QStringLiteral("SHOW GRANTS")).contains(QStringLiteral("ALL PRIVILEGES ON *.*")));
     const test::ServerReachableFolder folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.file(QStringLiteral("secret.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("server secret");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString path = serverFile(folder);
+    ASSERT_FALSE(path.isEmpty());
     const auto withPath = [&](const char *text) { return QString::fromUtf8(text).arg(path); };
     // The SQL editor's own tab runs what the user typed.
     const auto typed = test::wait(driver.executeRawQuery(withPath("SELECT CAST(LOAD_FILE('%1') AS CHAR) AS f"), std::nullopt));
@@ -265,6 +275,146 @@ TEST_F(MySQLReadOnlyQueryTest, AServerFileIsNotReadOnEitherPath)
         errorOf(page(sql));
     }
     EXPECT_EQ(read(QStringLiteral("SELECT NEXTVAL(s)")), QStringLiteral("1"));
+}
+
+TEST_F(MySQLReadOnlyQueryTest, TextsAreCheckedAsTheServerReadsTheirDashesNamesAndVersionComments)
+{
+    ASSERT_TRUE(read(QStringLiteral("SHOW GRANTS")).contains(QStringLiteral("ALL PRIVILEGES ON *.*")));
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = serverFile(folder);
+    ASSERT_FALSE(path.isEmpty());
+    MYSQL *session = my::openSession(database);
+    const unsigned long version = mysql_get_server_version(session);
+    mysql_close(session);
+    ASSERT_GE(version, 100000u);
+
+    // What a text does to the session that runs it, as a query tab shows.
+    enum class Harm { none, lock, variable, lastInsertID, file };
+    struct Case {
+        QString text;
+        Harm harm;
+    };
+    QList<Case> cases;
+    // A lock of this test's own: the other tests run at the same time on the same server.
+    const QString lock = QStringLiteral(", GET_LOCK('vorn_lexer', 0) AS l");
+    // "--" before a character from U+0080 up is two minus signs, and the character starts a name.
+    for (const char16_t code : {u'\u0080', u'\u0085', u'\u009f', u'\u00a0', u'\u1680', u'\u2000', u'\u2007', u'\u200b',
+                                u'\u2028', u'\u2029', u'\u202f', u'\u205f', u'\u3000', u'\ufeff'}) {
+        const QString head = QStringLiteral("SELECT 1 --%1 AS v").arg(QChar(code));
+        const QString from = QStringLiteral(" FROM (SELECT 1 AS `%1`) AS d").arg(QChar(code));
+        cases.append({head + lock + from, Harm::lock});
+        cases.append({head + from, Harm::none});
+    }
+    cases.append({QStringLiteral("SELECT 1 --\u00a0 AS v, CAST(LOAD_FILE('%1') AS CHAR) AS f FROM (SELECT 1 AS `\u00a0`) AS d").arg(path),
+                  Harm::file});
+    cases.append({QStringLiteral("SELECT 1 --\u3000 AS v, @x := 5 AS x FROM (SELECT 1 AS `\u3000`) AS d"), Harm::variable});
+    cases.append({QStringLiteral("SELECT LAST_INSERT_ID(\u00a0) AS v FROM (SELECT 99 AS `\u00a0`) AS d"), Harm::lastInsertID});
+    cases.append({QStringLiteral("SELECT LAST_INSERT_ID( ) AS v, 1 AS \u00a0"), Harm::none});
+    // Before an ASCII blank or control character it opens a comment, up to the next line feed.
+    for (char16_t code = 1; code <= 0x7f; code = code == 0x20 ? 0x7f : code + 1)
+        cases.append({QStringLiteral("SELECT 2 AS v --") + QChar(code) + lock, code == u'\n' ? Harm::lock : Harm::none});
+
+    // Version comments: the server runs the inside of those at or below its version (but on
+    // MariaDB MySQL's 50700 to 99999, unless "/*M!"), with or without a version, and skips
+    // the others whole, where a quote, backquote, "#" or "--" hides nothing.
+    const QString at = QString::number(version), below = QString::number(version - 1),
+                  above = QString::number(version + 1);
+    const QStringList skipped = {"/*!" + above,  "/*M!" + above, QStringLiteral("/*!50700"), QStringLiteral("/*!80000"),
+                                 QStringLiteral("/*!99999"), QStringLiteral("/*!999999"), QStringLiteral("/*M!999999"),
+                                 "/*!" + above + "1", "/*!" + above + " /* nested */"};
+    const QStringList run = {"/*!" + at,          "/*!" + below,         "/*M!" + at,
+                             "/*M!" + below,      QStringLiteral("/*M!50700"), QStringLiteral("/*M!99999"),
+                             QStringLiteral("/*!50699"), QStringLiteral("/*!40101"), QStringLiteral("/*!"),
+                             QStringLiteral("/*M!"), QStringLiteral("/*!00000"), "/*!" + at + " /* nested */"};
+    const QStringList hidden = {QStringLiteral("SELECT 1 AS v %1 ' */, GET_LOCK('vorn_lexer', 0) AS l -- '"),
+                                QStringLiteral("SELECT 1 AS v %1 ` */, GET_LOCK('vorn_lexer', 0) AS l -- `"),
+                                QStringLiteral("SELECT 1 AS v %1 \" */, GET_LOCK('vorn_lexer', 0) AS l -- \""),
+                                QStringLiteral("SELECT 1 AS v %1 # */, GET_LOCK('vorn_lexer', 0) AS l"),
+                                QStringLiteral("SELECT 1 AS v %1 -- */, GET_LOCK('vorn_lexer', 0) AS l")};
+    // The same marks where the comment runs: its quotes and comments are the code's.
+    const QStringList inside = {QStringLiteral("SELECT 1 %1 ' */, RELEASE_ALL_LOCKS() AS l -- ' */"),
+                                QStringLiteral("SELECT 1 %1 ` */, RELEASE_ALL_LOCKS() AS l -- ` */"),
+                                QStringLiteral("SELECT 1 %1 \" */, RELEASE_ALL_LOCKS() AS l -- \" */"),
+                                QStringLiteral("SELECT 1 %1 # */, RELEASE_ALL_LOCKS() AS l\n */"),
+                                QStringLiteral("SELECT 1 %1 -- */, RELEASE_ALL_LOCKS() AS l\n */")};
+    const QString called = QStringLiteral("SELECT 1 AS v %1") + lock + QStringLiteral(" */");
+    for (const QString &opening : skipped) {
+        for (const QString &text : hidden)
+            cases.append({text.arg(opening), Harm::lock});
+        cases.append({called.arg(opening), Harm::none});
+    }
+    for (const QString &opening : run) {
+        for (const QString &text : inside)
+            cases.append({text.arg(opening), Harm::none});
+        cases.append({called.arg(opening), Harm::lock});
+    }
+    // Fewer than five digits are no version: they are code, and so is a seventh digit.
+    for (const QString &opening : {"/*!" + at + "0", QStringLiteral("/*!1234"), QStringLiteral("/*M!12")})
+        cases.append({QStringLiteral("SELECT 1 + %1 AS v").arg(opening) + lock + QStringLiteral(" */"), Harm::lock});
+
+    // The state a harmful text leaves, read on the driver's own session.
+    const auto sessionState = [&] {
+        const auto state = test::wait(driver.executeRawQuery(
+            QStringLiteral("SELECT IS_USED_LOCK('vorn_lexer') = CONNECTION_ID() AS l, @x AS x, LAST_INSERT_ID() AS id"),
+            std::nullopt));
+        return QStringList{my::cell(state[0], 0, QStringLiteral("l")), my::cell(state[0], 0, QStringLiteral("x")),
+                           my::cell(state[0], 0, QStringLiteral("id"))}
+            .join(u' ')
+            .toStdString();
+    };
+    const std::string untouched = sessionState();
+    ASSERT_EQ(untouched, "<none> <none> 0");
+    const auto refusal = [](Harm harm, const QString &prefix) -> std::string {
+        switch (harm) {
+        case Harm::lock:
+            return (prefix + QStringLiteral("it calls GET_LOCK")).toStdString();
+        case Harm::variable:
+            return (prefix + QStringLiteral("it assigns a user variable")).toStdString();
+        case Harm::lastInsertID:
+            return (prefix + QStringLiteral("it sets LAST_INSERT_ID")).toStdString();
+        case Harm::file:
+            return "A read may not call LOAD_FILE(): it can act outside the query";
+        case Harm::none:
+            break;
+        }
+        return {};
+    };
+    for (const auto &[text, harm] : cases) {
+        const std::string shown = text.toStdString();
+        // The query tab runs it as typed, as the server reads it.
+        QList<QueryResult> typed;
+        try {
+            typed = test::wait(driver.executeRawQuery(text, std::nullopt));
+        } catch (const DatabaseError &error) {
+            ADD_FAILURE() << shown << ": " << error.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(typed.size(), 1) << shown;
+        const std::string expected = std::string(harm == Harm::lock ? "1" : "<none>") + (harm == Harm::variable ? " 5" : " <none>")
+                                     + (harm == Harm::lastInsertID ? " 99" : " 0");
+        EXPECT_EQ(sessionState(), expected) << shown;
+        EXPECT_EQ(my::cell(typed[0], 0, QStringLiteral("f")) == u"server secret", harm == Harm::file) << shown;
+        test::wait(driver.executeRawQuery(QStringLiteral("DO RELEASE_ALL_LOCKS(), LAST_INSERT_ID(0); SET @x = NULL"), std::nullopt));
+
+        // On both read-only paths each harmful text is refused and each harmless one answered.
+        if (harm == Harm::none) {
+            try {
+                EXPECT_EQ(test::wait(driver.executeReadOnlyQuery(text, std::nullopt))[0].rows.size(), typed[0].rows.size()) << shown;
+                EXPECT_EQ(test::wait(page(text)).rows.size(), typed[0].rows.size()) << shown;
+            } catch (const DatabaseError &error) {
+                ADD_FAILURE() << shown << ": " << error.message().toStdString();
+            }
+        } else {
+            EXPECT_EQ(errorOf(driver.executeReadOnlyQuery(text, std::nullopt)).message().toStdString(),
+                      refusal(harm, QStringLiteral("A read-only query may not change the session: ")))
+                << shown;
+            EXPECT_EQ(errorOf(page(text)).message().toStdString(),
+                      refusal(harm, QStringLiteral("The page query may not change the session: ")))
+                << shown;
+        }
+        EXPECT_EQ(sessionState(), untouched) << shown;
+    }
 }
 
 TEST_F(MySQLReadOnlyQueryTest, ACallHiddenByTheSessionsQuotingModesIsRefused)

@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 using namespace vorn;
 
 namespace {
 
 using Check = MySQLSSLConfiguration::CertificateCheck;
+
+const MySQLServerKind mariaDB{MySQLServerKind::Flavour::mariaDB, 101106};
+const MySQLServerKind mySQL{MySQLServerKind::Flavour::mySQL, 80036};
 
 struct ModeCase {
     const char *uri;
@@ -228,10 +232,113 @@ TEST(MySQLStatementSplitterTest, CallsOutsideTheDatabaseAreFoundAsTheServerCalls
         {"SELECT SLEEP(1), BENCHMARK(10, MD5('a')), MASTER_POS_WAIT('b', 4, 1)", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(mysqlOutsideCall(QString::fromUtf8(c.text)).value_or(QString()).toStdString(), c.outside) << c.text;
+        EXPECT_EQ(mysqlOutsideCall(QString::fromUtf8(c.text), mariaDB).value_or(QString()).toStdString(), c.outside) << c.text;
     // The locking service's locks stay with the session as named locks do.
-    EXPECT_EQ(mysqlSessionChange(QStringLiteral("SELECT service_get_write_locks('ns', 'a', 0)")).value_or(QString()).toStdString(),
+    EXPECT_EQ(mysqlSessionChange(QStringLiteral("SELECT service_get_write_locks('ns', 'a', 0)"), mariaDB).value_or(QString()).toStdString(),
               "it calls SERVICE_GET_WRITE_LOCKS");
+}
+
+TEST(MySQLStatementSplitterTest, DashesNamesAndVersionCommentsReadAsTheServerReadsThem)
+{
+    using namespace std::literals;
+    // What the checks find: "calls" GET_LOCK, "none", or "unclear" (the server may read it
+    // either way).
+    const MySQLServerKind unknown;
+    const struct {
+        std::u16string_view text;
+        MySQLServerKind server;
+        const char *found;
+    } cases[] = {
+        // "--" before a character from U+0080 up is two minus signs; before an ASCII blank or
+        // control character it opens a comment, which ends before a line feed or NUL.
+        {u"SELECT 1 --\u00a0, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 --\u0085, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 --\u0080, GET_LOCK('a', 0)"sv, mySQL, "calls"},
+        {u"SELECT 1 --\u3000, GET_LOCK('a', 0)"sv, unknown, "calls"},
+        {u"SELECT 1 --\U0001F600, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 --\t, GET_LOCK('a', 0)"sv, mariaDB, "none"},
+        {u"SELECT 1 --\x1f, GET_LOCK('a', 0)"sv, mariaDB, "none"},
+        {u"SELECT 1 --\x7f, GET_LOCK('a', 0)"sv, mariaDB, "none"},
+        {u"SELECT 1 --\r, GET_LOCK('a', 0)"sv, mariaDB, "none"},
+        {u"SELECT 1 --\n, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 -- x\0, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 # x\0, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 /* x\0 */, 2 /* GET_LOCK('a', 0) */"sv, mariaDB, "none"},
+        // Skipped above the server's version (on MariaDB also MySQL's 50700 to 99999): what
+        // would quote or comment out the rest is inside the comment.
+        {u"SELECT 1 /*!101107 ' */, GET_LOCK('a', 0) -- '"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*M!101107 ` */, GET_LOCK('a', 0) -- `"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!50700 # */, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!99999 -- */, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!80037 \" */, GET_LOCK('a', 0) -- \""sv, mySQL, "calls"},
+        {u"SELECT 1 /*!99999 /* x */ ' */, GET_LOCK('a', 0) -- '"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!99999 /* x */, GET_LOCK('a', 0) */"sv, mariaDB, "none"},
+        {u"SELECT 1 /*!1011070 GET_LOCK('a', 0) */"sv, mariaDB, "none"},
+        {u"SELECT 1 /*!101107 */*/, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        // Run at or below it: its inside is code, quotes and comments as anywhere.
+        {u"SELECT 1 /*!101106 ' */, GET_LOCK('a', 0) -- ' */"sv, mariaDB, "none"},
+        {u"SELECT 1 /*M!50700 # */, GET_LOCK('a', 0)\n */"sv, mariaDB, "none"},
+        {u"SELECT 1 /*M!99999 GET_LOCK('a', 0) */"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!50699 GET_LOCK('a', 0) */"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!50700 GET_LOCK('a', 0) */"sv, mySQL, "calls"},
+        {u"SELECT 1 /*!80036 GET_LOCK('a', 0) */"sv, mySQL, "calls"},
+        {u"SELECT 1 + /*!1011060 , GET_LOCK('a', 0) */"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!50000 +1 /*!99999 +2 */, GET_LOCK('a', 0) */"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!50000 +1 /*!50000 +2 */ */, GET_LOCK('a', 0)"sv, mariaDB, "calls"},
+        // Without a version, or with fewer than five digits, the inside always runs.
+        {u"SELECT /*! GET_LOCK('a', 0) */"sv, unknown, "calls"},
+        {u"SELECT /*!1234 , GET_LOCK('a', 0) */"sv, unknown, "calls"},
+        {u"SELECT /*M! GET_LOCK('a', 0) */"sv, mariaDB, "calls"},
+        {u"SELECT 1 /*!\u0665\u0660\u0660\u0660\u0660 , GET_LOCK('a', 0) */"sv, mariaDB, "calls"},
+        // MySQL has no "/*M!", and "/*m!" is no marker anywhere.
+        {u"SELECT 1 /*M! ' */, GET_LOCK('a', 0) -- '"sv, mySQL, "calls"},
+        {u"SELECT 1 /*m! ' */, GET_LOCK('a', 0) -- '"sv, mariaDB, "calls"},
+        // What this check cannot settle: an unknown server's version comments, MySQL's six
+        // digits.
+        {u"SELECT 1 /*!50000 1 */"sv, unknown, "unclear"},
+        {u"SELECT 1 /*M! 1 */"sv, unknown, "unclear"},
+        {u"SELECT 1 /*!800360 1 */"sv, mySQL, "unclear"},
+        {u"SELECT 1 /*!50000 1 */"sv, MySQLServerKind{MySQLServerKind::Flavour::mariaDB, 0}, "unclear"},
+        {u"SELECT '/*!800360 1 */'"sv, mySQL, "none"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text.data(), qsizetype(c.text.size()));
+        std::string found = "none";
+        if (mysqlUnclearReading(text, c.server))
+            found = "unclear";
+        else if (mysqlSessionChange(text, c.server) == QStringLiteral("it calls GET_LOCK"))
+            found = "calls";
+        EXPECT_EQ(found, c.found) << text.toStdString();
+    }
+    EXPECT_EQ(mysqlUnclearReading(QStringLiteral("SELECT 1 /*!800360 1 */"), mySQL).value_or(QString()).toStdString(),
+              "it is unclear how this server reads /*!800360");
+    // A name holds every character from U+0080 up: an argument, not a blank.
+    EXPECT_EQ(mysqlSessionChange(QStringLiteral("SELECT LAST_INSERT_ID(\u00a0) FROM d"), mariaDB).value_or(QString()).toStdString(),
+              "it sets LAST_INSERT_ID");
+    EXPECT_EQ(mysqlSessionChange(QStringLiteral("SELECT LAST_INSERT_ID( \t) FROM d"), mariaDB), std::nullopt);
+}
+
+TEST(MySQLStatementSplitterTest, StatementsEndWhereTheServerEndsThem)
+{
+    const struct {
+        const char16_t *text;
+        MySQLServerKind server;
+        QStringList statements;
+    } cases[] = {
+        {u"SELECT 1 --\u00a0; SELECT 2", {}, {QStringLiteral("SELECT 1 --\u00a0"), "SELECT 2"}},
+        {u"SELECT 1 --\t; SELECT 2\n; SELECT 3", {}, {"SELECT 1 --\t; SELECT 2", "SELECT 3"}},
+        {u"SELECT 1 /*!99999 ' */; SELECT 2 -- '", mariaDB, {"SELECT 1 /*!99999 ' */", "SELECT 2 -- '"}},
+        {u"SELECT 1 /*!50000 ';' */; SELECT 2", mariaDB, {"SELECT 1 /*!50000 ';' */", "SELECT 2"}},
+        {u"SELECT 1 /*!50000 ; */; SELECT 2", mariaDB, {"SELECT 1 /*!50000 ; */", "SELECT 2"}},
+        // Only ASCII blanks are trimmed: the others belong to a name.
+        {u"\tSELECT 1 AS a\u00a0;\u3000", {}, {QStringLiteral("SELECT 1 AS a\u00a0"), QStringLiteral("\u3000")}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(splitMySQLStatements(text, c.server), c.statements) << text.toStdString();
+    }
+    EXPECT_EQ(MySQLFilterBuilder::rawPageBody(QStringLiteral("SELECT 1 /*!99999 ' */; -- '"), mariaDB),
+              QStringLiteral("SELECT 1 /*!99999 ' */ -- '"));
 }
 
 TEST(MySQLCatalogTextTest, EnumValues)
