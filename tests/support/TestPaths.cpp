@@ -22,4 +22,9 @@ QString quitChildPath()
     return QStringLiteral(VORN_QUIT_CHILD);
 }
 
+QString storeChildPath()
+{
+    return QStringLiteral(VORN_STORE_CHILD);
+}
+
 } // namespace vorn::test

@@ -14,5 +14,7 @@ QString binaryPath(const QString &relative = {});
 QString crashChildPath();
 // The program that quits with a connect in flight (only vorn_core_tests has it).
 QString quitChildPath();
+// The program that holds the store while its folder stops taking writes (only vorn_core_tests has it).
+QString storeChildPath();
 
 } // namespace vorn::test

@@ -87,10 +87,38 @@ void ModelContainer::Connections::remove(StoreDatabase *database)
     std::erase(connections_, database);
 }
 
+std::shared_lock<std::shared_mutex> ModelContainer::Connections::use()
+{
+    std::shared_lock lock(connectionsMutex_);
+    if (!holdsRefusedIndex())
+        return lock;
+    lock.unlock();
+    {
+        const std::unique_lock exclusive(connectionsMutex_);
+        if (holdsRefusedIndex())
+            closeAll();
+    }
+    lock.lock();
+    return lock;
+}
+
+bool ModelContainer::Connections::holdsRefusedIndex() const
+{
+    // One file for all of them: asked once.
+    const auto mapped = std::find_if(connections_.begin(), connections_.end(),
+                                     [](const StoreDatabase *database) { return database->mayWriteIndex(); });
+    return mapped != connections_.end() && (*mapped)->indexRefusesWrites();
+}
+
 void ModelContainer::Connections::reopen()
 {
-    // No context is amid a use of its connection while this is held.
     const std::unique_lock lock(connectionsMutex_);
+    closeAll();
+}
+
+void ModelContainer::Connections::closeAll()
+{
+    // No context is amid a use of its connection while the lock is held alone.
     for (StoreDatabase *database : connections_)
         database->close();
 }

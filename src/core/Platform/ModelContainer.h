@@ -65,12 +65,19 @@ private:
     public:
         void add(StoreDatabase *database);
         void remove(StoreDatabase *database);
-        std::shared_lock<std::shared_mutex> use() const { return std::shared_lock(connectionsMutex_); }
+        // While a connection may hold the WAL index mapped for writing and the index now
+        // refuses writes, any write into that mapping (a checkpoint, a read mark, restarting the
+        // log) would kill the process: first every connection closes, without a checkpoint, and
+        // opens afresh read-only at its next use.
+        std::shared_lock<std::shared_mutex> use();
         void reopen();
         void setSaveFailure(const ModelContext *context, const std::optional<QString> &failure);
         std::optional<QString> unsavedChangesFailure() const;
 
     private:
+        bool holdsRefusedIndex() const;
+        void closeAll();
+
         mutable std::shared_mutex connectionsMutex_;
         std::vector<StoreDatabase *> connections_;
         mutable std::mutex failuresMutex_;

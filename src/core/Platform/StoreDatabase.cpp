@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ void StoreDatabase::open(bool create)
         throw StoreError(message);
     }
     ++openings_;
+    mayWriteIndex_ = !indexRefusesWrites();
     sqlite3_extended_result_codes(handle_, 1);
     sqlite3_busy_timeout(handle_, 5000);
     // In WAL mode NORMAL cannot corrupt the file; it only skips the sync at each commit.
@@ -56,8 +59,17 @@ void StoreDatabase::close()
     for (sqlite3_stmt *statement : std::as_const(statements_))
         sqlite3_finalize(statement);
     statements_.clear();
+    if (handle_ && indexRefusesWrites())
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(handle_);
     handle_ = nullptr;
+    mayWriteIndex_ = false;
+}
+
+bool StoreDatabase::indexRefusesWrites() const
+{
+    // access() asks the file system, so an immutable flag or a read-only mount counts for root too.
+    return ::access(QFile::encodeName(path_ + QStringLiteral("-shm")).constData(), W_OK) != 0 && errno != ENOENT;
 }
 
 sqlite3 *StoreDatabase::handle()

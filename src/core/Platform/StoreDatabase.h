@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -48,8 +50,17 @@ public:
     QString errorMessage() const;
     // Whether SQLite opened the file for reading only, as it does when the file cannot be written.
     bool isReadOnly() const;
-    // Lets go of the file and its statements; none may be in use.
+    // Lets go of the file and its statements; none may be in use. Closing the last connection
+    // checkpoints the WAL only while its index (-shm) takes writes: SQLite writes into its
+    // mapping of that file, and the kernel answers a write to a mapped file that became
+    // unwritable (an immutable flag) with SIGBUS, not an error. The WAL then stays beside the
+    // file, which is as sound as after a checkpoint; the next opening reads it.
     void close();
+    // Whether SQLite may hold the WAL index mapped for writing: it opened while the index took
+    // writes (or there was none yet). Any thread.
+    bool mayWriteIndex() const { return mayWriteIndex_; }
+    // Whether the WAL index exists and refuses writes now.
+    bool indexRefusesWrites() const;
     // How often it opened the file.
     qint64 openings() const { return openings_; }
 
@@ -60,6 +71,7 @@ private:
     QString path_;
     sqlite3 *handle_ = nullptr;
     qint64 openings_ = 0;
+    std::atomic<bool> mayWriteIndex_ = false;
     QHash<QString, sqlite3_stmt *> statements_;
 };
 

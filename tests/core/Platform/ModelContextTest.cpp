@@ -12,16 +12,23 @@
 #include "Platform/StoreError.h"
 
 #include "core/Models/QStringPrinter.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "support/UnwritableFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
 
 #include <functional>
 #include <set>
@@ -635,4 +642,99 @@ TEST(ModelContainerTest, AStoreStartedUnwritableSavesWhatIsPendingOnceItCanBeWri
     for (const auto &chat : reader.fetch<AgentChat>({.sortBy = {{QStringLiteral("title")}}}))
         chats << chat->title();
     EXPECT_EQ(chats, (QStringList{"first", "second"}));
+}
+
+// SQLite maps the store's WAL index (-shm) for writing, and once that file refuses writes (the
+// immutable flag here; a file system that stops taking them) the kernel answers a write into the
+// mapping with SIGBUS. A process holding the store must keep running on every path that would
+// write there (closing the last connection checkpoints, a read takes a read mark, a save restarts
+// a checkpointed log), keep its edits pending, and write them once the folder takes writes again.
+// The process is a child, so that a death fails the test and the flags are always lifted.
+TEST(ModelContainerTest, AStoreThatStopsTakingWritesWhileOpenKeepsTheProcessRunningAndWritesItsEditsOnce)
+{
+    QTemporaryDir probeFolder;
+    ASSERT_TRUE(probeFolder.isValid());
+    const QString probe = probeFolder.filePath(QStringLiteral("probe"));
+    test::writeFile(probe, "probe");
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may set the immutable flag, the one refusal that faults a writable mapping "
+                        "(permissions alone leave an open mapping writable)";
+    if (!test::UnwritableFiles({probe}).held())
+        GTEST_SKIP() << "this file system does not take the immutable flag (FS_IOC_SETFLAGS), so no file can refuse "
+                        "writes to an open mapping";
+
+    struct Case {
+        const char *scenario;
+        QStringList titles;
+        int chats;
+    };
+    // Each path on its own, in a process of its own: a death on one still runs the others.
+    const auto run = [](const char *scenario, const QStringList &titles, int chats) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString store = folder.filePath(QStringLiteral("store/default.store"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(test::storeChildPath(), {store, QString::fromLatin1(scenario)});
+        const auto line = [&child] {
+            while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+            }
+            return QString::fromUtf8(child.readLine()).trimmed();
+        };
+        const auto death = [&child] {
+            child.waitForFinished(30000);
+            return child.exitStatus() == QProcess::CrashExit
+                       ? QStringLiteral("the process died of signal %1 (%2)").arg(child.exitCode()).arg(strsignal(child.exitCode()))
+                       : QStringLiteral("the process ended with %1: %2")
+                             .arg(child.exitCode())
+                             .arg(QString::fromUtf8(child.readAllStandardError()));
+        };
+        ASSERT_EQ(line().toStdString(), "ready") << death().toStdString();
+        {
+            test::UnwritableFiles unwritable(
+                {QFileInfo(store).absolutePath(), store, store + QStringLiteral("-wal"), store + QStringLiteral("-shm")});
+            ASSERT_TRUE(unwritable.held());
+            // What was written before has reached the disk: its mapping's pages are clean again and
+            // fault on their next write.
+            ::sync();
+            child.write("refused\n");
+            const QString answer = line();
+            if (std::string_view(scenario) == "quit")
+                EXPECT_EQ(answer.toStdString(), "ended") << death().toStdString();
+            else
+                EXPECT_EQ(answer.toStdString(), "kept: attempt to write a readonly database") << death().toStdString();
+            ASSERT_EQ(child.state(), QProcess::Running) << death().toStdString();
+        }
+        child.write("writable\n");
+        EXPECT_EQ(line().toStdString(), "done") << death().toStdString();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+
+        // Read as another program would: whole, the edit in it once.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const auto texts = [db](const char *sql) {
+            QStringList found;
+            sqlite3_stmt *statement = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            sqlite3_finalize(statement);
+            return found;
+        };
+        EXPECT_EQ(texts("PRAGMA integrity_check"), QStringList{"ok"});
+        EXPECT_EQ(texts("SELECT title FROM Notebook ORDER BY title"), titles);
+        EXPECT_EQ(texts("SELECT title FROM AgentChat").size(), chats);
+        sqlite3_close(db);
+    };
+    for (const auto &[scenario, titles, chats] : std::vector<Case>{
+             {"retry", {"renamed"}, 1},
+             {"checkpointed", {"large", "renamed"}, 1},
+             {"read", {"renamed", "second"}, 1},
+             {"quit", {"first"}, 0},
+         }) {
+        SCOPED_TRACE(scenario);
+        run(scenario, titles, chats);
+    }
 }

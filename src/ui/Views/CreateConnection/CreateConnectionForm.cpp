@@ -23,6 +23,7 @@
 #include "Shared/Alert.h"
 #include "Shared/ButtonStyles.h"
 #include "Shared/Palette.h"
+#include "Shared/SaveFailureMessage.h"
 #include "Shared/SheetChromeButton.h"
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
@@ -805,14 +806,14 @@ QCoro::Task<bool> CreateConnectionForm::saveEdit(QString connectionName, QString
     ModelContext *context = connection->modelContext();
     if (!context)
         co_return fail(tr("Failed to save connection: no store is open"));
-    const std::optional<QString> previousSecret = connection->password();
     apply(*connection);
+    // A store that refuses writes keeps the edit pending, with its secret, and writes it once it
+    // takes writes again: the edit is in effect meanwhile, and the sheet says it is not yet saved.
+    std::optional<QString> notSaved;
     try {
         context->save();
     } catch (const StoreError &error) {
-        // Nothing stays half stored: the secret comes back.
-        connection->setPassword(previousSecret);
-        co_return fail(tr("Failed to save connection: ") + error.description());
+        notSaved = saveFailureMessage(error.description());
     }
     if (self) {
         saved_ = connection;
@@ -822,8 +823,14 @@ QCoro::Task<bool> CreateConnectionForm::saveEdit(QString connectionName, QString
     }
     if (onDisconnect)
         reopen(target, connection);
-    if (self)
-        dismiss();
+    if (!notSaved) {
+        if (self)
+            dismiss();
+    } else if (self) {
+        setErrorMessage(*notSaved);
+    } else {
+        presentAlert(WindowTabGroup::keyWindow(), QStringLiteral("Edit Connection"), *notSaved, QMessageBox::Warning);
+    }
     co_return true;
 }
 

@@ -149,7 +149,9 @@ public:
     void testConnection();
     // The failure's message, or none when the connection worked.
     QCoro::Task<std::optional<QString>> testConnectionAsync();
-    // True when stored; otherwise errorMessage says why and nothing was stored.
+    // True when stored, or when an edit the store refused is kept to be written once it takes
+    // writes (errorMessage says so, and the sheet stays); otherwise errorMessage says why and
+    // nothing was stored.
     QCoro::Task<bool> saveConnectionAsync();
     // The record made or edited by the last successful save.
     const std::shared_ptr<Connection> &savedConnection() const { return saved_; }

@@ -11,6 +11,7 @@
 #include "Services/AnalyticsService.h"
 #include "Services/ConnectionService.h"
 #include "Services/SidebarItemRegistry.h"
+#include "Shared/ObservationLoop.h"
 #include "Shared/TextStyles.h"
 #include "Shared/WindowEnvironment.h"
 #include "Views/CreateConnection/CreateConnectionForm.h"
@@ -156,6 +157,17 @@ void HomeView::refresh()
         notebooks_ = context.fetch<Notebook>({.sortBy = {SortDescriptor::reverse(QStringLiteral("updatedAt"))}});
     } catch (const StoreError &error) {
         qCWarning(lcHomeView) << "Failed to fetch the workspace:" << error.description();
+    }
+    // The rows show the records as they are in memory, so an edit the store has not taken yet
+    // (it refuses writes) shows as well as a saved one.
+    delete shownConnections_;
+    shownConnections_ = new ObservationLoop(this, [this] { scheduleRefresh(); });
+    for (const auto &connection : connections_) {
+        shownConnections_->track(connection.get(), &Connection::nameChanged)
+            .track(connection.get(), &Connection::databaseTypeChanged)
+            .track(connection.get(), &Connection::colorChanged)
+            .track(connection.get(), &Connection::lastOpenedAtChanged)
+            .track(connection.get(), &Connection::updatedAtChanged);
     }
     title_->setText(titleText());
     subtitle_->setText(subtitleText());

@@ -21,6 +21,7 @@ class AnalyticsClient;
 class ConnectionInstance;
 class ConnectionService;
 class ModelContainer;
+class ObservationLoop;
 class RecentsSection;
 class SidebarItemRegistry;
 class SidebarViewModel;
@@ -94,6 +95,8 @@ private:
     std::vector<std::shared_ptr<Connection>> connections_;
     std::vector<std::shared_ptr<Notebook>> notebooks_;
     bool refreshScheduled_ = false;
+    // Follows the shown connections' fields, made again with each refresh.
+    ObservationLoop *shownConnections_ = nullptr;
 
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "Platform/NotificationCenter.h"
 #include "Shared/Palette.h"
+#include "Shared/SaveFailureMessage.h"
 #include "Shared/Symbol.h"
 #include "Shared/TextStyles.h"
 #include "Utilities/NotificationNames.h"
@@ -73,7 +74,7 @@ public:
     }
     void setReason(const QString &reason)
     {
-        message_->setText(QStringLiteral("Changes are not being saved: ") + reason);
+        message_->setText(saveFailureMessage(reason));
     }
 
 protected:

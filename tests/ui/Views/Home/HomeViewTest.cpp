@@ -1,4 +1,5 @@
 #include "Views/CreateConnection/CreateConnectionForm.h"
+#include "Views/CreateDatabase/SheetControls.h"
 #include "Views/Home/HomeView.h"
 #include "Views/Home/HomeMarks.h"
 #include "Views/Home/RecentsSection.h"
@@ -34,6 +35,9 @@
 #include "support/RecordingWorkspaceAnalytics.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"
+#include "support/UnwritableFiles.h"
+
+#include "core/Models/QStringPrinter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -978,4 +982,42 @@ TEST_F(HomeViewTest, RowsAndCardsShowWhatAnotherWindowSaved)
     EXPECT_EQ(connectionRow->titleText(), "After");
     EXPECT_NE(home->findChild<RecentCard *>(QStringLiteral("RecentCard:After")), nullptr);
     EXPECT_EQ(notebook->title(), "Sales v2") << "the home screen's own object follows the store";
+}
+
+// A rename the store refuses is kept, as every edit is while the store cannot write: the sheet
+// says it is not being saved yet and stays, home shows the new name at once, and the rename is
+// written, once, when the store takes writes again.
+TEST_F(HomeViewTest, ARenameTheStoreRefusesShowsAtOnceAndIsWrittenOnceTheStoreTakesWrites)
+{
+    store(connectionNamed("Before", DatabaseType::postgres, QStringLiteral("postgresql://u@db.example:5432/app")));
+    auto home = makeHome();
+    ASSERT_EQ(home->connections().size(), 1u);
+    const QString path = folder.filePath("store.sqlite");
+    test::UnwritableFiles unwritable({path, path + QStringLiteral("-wal")});
+    if (!unwritable.held())
+        GTEST_SKIP() << "this file system or user cannot make a file unwritable";
+
+    int dismissed = 0;
+    CreateConnectionForm form(home->connections().front(), {},
+                              {.modelContext = context.get(), .analytics = analytics, .dismiss = [&] { ++dismissed; },
+                               .notificationCenter = &center});
+    form.resize(480, 720);
+    form.show();
+    form.setName(QStringLiteral("After"));
+    QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return !form.errorMessage().isEmpty(); }));
+    // The words of the strip a window shows while the store refuses its changes.
+    ASSERT_TRUE(context->saveFailure());
+    EXPECT_EQ(form.errorMessage(), QStringLiteral("Changes are not being saved: ") + *context->saveFailure());
+    EXPECT_EQ(form.testState().message, form.errorMessage());
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return home->findChild<WorkspaceConnectionRow *>(QStringLiteral("WorkspaceConnectionRow:After")) != nullptr; }, 5000));
+    EXPECT_EQ(home->findChild<WorkspaceConnectionRow *>(QStringLiteral("WorkspaceConnectionRow:Before")), nullptr);
+    EXPECT_EQ(sqliteRows(path, QStringLiteral("SELECT name FROM Connection")), QStringList{"Before"});
+
+    unwritable.release();
+    ASSERT_TRUE(test::pumpUntil([&] { return !context->hasChanges(); }));
+    EXPECT_EQ(sqliteRows(path, QStringLiteral("SELECT name FROM Connection")), QStringList{"After"});
+    EXPECT_NE(home->findChild<WorkspaceConnectionRow *>(QStringLiteral("WorkspaceConnectionRow:After")), nullptr);
 }
