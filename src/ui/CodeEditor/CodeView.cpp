@@ -326,8 +326,13 @@ void CodeView::refreshExtraSelections()
 
 int CodeView::gutterWidth() const
 {
+    // Four digits, measured on the digits themselves: the gutter draws nothing else, and a fixed
+    // font's widest glyph (a wide symbol) may be several digits wide.
     const QFontMetricsF metrics(font());
-    const double standard = 4 * std::max(metrics.maxWidth(), metrics.horizontalAdvance(u'0'));
+    double digit = 0;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QChar(c)));
+    const double standard = 4 * digit;
     // Past the standard width's four digits the gutter grows, so that no number loses a digit.
     const int lines = codeStorageDelegate().lineMap().count();
     return int(std::ceil(std::max(standard, gutter_ ? gutter_->widthForLines(lines) : 0.0)));

@@ -4,16 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <thread>
 #include <utility>
 #include <vector>
-
-// Readable failure messages; internal linkage so that no other test file's printer can clash.
-static inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vorn::test {
 

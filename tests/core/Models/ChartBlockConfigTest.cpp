@@ -1,8 +1,6 @@
 #include "Models/ChartBlockConfig.h"
 #include "Models/NotebookBlock.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <QThread>
 
 #include <gtest/gtest.h>

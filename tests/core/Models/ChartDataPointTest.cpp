@@ -1,7 +1,5 @@
 #include "Models/ChartDataPoint.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 #include <tuple>

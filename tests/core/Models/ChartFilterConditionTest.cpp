@@ -1,7 +1,6 @@
 #include "Models/ChartFilterCondition.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
-#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 
 #include <libpq-fe.h>

@@ -6,7 +6,6 @@
 #include "Platform/ModelContext.h"
 #include "Services/BookmarkManager.h"
 
-#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -6,8 +6,6 @@
 #include "Platform/ModelContainer.h"
 #include "Platform/ModelContext.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>

@@ -1,7 +1,5 @@
 #include "Models/NotebookBlock.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 using namespace vorn;

@@ -2,8 +2,6 @@
 
 #include "Database/DecodingError.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 using namespace vorn;

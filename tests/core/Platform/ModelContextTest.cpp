@@ -11,7 +11,6 @@
 #include "Platform/ModelSchema.h"
 #include "Platform/StoreError.h"
 
-#include "core/Models/QStringPrinter.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "support/UnwritableFiles.h"

@@ -6,7 +6,6 @@
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/Bedrock/AWSDouble.h"
-#include "core/Models/QStringPrinter.h"
 #include "core/Services/DatabaseServiceTestSupport.h"
 #include "support/TestSupport.h"
 

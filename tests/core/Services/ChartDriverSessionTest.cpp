@@ -10,7 +10,6 @@
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Drivers/SQLite/SQLiteTestFiles.h"
-#include "core/Models/QStringPrinter.h"
 #include "core/Services/CountingDriver.h"
 #include "support/SampleData.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,6 @@
 #include "Services/QueryHistoryEncryptionService.h"
 #include "Services/QueryHistoryService.h"
 
-#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -4,8 +4,6 @@
 #include "Platform/ModelContext.h"
 #include "Services/RecentTablesService.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -12,7 +12,6 @@
 
 #include "core/Drivers/MySQL/MySQLTestServer.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
-#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,6 @@
 #include "Utilities/KeychainHelper.h"
 #include "Utilities/NotificationNames.h"
 
-#include "core/Models/QStringPrinter.h"
 #include "core/Services/IdentityDouble.h"
 #include "support/ClosingPeer.h"
 #include "support/PerTestSettings.h"

@@ -622,6 +622,30 @@ TEST(CodeViewTest, TypingOverASelectionAfterAReplacedText)
     EXPECT_EQ(editor.view->text(), "let x = 1\nlet y = 2");
 }
 
+// The gutter is four digits wide in any font, however wide the font's widest glyph: DejaVu Sans,
+// whose widest glyph is three digits wide, as Noto Sans Mono's is.
+TEST(CodeViewTest, TheGutterIsFourDigitsWideInAnyFont)
+{
+    for (const QString &name : {QStringLiteral("SFMono"), QStringLiteral("DejaVu Sans")}) {
+        SCOPED_TRACE(name.toStdString());
+        Theme theme = Theme::defaultLight();
+        theme.setFontName(name);
+        Editor editor(test::bracesLanguage(), IndentationConfiguration::standard(), theme);
+        editor.view->setText(QStringLiteral("select 1;"));
+        QApplication::processEvents();
+
+        const QFontMetricsF metrics(editor.view->font());
+        double digit = 0;
+        for (const QChar c : QStringLiteral("0123456789"))
+            digit = std::max(digit, metrics.horizontalAdvance(c));
+        if (name != QLatin1String("SFMono"))
+            ASSERT_GT(metrics.maxWidth(), 2 * digit) << "the font's widest glyph is a digit's width";
+        const int fourDigits = int(std::ceil(4 * digit));
+        EXPECT_EQ(editor.view->gutterView()->width(), fourDigits);
+        EXPECT_EQ(editor.view->viewport()->geometry().left(), editor.view->contentsRect().left() + fourDigits);
+    }
+}
+
 TEST(CodeViewTest, TheGutterNumbersEveryLineWhole)
 {
     Editor editor;

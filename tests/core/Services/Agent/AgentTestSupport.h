@@ -7,7 +7,6 @@
 #include "Models/NotebookBlock.h"
 #include "Services/Agent/NotebookAgentEngine.h"
 #include "Services/Bedrock/JSONValue.h"
-#include "core/Models/QStringPrinter.h"
 
 #include <QByteArray>
 #include <QVariantMap>

@@ -1,7 +1,5 @@
 #include "Services/Agent/ToolMetadata.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 using namespace vorn;

@@ -238,7 +238,7 @@ TEST_F(HomeNotebookPageTest, TwoOpensOfOneNotebookGiveOnePageWhoseEditsAreTheOnl
 }
 
 // A query block read back from the store lays its editor out as a block made on the page: the
-// gutter is the fixed font's four widest glyphs and the text starts right of it, in either
+// gutter is four of the fixed font's digits wide and the text starts right of it, in either
 // appearance and again once the notebook is closed and opened afresh.
 TEST_F(HomeNotebookPageTest, AStoredQueryBlocksGutterIsANewBlocksGutter)
 {
@@ -257,7 +257,10 @@ TEST_F(HomeNotebookPageTest, AStoredQueryBlocksGutterIsANewBlocksGutter)
         context.save();
     }
     const QFontMetricsF fixed(Theme::defaultLight().font());
-    const int standard = int(std::ceil(4 * std::max(fixed.maxWidth(), fixed.horizontalAdvance(u'0'))));
+    double digit = 0;
+    for (const QChar c : QStringLiteral("0123456789"))
+        digit = std::max(digit, fixed.horizontalAdvance(c));
+    const int standard = int(std::ceil(4 * digit));
 
     // Every editor of the page, the stored ones and the one added last, once laid out.
     const auto expectGutters = [&](NotebookViewController *page, qsizetype editors) {

@@ -37,7 +37,6 @@
 #include "support/TestSupport.h"
 #include "support/UnwritableFiles.h"
 
-#include "core/Models/QStringPrinter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -17,7 +17,6 @@
 #include "core/DeployLink/ConvexDouble.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/PerTestSettings.h"
-#include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
 #include "ui/Views/Notebook/ChinookNotebookFixture.h"
 #include "support/TestSupport.h"

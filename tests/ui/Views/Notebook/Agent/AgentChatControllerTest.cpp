@@ -15,7 +15,6 @@
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/NotebookDataController.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
-#include "core/Models/QStringPrinter.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/Agent/AgentChatScript.h"

@@ -22,7 +22,6 @@
 #include "Views/Notebook/NotebookViewController.h"
 #include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
-#include "core/Models/QStringPrinter.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "Shared/WindowEnvironment.h"
 #include "support/PerTestSettings.h"

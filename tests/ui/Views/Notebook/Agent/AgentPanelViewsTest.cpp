@@ -9,7 +9,6 @@
 #include "Views/Notebook/Agent/MessageActionBars.h"
 #include "Views/Notebook/Agent/ShimmerLayer.h"
 #include "Views/Notebook/Agent/StreamingPartsView.h"
-#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 #include "ui/Shared/MotionProbe.h"
 #include "Views/Notebook/Agent/AgentAnimations.h"

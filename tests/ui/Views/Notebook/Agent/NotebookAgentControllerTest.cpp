@@ -21,7 +21,6 @@
 #include "Views/Notebook/Agent/MessageActionBars.h"
 #include "Views/Notebook/Agent/StreamingPartsView.h"
 #include "Views/Notebook/NotebookDataController.h"
-#include "core/Models/QStringPrinter.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "support/TestSupport.h"

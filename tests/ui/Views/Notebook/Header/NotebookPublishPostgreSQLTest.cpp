@@ -28,7 +28,6 @@
 #include "Views/Notebook/SingleValue/SingleValueBlockViewModel.h"
 
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
-#include "core/Models/QStringPrinter.h"
 #include "support/PerTestSettings.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,5 @@
 #include "Views/Notebook/Shared/FormattedValue.h"
 
-#include "core/Models/QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>

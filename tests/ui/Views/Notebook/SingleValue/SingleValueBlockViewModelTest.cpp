@@ -21,7 +21,6 @@
 #include "core/Drivers/SQLite/SQLiteTestFiles.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "support/PerTestSettings.h"
-#include "core/Models/QStringPrinter.h"
 #include "support/SampleData.h"
 #include "ui/Views/Notebook/ChinookNotebookFixture.h"
 #include "support/TestSupport.h"

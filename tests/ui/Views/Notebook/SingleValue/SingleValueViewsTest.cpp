@@ -10,7 +10,6 @@
 #include "Views/Notebook/Chart/StyledDropdown.h"
 #include "Views/Notebook/Shared/FormattedValue.h"
 
-#include "core/Models/QStringPrinter.h"
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/NotebookStoreFixture.h"
 
