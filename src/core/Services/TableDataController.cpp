@@ -263,12 +263,11 @@ void TableDataController::storeServerPage(QueryResult page)
     if (cachedDocuments_) {
         const QueryResult &old = *cachedDocuments_;
         for (qsizetype i = serverRowCount_; i < old.rawRows.size() && i < old.rows.size(); ++i) {
-            RowIdentity identity = modificationTracker_->identityAt(i);
-            if (identity.kind != RowIdentity::Kind::newRow || !modificationTracker_->getRowModification(i))
+            if (!isPendingNewRow(i))
                 continue;
             pendingRows.append(old.rows.at(i));
             pendingRawRows.append(old.rawRows.at(i));
-            pendingIdentities.append(std::move(identity));
+            pendingIdentities.append(modificationTracker_->identityAt(i));
         }
     }
     serverRowCount_ = page.rawRows.size();
@@ -293,6 +292,21 @@ void TableDataController::storeServerPage(QueryResult page)
     // A page read from the server holds no new row for the grid to select and put into editing;
     // left raised, every later read would open the last row's first cell to the next key typed.
     setNeedsToSelectLastRow(false);
+}
+
+bool TableDataController::isPendingNewRow(qsizetype row) const
+{
+    return modificationTracker_->identityAt(row).kind == RowIdentity::Kind::newRow
+           && modificationTracker_->getRowModification(row);
+}
+
+QueryResult TableDataController::servedRows() const
+{
+    QueryResult served = *cachedDocuments_;
+    while (served.rawRows.size() > serverRowCount_)
+        served.removeRowAt(served.rawRows.size() - 1);
+    served.totalCount = serverRowCount_;
+    return served;
 }
 
 void TableDataController::refreshRowIdentities()
@@ -923,16 +937,36 @@ QCoro::Task<> TableDataController::commitModifications()
     }
     modificationTracker_->resetAllModifications();
     modificationTracker_->clearHistory();
-    if (!svc->supportsRealTime())
+    if (svc->supportsRealTime())
+        withdrawWrittenNewRows();
+    else
         co_await loadDocuments({.forceFetch = true, .fetchSchema = false, .forceSchemaRefetch = false, .page = 1,
                                 .limit = pageSize, .filter = currentActiveFilter_});
+}
+
+void TableDataController::withdrawWrittenNewRows()
+{
+    if (!cachedDocuments_)
+        return;
+    bool written = false;
+    for (qsizetype i = serverRowCount_; i < cachedDocuments_->rawRows.size() && !written; ++i)
+        written = !isPendingNewRow(i);
+    if (!written)
+        return;
+    // The live page carried them while their insert was under way; nothing reads the page again.
+    storeServerPage(servedRows());
+    forceViewStateRefresh(*cachedDocuments_, cachedSchema_);
 }
 
 QCoro::Task<> TableDataController::showWrittenRows()
 {
     const auto keepAlive = shared_from_this();
     const auto svc = service();
-    if (!svc || svc->supportsRealTime() || !cachedDocuments_)
+    if (svc && svc->supportsRealTime()) {
+        withdrawWrittenNewRows();
+        co_return;
+    }
+    if (!svc || !cachedDocuments_)
         co_return;
     const QUuid loadID = loadingTaskID_;
     std::optional<QueryResult> page;
@@ -1286,12 +1320,8 @@ void TableDataController::handleRealTimeUpdate(QueryResult result)
     } else {
         // The server's rows against the server's rows: new rows not yet written are no change.
         std::optional<QueryResult> served;
-        if (cachedDocuments_ && cachedDocuments_->rawRows.size() > serverRowCount_) {
-            served = *cachedDocuments_;
-            while (served->rawRows.size() > serverRowCount_)
-                served->removeRowAt(served->rawRows.size() - 1);
-            served->totalCount = serverRowCount_;
-        }
+        if (cachedDocuments_ && cachedDocuments_->rawRows.size() > serverRowCount_)
+            served = servedRows();
         const QueryResult *old = served ? &*served : cachedDocuments_ ? &*cachedDocuments_ : nullptr;
         const qsizetype oldRows = old ? old->rawRows.size() : 0;
         const auto change = oldRows == result.rawRows.size() ? changeDetector_.detect(old, result)

@@ -205,8 +205,13 @@ private:
     void updateTabSchemaDeviation(bool deviates);
     void forceViewStateRefresh(QueryResult result, std::optional<DatabaseSchemaResult> schema);
     // After a commit that failed once some rows were written: the page is read again, so the
-    // grid shows what is stored, and the new rows still pending follow it.
+    // grid shows what is stored, and the new rows still pending follow it. A live tab's page
+    // comes from its subscription: only the new rows written leave it.
     QCoro::Task<> showWrittenRows();
+    // After a commit on a live tab, whose subscription shows the rows written: the new rows
+    // written leave the page, which keeps the rows the server last sent and the new rows still
+    // pending, whether the server's page with them came before the commit's reply or comes after.
+    void withdrawWrittenNewRows();
     std::optional<QList<QueryColumnInfo>> columnsForNewRecord() const;
     std::optional<QueryResult> removeRow(qint64 index);
     void postTableReload(const QString &tableName);
@@ -218,6 +223,10 @@ private:
     // A page just read from the server: its rows are existing rows, and the new rows still pending
     // follow them, their tracker entries moved along.
     void storeServerPage(QueryResult page);
+    // A row past the server's that is new and still to be written.
+    bool isPendingNewRow(qsizetype row) const;
+    // The cached page's rows that came from the server, without the new rows after them.
+    QueryResult servedRows() const;
     void setCachedSchema(std::optional<DatabaseSchemaResult> schema);
     // What names one of the table's rows; fetched with the first page and after a structure change.
     QCoro::Task<> ensureTableKey();

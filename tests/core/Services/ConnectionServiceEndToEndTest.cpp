@@ -25,6 +25,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -80,30 +81,35 @@ protected:
                                          .deployments = std::vector{deployment("prod", 2), deployment("preview", 3), deployment("dev", 1)}}));
     }
 
-    // The saved Convex connection, connected through the service (dev is the deployment shown).
-    std::shared_ptr<ConnectionInstance> connectConvex()
+    // The saved Convex connection, connected through the service (dev is the deployment shown);
+    // with a fresh `deployment` of the test's own, that one is its only one, dev.
+    std::shared_ptr<ConnectionInstance> connectConvex(std::optional<int> deployment = std::nullopt)
     {
         QSettings().setValue(QStringLiteral("convexDeploymentDomainSuffix"), QStringLiteral(":") + qEnvironmentVariable("VORN_TEST_CONVEX_PORT"));
-        convexInstance = connections->createNewConnectionInstance(saveConvex());
+        convexInstance = connections->createNewConnectionInstance(
+            deployment ? save(DatabaseType::convex, QString(), test::ConvexDouble::devToken(*deployment)) : saveConvex());
         const auto instance = connections->getInstance(convexInstance);
         test::wait(instance->connect());
         EXPECT_TRUE(instance->isReady()) << rawValue(instance->connectionStatus()).toStdString();
         return instance;
     }
     // A table of the test's own on dev holding these documents, written as an outside client would.
-    static QString convexTable(const char *prefix, DeployLink::ConvexEncodable::List documents)
+    static QString convexTable(const char *prefix, DeployLink::ConvexEncodable::List documents, int deployment = 1)
     {
         const QString table = test::ConvexDouble::unique(prefix);
-        test::ConvexDouble::addDocuments(table, std::move(documents));
+        test::ConvexDouble::addDocuments(table, std::move(documents), deployment);
         return table;
     }
     // The table's documents as an outside client reads them back (the first ten).
-    static DeployLink::ConvexValue storedDocuments(const QString &table) { return test::ConvexDouble::storedDocuments(table); }
+    static DeployLink::ConvexValue storedDocuments(const QString &table, int deployment = 1)
+    {
+        return test::ConvexDouble::storedDocuments(table, deployment);
+    }
     // The table's documents as an outside client reads them back, by their "label".
-    static std::map<QString, DeployLink::ConvexValue> storedByLabel(const QString &table)
+    static std::map<QString, DeployLink::ConvexValue> storedByLabel(const QString &table, int deployment = 1)
     {
         std::map<QString, DeployLink::ConvexValue> documents;
-        const auto stored = storedDocuments(table);
+        const auto stored = storedDocuments(table, deployment);
         if (const auto *page = stored["page"]; page && page->arrayValue())
             for (const auto &document : *page->arrayValue())
                 if (const auto *label = document["label"]; label && label->stringValue())
@@ -857,6 +863,79 @@ TEST_F(ConnectionServiceEndToEndTest, ANewRowOfAConvexTableWithoutValidatorsOffe
     ASSERT_TRUE(pasted["author"] && pasted["body"]) << pasted.description();
     EXPECT_EQ(pasted["author"]->stringValue(), QStringLiteral("dee")) << pasted.description();
     EXPECT_EQ(pasted["body"]->stringValue(), QStringLiteral("pasted")) << pasted.description();
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// A new row committed on a live Convex tab leaves the grid with exactly the deployment's
+// documents, whether the page with the new document comes while the insert is still unanswered
+// or after its reply: the row typed never stays beside the document it became.
+TEST_F(ConnectionServiceEndToEndTest, ACommittedConvexRowShowsOnceWhicheverComesFirstTheLivePageOrTheReply)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    // Of the test's own: another test's write there would send the live page before its time.
+    const int deployment = test::ConvexDouble::freshDeployment();
+    const std::vector<std::pair<const char *, QString>> orders{
+        {"update-first", convexTable("updatefirst", {ConvexEncodable::Map{{"label", "old"}}}, deployment)},
+        {"reply-first", convexTable("replyfirst", {ConvexEncodable::Map{{"label", "old"}}}, deployment)}};
+    const auto instance = connectConvex(deployment);
+    for (const auto &entry : orders) {
+        const char *order = entry.first;
+        const QString table = entry.second;
+        SCOPED_TRACE(order);
+        const auto controller = openTab(*instance, table);
+        // The grid's rows as "label id", a row without an _id as "label -", sorted.
+        const auto shown = [&] {
+            QStringList rows;
+            if (const auto page = controller->currentQueryResult())
+                for (qsizetype i = 0; i < page->rawRows.size(); ++i) {
+                    const auto label = page->rawValue(i, QStringLiteral("label"));
+                    const auto id = page->rawValue(i, QStringLiteral("_id"));
+                    rows << (label ? label->description() : QString()) + u' ' + (id ? id->description() : QStringLiteral("-"));
+                }
+            rows.sort();
+            return rows.join(QStringLiteral(", ")).toStdString();
+        };
+        const auto stored = [&] {
+            QStringList rows;
+            for (const auto &[label, document] : storedByLabel(table, deployment))
+                rows << label + u' ' + *document["_id"]->stringValue();
+            return rows.join(QStringLiteral(", ")).toStdString();
+        };
+        ASSERT_TRUE(test::pumpUntil([&] {
+            return controller->viewState().kind() == TableListViewState::Kind::loaded && shown() == stored();
+        }));
+        const std::string before = shown();
+        controller->handleNewRecord();
+        const auto cell = controller->viewState().result().value(1, QStringLiteral("label"));
+        ASSERT_TRUE(cell);
+        controller->modificationTracker().updateCell(1, QStringLiteral("label"), QStringLiteral("new"), QString(), cell->dataType);
+
+        test::ConvexDouble::hook(QStringLiteral("/_test/reply-next"), {{"table", table.toStdString()}, {"kind", order}}, deployment);
+        bool committed = false;
+        auto commit = [](std::shared_ptr<TableDataController> controller, bool &done) -> QCoro::Task<> {
+            co_await controller->commitModifications();
+            done = true;
+        }(controller, committed);
+        if (std::strcmp(order, "update-first") == 0) {
+            // The live page with the new document, while the insert waits for its reply.
+            EXPECT_TRUE(test::pumpUntil([&] { return shown().find("new j") != std::string::npos; })) << shown();
+            EXPECT_FALSE(committed);
+            test::ConvexDouble::hook(QStringLiteral("/_test/release"), nlohmann::json::object(), deployment);
+            test::wait(std::move(commit));
+        } else {
+            test::wait(std::move(commit));
+            // Answered, and the live page not yet sent: the grid holds the rows the server last sent.
+            EXPECT_EQ(shown(), before);
+            test::ConvexDouble::hook(QStringLiteral("/_test/release"), nlohmann::json::object(), deployment);
+        }
+        EXPECT_FALSE(controller->showingErrorAlert());
+        ASSERT_NE(stored().find("new j"), std::string::npos) << stored();
+        EXPECT_TRUE(test::pumpUntil([&] { return shown() == stored(); })) << shown();
+        // And it stays so: nothing brings the typed row back.
+        test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_EQ(shown(), stored());
+    }
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 

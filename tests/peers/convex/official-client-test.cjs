@@ -1,6 +1,6 @@
 // Drives the official npm clients against the deployment double (scripts/test starts it and
 // sets VORN_TEST_CONVEX_*; NODE_EXTRA_CA_CERTS must name its CA): admin auth, a subscription
-// that follows mutations, a dropped socket, a wrong key, and the HTTP client.
+// that follows mutations, held replies and results, a dropped socket, a wrong key, and the HTTP client.
 "use strict";
 const assert = require("assert");
 const { ConvexClient, ConvexHttpClient } = require("convex/browser");
@@ -83,6 +83,30 @@ async function main() {
   const seen = nextValue(client, "test:counter", { name: counter }, (v) => v === 5n);
   assert.strictEqual(await client.mutation("test:bump", { name: counter, by: 5n }), 5n);
   await within(5000, seen, "subscription after mutation");
+
+  // A mutation whose reply or whose subscribed results the double holds back: the subscription
+  // shows the document as it comes, and the mutation resolves only once both came.
+  for (const kind of ["update-first", "reply-first"]) {
+    const table = `${counter}-${kind}`;
+    const sizes = [];
+    const stop = client.onUpdate("_system/frontend/paginatedTableDocuments", { table, filters: "", paginationOpts: { cursor: null, numItems: 10 } },
+      (value) => sizes.push(value.page.length));
+    const until = async (what, done) => {
+      for (let i = 0; i < 250 && !done(); i++) await new Promise((r) => setTimeout(r, 20));
+      assert.ok(done(), what);
+    };
+    await until(`${kind}: subscribed`, () => sizes.length > 0);
+    await hook("/_test/reply-next", { table, kind });
+    let resolved = false;
+    const written = client.mutation("_system/frontend/addDocument", { table, documents: [{ label: kind }] }).then((v) => ((resolved = true), v));
+    if (kind === "update-first") await until(`${kind}: the page before the reply`, () => sizes.at(-1) === 1);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.strictEqual(resolved, false, `${kind}: resolved before the release`);
+    await hook("/_test/release");
+    assert.deepStrictEqual(await within(5000, written, `${kind}: mutation`), { success: true });
+    assert.strictEqual(sizes.at(-1), 1, `${kind}: the page after the mutation`);
+    stop();
+  }
 
   // An application error keeps its data; a plain error its message.
   await assert.rejects(client.query("test:appError", { data: { code: 9n } }), (e) => e.data?.code === 9n);

@@ -15,9 +15,13 @@
 //                             queries counts only those whose arguments' "name" is N, so tests
 //                             running at once with one client header count their own
 //   /_test/drop               {client?}: closes the sockets of this deployment (of that client)
-//   /_test/reply-next         {name, kind: "garbage" | "malformed" | "delay", ms?}: the next
-//                             reply to a mutation whose args.name is `name` is replaced by a
-//                             non-JSON frame, broken or held back
+//   /_test/reply-next         {name | table, kind: "garbage" | "malformed" | "delay" |
+//                             "update-first" | "reply-first", ms?}: the next reply to a mutation
+//                             whose args.name is `name` (args.table is `table`) is replaced by a
+//                             non-JSON frame, broken or held back; "update-first" sends the
+//                             subscribed queries' new results and holds the reply, "reply-first"
+//                             the other way round, until /_test/release
+//   /_test/release            sends what "update-first" and "reply-first" held back
 //   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
 //                             run_test_function whose body contains `match`
 //   /_test/resend             {table}: sends the results of the subscribed queries on that
@@ -90,6 +94,7 @@ class Deployment {
     this.testFunctionBodies = [];
     this.testFunctionRequests = [];
     this.nextReply = null;
+    this.held = []; // what a "reply-first" or "update-first" mutation still owes, sent by /_test/release
     this.nextTestFunctionReply = null;
     this.queryReplies = new Map(); // udfPath -> {value} | {error}
     this.flags = new Map();
@@ -490,16 +495,24 @@ function onMessage(conn, text) {
       let reply = result.error === undefined
         ? { type: `${m.type}Response`, requestId: m.requestId, success: true, result: result.value, logLines: [], ...(kind === "mutation" ? { ts: u64(dep.ts) } : {}) }
         : { type: `${m.type}Response`, requestId: m.requestId, success: false, result: result.error, logLines: [], ...(result.data !== undefined ? { errorData: result.data } : {}) };
-      const hook = dep.nextReply && dep.nextReply.name === m.args?.[0]?.name ? dep.nextReply : null;
+      const args = m.args?.[0];
+      const hook = dep.nextReply && (dep.nextReply.table !== undefined ? dep.nextReply.table === args?.table : dep.nextReply.name === args?.name)
+        ? dep.nextReply : null;
       if (hook) dep.nextReply = null;
-      const deliver = () => {
+      const answer = () => {
         if (hook?.kind === "garbage") send(conn, "{not json");
         else if (hook?.kind === "malformed") send(conn, { type: reply.type, requestId: reply.requestId, success: "yes" });
         else send(conn, reply);
+      };
+      const update = () => {
         if (kind === "mutation" && result.error === undefined) for (const other of dep.connections) transition(other);
       };
-      if (hook?.kind === "delay") setTimeout(deliver, hook.ms ?? 500);
-      else deliver();
+      if (hook?.kind === "delay") setTimeout(() => { answer(); update(); }, hook.ms ?? 500);
+      // The official client resolves a mutation at the first transition after its reply that
+      // reaches the reply's ts: one follows the released reply, as a deployment's next would.
+      else if (hook?.kind === "update-first") { update(); dep.held.push(() => { answer(); update(); }); }
+      else if (hook?.kind === "reply-first") { answer(); dep.held.push(update); }
+      else { answer(); update(); }
       return;
     }
     case "Event":
@@ -656,6 +669,9 @@ async function onRequest(req, res) {
       }
       case "/_test/reply-next":
         dep.nextReply = json();
+        return reply(res, 200, {});
+      case "/_test/release":
+        for (const owed of dep.held.splice(0)) owed();
         return reply(res, 200, {});
       case "/_test/test-function-reply":
         dep.nextTestFunctionReply = json();
