@@ -357,7 +357,10 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     endCellEditing();
     const auto &controllers = instance_->tableDataControllers();
     const auto found = controllers.find(tab->id());
-    const bool tableEdited = found != controllers.end() && found->second && hasUncommittedEdits(*found->second);
+    UncommittedEdits edited{.tables = {}, .documents = editedDocumentsOf(tab)};
+    if (found != controllers.end() && found->second && hasUncommittedEdits(*found->second))
+        edited.tables.push_back(found->second);
+    const bool tableEdited = !edited.empty();
     FunctionEditorView *editor = tableEdited ? nullptr : FunctionEditorView::unsavedEditorOf(*tab);
     if (!tableEdited && !editor) {
         removeTab(tab);
@@ -371,7 +374,7 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     std::weak_ptr<DatabaseTab> weakTab = tab;
     if (tableEdited) {
         closeQuestion_ = askBeforeDroppingUncommittedEdits(
-            window(), {found->second}, QStringLiteral("Close with uncommitted changes?"),
+            window(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
             QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
             QStringLiteral("Close"), [self, weakTab] {
                 if (const auto tab = weakTab.lock(); self && tab)
