@@ -477,32 +477,34 @@ TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesDisconne
 // A document opened with its pencil and typed in is an edit nobody saved, as a table's cells are:
 // Ctrl+W, the window's close and Ctrl+Q ask the tables' question first. Cancel keeps the typed
 // text in its editor; Close and Quit go without it; Save saves it into its own collection, also
-// when another tab is in front, and then closes.
+// when another tab is in front, and then closes, or says why it could not and stays.
 TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProgramCloses)
 {
     VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
     const QString database = test::uniqueDatabase("docedit");
     const auto storedName = [&](const char *collection) {
-        return test::pymongo(database, QStringLiteral("print(db.%1.find_one({'_id': 1})['name'])").arg(QLatin1String(collection)));
+        return test::pymongo(database, QStringLiteral("print(db.%1.find_one({'_id': 1})['name'])").arg(QLatin1String(collection)))
+            .toStdString();
     };
     enum class Way { ctrlW, closeButton, quit };
     const struct Case {
         const char *name;
         Way way;
-        bool typed;
+        const char *typed; // typed before the closing quote of "Ada", or after it when it starts with ','
         bool otherTabInFront;
         const char *choice;
         const char *stored;
     } cases[] = {
-        {"Ctrl+W, nothing typed", Way::ctrlW, false, false, nullptr, "Ada"},
-        {"Ctrl+W, Cancel", Way::ctrlW, true, false, "Cancel", "Ada"},
-        {"Ctrl+W, Close", Way::ctrlW, true, false, "Close", "Ada"},
-        {"Ctrl+W, Save", Way::ctrlW, true, false, "Save", "Ada Lovelace"},
-        {"close button, Cancel", Way::closeButton, true, false, "Cancel", "Ada"},
-        {"close button, Close", Way::closeButton, true, false, "Close", "Ada"},
-        {"close button, Save with another tab in front", Way::closeButton, true, true, "Save", "Ada Lovelace"},
-        {"Ctrl+Q, Cancel", Way::quit, true, false, "Cancel", "Ada"},
-        {"Ctrl+Q, Quit", Way::quit, true, false, "Quit", "Ada"},
+        {"Ctrl+W, nothing typed", Way::ctrlW, nullptr, false, nullptr, "Ada"},
+        {"Ctrl+W, Cancel", Way::ctrlW, " Lovelace", false, "Cancel", "Ada"},
+        {"Ctrl+W, Close", Way::ctrlW, " Lovelace", false, "Close", "Ada"},
+        {"Ctrl+W, Save", Way::ctrlW, " Lovelace", false, "Save", "Ada Lovelace"},
+        {"Ctrl+W, Save of text that is no document", Way::ctrlW, ",", false, "Save", "Ada"},
+        {"close button, Cancel", Way::closeButton, " Lovelace", false, "Cancel", "Ada"},
+        {"close button, Close", Way::closeButton, " Lovelace", false, "Close", "Ada"},
+        {"close button, Save with another tab in front", Way::closeButton, " Lovelace", true, "Save", "Ada Lovelace"},
+        {"Ctrl+Q, Cancel", Way::quit, " Lovelace", false, "Cancel", "Ada"},
+        {"Ctrl+Q, Quit", Way::quit, " Lovelace", false, "Quit", "Ada"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +523,7 @@ TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProg
         const auto others = instance->selectedTab();
         instance->createNewTab(QStringLiteral("people"));
 
-        // The pencil of the people tab's one document, and " Lovelace" typed after "Ada".
+        // The pencil of the people tab's one document, and the case's text typed after "Ada".
         DocumentList *list = nullptr;
         ASSERT_TRUE(test::pumpUntil([&] {
             for (auto *candidate : group->findChildren<DocumentList *>())
@@ -541,11 +543,13 @@ TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProg
         editor->setFocus();
         QString typed = editor->text();
         if (c.typed) {
+            const QString text = QString::fromUtf8(c.typed);
+            const int at = int(typed.indexOf(QLatin1String("\"Ada\""))) + (text.startsWith(u',') ? 5 : 4);
             QTextCursor cursor = editor->textCursor();
-            cursor.setPosition(int(editor->text().indexOf(QLatin1String("\"Ada\"")) + 4));
+            cursor.setPosition(at);
             editor->setTextCursor(cursor);
-            QTest::keyClicks(editor, QStringLiteral(" Lovelace"));
-            typed.replace(QLatin1String("\"Ada\""), QLatin1String("\"Ada Lovelace\""));
+            QTest::keyClicks(editor, text);
+            typed.insert(at, text);
             ASSERT_EQ(editor->text(), typed);
         }
         if (c.otherTabInFront)
@@ -562,17 +566,17 @@ TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProg
         case Way::closeButton: group->close(); break;
         case Way::quit: press(Qt::Key_Q); break;
         }
+        const auto asked = [] {
+            QMessageBox *alert = nullptr;
+            test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; });
+            return alert;
+        };
         if (!c.choice) {
             EXPECT_TRUE(test::pumpUntil([&] { return instance->tabs().size() == 1; }));
             EXPECT_EQ(shownAlert(), nullptr);
+        } else if (QMessageBox *alert = asked(); !alert) {
+            ADD_FAILURE() << "no question was asked";
         } else {
-            QMessageBox *alert = nullptr;
-            if (!test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; })) {
-                ADD_FAILURE() << "no question was asked";
-                if (card)
-                    card->handleCancel();
-                continue;
-            }
             const bool quitting = c.way == Way::quit;
             EXPECT_EQ(alert->text(), quitting ? "Quit with uncommitted changes?" : "Close with uncommitted changes?");
             EXPECT_EQ(alert->informativeText(),
@@ -590,7 +594,13 @@ TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProg
                 if (button->text() == QLatin1String(c.choice))
                     button->click();
             EXPECT_TRUE(test::pumpUntil([&] { return !shown || !shown->isVisible(); }));
-            if (QLatin1String(c.choice) == QLatin1String("Cancel")) {
+            const bool saveFails = QLatin1String(c.choice) == QLatin1String("Save") && QLatin1String(c.stored) == QLatin1String("Ada");
+            if (saveFails) {
+                ASSERT_TRUE(test::pumpUntil([&] { return card && card->errorAlert() && card->errorAlert()->isVisible(); }));
+                EXPECT_TRUE(card->errorMessage().value_or(QString()).startsWith(QLatin1String("Failed to save document: ")));
+                card->errorAlert()->close();
+            }
+            if (QLatin1String(c.choice) == QLatin1String("Cancel") || saveFails) {
                 QTest::qWait(50);
                 EXPECT_EQ(quits, 0);
                 ASSERT_TRUE(group && card && card->editView());
