@@ -86,17 +86,15 @@ struct UnsavedWorkQuestion {
 
 // Asks before an action that drops the `edited` tables' and documents' edits and, with
 // `functionsUnsaved`, unsaved function text: as askBeforeDroppingUncommittedEdits without
-// unsaved function text; else
-// without a Save (a function saves only through its own confirmation, in its tab), Return
-// keeping everything. Runs `go` on `proceed`.
+// unsaved function text; else without a Save (a function saves only through its own
+// confirmation, in its tab), Return keeping everything. Runs `go` on `proceed`.
 QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, UncommittedEdits edited,
                                           bool functionsUnsaved, const UnsavedWorkQuestion &question,
                                           std::function<void()> go);
 
 // Before an action that closes every tab of `instance` (a disconnect): runs `go` at once when
 // no table holds uncommitted edits, no document changed text and no function unsaved text, else
-// asks as above. Returns the
-// question, if one was asked.
+// asks as above. Returns the question, if one was asked.
 QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance,
                                              const UnsavedWorkQuestion &question, std::function<void()> go);
 

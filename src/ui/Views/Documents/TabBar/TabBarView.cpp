@@ -360,9 +360,9 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     UncommittedEdits edited{.tables = {}, .documents = editedDocumentsOf(tab)};
     if (found != controllers.end() && found->second && hasUncommittedEdits(*found->second))
         edited.tables.push_back(found->second);
-    const bool tableEdited = !edited.empty();
-    FunctionEditorView *editor = tableEdited ? nullptr : FunctionEditorView::unsavedEditorOf(*tab);
-    if (!tableEdited && !editor) {
+    const bool uncommitted = !edited.empty();
+    FunctionEditorView *editor = uncommitted ? nullptr : FunctionEditorView::unsavedEditorOf(*tab);
+    if (!uncommitted && !editor) {
         removeTab(tab);
         return;
     }
@@ -372,7 +372,7 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     }
     QPointer<TabBarView> self(this);
     std::weak_ptr<DatabaseTab> weakTab = tab;
-    if (tableEdited) {
+    if (uncommitted) {
         closeQuestion_ = askBeforeDroppingUncommittedEdits(
             window(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
             QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
