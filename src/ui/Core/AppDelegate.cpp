@@ -354,6 +354,8 @@ bool AppDelegate::hasUncommittedEdits() const
             if (controller && vorn::hasUncommittedEdits(*controller))
                 return true;
         }
+        if (!editedDocumentsOf(*instance).empty())
+            return true;
     }
     return false;
 }

@@ -94,11 +94,13 @@ public:
     // Brings the one settings window forward.
     void showSettings();
     void checkForUpdates();
-    // Quit: when table tabs hold edits nobody committed, function tabs unsaved text, or the store
-    // still refuses changes once asked to save them again, asks first (the alert is returned);
-    // then closes every window and ends the program.
+    // Quit: when table tabs hold edits nobody committed, collection tabs documents open with
+    // changed text, function tabs unsaved text, or the store still refuses changes once asked to
+    // save them again, asks first (the alert is returned); then closes every window and ends the
+    // program.
     QMessageBox *terminate();
-    // Whether any open table tab has row or structure edits that are not committed.
+    // Whether any open table tab has row or structure edits that are not committed, or any
+    // collection tab a document open for editing with changed text.
     bool hasUncommittedEdits() const;
     // Whether any function editor tab holds text that is not saved.
     bool hasUnsavedFunctions() const;

@@ -5,6 +5,8 @@
 #include "Models/DatabaseTab.h"
 #include "Services/TableDataController.h"
 #include "Shared/Alert.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentList.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentRowView.h"
 #include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 #include "Views/Documents/TabContent/SchemaMode/SchemaEditableCellView.h"
 #include "Views/Documents/TabContent/TableListView/Components/TextCellView.h"
@@ -21,6 +23,24 @@ bool hasUncommittedEdits(TableDataController &controller)
 {
     const auto &rows = controller.modificationTracker();
     return rows.hasModifications() || rows.hasPendingDeletions() || controller.schemaModificationTracker().hasModifications();
+}
+
+std::vector<UncommittedEdits::Document> editedDocumentsOf(const std::shared_ptr<DatabaseTab> &tab)
+{
+    std::vector<UncommittedEdits::Document> edited;
+    for (const QPointer<DocumentRowView> &card : DocumentList::editedCardsOf(*tab))
+        edited.push_back({.card = card, .tab = tab});
+    return edited;
+}
+
+std::vector<UncommittedEdits::Document> editedDocumentsOf(const ConnectionInstance &instance)
+{
+    std::vector<UncommittedEdits::Document> edited;
+    for (const auto &tab : instance.tabs()) {
+        auto documents = editedDocumentsOf(tab);
+        edited.insert(edited.end(), documents.begin(), documents.end());
+    }
+    return edited;
 }
 
 bool hasUnsavedFunctions(const ConnectionInstance &instance)
@@ -69,18 +89,19 @@ QMessageBox *askAboutUncommittedEdits(QWidget *parent, const QString &title, con
     return alert;
 }
 
-std::vector<std::weak_ptr<TableDataController>> tablesWithUncommittedEdits(ConnectionInstance &instance)
+UncommittedEdits uncommittedEditsOf(ConnectionInstance &instance)
 {
     endCellEditing();
-    std::vector<std::weak_ptr<TableDataController>> edited;
+    UncommittedEdits edited;
     for (const auto &[id, controller] : instance.tableDataControllers()) {
         if (controller && hasUncommittedEdits(*controller))
-            edited.push_back(controller);
+            edited.tables.push_back(controller);
     }
+    edited.documents = editedDocumentsOf(instance);
     return edited;
 }
 
-QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
+QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, UncommittedEdits edited,
                                                const QString &title, const QString &message, const QString &proceed,
                                                std::function<void()> go)
 {
@@ -89,12 +110,7 @@ QMessageBox *askBeforeDroppingUncommittedEdits(QWidget *parent, std::vector<std:
         if (answer == UncommittedEditsAnswer::proceed) {
             go();
         } else if (answer == UncommittedEditsAnswer::save) {
-            std::vector<std::shared_ptr<TableDataController>> controllers;
-            for (const auto &weak : edited) {
-                if (auto controller = weak.lock())
-                    controllers.push_back(std::move(controller));
-            }
-            commitUncommittedEdits(std::move(controllers), [go](bool committed) {
+            commitUncommittedEdits(edited, [go](bool committed) {
                 if (committed)
                     go();
             });
@@ -124,7 +140,7 @@ QString UnsavedWorkQuestion::notSavedMessage(const QString &reason, bool tablesE
     return message + QStringLiteral(" Your changes will be lost ") + when + u'.';
 }
 
-QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, std::vector<std::weak_ptr<TableDataController>> edited,
+QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, UncommittedEdits edited,
                                           bool functionsUnsaved, const UnsavedWorkQuestion &question,
                                           std::function<void()> go)
 {
@@ -141,7 +157,7 @@ QMessageBox *askBeforeDroppingUnsavedWork(QWidget *parent, std::vector<std::weak
 QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance &instance,
                                              const UnsavedWorkQuestion &question, std::function<void()> go)
 {
-    auto edited = tablesWithUncommittedEdits(instance);
+    auto edited = uncommittedEditsOf(instance);
     const bool functionsUnsaved = hasUnsavedFunctions(instance);
     if (edited.empty() && !functionsUnsaved) {
         go();
@@ -150,10 +166,15 @@ QMessageBox *confirmDroppingUncommittedEdits(QWidget *parent, ConnectionInstance
     return askBeforeDroppingUnsavedWork(parent, std::move(edited), functionsUnsaved, question, std::move(go));
 }
 
-void commitUncommittedEdits(std::vector<std::shared_ptr<TableDataController>> controllers,
-                            std::function<void(bool committed)> done)
+void commitUncommittedEdits(UncommittedEdits edits, std::function<void(bool committed)> done)
 {
-    detach([controllers = std::move(controllers), done = std::move(done)]() -> QCoro::Task<> {
+    std::vector<std::shared_ptr<TableDataController>> controllers;
+    for (const auto &weak : edits.tables) {
+        if (auto controller = weak.lock())
+            controllers.push_back(std::move(controller));
+    }
+    detach([controllers = std::move(controllers), documents = std::move(edits.documents),
+            done = std::move(done)]() -> QCoro::Task<> {
         bool committed = true;
         for (const auto &controller : controllers) {
             try {
@@ -172,6 +193,18 @@ void commitUncommittedEdits(std::vector<std::shared_ptr<TableDataController>> co
             controller->setIsProcessingUpdates(false);
             controller->setIsProcessingSchemaUpdates(false);
             committed = committed && !hasUncommittedEdits(*controller);
+        }
+        // A failed save keeps its card open with the text and says why; a card gone meanwhile
+        // (its list reloaded or closed) holds nothing left to save.
+        for (const auto &[card, tab] : documents) {
+            if (card && card->hasUnsavedEdit()) {
+                // A card saves into the selected tab's collection: its own tab is selected first,
+                // where a failure shows, too.
+                if (const auto shown = tab.lock(); shown && card->instance())
+                    card->instance()->selectTab(shown);
+                co_await card->handleSave();
+            }
+            committed = committed && !(card && card->hasUnsavedEdit());
         }
         if (done)
             done(committed);

@@ -1,5 +1,6 @@
 #include "Drivers/MongoDB/MongoDocumentEdit.h"
 
+#include "Database/BSON2JSONSerializer.h"
 #include "Database/DatabaseError.h"
 #include "Database/ExtendedJSONDecoder.h"
 #include "Database/MongoDocumentFormatter.h"
@@ -150,6 +151,17 @@ QueryRow MongoDocumentEdit::documentRow(const QString &json)
 {
     const BSONDocumentPointer document = parsed(json);
     return documentRow(*document.get());
+}
+
+QString MongoDocumentEdit::editingText(const QString &json)
+{
+    try {
+        // The editable form reads back to the same BSON, so only the layout changes.
+        const BSONDocumentPointer document = ExtendedJSONDecoder::documentFromJSON(json);
+        return QString::fromStdString(BSON2JSONSerializer().serialize(*document.get(), false, std::nullopt, 0, false));
+    } catch (...) {
+        return json;
+    }
 }
 
 DatabaseValue::Object MongoDocumentEdit::updateData(const QString &json, const QString &original)

@@ -31,6 +31,12 @@ public:
     // is not a document.
     static QueryRow documentRow(const QString &json);
 
+    // The text a card's editor opens with: the document's text `json` laid out from the left
+    // edge, so that each closing brace or bracket stands under the line that opens it (the
+    // document's own text is indented one level for the list). Text that is not a document is
+    // given back as it is.
+    static QString editingText(const QString &json);
+
     // The document a save hands the service: every top-level field of `json`, "_id" included
     // (the server refuses a changed one), as a DatabaseValue; a field the text lacks is removed.
     // A value of a kind no DatabaseValue holds, at any depth, goes as its exact BSON

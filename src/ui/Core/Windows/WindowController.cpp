@@ -576,7 +576,7 @@ bool WindowController::askBeforeClosing()
     const auto instance = connectionInstance();
     if (tabType_.kind() != TabType::Kind::connection || !instance || !window_)
         return false;
-    auto edited = tablesWithUncommittedEdits(*instance);
+    auto edited = uncommittedEditsOf(*instance);
     const bool functionsUnsaved = hasUnsavedFunctions(*instance);
     if (edited.empty() && !functionsUnsaved)
         return false;

@@ -96,8 +96,9 @@ public:
     QWidget *toolbar() const { return toolbar_; }
     void toggleSidebarNatively();
     bool closeConnectionIfDocumentTabsEmpty();
-    // Before a connection window the person closes loses uncommitted table edits or unsaved
-    // function text: asks, and answers true; the answer then closes the window or keeps it.
+    // Before a connection window the person closes loses uncommitted table edits, changed text
+    // of documents open for editing or unsaved function text: asks, and answers true; the answer
+    // then closes the window or keeps it.
     bool askBeforeClosing();
     bool handleSwitchDatabaseShortcut(const QKeyEvent &event);
 

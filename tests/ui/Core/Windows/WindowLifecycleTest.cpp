@@ -5,10 +5,19 @@
 
 #include "support/UnwritableFiles.h"
 
+#include "core/Drivers/MongoDB/MongoDBTestSupport.h"
+
+#include "CodeEditor/CodeView.h"
+
 #include "Models/DatabaseTab.h"
 #include "Models/Notebook.h"
 #include "Services/TableDataController.h"
 #include "Shared/Keymap.h"
+#include "Shared/StyledButton.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentList.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentEditView.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentRow/DocumentRowView.h"
+#include "Views/Documents/TabContent/DocumentView/DocumentRow/HoverActionButtons.h"
 #include "Views/Documents/TabContent/FunctionEditor/FunctionEditorView.h"
 #include "Views/Sidebar/ConnectionDetailsPopover.h"
 #include "Views/Sidebar/ConnectionNameHeaderView.h"
@@ -463,4 +472,158 @@ TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesDisconne
     EXPECT_TRUE(test::pumpUntil([&] { return !delegate->connectionService().getInstance(id); }));
     EXPECT_TRUE(stored().contains(QLatin1String("x / 2")));
     pg::exec(admin.get(), test::keyed("DROP SCHEMA ed_fnwin CASCADE;"));
+}
+
+// A document opened with its pencil and typed in is an edit nobody saved, as a table's cells are:
+// Ctrl+W, the window's close and Ctrl+Q ask the tables' question first. Cancel keeps the typed
+// text in its editor; Close and Quit go without it; Save saves it into its own collection, also
+// when another tab is in front, and then closes, or says why it could not and stays.
+TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProgramCloses)
+{
+    VORN_REQUIRE_SERVER("VORN_TEST_MONGODB_URI");
+    const QString database = test::uniqueDatabase("docedit");
+    const auto storedName = [&](const char *collection) {
+        return test::pymongo(database, QStringLiteral("print(db.%1.find_one({'_id': 1})['name'])").arg(QLatin1String(collection)))
+            .toStdString();
+    };
+    enum class Way { ctrlW, closeButton, quit };
+    const struct Case {
+        const char *name;
+        Way way;
+        const char *typed; // typed before the closing quote of "Ada", or after it when it starts with ','
+        bool otherTabInFront;
+        const char *choice;
+        const char *stored;
+    } cases[] = {
+        {"Ctrl+W, nothing typed", Way::ctrlW, nullptr, false, nullptr, "Ada"},
+        {"Ctrl+W, Cancel", Way::ctrlW, " Lovelace", false, "Cancel", "Ada"},
+        {"Ctrl+W, Close", Way::ctrlW, " Lovelace", false, "Close", "Ada"},
+        {"Ctrl+W, Save", Way::ctrlW, " Lovelace", false, "Save", "Ada Lovelace"},
+        {"Ctrl+W, Save of text that is no document", Way::ctrlW, ",", false, "Save", "Ada"},
+        {"close button, Cancel", Way::closeButton, " Lovelace", false, "Cancel", "Ada"},
+        {"close button, Close", Way::closeButton, " Lovelace", false, "Close", "Ada"},
+        {"close button, Save with another tab in front", Way::closeButton, " Lovelace", true, "Save", "Ada Lovelace"},
+        {"Ctrl+Q, Cancel", Way::quit, " Lovelace", false, "Cancel", "Ada"},
+        {"Ctrl+Q, Quit", Way::quit, " Lovelace", false, "Quit", "Ada"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::pymongo(database, "db.people.delete_many({}); db.people.insert_one({'_id': 1, 'name': 'Ada'});"
+                                " db.others.delete_many({}); db.others.insert_one({'_id': 1, 'name': 'Other'})");
+        auto connection = std::make_shared<Connection>(DatabaseType::mongodb, test::mongoURI(database), QString::fromUtf8(c.name),
+                                                       ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
+        ModelContext context(delegate->sharedModelContainer());
+        context.insert(connection);
+        context.save();
+        const QUuid id = delegate->connectionService().createNewConnectionInstance(connection);
+        const auto instance = delegate->connectionService().getInstance(id);
+        QPointer<WindowTabGroup> group = groupOf(WindowController::newWindow(TabType::connection(id), instance));
+        ASSERT_TRUE(test::pumpUntil([&] { return instance->isReady(); }, std::chrono::seconds(10)));
+        instance->createNewTab(QStringLiteral("others"));
+        const auto others = instance->selectedTab();
+        instance->createNewTab(QStringLiteral("people"));
+
+        // The pencil of the people tab's one document, and the case's text typed after "Ada".
+        DocumentList *list = nullptr;
+        ASSERT_TRUE(test::pumpUntil([&] {
+            for (auto *candidate : group->findChildren<DocumentList *>())
+                if (candidate->isVisible() && candidate->scrollView() && !candidate->scrollView()->cards().isEmpty())
+                    list = candidate;
+            return list != nullptr;
+        }));
+        QPointer<DocumentRowView> card = list->scrollView()->cards().first();
+        ASSERT_TRUE(card->getDocumentJSON().contains(QLatin1String("Ada")));
+        StyledButton *pencil = card->actionButtons()->button(QStringLiteral("pencil.line"));
+        ASSERT_NE(pencil, nullptr);
+        pencil->click();
+        ASSERT_NE(card->editView(), nullptr);
+        CodeView *editor = card->editView()->editor();
+        group->activateWindow();
+        QApplication::setActiveWindow(group);
+        editor->setFocus();
+        QString typed = editor->text();
+        if (c.typed) {
+            const QString text = QString::fromUtf8(c.typed);
+            const int at = int(typed.indexOf(QLatin1String("\"Ada\""))) + (text.startsWith(u',') ? 5 : 4);
+            QTextCursor cursor = editor->textCursor();
+            cursor.setPosition(at);
+            editor->setTextCursor(cursor);
+            QTest::keyClicks(editor, text);
+            typed.insert(at, text);
+            ASSERT_EQ(editor->text(), typed);
+        }
+        if (c.otherTabInFront)
+            instance->selectTab(others);
+
+        const auto press = [&](Qt::Key key) {
+            group->activateWindow();
+            QApplication::setActiveWindow(group);
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus && group->isAncestorOf(focus) ? focus : group.data(), key, Qt::ControlModifier);
+        };
+        switch (c.way) {
+        case Way::ctrlW: press(Qt::Key_W); break;
+        case Way::closeButton: group->close(); break;
+        case Way::quit: press(Qt::Key_Q); break;
+        }
+        const auto asked = [] {
+            QMessageBox *alert = nullptr;
+            test::pumpUntil([&] { return (alert = shownAlert()) != nullptr; });
+            return alert;
+        };
+        if (!c.choice) {
+            EXPECT_TRUE(test::pumpUntil([&] { return instance->tabs().size() == 1; }));
+            EXPECT_EQ(shownAlert(), nullptr);
+        } else if (QMessageBox *alert = asked(); !alert) {
+            ADD_FAILURE() << "no question was asked";
+        } else {
+            const bool quitting = c.way == Way::quit;
+            EXPECT_EQ(alert->text(), quitting ? "Quit with uncommitted changes?" : "Close with uncommitted changes?");
+            EXPECT_EQ(alert->informativeText(),
+                      c.way == Way::ctrlW ? "This table has changes that are not committed. Your changes will be lost if you close it."
+                      : quitting          ? "Some tables have changes that are not committed. Your changes will be lost if you quit."
+                                          : "Some tables have changes that are not committed. Your changes will be lost if you "
+                                            "close the window.");
+            QStringList titles;
+            for (auto *button : alert->buttons())
+                titles.push_back(button->text());
+            titles.sort();
+            EXPECT_EQ(titles, quitting ? QStringList({"Cancel", "Quit"}) : QStringList({"Cancel", "Close", "Save"}));
+            QPointer<QMessageBox> shown = alert;
+            for (auto *button : alert->buttons())
+                if (button->text() == QLatin1String(c.choice))
+                    button->click();
+            EXPECT_TRUE(test::pumpUntil([&] { return !shown || !shown->isVisible(); }));
+            const bool saveFails = QLatin1String(c.choice) == QLatin1String("Save") && QLatin1String(c.stored) == QLatin1String("Ada");
+            if (saveFails) {
+                ASSERT_TRUE(test::pumpUntil([&] { return card && card->errorAlert() && card->errorAlert()->isVisible(); }));
+                EXPECT_TRUE(card->errorMessage().value_or(QString()).startsWith(QLatin1String("Failed to save document: ")));
+                card->errorAlert()->close();
+            }
+            if (QLatin1String(c.choice) == QLatin1String("Cancel") || saveFails) {
+                QTest::qWait(50);
+                EXPECT_EQ(quits, 0);
+                ASSERT_TRUE(group && card && card->editView());
+                EXPECT_TRUE(group->isVisible());
+                EXPECT_EQ(instance->tabs().size(), 2);
+                EXPECT_EQ(card->editView()->editor()->text(), typed);
+            } else if (c.way == Way::ctrlW) {
+                EXPECT_TRUE(test::pumpUntil([&] { return instance->tabs().size() == 1; }));
+                EXPECT_EQ(instance->tabs().first(), others);
+            } else if (c.way == Way::closeButton) {
+                EXPECT_TRUE(test::pumpUntil([&] { return !group || !group->isVisible(); }));
+            } else {
+                EXPECT_TRUE(test::pumpUntil([&] { return quits == 1; }));
+            }
+        }
+        EXPECT_EQ(storedName("people"), c.stored);
+        EXPECT_EQ(storedName("others"), "Other");
+        // What the case left open goes without its edit.
+        if (card)
+            card->handleCancel();
+        if (group && group->isVisible())
+            group->close();
+        EXPECT_TRUE(test::pumpUntil([&] { return !delegate->connectionService().getInstance(id); }));
+        EXPECT_EQ(shownAlert(), nullptr);
+    }
 }

@@ -369,9 +369,12 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     endCellEditing();
     const auto &controllers = instance_->tableDataControllers();
     const auto found = controllers.find(tab->id());
-    const bool tableEdited = found != controllers.end() && found->second && hasUncommittedEdits(*found->second);
-    FunctionEditorView *editor = tableEdited ? nullptr : FunctionEditorView::unsavedEditorOf(*tab);
-    if (!tableEdited && !editor) {
+    UncommittedEdits edited{.tables = {}, .documents = editedDocumentsOf(tab)};
+    if (found != controllers.end() && found->second && hasUncommittedEdits(*found->second))
+        edited.tables.push_back(found->second);
+    const bool uncommitted = !edited.empty();
+    FunctionEditorView *editor = uncommitted ? nullptr : FunctionEditorView::unsavedEditorOf(*tab);
+    if (!uncommitted && !editor) {
         removeTab(tab);
         return;
     }
@@ -381,9 +384,9 @@ void TabBarView::closeTab(const std::shared_ptr<DatabaseTab> &tab)
     }
     QPointer<TabBarView> self(this);
     std::weak_ptr<DatabaseTab> weakTab = tab;
-    if (tableEdited) {
+    if (uncommitted) {
         closeQuestion_ = askBeforeDroppingUncommittedEdits(
-            window(), {found->second}, QStringLiteral("Close with uncommitted changes?"),
+            window(), std::move(edited), QStringLiteral("Close with uncommitted changes?"),
             QStringLiteral("This table has changes that are not committed. Your changes will be lost if you close it."),
             QStringLiteral("Close"), [self, weakTab] {
                 if (const auto tab = weakTab.lock(); self && tab)

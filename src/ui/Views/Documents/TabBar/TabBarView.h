@@ -104,7 +104,8 @@ private:
     void scrollToSelectedTab(bool animated);
     void syncInitialSidebarState();
     void handleAppearanceChange();
-    // Asks first when the tab's table holds uncommitted edits or its function unsaved text.
+    // Asks first when the tab's table holds uncommitted edits, a document of its collection open
+    // for editing changed text, or its function unsaved text.
     void closeTab(const std::shared_ptr<DatabaseTab> &tab);
     void removeTab(const std::shared_ptr<DatabaseTab> &tab);
     DraggableTabWidget *makeDraggableTab(const std::shared_ptr<DatabaseTab> &tab, int index);

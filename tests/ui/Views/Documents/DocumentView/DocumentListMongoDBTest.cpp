@@ -770,3 +770,59 @@ TEST_F(DocumentListMongoDBTest, ALongValueWrapsInsideTheCard)
 }
 
 } // namespace
+
+namespace {
+
+// The pencil opens the editor on the document laid out from the left edge: each closing brace
+// and bracket under the line that opens it, every value as the card's own text has it.
+TEST_F(DocumentListMongoDBTest, ThePencilOpensTheEditorWithEachClosingBraceUnderItsOpeningLine)
+{
+    pymongo(database, R"(
+import datetime
+from bson import Binary, Decimal128, Int64, ObjectId, Regex, Timestamp, MinKey, Code
+db.braces.insert_one({"_id": ObjectId("65a1b2c3d4e5f60718293a4b"), "tags": ["a", {"k": []}], "address": {"city": "London"}, "n": 1})
+db.braces.insert_one({"_id": 2, "i64": Int64(5), "dec": Decimal128("7.10"), "bin": Binary(b"\x01\x02", 0), "ts": Timestamp(10, 2),
+  "when": datetime.datetime(2024, 1, 15, 10, 30, 0, 123000), "re": Regex("^a", "i"), "min": MinKey(), "code": Code("x\n+1"),
+  "line": "one\ntwo", "empty": {}, "nothing": None})
+)");
+    show(openTab(QStringLiteral("braces")));
+    const auto edit = [&](const QString &text) -> QString {
+        DocumentRowView *row = card(cardWithText(text));
+        if (!row)
+            return QString();
+        StyledButton *pencil = row->actionButtons()->button(QStringLiteral("pencil.line"));
+        EXPECT_NE(pencil, nullptr);
+        if (pencil)
+            pencil->click();
+        EXPECT_NE(row->editView(), nullptr);
+        return row->editView() ? row->editView()->editor()->text() : QString();
+    };
+    const std::string opened = "{\n"
+                               "  \"_id\": { \"$oid\": \"65a1b2c3d4e5f60718293a4b\" },\n"
+                               "  \"tags\": [\n"
+                               "    \"a\",\n"
+                               "    {\n"
+                               "      \"k\": [\n"
+                               "      ]\n"
+                               "    }\n"
+                               "  ],\n"
+                               "  \"address\": {\n"
+                               "    \"city\": \"London\"\n"
+                               "  },\n"
+                               "  \"n\": 1\n"
+                               "}";
+    EXPECT_EQ(edit(QStringLiteral("London")).toStdString(), opened);
+
+    // Every kind comes back as the card's text has it; only the indent moves, by one level.
+    DocumentRowView *kinds = card(cardWithText(QStringLiteral("one\\ntwo")));
+    ASSERT_NE(kinds, nullptr);
+    QStringList lines = kinds->getDocumentJSON().split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].startsWith(QStringLiteral("  "))) << lines[i].toStdString();
+        lines[i].remove(0, 2);
+    }
+    EXPECT_EQ(edit(QStringLiteral("one\\ntwo")).toStdString(), lines.join(u'\n').toStdString());
+    EXPECT_FALSE(kinds->hasUnsavedEdit()) << "opened, nothing typed";
+}
+
+} // namespace

@@ -31,6 +31,13 @@ namespace {
 
 constexpr int cardBatch = 12;
 
+// Every list alive, so that closing a tab, a window or the program can learn of open edits.
+std::vector<DocumentList *> &liveLists()
+{
+    static std::vector<DocumentList *> lists;
+    return lists;
+}
+
 QLabel *centredLabel(const QString &text, const QFont &font, NamedColor colour)
 {
     QLabel *label = makeLabel(text, font, colour);
@@ -132,12 +139,28 @@ DocumentList::DocumentList(std::shared_ptr<DatabaseTab> selectedTab, std::shared
     errorLabel_->hide();
     layout_->addWidget(errorLabel_);
     mountActionBar();
+    liveLists().push_back(this);
 }
 
 DocumentList::~DocumentList()
 {
+    std::erase(liveLists(), this);
     // The bar reads this list's tracker: it goes first, before the members it points to.
     delete bar_;
+}
+
+std::vector<QPointer<DocumentRowView>> DocumentList::editedCardsOf(const DatabaseTab &tab)
+{
+    std::vector<QPointer<DocumentRowView>> edited;
+    for (const DocumentList *list : liveLists()) {
+        if (list->selectedTab_.get() != &tab || !list->scrollView_)
+            continue;
+        for (DocumentRowView *card : list->scrollView_->cards()) {
+            if (card->hasUnsavedEdit())
+                edited.emplace_back(card);
+        }
+    }
+    return edited;
 }
 
 std::optional<QueryResult> DocumentList::currentQueryResult() const

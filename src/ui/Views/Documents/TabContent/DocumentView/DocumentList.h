@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
@@ -89,6 +90,9 @@ public:
     int queryCount() const { return queryCount_; }
     // The floating action bar over the list's bottom edge.
     FloatingActionBar *actionBar() const { return bar_; }
+
+    // The cards of the live lists showing `tab` that are open for editing with changed text.
+    static std::vector<QPointer<DocumentRowView>> editedCardsOf(const DatabaseTab &tab);
 
 Q_SIGNALS:
     void viewStateChanged();

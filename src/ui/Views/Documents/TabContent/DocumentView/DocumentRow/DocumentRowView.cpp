@@ -91,6 +91,11 @@ void DocumentRowView::setEditingJSON(const QString &text)
         rebuildContent();
 }
 
+bool DocumentRowView::hasUnsavedEdit() const
+{
+    return pendingAction_ == DocumentAction::update && editingJSON_ != MongoDocumentEdit::editingText(getDocumentJSON());
+}
+
 QString DocumentRowView::getDocumentJSON() const
 {
     return QueryResult::documentJSON(displayedRow());
@@ -103,7 +108,7 @@ void DocumentRowView::togglePendingAction(DocumentAction action)
     } else {
         pendingAction_ = action;
         if (action == DocumentAction::update)
-            editingJSON_ = getDocumentJSON();
+            editingJSON_ = MongoDocumentEdit::editingText(getDocumentJSON());
     }
     rebuildContent();
     refreshButtons();

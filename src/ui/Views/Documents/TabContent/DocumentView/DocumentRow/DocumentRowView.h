@@ -49,6 +49,8 @@ public:
     std::optional<DocumentAction> pendingAction() const { return pendingAction_; }
     const QString &editingJSON() const { return editingJSON_; }
     void setEditingJSON(const QString &text);
+    // Whether the card is open for editing with text other than what it opened with.
+    bool hasUnsavedEdit() const;
     bool showCopyFeedback() const { return showCopyFeedback_; }
     bool showActionButton() const { return showActionButton_; }
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
@@ -57,6 +59,7 @@ public:
     DocumentKeyValueList *keyValueList() const { return list_; }
     DocumentEditView *editView() const { return editor_; }
     int index() const { return index_; }
+    const std::shared_ptr<ConnectionInstance> &instance() const { return instance_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
