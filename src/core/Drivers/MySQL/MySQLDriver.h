@@ -57,7 +57,8 @@ public:
     // SELECT ... INTO), those that would leave state with the session (named locks, user
     // variables, LAST_INSERT_ID) and those that act outside the database (LOAD_FILE) are refused
     // before they run.
-    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema,
+                                                         QueryOrigin origin) override;
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;

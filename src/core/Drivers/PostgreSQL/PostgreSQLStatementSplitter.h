@@ -12,6 +12,10 @@ namespace vorn {
 class PostgreSQLStatementSplitter {
 public:
     static QStringList split(const QString &text);
+    // The statement's first bare word in upper case, past blanks, comments and opening
+    // parentheses; empty when there is none. Names what a query tab's statement was, for its
+    // messages only.
+    static QString firstWord(const QString &statement);
 };
 
 } // namespace vorn

@@ -24,6 +24,21 @@ QString configurationMessage(const std::function<void()> &check)
     return QStringLiteral("<accepted>");
 }
 
+// The first statement of a text as the server's parser reads it; none where it cannot.
+PostgreSQLStatement statementOf(const QString &text)
+{
+    const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(text);
+    return parsed.statements.isEmpty() ? PostgreSQLStatement{} : parsed.statements.first();
+}
+
+QList<PostgreSQLStatement> statementsOf(const QStringList &texts)
+{
+    QList<PostgreSQLStatement> statements;
+    for (const QString &text : texts)
+        statements.append(statementOf(text));
+    return statements;
+}
+
 TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
 {
     const QString sixtyThree(63, QLatin1Char('a'));
@@ -94,7 +109,7 @@ TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
         {"'SELECT'", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(QString::fromUtf8(c.statement)), c.read) << c.statement;
+        EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(statementOf(QString::fromUtf8(c.statement))), c.read) << c.statement;
 }
 
 TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
@@ -110,14 +125,15 @@ TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
         {"SELECT U&\"d\\0062link_exec\"('x'), U&\"lo!005fexport\" UESCAPE '!' (1)", {"dblink_exec", "lo_export"}},
         // Texts, dollar quotes and comments call nothing; a parameter is no dollar quote.
         {"SELECT 'f()', E'\\'g()', $$ h() $$, $a$ i() $a$ -- j()\n /* k() */, $1, x$y(2) FROM t", {"x$y"}},
-        {"SELECT v FROM t WHERE id IN (1)", {"in"}},
+        // IN is a keyword to the server, not a call.
+        {"SELECT v FROM t WHERE id IN (1)", {}},
         {"SELECT 1", {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QString::fromUtf8(c.statement)), c.names) << c.statement;
+        EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(statementOf(QString::fromUtf8(c.statement))), c.names) << c.statement;
     // The server keeps 63 bytes of a longer name.
     const QString longName = QStringLiteral("lo_") + QString(70, QLatin1Char('x'));
-    EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QStringLiteral("SELECT %1()").arg(longName)), QStringList{longName.left(63)});
+    EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(statementOf(QStringLiteral("SELECT %1()").arg(longName))), QStringList{longName.left(63)});
 }
 
 TEST(PostgreSQLPageQueryTest, KnownFamiliesAreRefusedByName)
@@ -131,12 +147,13 @@ TEST(PostgreSQLPageQueryTest, KnownFamiliesAreRefusedByName)
     for (const char *name : {"count", "lower", "random", "pg_sleep", "now", "pg_read", "lotus", "currval"})
         EXPECT_FALSE(PostgreSQLPageQuery::isRefusedFamily(QString::fromUtf8(name))) << name;
     try {
-        PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT 1"), QStringLiteral("SELECT lower('a'), pg_catalog.lo_export(1, '/x')")});
+        PostgreSQLPageQuery::checkFamilies(
+            statementsOf({QStringLiteral("SELECT 1"), QStringLiteral("SELECT lower('a'), pg_catalog.lo_export(1, '/x')")}));
         ADD_FAILURE() << "lo_export passed";
     } catch (const DatabaseError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("A read may not call lo_export(): it can act outside the query"));
     }
-    EXPECT_EQ(PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT lower(v) FROM t"), QStringLiteral("SELECT Lower(v), f()")}),
+    EXPECT_EQ(PostgreSQLPageQuery::checkFamilies(statementsOf({QStringLiteral("SELECT lower(v) FROM t"), QStringLiteral("SELECT Lower(v), f()")})),
               (QStringList{QStringLiteral("lower"), QStringLiteral("f")}));
 }
 

@@ -1,0 +1,229 @@
+#include "Drivers/PostgreSQL/PostgreSQLParser.h"
+
+#include <pg_query.h>
+
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+// The UTF-8 bytes of one UTF-16 unit at `i`, as QString::toUtf8 writes it (a lone surrogate as
+// U+FFFD), and how many units it takes.
+std::pair<qsizetype, qsizetype> utf8Width(const QString &text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    if (c < 0x80)
+        return {1, 1};
+    if (c < 0x800)
+        return {2, 1};
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return {4, 2};
+    return {3, 1};
+}
+
+// Walks `text` forward from byte to byte, giving the QString index of each UTF-8 offset the
+// parser names; offsets come in rising order.
+class OffsetMap {
+public:
+    explicit OffsetMap(const QString &text) : text_(text) {}
+    qsizetype indexOf(qint64 byte)
+    {
+        while (byte_ < byte && index_ < text_.size()) {
+            const auto [bytes, units] = utf8Width(text_, index_);
+            byte_ += bytes;
+            index_ += units;
+        }
+        return index_;
+    }
+
+private:
+    const QString &text_;
+    qint64 byte_ = 0;
+    qsizetype index_ = 0;
+};
+
+// Only what the server's scanner takes for blanks: a no-break space is part of a name to it.
+bool isServerBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\f') || c == QLatin1Char('\v');
+}
+
+// Reads the varint at `at`; false past the end.
+bool readVarint(const uint8_t *&at, const uint8_t *end, uint64_t &value)
+{
+    value = 0;
+    for (int shift = 0; at < end && shift < 64; shift += 7) {
+        const uint8_t byte = *at++;
+        value |= uint64_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// Skips a protocol-buffer field of `wireType`; false on a malformed buffer.
+bool skipField(const uint8_t *&at, const uint8_t *end, uint64_t wireType)
+{
+    uint64_t size = 0;
+    switch (wireType) {
+    case 0:
+        return readVarint(at, end, size);
+    case 1:
+        size = 8;
+        break;
+    case 2:
+        if (!readVarint(at, end, size))
+            return false;
+        break;
+    case 5:
+        size = 4;
+        break;
+    default:
+        return false;
+    }
+    if (size > uint64_t(end - at))
+        return false;
+    at += size;
+    return true;
+}
+
+// The byte ranges of the -- comments the library's scanner finds in `utf8`, from its ScanResult
+// (tokens = 2; a token's start = 1, end = 2, kind = 4).
+QList<std::pair<qint64, qint64>> lineComments(const QByteArray &utf8)
+{
+    constexpr uint64_t sqlComment = 275;
+    QList<std::pair<qint64, qint64>> comments;
+    PgQueryScanResult scan = pg_query_scan(utf8.constData());
+    if (!scan.error) {
+        const auto *at = reinterpret_cast<const uint8_t *>(scan.pbuf.data);
+        const uint8_t *end = at + scan.pbuf.len;
+        uint64_t key = 0;
+        while (at < end && readVarint(at, end, key)) {
+            if (key != ((2 << 3) | 2)) {
+                if (!skipField(at, end, key & 7))
+                    break;
+                continue;
+            }
+            uint64_t size = 0;
+            if (!readVarint(at, end, size) || size > uint64_t(end - at))
+                break;
+            const uint8_t *tokenEnd = at + size;
+            uint64_t start = 0, stop = 0, kind = 0, field = 0;
+            while (at < tokenEnd && readVarint(at, tokenEnd, field)) {
+                uint64_t value = 0;
+                if ((field & 7) != 0) {
+                    if (!skipField(at, tokenEnd, field & 7))
+                        break;
+                    continue;
+                }
+                if (!readVarint(at, tokenEnd, value))
+                    break;
+                if ((field >> 3) == 1)
+                    start = value;
+                else if ((field >> 3) == 2)
+                    stop = value;
+                else if ((field >> 3) == 4)
+                    kind = value;
+            }
+            at = tokenEnd;
+            if (kind == sqlComment && start < stop && stop <= uint64_t(utf8.size()))
+                comments.append({qint64(start), qint64(stop)});
+        }
+    }
+    pg_query_free_scan_result(scan);
+    return comments;
+}
+
+QString trimmedBlanks(const QString &text, qsizetype from, qsizetype to)
+{
+    while (from < to && isServerBlank(text[from]))
+        ++from;
+    while (to > from && isServerBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+QString PostgreSQLStatement::kind() const
+{
+    return node.is_object() && !node.empty() ? QString::fromStdString(node.begin().key()) : QString();
+}
+
+const nlohmann::json &PostgreSQLStatement::body() const
+{
+    static const nlohmann::json empty = nlohmann::json::object();
+    return node.is_object() && !node.empty() ? node.begin().value() : empty;
+}
+
+DatabaseError PostgreSQLParser::Parsed::errorFor(const QString &text) const
+{
+    const SyntaxError failure = error.value_or(SyntaxError{QStringLiteral("syntax error")});
+    return DatabaseError::operationFailed(failure.message, std::nullopt,
+                                          failure.position > 0 ? std::optional<qint64>(failure.position) : std::nullopt,
+                                          std::nullopt, text);
+}
+
+QStringList PostgreSQLParser::Parsed::texts() const
+{
+    QStringList texts;
+    texts.reserve(statements.size());
+    for (const PostgreSQLStatement &statement : statements)
+        texts.append(statement.text);
+    return texts;
+}
+
+PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    PgQueryParseResult result = pg_query_parse(utf8.constData());
+    if (result.error) {
+        // The library's scanner (PostgreSQL 15.1's) ends a string at a -- comment where the
+        // server continues it on the next line, as in E'a' -- note\n'b'; the text then fails to
+        // parse. A comment is blank space to both, so the text is read again with its --
+        // comments blanked, byte for byte, which keeps every position as written.
+        const QList<std::pair<qint64, qint64>> comments = lineComments(utf8);
+        if (!comments.isEmpty()) {
+            QByteArray blanked = utf8;
+            for (const auto &[start, stop] : comments)
+                std::memset(blanked.data() + start, ' ', size_t(stop - start));
+            PgQueryParseResult again = pg_query_parse(blanked.constData());
+            if (!again.error) {
+                pg_query_free_parse_result(result);
+                result = again;
+            } else {
+                pg_query_free_parse_result(again);
+            }
+        }
+    }
+    Parsed parsed;
+    if (result.error) {
+        parsed.error = SyntaxError{QString::fromUtf8(result.error->message), result.error->cursorpos};
+        pg_query_free_parse_result(result);
+        return parsed;
+    }
+    nlohmann::json tree;
+    try {
+        tree = nlohmann::json::parse(result.parse_tree);
+    } catch (const nlohmann::json::exception &error) {
+        parsed.error = SyntaxError{QString::fromUtf8(error.what())};
+    }
+    pg_query_free_parse_result(result);
+    if (parsed.error)
+        return parsed;
+    // The server reads the text up to its first NUL, as libpq sends it.
+    const qint64 length = qint64(std::strlen(utf8.constData()));
+    OffsetMap offsets(text);
+    for (const auto &raw : tree.value("stmts", nlohmann::json::array())) {
+        const qint64 location = raw.value("stmt_location", qint64(0));
+        const qint64 size = raw.value("stmt_len", qint64(0));
+        const qsizetype from = offsets.indexOf(location);
+        const qsizetype to = offsets.indexOf(size > 0 ? location + size : length);
+        parsed.statements.append({trimmedBlanks(text, from, to), raw.value("stmt", nlohmann::json::object())});
+    }
+    return parsed;
+}
+
+} // namespace vorn
