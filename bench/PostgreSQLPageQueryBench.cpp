@@ -1,12 +1,15 @@
 // The check a read-only page query passes before anything is sent: the server's parser reads the
 // text, then the statement kinds, the called functions and the top query's order are taken from
-// its tree. Goal: tens of microseconds for a page-sized query.
+// its tree. Goal: tens of microseconds for a page-sized query; the library's own parse of the
+// large one is printed beside it.
 
 #include "BenchSupport.h"
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 #include "Drivers/PostgreSQL/PostgreSQLParser.h"
 
 #include <benchmark/benchmark.h>
+
+#include <pg_query.h>
 
 namespace {
 
@@ -32,18 +35,45 @@ const QString pageQuery = QStringLiteral(
     "WHERE lower(c.\"Country\") IN ('usa', 'canada', 'brazil') AND c.\"Email\" ILIKE '%@%' -- people with a mail\n"
     "ORDER BY r.total DESC, c.\"LastName\" NULLS LAST\n");
 
-void BM_PageQueryCheck(benchmark::State &state)
+// A query as the AI search page most often writes one.
+const QString typicalQuery = QStringLiteral(
+    "SELECT * FROM \"public\".\"orders\" WHERE status = 'shipped' AND total > 100 AND created_at >= now() - interval '30 days' "
+    "ORDER BY created_at DESC");
+
+void check(const QString &text)
 {
+    const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(text);
+    PostgreSQLPageQuery::checkReads(parsed.statements);
+    benchmark::DoNotOptimize(PostgreSQLPageQuery::checkFamilies(parsed.statements));
+    benchmark::DoNotOptimize(PostgreSQLPageQuery::ordersItself(parsed.statements.first()));
+}
+
+void BM_PageQueryCheck_Typical(benchmark::State &state)
+{
+    for (auto _ : state)
+        check(typicalQuery);
+}
+
+void BM_PageQueryCheck_Large(benchmark::State &state)
+{
+    for (auto _ : state)
+        check(pageQuery);
+}
+
+// The anchor: the library's own parse of the large query, which the check cannot go below.
+void BM_LibraryParse_Large(benchmark::State &state)
+{
+    const QByteArray utf8 = pageQuery.toUtf8();
     for (auto _ : state) {
-        const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(pageQuery);
-        PostgreSQLPageQuery::checkReads(parsed.statements);
-        benchmark::DoNotOptimize(PostgreSQLPageQuery::checkFamilies(parsed.statements));
-        benchmark::DoNotOptimize(PostgreSQLPageQuery::ordersItself(parsed.statements.first()));
+        PgQueryParseResult result = pg_query_parse(utf8.constData());
+        pg_query_free_parse_result(result);
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_PageQueryCheck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageQueryCheck_Typical)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageQueryCheck_Large)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryParse_Large)->Unit(benchmark::kMicrosecond);
 
 VORN_BENCHMARK_MAIN()

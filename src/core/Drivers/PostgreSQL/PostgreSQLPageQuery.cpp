@@ -10,32 +10,10 @@ namespace vorn {
 
 namespace {
 
-using nlohmann::json;
-
-// Calls `visit(key, value)` for every member of every object in the tree, depth first.
-template <typename Visit>
-void walk(const json &node, const Visit &visit)
-{
-    if (node.is_object()) {
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            visit(it.key(), it.value());
-            walk(it.value(), visit);
-        }
-    } else if (node.is_array()) {
-        for (const json &item : node)
-            walk(item, visit);
-    }
-}
-
-bool isNonEmpty(const json &value)
-{
-    return !value.is_null() && !(value.is_array() && value.empty()) && !(value.is_object() && value.empty());
-}
-
 // "AlterTableStmt" -> "ALTER TABLE": the words of a statement's kind.
 QString verbOfKind(const QString &kind)
 {
-    QString name = kind.endsWith(QLatin1String("Stmt")) ? kind.chopped(4) : kind;
+    const QString name = kind.endsWith(QLatin1String("Stmt")) ? kind.chopped(4) : kind;
     QString verb;
     for (qsizetype i = 0; i < name.size(); ++i) {
         if (i > 0 && name[i].isUpper() && !name[i - 1].isUpper())
@@ -45,15 +23,25 @@ QString verbOfKind(const QString &kind)
     return verb;
 }
 
-QString transactionVerb(const json &body)
+QString transactionVerb(QString kind)
 {
-    QString kind = QString::fromStdString(body.value("kind", std::string()));
     kind.remove(QLatin1String("TRANS_STMT_"));
     if (kind == QLatin1String("PREPARE"))
         return QStringLiteral("PREPARE TRANSACTION");
     if (kind == QLatin1String("ROLLBACK_TO"))
         return QStringLiteral("ROLLBACK TO SAVEPOINT");
     return kind.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+// What a read-only transaction holds: reads, writes it refuses in the server's own words, SHOW,
+// and SET, which its rollback undoes.
+bool isHeld(const QString &kind)
+{
+    static const QStringList held = {QStringLiteral("SelectStmt"),       QStringLiteral("InsertStmt"),
+                                     QStringLiteral("UpdateStmt"),       QStringLiteral("DeleteStmt"),
+                                     QStringLiteral("MergeStmt"),        QStringLiteral("VariableShowStmt"),
+                                     QStringLiteral("VariableSetStmt")};
+    return held.contains(kind);
 }
 
 } // namespace
@@ -63,16 +51,7 @@ const QString PostgreSQLPageQuery::mustRead = QStringLiteral("The page query mus
 bool PostgreSQLPageQuery::isPlainRead(const PostgreSQLStatement &statement)
 {
     // SELECT, VALUES and TABLE are all a SelectStmt; a set operation is one over two of them.
-    if (statement.kind() != QLatin1String("SelectStmt"))
-        return false;
-    bool read = true;
-    walk(statement.body(), [&](const std::string &key, const json &value) {
-        // A write in a WITH, SELECT INTO, FOR UPDATE and its kin anywhere.
-        if (key == "InsertStmt" || key == "UpdateStmt" || key == "DeleteStmt" || key == "MergeStmt" ||
-            ((key == "intoClause" || key == "lockingClause") && isNonEmpty(value)))
-            read = false;
-    });
-    return read;
+    return statement.kind == QLatin1String("SelectStmt") && !statement.writes;
 }
 
 void PostgreSQLPageQuery::checkReads(const QList<PostgreSQLStatement> &statements)
@@ -85,24 +64,14 @@ void PostgreSQLPageQuery::checkReads(const QList<PostgreSQLStatement> &statement
 
 std::optional<QString> PostgreSQLPageQuery::refusedVerb(const PostgreSQLStatement &statement)
 {
-    // Writes reach the server, whose read-only transaction refuses them in its own words.
-    static const QStringList held = {QStringLiteral("SelectStmt"),      QStringLiteral("InsertStmt"),
-                                     QStringLiteral("UpdateStmt"),      QStringLiteral("DeleteStmt"),
-                                     QStringLiteral("MergeStmt"),       QStringLiteral("VariableShowStmt"),
-                                     QStringLiteral("VariableSetStmt")};
-    const QString kind = statement.kind();
-    if (held.contains(kind))
+    if (isHeld(statement.kind))
         return std::nullopt;
-    if (kind == QLatin1String("ExplainStmt") || kind == QLatin1String("PrepareStmt")) {
-        // EXPLAIN ANALYZE runs its statement; EXECUTE would run the prepared one.
-        const std::optional<QString> inner = refusedVerb({statement.text, statement.body().value("query", json::object())});
-        if (!inner)
-            return std::nullopt;
-        return verbOfKind(kind);
-    }
-    if (kind == QLatin1String("TransactionStmt"))
-        return transactionVerb(statement.body());
-    return verbOfKind(kind);
+    // EXPLAIN ANALYZE runs its statement; EXECUTE later runs the prepared one.
+    if (statement.kind == QLatin1String("ExplainStmt") || statement.kind == QLatin1String("PrepareStmt"))
+        return isHeld(statement.innerKind) ? std::nullopt : std::optional<QString>(verbOfKind(statement.kind));
+    if (statement.kind == QLatin1String("TransactionStmt"))
+        return transactionVerb(statement.transactionKind);
+    return verbOfKind(statement.kind);
 }
 
 void PostgreSQLPageQuery::checkReadOnly(const QList<PostgreSQLStatement> &statements)
@@ -116,31 +85,12 @@ void PostgreSQLPageQuery::checkReadOnly(const QList<PostgreSQLStatement> &statem
 
 bool PostgreSQLPageQuery::ordersItself(const PostgreSQLStatement &statement)
 {
-    return statement.kind() == QLatin1String("SelectStmt") && isNonEmpty(statement.body().value("sortClause", json()));
+    return statement.kind == QLatin1String("SelectStmt") && statement.ordered;
 }
 
 QStringList PostgreSQLPageQuery::calledFunctions(const PostgreSQLStatement &statement)
 {
-    // Members of a tree's objects come in key order: the calls are put back in text order.
-    QList<std::pair<qint64, QString>> calls;
-    walk(statement.node, [&](const std::string &key, const json &value) {
-        if (key != "FuncCall" || !value.is_object())
-            return;
-        const json &parts = value.value("funcname", json::array());
-        if (!parts.is_array() || parts.empty())
-            return;
-        // The parser has folded and clipped the name as the server resolves it.
-        const std::string name = parts.back().value("String", json::object()).value("sval", std::string());
-        if (!name.empty())
-            calls.append({value.value("location", qint64(-1)), QString::fromStdString(name)});
-    });
-    std::stable_sort(calls.begin(), calls.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (const auto &call : std::as_const(calls)) {
-        if (!names.contains(call.second))
-            names.append(call.second);
-    }
-    return names;
+    return statement.functions;
 }
 
 bool PostgreSQLPageQuery::isRefusedFamily(const QString &name)

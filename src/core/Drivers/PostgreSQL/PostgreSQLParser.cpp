@@ -2,7 +2,12 @@
 
 #include <pg_query.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -136,6 +141,121 @@ QList<std::pair<qint64, qint64>> lineComments(const QByteArray &utf8)
     return comments;
 }
 
+// Reads libpg_query's JSON tree in one pass, keeping only what the checks ask of each
+// statement; building the whole tree would cost several times the parse itself. The tree is
+// {"stmts": [{"stmt": {"<Kind>": {<fields>}}, "stmt_location": n, "stmt_len": n}, ...]}, with
+// empty fields left out.
+class TreeReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    struct Statement {
+        PostgreSQLStatement facts;
+        qint64 location = 0;
+        qint64 length = 0;
+        std::vector<std::pair<qint64, std::string>> calls;
+    };
+    std::vector<Statement> statements;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t number) override { return integer(qint64(number)); }
+    bool number_unsigned(number_unsigned_t number) override { return integer(qint64(number)); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool string(string_t &text) override
+    {
+        const size_t n = stack_.size();
+        if (n == 5 && stack_[4].key == "kind" && current().facts.kind == QLatin1String("TransactionStmt"))
+            current().facts.transactionKind = QString::fromStdString(text);
+        if (!calls_.empty() && n == calls_.back().depth + 3 && stack_[calls_.back().depth - 1].key == "funcname" &&
+            stack_.back().key == "sval")
+            calls_.back().name = text; // the last part of the name
+        return value();
+    }
+    bool start_object(std::size_t) override
+    {
+        const bool call = pendingCall_;
+        value();
+        if (stack_.size() == 2)
+            statements.emplace_back();
+        stack_.push_back({true, {}});
+        if (call)
+            calls_.push_back({stack_.size(), {}, -1});
+        return true;
+    }
+    bool key(string_t &name) override
+    {
+        const size_t n = stack_.size();
+        stack_.back().key = name;
+        if (n == 4)
+            current().facts.kind = QString::fromStdString(name);
+        else if (n == 6 && stack_[4].key == "query" && current().facts.innerKind.isEmpty())
+            current().facts.innerKind = QString::fromStdString(name);
+        else if (n == 5 && name == "sortClause")
+            current().facts.ordered = true;
+        if (n >= 4 && (name == "InsertStmt" || name == "UpdateStmt" || name == "DeleteStmt" || name == "MergeStmt" ||
+                       name == "intoClause" || name == "lockingClause"))
+            current().facts.writes = true;
+        pendingCall_ = n >= 4 && name == "FuncCall";
+        return true;
+    }
+    bool end_object() override
+    {
+        if (!calls_.empty() && calls_.back().depth == stack_.size()) {
+            if (!calls_.back().name.empty())
+                current().calls.emplace_back(calls_.back().location, std::move(calls_.back().name));
+            calls_.pop_back();
+        }
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        value();
+        stack_.push_back({false, {}});
+        return true;
+    }
+    bool end_array() override
+    {
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    struct Frame {
+        bool object;
+        std::string key;
+    };
+    struct Call {
+        size_t depth; // the stack's size inside the FuncCall's object
+        std::string name;
+        qint64 location;
+    };
+
+    Statement &current() { return statements.empty() ? outside_ : statements.back(); }
+    bool value()
+    {
+        pendingCall_ = false;
+        return true;
+    }
+    bool integer(qint64 number)
+    {
+        const size_t n = stack_.size();
+        if (n == 3 && stack_[2].key == "stmt_location")
+            current().location = number;
+        else if (n == 3 && stack_[2].key == "stmt_len")
+            current().length = number;
+        else if (!calls_.empty() && n == calls_.back().depth && stack_.back().key == "location")
+            calls_.back().location = number;
+        return value();
+    }
+
+    std::vector<Frame> stack_;
+    std::vector<Call> calls_;
+    Statement outside_;
+    bool pendingCall_ = false;
+};
+
 QString trimmedBlanks(const QString &text, qsizetype from, qsizetype to)
 {
     while (from < to && isServerBlank(text[from]))
@@ -146,17 +266,6 @@ QString trimmedBlanks(const QString &text, qsizetype from, qsizetype to)
 }
 
 } // namespace
-
-QString PostgreSQLStatement::kind() const
-{
-    return node.is_object() && !node.empty() ? QString::fromStdString(node.begin().key()) : QString();
-}
-
-const nlohmann::json &PostgreSQLStatement::body() const
-{
-    static const nlohmann::json empty = nlohmann::json::object();
-    return node.is_object() && !node.empty() ? node.begin().value() : empty;
-}
 
 DatabaseError PostgreSQLParser::Parsed::errorFor(const QString &text) const
 {
@@ -204,24 +313,29 @@ PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
         pg_query_free_parse_result(result);
         return parsed;
     }
-    nlohmann::json tree;
-    try {
-        tree = nlohmann::json::parse(result.parse_tree);
-    } catch (const nlohmann::json::exception &error) {
-        parsed.error = SyntaxError{QString::fromUtf8(error.what())};
-    }
+    TreeReader reader;
+    const bool read = nlohmann::json::sax_parse(result.parse_tree, &reader);
     pg_query_free_parse_result(result);
-    if (parsed.error)
+    if (!read) {
+        parsed.error = SyntaxError{QStringLiteral("The parser's tree could not be read")};
         return parsed;
+    }
     // The server reads the text up to its first NUL, as libpq sends it.
     const qint64 length = qint64(std::strlen(utf8.constData()));
     OffsetMap offsets(text);
-    for (const auto &raw : tree.value("stmts", nlohmann::json::array())) {
-        const qint64 location = raw.value("stmt_location", qint64(0));
-        const qint64 size = raw.value("stmt_len", qint64(0));
-        const qsizetype from = offsets.indexOf(location);
-        const qsizetype to = offsets.indexOf(size > 0 ? location + size : length);
-        parsed.statements.append({trimmedBlanks(text, from, to), raw.value("stmt", nlohmann::json::object())});
+    for (TreeReader::Statement &statement : reader.statements) {
+        const qsizetype from = offsets.indexOf(statement.location);
+        const qsizetype to = offsets.indexOf(statement.length > 0 ? statement.location + statement.length : length);
+        // Members of the tree's objects come in key order: the calls are put back in text order.
+        std::stable_sort(statement.calls.begin(), statement.calls.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &call : statement.calls) {
+            const QString name = QString::fromStdString(call.second);
+            if (!statement.facts.functions.contains(name))
+                statement.facts.functions.append(name);
+        }
+        statement.facts.text = trimmedBlanks(text, from, to);
+        parsed.statements.append(std::move(statement.facts));
     }
     return parsed;
 }

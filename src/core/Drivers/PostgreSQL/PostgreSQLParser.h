@@ -6,22 +6,27 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 
 namespace vorn {
 
 // One statement of a text as PostgreSQL's own parser reads it: its text as written (without the
-// semicolon that ends it and the blanks around it) and its raw parse tree, names already folded
-// and clipped as the server does.
+// semicolon that ends it and the blanks around it) and what its raw parse tree says, names
+// already folded and clipped as the server does.
 struct PostgreSQLStatement {
     QString text;
-    // The statement's node, one key naming its kind: {"SelectStmt": {...}}.
-    nlohmann::json node;
-
-    QString kind() const;
-    const nlohmann::json &body() const;
+    // The tree's node: "SelectStmt" (SELECT, VALUES, TABLE, set operations), "CopyStmt", ...
+    QString kind;
+    // The statement an EXPLAIN or a PREPARE holds.
+    QString innerKind;
+    // A TransactionStmt's kind: "TRANS_STMT_COMMIT", ...
+    QString transactionKind;
+    // An INSERT, UPDATE, DELETE or MERGE node, an INTO or a locking clause anywhere in the tree.
+    bool writes = false;
+    // The top query has an ORDER BY.
+    bool ordered = false;
+    // Every function call's name in the tree (a qualified name's last part), each once, in text order.
+    QStringList functions;
 };
 
 // A text read by libpg_query, PostgreSQL 15's scanner and grammar, so that what a check sees is

@@ -279,16 +279,17 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
         rows.append({c.label, c.text.arg(c.call), refusal, refusal});
         rows.append({std::string(c.label) + " (twin)", c.text.arg(c.twin), QString(), QString()});
     }
-    // At the start of a text, or after a statement, a comment ended by CR hid the statement's kind.
+    // At the start of a text, or after a statement, a comment ended by CR hid the statement's
+    // kind, the rest of the statement on its next line.
     const struct {
         const char *label;
         QString text;
         QString verb;
     } kinds[] = {
-        {"COPY to a program after CR", QStringLiteral("-- note\rCOPY (SELECT 1) TO PROGRAM 'touch %1'").arg(written), "COPY"},
-        {"COPY to a file after CR", QStringLiteral("-- note\rCOPY t TO '%1'").arg(written), "COPY"},
-        {"COPY after CR mid-text", QStringLiteral("SELECT 1; -- note\rCOPY t TO '%1'").arg(written), "COPY"},
-        {"DO after CR", QStringLiteral("-- note\rDO $$ BEGIN PERFORM 1; END $$"), "DO"},
+        {"COPY to a program after CR", QStringLiteral("-- note\rCOPY (SELECT 1\n) TO PROGRAM 'touch %1'").arg(written), "COPY"},
+        {"COPY to a file after CR", QStringLiteral("-- note\rCOPY t\nTO '%1'").arg(written), "COPY"},
+        {"COPY after CR mid-text", QStringLiteral("SELECT 1; -- note\rCOPY t\nTO '%1'").arg(written), "COPY"},
+        {"DO after CR", QStringLiteral("-- note\rDO\n$$ BEGIN PERFORM 1; END $$"), "DO"},
     };
     for (const auto &k : kinds)
         rows.append({k.label, k.text, k.verb + QStringLiteral(" cannot run in a read-only query"), PostgreSQLPageQuery::mustRead});

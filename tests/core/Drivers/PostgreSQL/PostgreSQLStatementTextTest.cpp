@@ -112,6 +112,86 @@ TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
         EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(statementOf(QString::fromUtf8(c.statement))), c.read) << c.statement;
 }
 
+TEST(PostgreSQLParserTest, StatementsAreTheServersSplitOfTheTextAsWritten)
+{
+    const struct {
+        const char *text;
+        QStringList statements;
+    } cases[] = {
+        // Byte offsets of the parser land on the characters they name, whatever their width.
+        {"SELECT 'ж€😀' AS a; SELECT 2 -- ž\n", {"SELECT 'ж€😀' AS a", "SELECT 2 -- ž"}},
+        // A no-break space is part of a name to the server: it stays.
+        {"SELECT 1 AS a\u00A0", {"SELECT 1 AS a\u00A0"}},
+        {"SELECT 1;\r\n-- note\rSELECT 2;;", {"SELECT 1", "-- note\rSELECT 2"}},
+        {"SELECT $€$;$€$; SELECT 2", {"SELECT $€$;$€$", "SELECT 2"}},
+        // The library ends a string at a -- comment where the server continues it.
+        {"SELECT E'a' -- note\n'b'; SELECT 2", {"SELECT E'a' -- note\n'b'", "SELECT 2"}},
+        {"-- only a comment", {}},
+    };
+    for (const auto &c : cases) {
+        const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(QString::fromUtf8(c.text));
+        EXPECT_FALSE(parsed.error) << c.text;
+        EXPECT_EQ(parsed.texts(), c.statements) << c.text;
+    }
+    const QString open = QStringLiteral("SELECT 'ж', 'open");
+    const PostgreSQLParser::Parsed failed = PostgreSQLParser::parse(open);
+    ASSERT_TRUE(failed.error);
+    const DatabaseError error = failed.errorFor(open);
+    EXPECT_EQ(error.message(), QStringLiteral("unterminated quoted string at or near \"'open\""));
+    // In characters, as the server counts.
+    EXPECT_EQ(error.position(), std::optional<qint64>(13));
+    EXPECT_EQ(error.query(), std::optional<QString>(open));
+}
+
+TEST(PostgreSQLPageQueryTest, AReadOnlyQueryRefusesWhatItsTransactionCannotHold)
+{
+    const struct {
+        const char *statement;
+        const char *verb; // empty: sent, for the read-only transaction to hold or refuse
+    } cases[] = {
+        {"SELECT 1", ""},
+        {"DELETE FROM t", ""},
+        {"WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d", ""},
+        {"SHOW search_path", ""},
+        {"SET search_path = pg_catalog", ""},
+        {"EXPLAIN SELECT 1", ""},
+        {"EXPLAIN ANALYZE DELETE FROM t", ""},
+        {"PREPARE p AS SELECT 1", ""},
+        {"EXPLAIN ANALYZE CREATE TABLE x AS SELECT 1", "EXPLAIN"},
+        {"COPY t TO STDOUT", "COPY"},
+        {"-- note\rCOPY (SELECT 1) TO PROGRAM 'true'", "COPY"},
+        {"DO $$ BEGIN END $$", "DO"},
+        {"CALL p()", "CALL"},
+        {"EXECUTE p", "EXECUTE"},
+        {"END", "COMMIT"},
+        {"PREPARE TRANSACTION 'x'", "PREPARE TRANSACTION"},
+        {"ALTER TABLE t ADD COLUMN c int", "ALTER TABLE"},
+        {"LOAD 'plugin'", "LOAD"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> verb = PostgreSQLPageQuery::refusedVerb(statementOf(QString::fromUtf8(c.statement)));
+        EXPECT_EQ(verb.value_or(QString()), QString::fromUtf8(c.verb)) << c.statement;
+    }
+}
+
+TEST(PostgreSQLPageQueryTest, OnlyTheTopQuerysOrderOrdersThePage)
+{
+    const struct {
+        const char *statement;
+        bool ordered;
+    } cases[] = {
+        {"SELECT * FROM t ORDER BY 1", true},
+        {"(SELECT * FROM t ORDER BY 1)", true},
+        {"SELECT 1 UNION SELECT 2 ORDER BY 1", true},
+        {"SELECT 1 AS a€$x$ ORDER BY 1 -- $x$", true},
+        {"SELECT * FROM (SELECT * FROM t ORDER BY 1) s", false},
+        {"SELECT string_agg(v, ',' ORDER BY v), row_number() OVER (ORDER BY v) FROM t", false},
+        {"SELECT 1 -- ORDER BY 1", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PostgreSQLPageQuery::ordersItself(statementOf(QString::fromUtf8(c.statement))), c.ordered) << c.statement;
+}
+
 TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
 {
     const struct {
