@@ -94,11 +94,12 @@ bool skipField(const uint8_t *&at, const uint8_t *end, uint64_t wireType)
     return true;
 }
 
-// The byte ranges of the -- comments the library's scanner finds in `utf8`, from its ScanResult
+// The byte ranges of the comments the library's scanner finds in `utf8`, from its ScanResult
 // (tokens = 2; a token's start = 1, end = 2, kind = 4).
-QList<std::pair<qint64, qint64>> lineComments(const QByteArray &utf8)
+QList<std::pair<qint64, qint64>> commentsOf(const QByteArray &utf8)
 {
     constexpr uint64_t sqlComment = 275;
+    constexpr uint64_t cComment = 276;
     QList<std::pair<qint64, qint64>> comments;
     PgQueryScanResult scan = pg_query_scan(utf8.constData());
     if (!scan.error) {
@@ -133,7 +134,7 @@ QList<std::pair<qint64, qint64>> lineComments(const QByteArray &utf8)
                     kind = value;
             }
             at = tokenEnd;
-            if (kind == sqlComment && start < stop && stop <= uint64_t(utf8.size()))
+            if ((kind == sqlComment || kind == cComment) && start < stop && stop <= uint64_t(utf8.size()))
                 comments.append({qint64(start), qint64(stop)});
         }
     }
@@ -289,11 +290,12 @@ PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     PgQueryParseResult result = pg_query_parse(utf8.constData());
     if (result.error) {
-        // The library's scanner (PostgreSQL 15.1's) ends a string at a -- comment where the
-        // server continues it on the next line, as in E'a' -- note\n'b'; the text then fails to
-        // parse. A comment is blank space to both, so the text is read again with its --
-        // comments blanked, byte for byte, which keeps every position as written.
-        const QList<std::pair<qint64, qint64>> comments = lineComments(utf8);
+        // The library's scanner (PostgreSQL 15.1's) takes a comment for the end of a string the
+        // server continues on the next line (E'a' -- note\n'b'), or of a Unicode name before
+        // its UESCAPE (U&"a" /* c */ UESCAPE '!'); the text then fails to parse. A comment is
+        // blank space to the server wherever it accepts the text, so the text is read again
+        // with its comments blanked, byte for byte, which keeps every position as written.
+        const QList<std::pair<qint64, qint64>> comments = commentsOf(utf8);
         if (!comments.isEmpty()) {
             QByteArray blanked = utf8;
             for (const auto &[start, stop] : comments)

@@ -266,6 +266,8 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
          "!006cower"},
         {"continued UESCAPE", QStringLiteral("SELECT U&\"%1\" UESCAPE ''\n'!' ('PG_VERSION') AS v"), "pg_read!005ffile",
          "pg_read_file", "!006cower"},
+        {"UESCAPE after a comment", QStringLiteral("SELECT U&\"%1\" /* c */ UESCAPE '!' ('PG_VERSION') AS v"),
+         "pg_read!005ffile", "pg_read_file", "!006cower"},
     };
     struct Row {
         std::string label;
@@ -352,6 +354,26 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
         test::wait(session.disconnect());
     }
     EXPECT_TRUE(QFile::exists(written)) << "the superuser's query tab ran COPY";
+}
+
+// Text the parser cannot read is refused with its message and position where nobody typed it
+// (the agent, the AI search page); a person's own goes to the server in its read-only
+// transaction, which answers for the statement it was sent.
+TEST_F(PostgreSQLReadOnlyQueryTest, TextTheParserCannotReadReachesTheServerOnlyWhenTyped)
+{
+    const QString text = QString::fromUtf8("SELECT 'ж' AS a; SELEC 2");
+    const DatabaseError untyped = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
+    EXPECT_EQ(untyped.message().toStdString(), "syntax error at or near \"SELEC\"");
+    EXPECT_EQ(untyped.position(), std::optional<qint64>(18));
+    EXPECT_EQ(untyped.query(), std::optional<QString>(text));
+    const DatabaseError page = errorOf(driver.findDocuments(
+        {.collection = QStringLiteral("t"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}}, .limit = 300}));
+    EXPECT_EQ(page.message().toStdString(), "Failed to find documents: syntax error at or near \"SELEC\"");
+
+    const DatabaseError typed = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::typed));
+    EXPECT_EQ(typed.message().toStdString(), "syntax error at or near \"SELEC\"");
+    EXPECT_EQ(typed.query(), std::optional<QString>(QStringLiteral("SELEC 2")));
+    EXPECT_EQ(typed.position(), std::optional<qint64>(1));
 }
 
 TEST_F(PostgreSQLReadOnlyQueryTest, APageQueryLeavesNoSessionLockInThePool)

@@ -126,6 +126,7 @@ TEST(PostgreSQLParserTest, StatementsAreTheServersSplitOfTheTextAsWritten)
         {"SELECT $€$;$€$; SELECT 2", {"SELECT $€$;$€$", "SELECT 2"}},
         // The library ends a string at a -- comment where the server continues it.
         {"SELECT E'a' -- note\n'b'; SELECT 2", {"SELECT E'a' -- note\n'b'", "SELECT 2"}},
+        {"SELECT U&\"a\" /* c */ UESCAPE '!'", {"SELECT U&\"a\" /* c */ UESCAPE '!'"}},
         {"-- only a comment", {}},
     };
     for (const auto &c : cases) {
