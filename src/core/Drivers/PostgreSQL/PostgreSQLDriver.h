@@ -58,8 +58,11 @@ public:
     QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,
                                  DatabaseRecordID id) override;
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
-    // Each statement in a READ ONLY transaction of its own on one pooled connection, rolled
-    // back; the connection's session is discarded afterwards, so nothing the text set stays.
+    // The text as the server's parser reads it: statements its read-only transaction cannot hold
+    // (COPY, DO, CALL, ...) and calls that act outside the query are refused before anything is
+    // sent, and so is untyped text the parser cannot read. Each statement then runs in a READ
+    // ONLY transaction of its own on one pooled connection, rolled back; the connection's
+    // session is discarded afterwards, so nothing the text set stays.
     QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema,
                                                          QueryOrigin origin) override;
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
