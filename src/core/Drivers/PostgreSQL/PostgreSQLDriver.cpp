@@ -927,10 +927,8 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
     const bool byKey = paged && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(parsed.statements.first());
     // Either order needs the result's columns, which only the server knows.
     const bool described = sorted || byKey;
-    if (paged && !described) {
-        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, QString()))
-            statements.first() = *bounded;
-    }
+    if (paged && !described)
+        statements.first() = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, QString());
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     QString current = statements.first();
@@ -962,8 +960,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
                 orderBy = PostgreSQLRowStatements::buildOrderByClause(sortColumn, ascending, std::nullopt);
             if (orderBy.isEmpty() && byKey)
                 orderBy = PostgreSQLRowStatements::primaryKeyOrder(key, description.get());
-            if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(current, limit, skip, orderBy))
-                statements.first() = *bounded;
+            statements.first() = PostgreSQLRowStatements::boundedPageQuery(current, limit, skip, orderBy);
         }
         for (const QString &statement : statements) {
             current = statement;

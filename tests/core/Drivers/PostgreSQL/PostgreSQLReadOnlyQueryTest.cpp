@@ -334,6 +334,12 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
         test::wait(session.disconnect());
     }
     EXPECT_TRUE(folder.isEmpty());
+    // A read behind a comment ended by CR is paged as any other.
+    const auto paged = test::wait(driver.findDocuments(
+        {.collection = QStringLiteral("t"),
+         .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("-- note\rSELECT v FROM t"))}},
+         .limit = 2}));
+    EXPECT_EQ(paged.rows.size(), 2);
 
     // The query tab runs what was typed: only the server may refuse it, as it refuses a plain
     // role the superuser's functions.
