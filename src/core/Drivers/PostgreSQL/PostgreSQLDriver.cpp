@@ -177,8 +177,8 @@ QStringList PostgreSQLDriver::splitSQLStatements(const QString &text)
 {
     // Where the server's parser reads the text, its statements; else, for syntax it predates or
     // a text the server will refuse anyway, the statements between semicolons.
-    const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(text);
-    return parsed.error ? PostgreSQLStatementSplitter::split(text) : parsed.texts();
+    std::optional<QStringList> statements = PostgreSQLParser::split(text);
+    return statements ? std::move(*statements) : PostgreSQLStatementSplitter::split(text);
 }
 
 // --- connection ---

@@ -266,6 +266,33 @@ QString trimmedBlanks(const QString &text, qsizetype from, qsizetype to)
     return text.mid(from, to - from);
 }
 
+// Runs `read` (pg_query_parse or pg_query_split_with_parser) on `utf8`. The library's scanner
+// (PostgreSQL 15.1's) takes a comment for the end of a string the server continues on the next
+// line (E'a' -- note\n'b'), or of a Unicode name before its UESCAPE (U&"a" /* c */ UESCAPE '!');
+// the text then fails to parse. A comment is blank space to the server wherever it accepts the
+// text, so such a text is read again with its comments blanked, byte for byte, which keeps every
+// position as written.
+template <typename Result>
+Result readByLibrary(const QByteArray &utf8, Result (*read)(const char *), void (*release)(Result))
+{
+    Result result = read(utf8.constData());
+    if (!result.error)
+        return result;
+    const QList<std::pair<qint64, qint64>> comments = commentsOf(utf8);
+    if (comments.isEmpty())
+        return result;
+    QByteArray blanked = utf8;
+    for (const auto &[start, stop] : comments)
+        std::memset(blanked.data() + start, ' ', size_t(stop - start));
+    Result again = read(blanked.constData());
+    if (again.error) {
+        release(again);
+        return result;
+    }
+    release(result);
+    return again;
+}
+
 } // namespace
 
 DatabaseError PostgreSQLParser::Parsed::errorFor(const QString &text) const
@@ -285,30 +312,30 @@ QStringList PostgreSQLParser::Parsed::texts() const
     return texts;
 }
 
+std::optional<QStringList> PostgreSQLParser::split(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const PgQuerySplitResult result = readByLibrary(utf8, pg_query_split_with_parser, pg_query_free_split_result);
+    if (result.error) {
+        pg_query_free_split_result(result);
+        return std::nullopt;
+    }
+    QStringList statements;
+    OffsetMap offsets(text);
+    for (int i = 0; i < result.n_stmts; ++i) {
+        const qint64 location = result.stmts[i]->stmt_location;
+        const qsizetype from = offsets.indexOf(location);
+        const qsizetype to = offsets.indexOf(location + result.stmts[i]->stmt_len);
+        statements.append(trimmedBlanks(text, from, to));
+    }
+    pg_query_free_split_result(result);
+    return statements;
+}
+
 PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    PgQueryParseResult result = pg_query_parse(utf8.constData());
-    if (result.error) {
-        // The library's scanner (PostgreSQL 15.1's) takes a comment for the end of a string the
-        // server continues on the next line (E'a' -- note\n'b'), or of a Unicode name before
-        // its UESCAPE (U&"a" /* c */ UESCAPE '!'); the text then fails to parse. A comment is
-        // blank space to the server wherever it accepts the text, so the text is read again
-        // with its comments blanked, byte for byte, which keeps every position as written.
-        const QList<std::pair<qint64, qint64>> comments = commentsOf(utf8);
-        if (!comments.isEmpty()) {
-            QByteArray blanked = utf8;
-            for (const auto &[start, stop] : comments)
-                std::memset(blanked.data() + start, ' ', size_t(stop - start));
-            PgQueryParseResult again = pg_query_parse(blanked.constData());
-            if (!again.error) {
-                pg_query_free_parse_result(result);
-                result = again;
-            } else {
-                pg_query_free_parse_result(again);
-            }
-        }
-    }
+    PgQueryParseResult result = readByLibrary(utf8, pg_query_parse, pg_query_free_parse_result);
     Parsed parsed;
     if (result.error) {
         parsed.error = SyntaxError{QString::fromUtf8(result.error->message), result.error->cursorpos};

@@ -50,6 +50,9 @@ public:
 
     // The statements of `text` as the server splits them, or the parser's error. Never throws.
     static Parsed parse(const QString &text);
+    // Only the statements' texts, as parse gives them, at a fraction of its cost; none where the
+    // parser cannot read the text.
+    static std::optional<QStringList> split(const QString &text);
 };
 
 } // namespace vorn

@@ -133,10 +133,12 @@ TEST(PostgreSQLParserTest, StatementsAreTheServersSplitOfTheTextAsWritten)
         const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(QString::fromUtf8(c.text));
         EXPECT_FALSE(parsed.error) << c.text;
         EXPECT_EQ(parsed.texts(), c.statements) << c.text;
+        EXPECT_EQ(PostgreSQLParser::split(QString::fromUtf8(c.text)), std::optional<QStringList>(c.statements)) << c.text;
     }
     const QString open = QStringLiteral("SELECT 'ж', 'open");
     const PostgreSQLParser::Parsed failed = PostgreSQLParser::parse(open);
     ASSERT_TRUE(failed.error);
+    EXPECT_FALSE(PostgreSQLParser::split(open));
     const DatabaseError error = failed.errorFor(open);
     EXPECT_EQ(error.message(), QStringLiteral("unterminated quoted string at or near \"'open\""));
     // In characters, as the server counts.
