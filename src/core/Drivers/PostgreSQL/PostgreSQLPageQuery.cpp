@@ -3,7 +3,6 @@
 #include "Database/DatabaseError.h"
 #include "Drivers/Helpers/RefusedReadCall.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace vorn {
