@@ -13,7 +13,7 @@ QCoro::Task<> DatabaseDriver::createDatabase(QString, CreateDatabaseOptions)
     co_return;
 }
 
-QCoro::Task<QList<QueryResult>> DatabaseDriver::executeReadOnlyQuery(QString, std::optional<QString>)
+QCoro::Task<QList<QueryResult>> DatabaseDriver::executeReadOnlyQuery(QString, std::optional<QString>, QueryOrigin)
 {
     throw DatabaseError::notImplemented(QStringLiteral("This database cannot run a query read-only."));
     co_return {};

@@ -8,6 +8,7 @@
 #include "Protocols/CollectionSubscription.h"
 #include "Protocols/DatabaseWrapper.h"
 #include "Protocols/FindDocumentsRequest.h"
+#include "Protocols/QueryOrigin.h"
 #include "Protocols/TableKey.h"
 
 #include <QList>
@@ -74,9 +75,11 @@ public:
                                                             std::optional<QString> databaseSchema) = 0;
     // As executeRawQuery, but by the engine's own means nothing the text says can change data,
     // schema or session settings: a statement that would write fails. For text that comes from
-    // notebook blocks and the agent. By default the engine cannot promise that and runs nothing.
+    // notebook blocks and the agent; `origin` says whether a person typed it. By default the
+    // engine cannot promise that and runs nothing.
     virtual QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query,
-                                                                 std::optional<QString> databaseSchema);
+                                                                 std::optional<QString> databaseSchema,
+                                                                 QueryOrigin origin);
 
     virtual QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table,
                                                                       std::optional<QString> schema) = 0;

@@ -68,9 +68,10 @@ public:
     {
         return driver_->executeRawQuery(std::move(query), std::move(databaseSchema));
     }
-    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema,
+                                                         QueryOrigin origin)
     {
-        return driver_->executeReadOnlyQuery(std::move(query), std::move(databaseSchema));
+        return driver_->executeReadOnlyQuery(std::move(query), std::move(databaseSchema), origin);
     }
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema)
     {

@@ -166,7 +166,8 @@ QCoro::Task<QList<QueryResult>> ChartDriverSession::executeRawQuery(QString quer
 {
     co_return co_await MainActor::run([this, query = std::move(query), schema = std::move(schema)]() -> QCoro::Task<QList<QueryResult>> {
         const auto lent = co_await lease();
-        co_return co_await lent.sharedDriver()->executeReadOnlyQuery(query, schema);
+        // A block's text is the person's own, typed on the notebook page.
+        co_return co_await lent.sharedDriver()->executeReadOnlyQuery(query, schema, QueryOrigin::typed);
     });
 }
 

@@ -812,7 +812,7 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeEditorQuery(QString quer
     std::exception_ptr failure;
     QList<QueryResult> results;
     try {
-        results = readOnly ? co_await box->executeReadOnlyQuery(query, schema) : co_await box->executeRawQuery(query, schema);
+        results = readOnly ? co_await box->executeReadOnlyQuery(query, schema, QueryOrigin::typed) : co_await box->executeRawQuery(query, schema);
     } catch (...) {
         failure = std::current_exception();
     }

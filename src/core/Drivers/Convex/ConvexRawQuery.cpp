@@ -159,7 +159,7 @@ QCoro::Task<QList<QueryResult>> ConvexDriver::executeRawQuery(QString query, std
     });
 }
 
-QCoro::Task<QList<QueryResult>> ConvexDriver::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+QCoro::Task<QList<QueryResult>> ConvexDriver::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema, QueryOrigin)
 {
     const QString trimmed = query.trimmed();
     if (!ConvexRawQuery::specificationObject(trimmed) && ConvexRawQuery::importsModules(trimmed))

@@ -480,7 +480,7 @@ QCoro::Task<QList<QueryResult>> MongoDBDriver::executeRawQuery(QString query, st
     });
 }
 
-QCoro::Task<QList<QueryResult>> MongoDBDriver::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema)
+QCoro::Task<QList<QueryResult>> MongoDBDriver::executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema, QueryOrigin)
 {
     co_return co_await executeRawQuery(std::move(query), std::move(databaseSchema));
 }

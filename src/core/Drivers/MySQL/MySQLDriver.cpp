@@ -894,7 +894,7 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std:
     });
 }
 
-QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query, std::optional<QString>)
+QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query, std::optional<QString>, QueryOrigin)
 {
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
         const auto turn = co_await turns_.acquire();

@@ -58,7 +58,8 @@ public:
     // variables, LAST_INSERT_ID) and those that act outside the database (LOAD_FILE) are refused
     // before they run, read as this server reads them; a version comment whose reading the
     // server has not confirmed is refused too.
-    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema,
+                                                         QueryOrigin origin) override;
     static inline const QString readOnlyRefused =
         QStringLiteral("Only statements that read data can run here");
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;

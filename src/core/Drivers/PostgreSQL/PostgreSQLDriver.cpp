@@ -11,6 +11,7 @@
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Drivers/PostgreSQL/PostgreSQLPrompts.h"
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
+#include "Drivers/PostgreSQL/PostgreSQLParser.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaReader.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
@@ -174,7 +175,10 @@ std::optional<QString> PostgreSQLDriver::extractVersionNumber(const QString &ver
 
 QStringList PostgreSQLDriver::splitSQLStatements(const QString &text)
 {
-    return PostgreSQLStatementSplitter::split(text);
+    // Where the server's parser reads the text, its statements; else, for syntax it predates or
+    // a text the server will refuse anyway, the statements between semicolons.
+    std::optional<QStringList> statements = PostgreSQLParser::split(text);
+    return statements ? std::move(*statements) : PostgreSQLStatementSplitter::split(text);
 }
 
 // --- connection ---
@@ -598,7 +602,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
                     PostgreSQLResult done = co_await connection->executeText(statement.toUtf8(), options_.poolTimeout);
                     // The server answers a COMMIT of a failed transaction with a rollback and no
                     // error: the text's changes are gone, which must not read as a success.
-                    const QString verb = PostgreSQLPageQuery::firstWord(statement);
+                    const QString verb = PostgreSQLStatementSplitter::firstWord(statement);
                     if (qstrcmp(PQcmdStatus(done.get()), "ROLLBACK") == 0 && verb != QLatin1String("ROLLBACK")
                         && verb != QLatin1String("ABORT"))
                         throw DatabaseError::operationFailed(
@@ -635,23 +639,30 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
     });
 }
 
-QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString query, std::optional<QString>)
+QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString query, std::optional<QString>,
+                                                                       QueryOrigin origin)
 {
-    co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
-        const QStringList statements = splitSQLStatements(query);
+    co_return co_await actor_.run([this, query, origin]() -> QCoro::Task<QList<QueryResult>> {
+        // The text is judged as the server's own parser reads it, statement by statement.
+        const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(query);
+        QStringList statements;
+        QStringList called;
+        if (!parsed.error) {
+            // A read-only transaction still lets COPY ... TO write a server file or run a program
+            // there; a DO block's or a procedure's code is out of sight of the check of calls
+            // below (dblink, COPY through EXECUTE, ending other sessions).
+            PostgreSQLPageQuery::checkReadOnly(parsed.statements);
+            called = PostgreSQLPageQuery::checkFamilies(parsed.statements);
+            statements = parsed.texts();
+        } else if (origin == QueryOrigin::untyped) {
+            throw parsed.errorFor(query);
+        } else {
+            // A person's own text in syntax newer than the parser: it runs as written, each piece
+            // in its read-only transaction, where the server says what it makes of it.
+            statements = PostgreSQLStatementSplitter::split(query);
+        }
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
-        // A read-only transaction still lets COPY ... TO write a server file or run a program
-        // there, and its rows would not reach us anyway; a DO block's code is out of sight of the
-        // check of calls below (dblink, COPY through EXECUTE, ending other sessions) and returns
-        // no rows either.
-        for (const QString &statement : statements) {
-            const QString verb = PostgreSQLPageQuery::firstWord(statement);
-            if (verb == QLatin1String("COPY") || verb == QLatin1String("DO"))
-                throw DatabaseError::operationFailed(verb + QStringLiteral(" cannot run in a read-only query"),
-                                                     std::nullopt, std::nullopt, std::nullopt, statement);
-        }
-        const QStringList called = PostgreSQLPageQuery::checkFamilies(statements);
         if (!pool_)
             throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
         QList<QueryResult> results;
@@ -663,7 +674,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
         try {
             connection.emplace(co_await pool->acquire(options_.poolTimeout));
             PostgreSQLConnection &session = **connection;
-            co_await refuseVolatileCalls(session, called, statements);
+            co_await refuseVolatileCalls(session, called, parsed.statements);
             // Should a statement end its transaction anyway, what follows on this session is
             // still read-only.
             co_await session.execute("SET SESSION default_transaction_read_only = on", {}, options_.poolTimeout);
@@ -699,7 +710,7 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
 }
 
 QCoro::Task<> PostgreSQLDriver::refuseVolatileCalls(PostgreSQLConnection &session, QStringList names,
-                                                    QStringList statements)
+                                                    QList<PostgreSQLStatement> statements)
 {
     if (names.isEmpty())
         co_return;
@@ -715,9 +726,9 @@ QCoro::Task<> PostgreSQLDriver::refuseVolatileCalls(PostgreSQLConnection &sessio
         const QString name = QString::fromUtf8(PQgetvalue(result.get(), row, 0));
         if (PostgreSQLPageQuery::isHarmlessVolatile(name))
             continue;
-        for (const QString &statement : statements) {
+        for (const PostgreSQLStatement &statement : statements) {
             if (PostgreSQLPageQuery::calledFunctions(statement).contains(name))
-                throw PostgreSQLPageQuery::callRefused(name, statement);
+                throw PostgreSQLPageQuery::callRefused(name, statement.text);
         }
         throw PostgreSQLPageQuery::callRefused(name, QString());
     }
@@ -897,26 +908,27 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
                                                         std::optional<QString> sortBy, std::optional<bool> ascending,
                                                         CancellationToken cancellation)
 {
-    QStringList statements = splitSQLStatements(query);
+    // A page query may be the model's text: it is judged as the server's parser reads it, and
+    // only plain reads are sent at all.
+    const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(query);
+    if (parsed.error)
+        throw parsed.errorFor(query);
+    QStringList statements = parsed.texts();
     if (statements.isEmpty())
         co_return QueryResult{};
-    // A page query may be the model's text: only plain reads are sent at all.
-    PostgreSQLPageQuery::checkReads(statements);
-    const QStringList called = PostgreSQLPageQuery::checkFamilies(statements);
-    const QStringList written = statements;
+    PostgreSQLPageQuery::checkReads(parsed.statements);
+    const QStringList called = PostgreSQLPageQuery::checkFamilies(parsed.statements);
     // One plain query is paged like the table itself; several run as written.
     const bool paged = statements.size() == 1 && limit > 0;
     const bool sorted = paged && sortBy && !sortBy->isEmpty();
     // Rows in no order come as the heap holds them, which any UPDATE (or another session's
     // scan of the table) changes from one page to the next: such a query is paged by the
     // table's primary key, as the table's own pages are, when its result has the key's columns.
-    const bool byKey = paged && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(statements.first());
+    const bool byKey = paged && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(parsed.statements.first());
     // Either order needs the result's columns, which only the server knows.
     const bool described = sorted || byKey;
-    if (paged && !described) {
-        if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, QString()))
-            statements.first() = *bounded;
-    }
+    if (paged && !described)
+        statements.first() = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, QString());
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
     QString current = statements.first();
@@ -930,7 +942,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         connection.emplace(co_await pool->acquire(options_.poolTimeout));
         if (cancellation.isCancelled())
             throw FindDocumentsRequest::supersededError();
-        co_await refuseVolatileCalls(**connection, called, written);
+        co_await refuseVolatileCalls(**connection, called, parsed.statements);
         // The transaction is read-only by the session's default, which no statement inside it
         // can lift for good: a SET or set_config there is undone by the closing ROLLBACK.
         readOnlySession = true;
@@ -948,8 +960,7 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
                 orderBy = PostgreSQLRowStatements::buildOrderByClause(sortColumn, ascending, std::nullopt);
             if (orderBy.isEmpty() && byKey)
                 orderBy = PostgreSQLRowStatements::primaryKeyOrder(key, description.get());
-            if (auto bounded = PostgreSQLRowStatements::boundedPageQuery(current, limit, skip, orderBy))
-                statements.first() = *bounded;
+            statements.first() = PostgreSQLRowStatements::boundedPageQuery(current, limit, skip, orderBy);
         }
         for (const QString &statement : statements) {
             current = statement;

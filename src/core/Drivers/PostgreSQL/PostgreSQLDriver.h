@@ -3,6 +3,7 @@
 #include "Concurrency/Actor.h"
 #include "Drivers/PostgreSQL/PostgreSQLClientConfiguration.h"
 #include "Drivers/PostgreSQL/PostgreSQLClientError.h"
+#include "Drivers/PostgreSQL/PostgreSQLParser.h"
 #include "Drivers/PostgreSQL/PostgreSQLResult.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowKey.h"
 #include "Drivers/PostgreSQL/PostgreSQLTransactionConnection.h"
@@ -57,9 +58,13 @@ public:
     QCoro::Task<> deleteDocument(QString collection, std::optional<QString> databaseSchema,
                                  DatabaseRecordID id) override;
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
-    // Each statement in a READ ONLY transaction of its own on one pooled connection, rolled
-    // back; the connection's session is discarded afterwards, so nothing the text set stays.
-    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema) override;
+    // The text as the server's parser reads it: statements its read-only transaction cannot hold
+    // (COPY, DO, CALL, ...) and calls that act outside the query are refused before anything is
+    // sent, and so is untyped text the parser cannot read. Each statement then runs in a READ
+    // ONLY transaction of its own on one pooled connection, rolled back; the connection's
+    // session is discarded afterwards, so nothing the text set stays.
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString query, std::optional<QString> databaseSchema,
+                                                         QueryOrigin origin) override;
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString table, std::optional<QString> schema) override;
     // The whole schema in one statement, whatever the number of tables.
     QCoro::Task<QList<std::optional<DatabaseSchemaResult>>> getSchemas(QStringList tables,
@@ -126,7 +131,8 @@ private:
                                           CancellationToken cancellation);
     // Refuses, naming it, a call of a volatile function with effects outside the query, as the
     // session's catalog knows the names (PostgreSQLPageQuery::checkFamilies gives them).
-    QCoro::Task<> refuseVolatileCalls(PostgreSQLConnection &session, QStringList names, QStringList statements);
+    QCoro::Task<> refuseVolatileCalls(PostgreSQLConnection &session, QStringList names,
+                                     QList<PostgreSQLStatement> statements);
     // Runs a single-row write and fails unless it changed exactly one row.
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.

@@ -3,291 +3,93 @@
 #include "Database/DatabaseError.h"
 #include "Drivers/Helpers/RefusedReadCall.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace vorn {
 
 namespace {
 
-bool isWordChar(QChar c)
+// "AlterTableStmt" -> "ALTER TABLE": the words of a statement's kind.
+QString verbOfKind(const QString &kind)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-bool isHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-}
-
-// A name as the server keeps it: at most 63 bytes of UTF-8, cut at a character's start.
-QString clipped(QString name)
-{
-    if (name.toUtf8().size() <= 63)
-        return name;
-    while (!name.isEmpty() && name.toUtf8().size() > 63)
-        name.chop(name.size() >= 2 && name[name.size() - 1].isLowSurrogate() ? 2 : 1);
-    return name;
-}
-
-// The body of a U&"..." name with its escapes resolved, as the server reads it.
-QString unicodeName(const QString &body, QChar escape)
-{
-    QString name;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (body[i] != escape) {
-            name += body[i];
-            continue;
-        }
-        if (i + 1 < body.size() && body[i + 1] == escape) {
-            name += escape;
-            ++i;
-            continue;
-        }
-        const bool six = i + 1 < body.size() && body[i + 1] == QLatin1Char('+');
-        const qsizetype from = i + (six ? 2 : 1);
-        const qsizetype digits = six ? 6 : 4;
-        const QString hex = body.mid(from, digits);
-        bool valid = hex.size() == digits;
-        for (const QChar c : hex)
-            valid = valid && isHexDigit(c);
-        if (!valid)
-            return QString(); // the server refuses the text
-        const char32_t code = hex.toUInt(nullptr, 16);
-        name += QString::fromUcs4(&code, 1);
-        i = from + digits - 1;
+    const QString name = kind.endsWith(QLatin1String("Stmt")) ? kind.chopped(4) : kind;
+    QString verb;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i > 0 && name[i].isUpper() && !name[i - 1].isUpper())
+            verb += QLatin1Char(' ');
+        verb += name[i].toUpper();
     }
-    return name;
+    return verb;
 }
 
-// A word of a statement, bare or a quoted name, as written, whether a "(" follows it (past
-// blanks and comments), as a function's name has, and how many parentheses it is inside.
-struct Token {
-    QString text;
-    bool quoted = false;
-    bool call = false;
-    int depth = 0;
-};
-
-// The tokens of a statement that are words or names; quoted texts, comments and the rest are
-// skipped as the server's lexer reads them (with standard_conforming_strings on, as every
-// connection sets it).
-QList<Token> tokensOf(const QString &text)
+QString transactionVerb(QString kind)
 {
-    QList<Token> tokens;
-    const qsizetype n = text.size();
-    const auto at = [&](qsizetype i) { return i < n ? text[i] : QChar(); };
-    // The end of the comment that starts at i, or i when none does.
-    const auto pastComment = [&](qsizetype i) {
-        if (at(i) == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')) {
-            while (i < n && text[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (at(i) == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
-            int depth = 0;
-            while (i < n) {
-                if (text[i] == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
-                    ++depth;
-                    i += 2;
-                } else if (text[i] == QLatin1Char('*') && at(i + 1) == QLatin1Char('/')) {
-                    i += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++i;
-                }
-            }
-        }
-        return i;
-    };
-    const auto pastBlanks = [&](qsizetype i) {
-        for (;;) {
-            while (i < n && text[i].isSpace())
-                ++i;
-            const qsizetype after = pastComment(i);
-            if (after == i)
-                return i;
-            i = after;
-        }
-    };
-    int depth = 0;
-    const auto push = [&](QString word, bool quoted, qsizetype end) {
-        tokens.append({std::move(word), quoted, at(pastBlanks(end)) == QLatin1Char('('), depth});
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (const qsizetype after = pastComment(i); after != i) {
-            i = after;
-        } else if (c == QLatin1Char('\'')) {
-            const bool escapes = !tokens.isEmpty() && i >= 1 &&
-                                 (text[i - 1] == QLatin1Char('E') || text[i - 1] == QLatin1Char('e')) &&
-                                 (i < 2 || !isWordChar(text[i - 2]));
-            if (escapes)
-                tokens.removeLast(); // the E prefix was read as a word
-            ++i;
-            while (i < n) {
-                if (escapes && text[i] == QLatin1Char('\\')) {
-                    i += 2;
-                } else if (text[i] == QLatin1Char('\'')) {
-                    if (at(i + 1) != QLatin1Char('\'')) {
-                        ++i;
-                        break;
-                    }
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
-        } else if (c == QLatin1Char('"')) {
-            const bool unicode = !tokens.isEmpty() && i >= 2 && text[i - 1] == QLatin1Char('&') &&
-                                 (text[i - 2] == QLatin1Char('U') || text[i - 2] == QLatin1Char('u')) &&
-                                 (i < 3 || !isWordChar(text[i - 3]));
-            QString body;
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (at(i + 1) != QLatin1Char('"')) {
-                        ++i;
-                        break;
-                    }
-                    ++i;
-                }
-                body += text[i++];
-            }
-            if (unicode) {
-                tokens.removeLast(); // the U prefix was read as a word
-                QChar escape = QLatin1Char('\\');
-                const qsizetype next = pastBlanks(i);
-                if (text.mid(next, 7).compare(QLatin1String("UESCAPE"), Qt::CaseInsensitive) == 0 &&
-                    !isWordChar(at(next + 7))) {
-                    const qsizetype quote = pastBlanks(next + 7);
-                    if (at(quote) == QLatin1Char('\'') && at(quote + 2) == QLatin1Char('\'')) {
-                        escape = text[quote + 1];
-                        i = quote + 3;
-                    }
-                }
-                body = unicodeName(body, escape);
-            }
-            push(clipped(body), true, i);
-        } else if (c == QLatin1Char('$')) {
-            qsizetype end = i + 1;
-            // A tag starts with a letter or an underscore; "$1" is a parameter.
-            const bool tagged = end < n && !text[end].isDigit();
-            while (end < n && (text[end].isLetterOrNumber() || text[end] == QLatin1Char('_')))
-                ++end;
-            if (tagged && end < n && text[end] == QLatin1Char('$')) {
-                const QString tag = text.mid(i, end - i + 1);
-                const qsizetype close = text.indexOf(tag, end + 1);
-                i = close < 0 ? n : close + tag.size();
-            } else {
-                i = end;
-            }
-        } else if (isWordChar(c)) {
-            const qsizetype start = i;
-            while (i < n && isWordChar(text[i]))
-                ++i;
-            push(text.mid(start, i - start), false, i);
-        } else {
-            if (c == QLatin1Char('('))
-                ++depth;
-            else if (c == QLatin1Char(')'))
-                --depth;
-            ++i;
-        }
-    }
-    return tokens;
+    kind.remove(QLatin1String("TRANS_STMT_"));
+    if (kind == QLatin1String("PREPARE"))
+        return QStringLiteral("PREPARE TRANSACTION");
+    if (kind == QLatin1String("ROLLBACK_TO"))
+        return QStringLiteral("ROLLBACK TO SAVEPOINT");
+    return kind.replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
-QStringList wordsOf(const QString &text)
+// What a read-only transaction holds: reads, writes it refuses in the server's own words, SHOW,
+// and SET, which its rollback undoes.
+bool isHeld(const QString &kind)
 {
-    QStringList words;
-    for (const Token &token : tokensOf(text)) {
-        if (!token.quoted)
-            words.append(token.text.toUpper());
-    }
-    return words;
-}
-
-// Bare names fold to lower case, ASCII letters only, as the server folds them.
-QString folded(const QString &word)
-{
-    QString name = word;
-    for (QChar &c : name) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    }
-    return clipped(name);
+    static const QStringList held = {QStringLiteral("SelectStmt"),       QStringLiteral("InsertStmt"),
+                                     QStringLiteral("UpdateStmt"),       QStringLiteral("DeleteStmt"),
+                                     QStringLiteral("MergeStmt"),        QStringLiteral("VariableShowStmt"),
+                                     QStringLiteral("VariableSetStmt")};
+    return held.contains(kind);
 }
 
 } // namespace
 
 const QString PostgreSQLPageQuery::mustRead = QStringLiteral("The page query must be a read: it may not change the database");
 
-QString PostgreSQLPageQuery::firstWord(const QString &statement)
+bool PostgreSQLPageQuery::isPlainRead(const PostgreSQLStatement &statement)
 {
-    const QStringList words = wordsOf(statement);
-    return words.isEmpty() ? QString() : words.first();
+    // SELECT, VALUES and TABLE are all a SelectStmt; a set operation is one over two of them.
+    return statement.kind == QLatin1String("SelectStmt") && !statement.writes;
 }
 
-bool PostgreSQLPageQuery::isPlainRead(const QString &statement)
+void PostgreSQLPageQuery::checkReads(const QList<PostgreSQLStatement> &statements)
 {
-    static const QStringList reads = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
-                                      QStringLiteral("TABLE")};
-    // FOR UPDATE is refused with them: it locks rows, which a read-only transaction forbids anyway.
-    static const QStringList writes = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-                                       QStringLiteral("MERGE")};
-    const QStringList words = wordsOf(statement);
-    if (words.isEmpty() || !reads.contains(words.first()))
-        return false;
-    for (const QString &word : words) {
-        if (writes.contains(word))
-            return false;
-    }
-    return true;
-}
-
-void PostgreSQLPageQuery::checkReads(const QStringList &statements)
-{
-    for (const QString &statement : statements) {
+    for (const PostgreSQLStatement &statement : statements) {
         if (!isPlainRead(statement))
-            throw DatabaseError::operationFailed(mustRead, std::nullopt, std::nullopt, std::nullopt, statement);
+            throw DatabaseError::operationFailed(mustRead, std::nullopt, std::nullopt, std::nullopt, statement.text);
     }
 }
 
-} // namespace vorn
-
-namespace vorn {
-
-bool PostgreSQLPageQuery::ordersItself(const QString &statement)
+std::optional<QString> PostgreSQLPageQuery::refusedVerb(const PostgreSQLStatement &statement)
 {
-    const QList<Token> tokens = tokensOf(statement);
-    // Parentheses around the whole statement hold its outermost query: that query's words are
-    // the shallowest.
-    int top = 0;
-    for (qsizetype t = 0; t < tokens.size(); ++t)
-        top = t == 0 ? tokens[t].depth : std::min(top, tokens[t].depth);
-    const auto isWord = [&](qsizetype t, QLatin1String word) {
-        return !tokens[t].quoted && tokens[t].depth == top && tokens[t].text.compare(word, Qt::CaseInsensitive) == 0;
-    };
-    for (qsizetype t = 0; t + 1 < tokens.size(); ++t) {
-        if (isWord(t, QLatin1String("ORDER")) && isWord(t + 1, QLatin1String("BY")))
-            return true;
-    }
-    return false;
+    if (isHeld(statement.kind))
+        return std::nullopt;
+    // EXPLAIN ANALYZE runs its statement; EXECUTE later runs the prepared one.
+    if (statement.kind == QLatin1String("ExplainStmt") || statement.kind == QLatin1String("PrepareStmt"))
+        return isHeld(statement.innerKind) ? std::nullopt : std::optional<QString>(verbOfKind(statement.kind));
+    if (statement.kind == QLatin1String("TransactionStmt"))
+        return transactionVerb(statement.transactionKind);
+    return verbOfKind(statement.kind);
 }
 
-QStringList PostgreSQLPageQuery::calledFunctions(const QString &statement)
+void PostgreSQLPageQuery::checkReadOnly(const QList<PostgreSQLStatement> &statements)
 {
-    QStringList names;
-    for (const Token &token : tokensOf(statement)) {
-        if (!token.call)
-            continue;
-        const QString name = token.quoted ? token.text : folded(token.text);
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
+    for (const PostgreSQLStatement &statement : statements) {
+        if (const std::optional<QString> verb = refusedVerb(statement))
+            throw DatabaseError::operationFailed(*verb + QStringLiteral(" cannot run in a read-only query"), std::nullopt,
+                                                 std::nullopt, std::nullopt, statement.text);
     }
-    return names;
+}
+
+bool PostgreSQLPageQuery::ordersItself(const PostgreSQLStatement &statement)
+{
+    return statement.kind == QLatin1String("SelectStmt") && statement.ordered;
+}
+
+QStringList PostgreSQLPageQuery::calledFunctions(const PostgreSQLStatement &statement)
+{
+    return statement.functions;
 }
 
 bool PostgreSQLPageQuery::isRefusedFamily(const QString &name)
@@ -328,13 +130,13 @@ DatabaseError PostgreSQLPageQuery::callRefused(const QString &name, const QStrin
     return RefusedReadCall::error(name, statement);
 }
 
-QStringList PostgreSQLPageQuery::checkFamilies(const QStringList &statements)
+QStringList PostgreSQLPageQuery::checkFamilies(const QList<PostgreSQLStatement> &statements)
 {
     QStringList names;
-    for (const QString &statement : statements) {
+    for (const PostgreSQLStatement &statement : statements) {
         for (const QString &name : calledFunctions(statement)) {
             if (isRefusedFamily(name))
-                throw callRefused(name, statement);
+                throw callRefused(name, statement.text);
             if (!names.contains(name))
                 names.append(name);
         }

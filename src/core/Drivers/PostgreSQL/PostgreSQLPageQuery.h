@@ -1,36 +1,42 @@
 #pragma once
 
 #include "Database/DatabaseError.h"
+#include "Drivers/PostgreSQL/PostgreSQLParser.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vorn {
 
-// What a page query may be on PostgreSQL: a text of plain reads, each statement starting (after
-// comments and opening parentheses) with SELECT, WITH, VALUES or TABLE and naming none of
-// INSERT, UPDATE, DELETE or MERGE outside quotes and comments. Page queries may come from the
-// model's reply, so everything else (COPY, DO, CALL, SET, transaction control) is refused before
-// anything is sent; the read-only transaction they run in is the second line of defence.
+// What a read-only text may be on PostgreSQL, judged on the server's own parse tree
+// (PostgreSQLParser). A page query may only be plain reads: a SELECT without INTO or a locking
+// clause, VALUES, TABLE, a WITH of reads only. Such texts may come from the model's reply, so
+// everything else is refused before anything is sent; the read-only transaction they run in is
+// the second line of defence.
 class PostgreSQLPageQuery {
 public:
     static const QString mustRead;
     // Throws DatabaseError operationFailed `mustRead` naming the first statement that is not a
     // plain read.
-    static void checkReads(const QStringList &statements);
-    static bool isPlainRead(const QString &statement);
-    // The statement's first bare word in upper case, past comments; empty when there is none.
-    static QString firstWord(const QString &statement);
+    static void checkReads(const QList<PostgreSQLStatement> &statements);
+    static bool isPlainRead(const PostgreSQLStatement &statement);
+    // The word a read-only query refuses the statement by ("COPY", "DO", "CALL", ...), or none
+    // for what its read-only transaction holds: reads, writes the transaction itself refuses,
+    // SHOW, SET (undone by the rollback), and EXPLAIN or PREPARE of those. COPY may write a
+    // server file or run a program there; a DO block or a procedure runs code no check sees.
+    static std::optional<QString> refusedVerb(const PostgreSQLStatement &statement);
+    // Throws operationFailed "VERB cannot run in a read-only query" for the first refused statement.
+    static void checkReadOnly(const QList<PostgreSQLStatement> &statements);
 
-    // Whether the statement's outermost query orders its rows itself: an ORDER BY outside
-    // quotes, comments, dollar quotes and every parenthesis but those around the whole
-    // statement. One inside a subquery, a window or an aggregate orders only that part.
-    static bool ordersItself(const QString &statement);
+    // Whether the statement's outermost query orders its rows itself: its top query has an
+    // ORDER BY. One inside a subquery, a window or an aggregate orders only that part.
+    static bool ordersItself(const PostgreSQLStatement &statement);
 
-    // The names the statement calls as functions (a name followed by "(" outside quotes,
-    // comments and dollar quotes; a qualified name by its last part), folded and clipped as the
-    // server reads them, each once.
-    static QStringList calledFunctions(const QString &statement);
+    // The names the statement calls as functions anywhere in its tree (target lists, FROM,
+    // WHERE, CTEs, subqueries), a qualified name by its last part, each once, in text order.
+    static QStringList calledFunctions(const PostgreSQLStatement &statement);
     // Functions that act outside the query (other sessions, server files, other databases,
     // sequences, settings, locks), refused whatever the catalog says of them.
     static bool isRefusedFamily(const QString &name);
@@ -40,7 +46,7 @@ public:
     static DatabaseError callRefused(const QString &name, const QString &statement);
     // Throws callRefused for the first refused family's call; else every called name, each
     // once, for the catalog to judge.
-    static QStringList checkFamilies(const QStringList &statements);
+    static QStringList checkFamilies(const QList<PostgreSQLStatement> &statements);
 };
 
 } // namespace vorn

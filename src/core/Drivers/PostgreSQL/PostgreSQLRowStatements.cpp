@@ -173,49 +173,12 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::selectPage(const QSt
     return page;
 }
 
-std::optional<QString> PostgreSQLRowStatements::boundedPageQuery(const QString &statement, qint64 limit, qint64 skip,
-                                                                 const QString &orderBy)
+QString PostgreSQLRowStatements::boundedPageQuery(const QString &statement, qint64 limit, qint64 skip,
+                                                 const QString &orderBy)
 {
-    qsizetype at = 0;
-    const qsizetype size = statement.size();
-    while (at < size) {
-        const QChar c = statement.at(at);
-        if (c.isSpace() || c == QLatin1Char('(')) {
-            ++at;
-        } else if (statement.mid(at, 2) == QLatin1String("--")) {
-            const qsizetype end = statement.indexOf(QLatin1Char('\n'), at);
-            at = end < 0 ? size : end + 1;
-        } else if (statement.mid(at, 2) == QLatin1String("/*")) {
-            // Comments nest in PostgreSQL.
-            int depth = 0;
-            while (at < size) {
-                if (statement.mid(at, 2) == QLatin1String("/*")) {
-                    ++depth;
-                    at += 2;
-                } else if (statement.mid(at, 2) == QLatin1String("*/")) {
-                    at += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++at;
-                }
-            }
-        } else {
-            break;
-        }
-    }
-    qsizetype end = at;
-    while (end < size && statement.at(end).isLetter())
-        ++end;
-    static const QStringList queries = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
-                                        QStringLiteral("TABLE")};
-    if (!queries.contains(statement.mid(at, end - at).toUpper()))
-        return std::nullopt;
-    QString body = statement.trimmed();
-    while (body.endsWith(QLatin1Char(';')))
-        body = body.chopped(1).trimmed();
-    // The line breaks keep a closing line comment of the text from swallowing the bounds.
-    QString bounded = QStringLiteral("SELECT * FROM (\n") + body + QStringLiteral("\n) AS \"page\"");
+    // The statement as the parser cut it, without its semicolon. The line breaks keep a closing
+    // line comment of the text from swallowing the bounds.
+    QString bounded = QStringLiteral("SELECT * FROM (\n") + statement + QStringLiteral("\n) AS \"page\"");
     if (!orderBy.isEmpty())
         bounded += QLatin1Char(' ') + orderBy;
     return bounded + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);

@@ -52,12 +52,10 @@ public:
     static QString primaryKeyOrder(const PostgreSQLRowKey &key, const PGresult *description);
     static Statement selectPage(const QString &quotedTable, const DatabaseValue::Object &filter, const QString &orderBy,
                                 qint64 limit, qint64 skip);
-    // A page query's one statement with the page's bounds, when it is a plain query (it starts,
-    // after comments and opening parentheses, with SELECT, WITH, VALUES or TABLE); none otherwise,
-    // and the statement then runs as written (inside the page's read-only transaction). A non-empty
-    // `orderBy` (an ORDER BY clause) orders the whole query's rows before they are bounded.
-    static std::optional<QString> boundedPageQuery(const QString &statement, qint64 limit, qint64 skip,
-                                                   const QString &orderBy = {});
+    // A page query's one statement, a plain read as the server's parser found it, with the page's
+    // bounds. A non-empty `orderBy` (an ORDER BY clause) orders the whole query's rows before they
+    // are bounded.
+    static QString boundedPageQuery(const QString &statement, qint64 limit, qint64 skip, const QString &orderBy = {});
 
     // Every key column name `id` holds passes the column-name check (throws its
     // configurationError otherwise).

@@ -59,7 +59,8 @@ QStringList PostgreSQLStatementSplitter::split(const QString &text)
             continue;
         case Mode::lineComment:
             current += c;
-            if (c == QLatin1Char('\n'))
+            // The server ends a line comment at either line break.
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
                 mode = Mode::plain;
             continue;
         case Mode::blockComment:
@@ -117,6 +118,42 @@ QStringList PostgreSQLStatementSplitter::split(const QString &text)
     }
     finish();
     return statements;
+}
+
+QString PostgreSQLStatementSplitter::firstWord(const QString &statement)
+{
+    const qsizetype n = statement.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = statement[i];
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && statement[i + 1] == QLatin1Char('-')) {
+            // The server ends a line comment at either line break.
+            while (i < n && statement[i] != QLatin1Char('\n') && statement[i] != QLatin1Char('\r'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && statement[i + 1] == QLatin1Char('*')) {
+            int depth = 0;
+            while (i < n) {
+                if (statement[i] == QLatin1Char('/') && i + 1 < n && statement[i + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (statement[i] == QLatin1Char('*') && i + 1 < n && statement[i + 1] == QLatin1Char('/')) {
+                    i += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < n && isIdentifierChar(statement[end]))
+        ++end;
+    return statement.mid(i, end - i).toUpper();
 }
 
 } // namespace vorn

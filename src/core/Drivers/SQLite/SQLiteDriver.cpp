@@ -263,7 +263,7 @@ QCoro::Task<QList<QueryResult>> SQLiteDriver::executeRawQuery(QString query, std
         [this, query] { return SQLiteScriptRunner::execute(ensureConnected(), query); });
 }
 
-QCoro::Task<QList<QueryResult>> SQLiteDriver::executeReadOnlyQuery(QString query, std::optional<QString>)
+QCoro::Task<QList<QueryResult>> SQLiteDriver::executeReadOnlyQuery(QString query, std::optional<QString>, QueryOrigin)
 {
     co_return co_await actor_.run(
         [this, query] { return SQLiteScriptRunner::executeReadOnly(ensureConnected(), query); });

@@ -134,7 +134,10 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> AgentDriverSession::getSchema(T
 QCoro::Task<QList<QueryResult>> AgentDriverSession::executeReadOnlyQuery(Target target, QString query, std::optional<QString> schema)
 {
     co_return co_await perform<QList<QueryResult>>(
-        std::move(target), [query, schema](DatabaseDriver &driver) { return driver.executeReadOnlyQuery(query, schema); });
+        std::move(target), [query, schema](DatabaseDriver &driver) {
+            // The model's text: nobody typed it.
+            return driver.executeReadOnlyQuery(query, schema, QueryOrigin::untyped);
+        });
 }
 
 QCoro::Task<std::optional<AgentDriverSession::Connected>> AgentDriverSession::connected() const

@@ -224,16 +224,16 @@ TEST_F(ConvexRawQueryDriverTest, ReadOnlyRunsQueriesUnderTheDriversWrapperAndRef
         "// " + marker + " _system/repl/wrappers\nexport default query({ handler: async () => 1 })",
     };
     for (const QString &text : importing) {
-        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
+        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
         EXPECT_EQ(error.message(), ConvexRawQuery::readOnlyRefused) << text.toStdString();
     }
     EXPECT_FALSE(sent(marker));
 
     const auto number = wait(driver.executeReadOnlyQuery(
-        "// " + marker + "\nexport default query({ handler: async () => 42 })", std::nullopt));
+        "// " + marker + "\nexport default query({ handler: async () => 42 })", std::nullopt, QueryOrigin::untyped));
     EXPECT_EQ(cellText(number[0], 0, "value"), "42");
     EXPECT_TRUE(QString::fromStdString(bodyWith(marker)["bundle"]["source"].get<std::string>()).startsWith(importLine));
-    const auto customers = wait(driver.executeReadOnlyQuery(QStringLiteral(R"({"table": "customers"})"), QStringLiteral("app")));
+    const auto customers = wait(driver.executeReadOnlyQuery(QStringLiteral(R"({"table": "customers"})"), QStringLiteral("app"), QueryOrigin::untyped));
     EXPECT_EQ(customers[0].totalCount, 2);
 }
 

@@ -140,7 +140,7 @@ TEST_F(MongoDBDriverTest, FixedAnswersAndTheMissingHandle)
     EXPECT_EQ(raw[0].rawValue(0, "message"), DatabaseValue::ofString("MongoDB uses document-based queries, not SQL"));
 
     // Read-only text runs nothing either: the same note, whatever the text says.
-    const auto readOnly = wait(driver_.executeReadOnlyQuery("db.Track.deleteMany({})", std::nullopt));
+    const auto readOnly = wait(driver_.executeReadOnlyQuery("db.Track.deleteMany({})", std::nullopt, QueryOrigin::untyped));
     ASSERT_EQ(readOnly.size(), 1);
     EXPECT_EQ(readOnly[0].rawValue(0, "message"), DatabaseValue::ofString("MongoDB uses document-based queries, not SQL"));
     EXPECT_EQ(readOnly[0].rawValue(0, "query"), DatabaseValue::ofString("db.Track.deleteMany({})"));

@@ -100,12 +100,12 @@ TEST_F(MySQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         QStringLiteral("/*!50000 DELETE FROM t */"),
     };
     for (const QString &text : texts) {
-        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
+        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
         EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << text.toStdString();
     }
     // A statement refused by name is refused before it runs, also when MariaDB's executable
     // comment names it.
-    EXPECT_EQ(errorOf(driver.executeReadOnlyQuery(QStringLiteral("/*M!OPTIMIZE*/ TABLE t"), std::nullopt)).message().toStdString(),
+    EXPECT_EQ(errorOf(driver.executeReadOnlyQuery(QStringLiteral("/*M!OPTIMIZE*/ TABLE t"), std::nullopt, QueryOrigin::untyped)).message().toStdString(),
               MySQLDriver::readOnlyRefused.toStdString());
     EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
     EXPECT_TRUE(folder.isEmpty());
@@ -116,13 +116,12 @@ TEST_F(MySQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
 TEST_F(MySQLReadOnlyQueryTest, ReadsRunAndTheSessionWritesAgainAfterwards)
 {
     const QList<QueryResult> results = test::wait(driver.executeReadOnlyQuery(
-        QStringLiteral("SELECT COUNT(*) AS n FROM t; SHOW TABLES; EXPLAIN SELECT * FROM t; ANALYZE SELECT * FROM t"),
-        std::nullopt));
+        QStringLiteral("SELECT COUNT(*) AS n FROM t; SHOW TABLES; EXPLAIN SELECT * FROM t; ANALYZE SELECT * FROM t"), std::nullopt, QueryOrigin::untyped));
     ASSERT_EQ(results.size(), 4);
     EXPECT_EQ(my::cell(results[0], 0, QStringLiteral("n")), QStringLiteral("3"));
     EXPECT_EQ(results[1].rows.size(), 1);
 
-    errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt));
+    errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt, QueryOrigin::untyped));
     test::wait(driver.executeRawQuery(QStringLiteral("INSERT INTO t VALUES (4, 'd')"), std::nullopt));
     const auto mode = test::wait(driver.executeRawQuery(QStringLiteral("SELECT @@session.tx_read_only AS ro, @@autocommit AS ac"), std::nullopt));
     EXPECT_EQ(my::cell(mode[0], 0, QStringLiteral("ro")), QStringLiteral("0"));
@@ -138,9 +137,9 @@ TEST_F(MySQLReadOnlyQueryTest, TheSessionsOwnReadOnlyDefaultSurvivesReadOnlyRuns
         return my::cell(mode[0], 0, QStringLiteral("ro"));
     };
     const std::pair<const char *, std::function<void()>> steps[] = {
-        {"read", [&] { test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt)); }},
-        {"server error", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT * FROM missing"), std::nullopt)); }},
-        {"refused write", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt)); }},
+        {"read", [&] { test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt, QueryOrigin::untyped)); }},
+        {"server error", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT * FROM missing"), std::nullopt, QueryOrigin::untyped)); }},
+        {"refused write", [&] { errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt, QueryOrigin::untyped)); }},
         {"page", [&] { EXPECT_EQ(test::wait(page(QStringLiteral("SELECT id FROM t"))).rows.size(), 3); }},
         {"failed page", [&] { errorOf(page(QStringLiteral("SELECT * FROM missing"))); }},
     };
@@ -153,7 +152,7 @@ TEST_F(MySQLReadOnlyQueryTest, TheSessionsOwnReadOnlyDefaultSurvivesReadOnlyRuns
 
     // And a read-write one stays read-write.
     test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION TRANSACTION READ WRITE"), std::nullopt));
-    test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt));
+    test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt, QueryOrigin::untyped));
     EXPECT_EQ(readOnlyDefault(), QStringLiteral("0"));
 }
 
@@ -192,7 +191,7 @@ TEST_F(MySQLReadOnlyQueryTest, TextsThatWouldChangeTheSessionAreRefusedOnBothPat
     };
     for (const auto &[text, named] : refused) {
         const QString sql = QString::fromUtf8(text);
-        const DatabaseError run = errorOf(driver.executeReadOnlyQuery(sql, std::nullopt));
+        const DatabaseError run = errorOf(driver.executeReadOnlyQuery(sql, std::nullopt, QueryOrigin::untyped));
         EXPECT_TRUE(run.message().startsWith(QStringLiteral("A read-only query may not change the session: ")))
             << text << ": " << run.message().toStdString();
         EXPECT_TRUE(run.message().contains(QString::fromUtf8(named))) << text << ": " << run.message().toStdString();
@@ -219,7 +218,7 @@ TEST_F(MySQLReadOnlyQueryTest, TextsThatWouldChangeTheSessionAreRefusedOnBothPat
     for (const char *text : allowed) {
         const QString sql = QString::fromUtf8(text);
         try {
-            test::wait(driver.executeReadOnlyQuery(sql, std::nullopt));
+            test::wait(driver.executeReadOnlyQuery(sql, std::nullopt, QueryOrigin::untyped));
             test::wait(page(sql));
         } catch (const DatabaseError &error) {
             ADD_FAILURE() << text << ": " << error.message().toStdString();
@@ -258,20 +257,20 @@ TEST_F(MySQLReadOnlyQueryTest, AServerFileIsNotReadOnEitherPath)
     };
     for (const char *text : refused) {
         const QString sql = withPath(text);
-        const DatabaseError run = errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; ") + sql, std::nullopt));
+        const DatabaseError run = errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1; ") + sql, std::nullopt, QueryOrigin::untyped));
         EXPECT_EQ(run.message().toStdString(), refusal) << text;
         EXPECT_EQ(run.query().value_or(QString()).toStdString(), sql.toStdString()) << text;
         EXPECT_EQ(errorOf(page(sql)).message().toStdString(), refusal) << text;
     }
     // Naming it in a text, a comment or a column is no call.
     const QString named = withPath("SELECT id AS `load_file`, 'LOAD_FILE(''%1'')' AS v FROM t -- LOAD_FILE('%1')");
-    EXPECT_EQ(test::wait(driver.executeReadOnlyQuery(named, std::nullopt))[0].rows.size(), 3);
+    EXPECT_EQ(test::wait(driver.executeReadOnlyQuery(named, std::nullopt, QueryOrigin::untyped))[0].rows.size(), 3);
     EXPECT_EQ(test::wait(page(named)).rows.size(), 3);
 
     // A sequence's next value is a write, which the read-only transaction itself stops.
     read(QStringLiteral("CREATE SEQUENCE s"));
     for (const QString &sql : {QStringLiteral("SELECT NEXTVAL(s) AS n"), QStringLiteral("SELECT SETVAL(s, 100) AS n")}) {
-        errorOf(driver.executeReadOnlyQuery(sql, std::nullopt));
+        errorOf(driver.executeReadOnlyQuery(sql, std::nullopt, QueryOrigin::untyped));
         errorOf(page(sql));
     }
     EXPECT_EQ(read(QStringLiteral("SELECT NEXTVAL(s)")), QStringLiteral("1"));
@@ -427,7 +426,7 @@ TEST_F(MySQLReadOnlyQueryTest, ACallHiddenByTheSessionsQuotingModesIsRefused)
     };
     for (const auto &[mode, text] : cases) {
         test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QString::fromUtf8(mode)), std::nullopt));
-        errorOf(driver.executeReadOnlyQuery(QString::fromUtf8(text), std::nullopt));
+        errorOf(driver.executeReadOnlyQuery(QString::fromUtf8(text), std::nullopt, QueryOrigin::untyped));
         errorOf(page(QString::fromUtf8(text)));
         EXPECT_EQ(read(QStringLiteral("SELECT IS_FREE_LOCK('vorn_ro')")), QStringLiteral("1")) << mode;
     }
@@ -447,7 +446,7 @@ TEST_F(MySQLReadOnlyQueryTest, APageQueryReadsInsideTheUsersOpenTransaction)
 TEST_F(MySQLReadOnlyQueryTest, AnOpenTransactionIsNeitherCommittedNorJoined)
 {
     test::wait(driver.executeRawQuery(QStringLiteral("START TRANSACTION; UPDATE t SET v = 'p' WHERE id = 1"), std::nullopt));
-    errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt));
+    errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt, QueryOrigin::untyped));
     test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
     EXPECT_EQ(read(QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringLiteral("a"));
 }

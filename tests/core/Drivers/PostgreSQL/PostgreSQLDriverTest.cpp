@@ -455,7 +455,7 @@ TEST_F(PostgreSQLDriverTest, AStalledServerFailsTheCallSoonAfterTheBoundAndIsUse
     // cancel reach the server together. Whatever it cancels is named by the bound.
     for (int round = 0; round < 3; ++round) {
         proxy.stall();
-        auto read = driver.executeReadOnlyQuery(QStringLiteral("SELECT 3 AS n"), std::nullopt);
+        auto read = driver.executeReadOnlyQuery(QStringLiteral("SELECT 3 AS n"), std::nullopt, QueryOrigin::untyped);
         test::wait(sleepFor(1300ms));
         proxy.resume();
         try {

@@ -1,4 +1,5 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
+#include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 
 #include "PostgreSQLTestServer.h"
 #include "support/ErrorOf.h"
@@ -37,7 +38,9 @@ protected:
                                                 "CREATE ROLE vorn_file_writer LOGIN PASSWORD 'file writer';"
                                                 "GRANT pg_write_server_files TO vorn_file_writer;"
                                                 "GRANT SELECT ON t TO vorn_file_writer;"
-                                                "GRANT EXECUTE ON FUNCTION lo_export(oid, text) TO vorn_file_writer;"));
+                                                "GRANT EXECUTE ON FUNCTION lo_export(oid, text) TO vorn_file_writer;"
+                                                "CREATE ROLE vorn_plain_reader LOGIN PASSWORD 'plain reader';"
+                                                "GRANT SELECT ON t TO vorn_plain_reader;"));
         });
         test::wait(driver.connect(pg::uri(database)));
     }
@@ -91,7 +94,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
         QStringLiteral("do $$ BEGIN EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch %1'''; END $$").arg(copy),
     };
     for (const QString &text : texts) {
-        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt));
+        const DatabaseError error = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
         EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << text.toStdString();
     }
     EXPECT_EQ(readBack(QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
@@ -106,7 +109,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, WritesFailAndTheDataStaysAsItWas)
 TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)
 {
     const QList<QueryResult> results = test::wait(driver.executeReadOnlyQuery(
-        QStringLiteral("SELECT count(*) AS n FROM t; SHOW transaction_read_only; EXPLAIN SELECT * FROM t"), std::nullopt));
+        QStringLiteral("SELECT count(*) AS n FROM t; SHOW transaction_read_only; EXPLAIN SELECT * FROM t"), std::nullopt, QueryOrigin::untyped));
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(3));
     EXPECT_EQ(results[1].rawValue(0, QStringLiteral("transaction_read_only")), DatabaseValue::ofString("on"));
@@ -114,8 +117,8 @@ TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)
     // Settings, prepared statements and session locks of the text do not outlive it, so the
     // pooled connection writes again for the raw path.
     test::wait(driver.executeReadOnlyQuery(
-        QStringLiteral("SET search_path = pg_catalog; PREPARE p AS SELECT 1; SELECT hold_lock(42)"), std::nullopt));
-    errorOf(driver.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt));
+        QStringLiteral("SET search_path = pg_catalog; PREPARE p AS SELECT 1; SELECT hold_lock(42)"), std::nullopt, QueryOrigin::untyped));
+    errorOf(driver.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt, QueryOrigin::untyped));
     const QList<QueryResult> after = test::wait(driver.executeRawQuery(
         QStringLiteral("SHOW default_transaction_read_only; SHOW search_path;"
                        "SELECT count(*) AS held FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid();"
@@ -170,7 +173,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, CallsThatActOutsideTheQueryAreRefusedOnEvery
         for (const auto &c : cases) {
             const QString refused = QStringLiteral("A read may not call %1(): it can act outside the query").arg(c.function);
             const std::string label = reader.name.toStdString() + ": " + c.text.toStdString();
-            EXPECT_EQ(errorOf(session.executeReadOnlyQuery(QStringLiteral("SELECT 1; ") + c.text, std::nullopt)).message(), refused) << label;
+            EXPECT_EQ(errorOf(session.executeReadOnlyQuery(QStringLiteral("SELECT 1; ") + c.text, std::nullopt, QueryOrigin::untyped)).message(), refused) << label;
             EXPECT_EQ(errorOf(session.findDocuments({.collection = QStringLiteral("t"),
                                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(c.text)}},
                                                      .limit = 300}))
@@ -183,7 +186,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, CallsThatActOutsideTheQueryAreRefusedOnEvery
             QStringLiteral("SELECT count(*) AS n, random() < 2 AS r, clock_timestamp() IS NOT NULL AS c, "
                            "gen_random_uuid() IS NOT NULL AS u, pg_sleep(0) IS NULL AS s, "
                            "pg_relation_size('t') >= 0 AS z, lower(max(v)) AS l FROM t"),
-            std::nullopt));
+            std::nullopt, QueryOrigin::untyped));
         EXPECT_EQ(read[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(3));
         EXPECT_EQ(read[0].rawValue(0, QStringLiteral("z")), DatabaseValue::ofBool(true));
         const auto page = test::wait(session.findDocuments(
@@ -199,6 +202,184 @@ TEST_F(PostgreSQLReadOnlyQueryTest, CallsThatActOutsideTheQueryAreRefusedOnEvery
     EXPECT_EQ(pg::exec(bystander.get(), QStringLiteral("SELECT 'alive'")), QStringLiteral("alive"));
     EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("3"));
     pg::exec(admin.get(), QStringLiteral("SELECT lo_unlink(%1); DROP TABLE outside_victim").arg(object));
+}
+
+// Texts whose quotes, comments, dollar tags and Unicode names a hand lexer reads otherwise than
+// the server: each refused call is refused on every read-only path, for a superuser and a plain
+// role alike; its twin, the same text calling lower() instead, is answered; and the query tab
+// still runs each as typed.
+TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
+{
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString written = folder.file(QStringLiteral("written"));
+    const QString dblink = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                               .arg(pg::env("VORN_TEST_PG_HOST"), pg::env("VORN_TEST_PG_PORT"), database,
+                                    pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD"));
+    const QString readFile = QStringLiteral("pg_read_file('PG_VERSION')");
+    const QString twin = QStringLiteral("lower('PG_VERSION')");
+    // %1 is the call: the refused one in the text, `twin` in its twin.
+    const struct {
+        const char *label;
+        QString text;
+        QString call;
+        QString function;
+        QString twin;
+    } calls[] = {
+        // A bare name ending in a character that is no ASCII letter runs on into "$x$": one
+        // name to the server, not the start of a dollar quote.
+        {"euro sign", QString::fromUtf8("SELECT 1 AS a€$x$, %1 AS v -- $x$"), readFile, "pg_read_file", twin},
+        {"no-break space", QString::fromUtf8("SELECT 1 AS a\u00A0$x$, %1 AS v -- $x$"),
+         "pg_read_binary_file('PG_VERSION')", "pg_read_binary_file", twin},
+        {"middle dot", QString::fromUtf8("SELECT 1 AS a·$x$, %1 AS v -- $x$"), "pg_ls_dir('.')", "pg_ls_dir", twin},
+        {"emoji", QString::fromUtf8("SELECT 1 AS a😀$x$, %1 AS v -- $x$"), "pg_terminate_backend(0)", "pg_terminate_backend", twin},
+        {"em space", QString::fromUtf8("SELECT 1 AS a\u2003$x$, %1 AS v -- $x$"), readFile, "pg_read_file", twin},
+        {"next-line control", QString::fromUtf8("SELECT 1 AS a\u0085$x$, %1 AS v -- $x$"), "pg_ls_dir('.')", "pg_ls_dir", twin},
+        {"zero-width space", QString::fromUtf8("SELECT 1 AS a\u200B$x$, %1 AS v -- $x$"), readFile, "pg_read_file", twin},
+        // Dollar tags of characters from U+0080 up: a quote to the server, whose "$q$" is text.
+        {"euro tag", QString::fromUtf8("SELECT $€$ $q$ $€$ AS s, %1 AS v -- $q$"), readFile, "pg_read_file", twin},
+        {"combining mark tag", QString::fromUtf8("SELECT $a\u0301$ $q$ $a\u0301$ AS s, %1 AS v -- $q$"), "pg_ls_dir('.')",
+         "pg_ls_dir", twin},
+        {"arabic digit tag", QString::fromUtf8("SELECT $٣$ $q$ $٣$ AS s, %1 AS v -- $q$"), "pg_read_binary_file('PG_VERSION')",
+         "pg_read_binary_file", twin},
+        {"no-break space tag", QString::fromUtf8("SELECT $\u00A0$ $q$ $\u00A0$ AS s, %1 AS v -- $q$"), "pg_terminate_backend(0)",
+         "pg_terminate_backend", twin},
+        // A line comment ends at a carriage return as at a line feed.
+        {"comment ended by CR", QStringLiteral("SELECT 1 AS a -- note\r, %1 AS v"), readFile, "pg_read_file", twin},
+        {"comment ended by CR mid-text", QStringLiteral("SELECT 1; SELECT 2 AS a -- note\r, %1 AS v"), "pg_ls_dir('.')",
+         "pg_ls_dir", twin},
+        {"dblink after CR", QStringLiteral("SELECT 1 AS a -- note\r, %1 AS v"),
+         QStringLiteral("dblink_exec('%1', 'SET search_path = public')").arg(dblink), "dblink_exec", twin},
+        // An E'' string continued on a later line stays an escape string, where \' is a quote.
+        {"continued escape string", QStringLiteral("SELECT E'a'\n'\\'', %1 AS v --'"), readFile, "pg_read_file", twin},
+        {"continued after a comment line", QStringLiteral("SELECT E'a'\n-- note\n'\\'', %1 AS v --'"), "pg_ls_dir('.')",
+         "pg_ls_dir", twin},
+        {"continued after a trailing comment", QStringLiteral("SELECT E'a' -- note\n'\\'', %1 AS v --'"),
+         "pg_terminate_backend(0)", "pg_terminate_backend", twin},
+        {"continued after CR", QStringLiteral("SELECT E'a'\r'\\'', %1 AS v --'"), "pg_read_binary_file('PG_VERSION')",
+         "pg_read_binary_file", twin},
+        {"continued twice", QStringLiteral("SELECT E'a'\n'b'\n'\\'', %1 AS v --'"), readFile, "pg_read_file", twin},
+        // UESCAPE takes any string constant; %1 spells the name with "!" escapes.
+        {"escape-string UESCAPE", QStringLiteral("SELECT U&\"%1\" UESCAPE E'!' ('PG_VERSION') AS v"), "pg_read!005ffile",
+         "pg_read_file", "!006cower"},
+        {"dollar-quoted UESCAPE", QStringLiteral("SELECT U&\"%1\" UESCAPE $$!$$ ('.') AS v"), "pg_ls!005fdir", "pg_ls_dir",
+         "!006cower"},
+        {"continued UESCAPE", QStringLiteral("SELECT U&\"%1\" UESCAPE ''\n'!' ('PG_VERSION') AS v"), "pg_read!005ffile",
+         "pg_read_file", "!006cower"},
+        {"UESCAPE after a comment", QStringLiteral("SELECT U&\"%1\" /* c */ UESCAPE '!' ('PG_VERSION') AS v"),
+         "pg_read!005ffile", "pg_read_file", "!006cower"},
+    };
+    struct Row {
+        std::string label;
+        QString text;
+        QString refusal; // empty: answered
+        QString pageRefusal;
+    };
+    QList<Row> rows;
+    for (const auto &c : calls) {
+        const QString refusal = QStringLiteral("A read may not call %1(): it can act outside the query").arg(c.function);
+        rows.append({c.label, c.text.arg(c.call), refusal, refusal});
+        rows.append({std::string(c.label) + " (twin)", c.text.arg(c.twin), QString(), QString()});
+    }
+    // At the start of a text, or after a statement, a comment ended by CR hid the statement's
+    // kind, the rest of the statement on its next line.
+    const struct {
+        const char *label;
+        QString text;
+        QString verb;
+    } kinds[] = {
+        {"COPY to a program after CR", QStringLiteral("-- note\rCOPY (SELECT 1\n) TO PROGRAM 'touch %1'").arg(written), "COPY"},
+        {"COPY to a file after CR", QStringLiteral("-- note\rCOPY t\nTO '%1'").arg(written), "COPY"},
+        {"COPY after CR mid-text", QStringLiteral("SELECT 1; -- note\rCOPY t\nTO '%1'").arg(written), "COPY"},
+        {"DO after CR", QStringLiteral("-- note\rDO\n$$ BEGIN PERFORM 1; END $$"), "DO"},
+    };
+    for (const auto &k : kinds)
+        rows.append({k.label, k.text, k.verb + QStringLiteral(" cannot run in a read-only query"), PostgreSQLPageQuery::mustRead});
+    // What is only a comment to the server calls nothing: no other line end ends one.
+    for (const char *end : {"\u2028", "\u0085", "\v", "\f"})
+        rows.append({"comment past " + QByteArray(end).toHex().toStdString(),
+                     QStringLiteral("SELECT 1 AS v -- note%1, %2").arg(QString::fromUtf8(end), readFile), QString(), QString()});
+    rows.append({"comment ended by CR, then a read", QStringLiteral("-- note\rSELECT 1 AS v"), QString(), QString()});
+
+    struct Reader {
+        std::string name;
+        QString user;
+        QString password;
+    };
+    const Reader readers[] = {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
+                              {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+    for (const Reader &reader : readers) {
+        PostgreSQLDriver session;
+        test::wait(session.connect(pg::uri(database, reader.user, reader.password)));
+        for (const Row &row : rows) {
+            const std::string label = reader.name + ", " + row.label + ": " + row.text.toStdString();
+            // As a notebook block runs it, then as the agent does.
+            for (const QueryOrigin origin : {QueryOrigin::typed, QueryOrigin::untyped}) {
+                auto run = session.executeReadOnlyQuery(row.text, std::nullopt, origin);
+                if (row.refusal.isEmpty())
+                    EXPECT_NO_THROW(test::wait(std::move(run))) << label;
+                else
+                    EXPECT_EQ(errorOf(std::move(run)).message().toStdString(), row.refusal.toStdString()) << label;
+            }
+            auto page = session.findDocuments({.collection = QStringLiteral("t"),
+                                               .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(row.text)}},
+                                               .limit = 300});
+            if (row.pageRefusal.isEmpty())
+                EXPECT_NO_THROW(test::wait(std::move(page))) << label;
+            else
+                EXPECT_EQ(errorOf(std::move(page)).message().toStdString(),
+                          ("Failed to find documents: " + row.pageRefusal).toStdString())
+                    << label;
+        }
+        test::wait(session.disconnect());
+    }
+    EXPECT_TRUE(folder.isEmpty());
+    // A read behind a comment ended by CR is paged as any other.
+    const auto paged = test::wait(driver.findDocuments(
+        {.collection = QStringLiteral("t"),
+         .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("-- note\rSELECT v FROM t"))}},
+         .limit = 2}));
+    EXPECT_EQ(paged.rows.size(), 2);
+
+    // The query tab runs what was typed: only the server may refuse it, as it refuses a plain
+    // role the superuser's functions.
+    for (const Reader &reader : readers) {
+        PostgreSQLDriver session;
+        test::wait(session.connect(pg::uri(database, reader.user, reader.password)));
+        for (const Row &row : rows) {
+            try {
+                test::wait(session.executeRawQuery(row.text, std::nullopt));
+            } catch (const DatabaseError &error) {
+                const std::string label = reader.name + ", " + row.label + ": " + error.message().toStdString();
+                EXPECT_NE(reader.name, "superuser") << label;
+                EXPECT_FALSE(error.message().contains(QLatin1String("A read may not call")) ||
+                             error.message().contains(QLatin1String("cannot run in a read-only query")))
+                    << label;
+            }
+        }
+        test::wait(session.disconnect());
+    }
+    EXPECT_TRUE(QFile::exists(written)) << "the superuser's query tab ran COPY";
+}
+
+// Text the parser cannot read is refused with its message and position where nobody typed it
+// (the agent, the AI search page); a person's own goes to the server in its read-only
+// transaction, which answers for the statement it was sent.
+TEST_F(PostgreSQLReadOnlyQueryTest, TextTheParserCannotReadReachesTheServerOnlyWhenTyped)
+{
+    const QString text = QString::fromUtf8("SELECT 'ж' AS a; SELEC 2");
+    const DatabaseError untyped = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
+    EXPECT_EQ(untyped.message().toStdString(), "syntax error at or near \"SELEC\"");
+    EXPECT_EQ(untyped.position(), std::optional<qint64>(18));
+    EXPECT_EQ(untyped.query(), std::optional<QString>(text));
+    const DatabaseError page = errorOf(driver.findDocuments(
+        {.collection = QStringLiteral("t"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}}, .limit = 300}));
+    EXPECT_EQ(page.message().toStdString(), "Failed to find documents: syntax error at or near \"SELEC\"");
+
+    const DatabaseError typed = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::typed));
+    EXPECT_EQ(typed.message().toStdString(), "syntax error at or near \"SELEC\"");
+    EXPECT_EQ(typed.query(), std::optional<QString>(QStringLiteral("SELEC 2")));
+    EXPECT_EQ(typed.position(), std::optional<qint64>(1));
 }
 
 TEST_F(PostgreSQLReadOnlyQueryTest, APageQueryLeavesNoSessionLockInThePool)
@@ -220,9 +401,9 @@ TEST_F(PostgreSQLReadOnlyQueryTest, AnOpenTransactionOfTheRawPathIsNotJoined)
 {
     test::wait(driver.executeRawQuery(QStringLiteral("BEGIN; UPDATE t SET v = 'pending' WHERE id = 1"), std::nullopt));
     // A separate session: the pending change is not seen, and COMMIT there commits nothing.
-    const auto seen = test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT v FROM t WHERE id = 1"), std::nullopt));
+    const auto seen = test::wait(driver.executeReadOnlyQuery(QStringLiteral("SELECT v FROM t WHERE id = 1"), std::nullopt, QueryOrigin::untyped));
     EXPECT_EQ(seen[0].rawValue(0, QStringLiteral("v")), DatabaseValue::ofString("a"));
-    errorOf(driver.executeReadOnlyQuery(QStringLiteral("COMMIT"), std::nullopt));
+    errorOf(driver.executeReadOnlyQuery(QStringLiteral("COMMIT"), std::nullopt, QueryOrigin::untyped));
     test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
     EXPECT_EQ(readBack(QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringLiteral("a"));
 }

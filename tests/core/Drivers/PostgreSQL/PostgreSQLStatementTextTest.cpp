@@ -24,6 +24,21 @@ QString configurationMessage(const std::function<void()> &check)
     return QStringLiteral("<accepted>");
 }
 
+// The first statement of a text as the server's parser reads it; none where it cannot.
+PostgreSQLStatement statementOf(const QString &text)
+{
+    const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(text);
+    return parsed.statements.isEmpty() ? PostgreSQLStatement{} : parsed.statements.first();
+}
+
+QList<PostgreSQLStatement> statementsOf(const QStringList &texts)
+{
+    QList<PostgreSQLStatement> statements;
+    for (const QString &text : texts)
+        statements.append(statementOf(text));
+    return statements;
+}
+
 TEST(PostgreSQLIdentifierTest, TableNamesAreCheckedThenQuoted)
 {
     const QString sixtyThree(63, QLatin1Char('a'));
@@ -94,7 +109,90 @@ TEST(PostgreSQLPageQueryTest, OnlyPlainReadsPass)
         {"'SELECT'", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(QString::fromUtf8(c.statement)), c.read) << c.statement;
+        EXPECT_EQ(PostgreSQLPageQuery::isPlainRead(statementOf(QString::fromUtf8(c.statement))), c.read) << c.statement;
+}
+
+TEST(PostgreSQLParserTest, StatementsAreTheServersSplitOfTheTextAsWritten)
+{
+    const struct {
+        const char *text;
+        QStringList statements;
+    } cases[] = {
+        // Byte offsets of the parser land on the characters they name, whatever their width.
+        {"SELECT 'ж€😀' AS a; SELECT 2 -- ž\n", {"SELECT 'ж€😀' AS a", "SELECT 2 -- ž"}},
+        // A no-break space is part of a name to the server: it stays.
+        {"SELECT 1 AS a\u00A0", {"SELECT 1 AS a\u00A0"}},
+        {"SELECT 1;\r\n-- note\rSELECT 2;;", {"SELECT 1", "-- note\rSELECT 2"}},
+        {"SELECT $€$;$€$; SELECT 2", {"SELECT $€$;$€$", "SELECT 2"}},
+        // The library ends a string at a -- comment where the server continues it.
+        {"SELECT E'a' -- note\n'b'; SELECT 2", {"SELECT E'a' -- note\n'b'", "SELECT 2"}},
+        {"SELECT U&\"a\" /* c */ UESCAPE '!'", {"SELECT U&\"a\" /* c */ UESCAPE '!'"}},
+        {"-- only a comment", {}},
+    };
+    for (const auto &c : cases) {
+        const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(QString::fromUtf8(c.text));
+        EXPECT_FALSE(parsed.error) << c.text;
+        EXPECT_EQ(parsed.texts(), c.statements) << c.text;
+        EXPECT_EQ(PostgreSQLParser::split(QString::fromUtf8(c.text)), std::optional<QStringList>(c.statements)) << c.text;
+    }
+    const QString open = QStringLiteral("SELECT 'ж', 'open");
+    const PostgreSQLParser::Parsed failed = PostgreSQLParser::parse(open);
+    ASSERT_TRUE(failed.error);
+    EXPECT_FALSE(PostgreSQLParser::split(open));
+    const DatabaseError error = failed.errorFor(open);
+    EXPECT_EQ(error.message(), QStringLiteral("unterminated quoted string at or near \"'open\""));
+    // In characters, as the server counts.
+    EXPECT_EQ(error.position(), std::optional<qint64>(13));
+    EXPECT_EQ(error.query(), std::optional<QString>(open));
+}
+
+TEST(PostgreSQLPageQueryTest, AReadOnlyQueryRefusesWhatItsTransactionCannotHold)
+{
+    const struct {
+        const char *statement;
+        const char *verb; // empty: sent, for the read-only transaction to hold or refuse
+    } cases[] = {
+        {"SELECT 1", ""},
+        {"DELETE FROM t", ""},
+        {"WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d", ""},
+        {"SHOW search_path", ""},
+        {"SET search_path = pg_catalog", ""},
+        {"EXPLAIN SELECT 1", ""},
+        {"EXPLAIN ANALYZE DELETE FROM t", ""},
+        {"PREPARE p AS SELECT 1", ""},
+        {"EXPLAIN ANALYZE CREATE TABLE x AS SELECT 1", "EXPLAIN"},
+        {"COPY t TO STDOUT", "COPY"},
+        {"-- note\rCOPY (SELECT 1) TO PROGRAM 'true'", "COPY"},
+        {"DO $$ BEGIN END $$", "DO"},
+        {"CALL p()", "CALL"},
+        {"EXECUTE p", "EXECUTE"},
+        {"END", "COMMIT"},
+        {"PREPARE TRANSACTION 'x'", "PREPARE TRANSACTION"},
+        {"ALTER TABLE t ADD COLUMN c int", "ALTER TABLE"},
+        {"LOAD 'plugin'", "LOAD"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> verb = PostgreSQLPageQuery::refusedVerb(statementOf(QString::fromUtf8(c.statement)));
+        EXPECT_EQ(verb.value_or(QString()), QString::fromUtf8(c.verb)) << c.statement;
+    }
+}
+
+TEST(PostgreSQLPageQueryTest, OnlyTheTopQuerysOrderOrdersThePage)
+{
+    const struct {
+        const char *statement;
+        bool ordered;
+    } cases[] = {
+        {"SELECT * FROM t ORDER BY 1", true},
+        {"(SELECT * FROM t ORDER BY 1)", true},
+        {"SELECT 1 UNION SELECT 2 ORDER BY 1", true},
+        {"SELECT 1 AS a€$x$ ORDER BY 1 -- $x$", true},
+        {"SELECT * FROM (SELECT * FROM t ORDER BY 1) s", false},
+        {"SELECT string_agg(v, ',' ORDER BY v), row_number() OVER (ORDER BY v) FROM t", false},
+        {"SELECT 1 -- ORDER BY 1", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PostgreSQLPageQuery::ordersItself(statementOf(QString::fromUtf8(c.statement))), c.ordered) << c.statement;
 }
 
 TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
@@ -110,14 +208,15 @@ TEST(PostgreSQLPageQueryTest, CalledFunctionsAreTheNamesTheServerCalls)
         {"SELECT U&\"d\\0062link_exec\"('x'), U&\"lo!005fexport\" UESCAPE '!' (1)", {"dblink_exec", "lo_export"}},
         // Texts, dollar quotes and comments call nothing; a parameter is no dollar quote.
         {"SELECT 'f()', E'\\'g()', $$ h() $$, $a$ i() $a$ -- j()\n /* k() */, $1, x$y(2) FROM t", {"x$y"}},
-        {"SELECT v FROM t WHERE id IN (1)", {"in"}},
+        // IN is a keyword to the server, not a call.
+        {"SELECT v FROM t WHERE id IN (1)", {}},
         {"SELECT 1", {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QString::fromUtf8(c.statement)), c.names) << c.statement;
+        EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(statementOf(QString::fromUtf8(c.statement))), c.names) << c.statement;
     // The server keeps 63 bytes of a longer name.
     const QString longName = QStringLiteral("lo_") + QString(70, QLatin1Char('x'));
-    EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(QStringLiteral("SELECT %1()").arg(longName)), QStringList{longName.left(63)});
+    EXPECT_EQ(PostgreSQLPageQuery::calledFunctions(statementOf(QStringLiteral("SELECT %1()").arg(longName))), QStringList{longName.left(63)});
 }
 
 TEST(PostgreSQLPageQueryTest, KnownFamiliesAreRefusedByName)
@@ -131,12 +230,13 @@ TEST(PostgreSQLPageQueryTest, KnownFamiliesAreRefusedByName)
     for (const char *name : {"count", "lower", "random", "pg_sleep", "now", "pg_read", "lotus", "currval"})
         EXPECT_FALSE(PostgreSQLPageQuery::isRefusedFamily(QString::fromUtf8(name))) << name;
     try {
-        PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT 1"), QStringLiteral("SELECT lower('a'), pg_catalog.lo_export(1, '/x')")});
+        PostgreSQLPageQuery::checkFamilies(
+            statementsOf({QStringLiteral("SELECT 1"), QStringLiteral("SELECT lower('a'), pg_catalog.lo_export(1, '/x')")}));
         ADD_FAILURE() << "lo_export passed";
     } catch (const DatabaseError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("A read may not call lo_export(): it can act outside the query"));
     }
-    EXPECT_EQ(PostgreSQLPageQuery::checkFamilies({QStringLiteral("SELECT lower(v) FROM t"), QStringLiteral("SELECT Lower(v), f()")}),
+    EXPECT_EQ(PostgreSQLPageQuery::checkFamilies(statementsOf({QStringLiteral("SELECT lower(v) FROM t"), QStringLiteral("SELECT Lower(v), f()")})),
               (QStringList{QStringLiteral("lower"), QStringLiteral("f")}));
 }
 

@@ -182,7 +182,7 @@ TEST_F(PostgreSQLTableSchemaTest, DescriptionsOutliveDiscardedSessions)
         test::wait(driver_->clearSchemaCache(QStringLiteral("child"), std::nullopt));
         ASSERT_EQ(test::wait(driver_->getSchema(QStringLiteral("child"), std::nullopt))->columns.size(), 7);
         if (text == u"SELECT 1")
-            test::wait(driver_->executeReadOnlyQuery(text, std::nullopt));
+            test::wait(driver_->executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
         else
             test::wait(driver_->executeRawQuery(text, std::nullopt));
         test::wait(driver_->clearSchemaCache(QStringLiteral("child"), std::nullopt));

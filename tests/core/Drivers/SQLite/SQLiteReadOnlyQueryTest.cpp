@@ -23,7 +23,7 @@ protected:
                                     "INSERT INTO t(v) VALUES ('a'), ('b'), ('c');");
         wait(driver_.connect(SQLiteTestFiles::bookmark(file_)));
     }
-    QList<QueryResult> readOnly(const QString &script) { return wait(driver_.executeReadOnlyQuery(script, std::nullopt)); }
+    QList<QueryResult> readOnly(const QString &script) { return wait(driver_.executeReadOnlyQuery(script, std::nullopt, QueryOrigin::untyped)); }
 
     SQLiteTestFiles files_;
     SQLiteDriver driver_;
@@ -58,7 +58,7 @@ TEST_F(SQLiteReadOnlyQueryTest, WritesFailAndLeaveTheFileAsItWas)
     };
     const QByteArray before = SQLiteTestFiles::checksum(file_);
     for (const QString &script : scripts) {
-        const DatabaseError error = errorOf(driver_.executeReadOnlyQuery(script, std::nullopt));
+        const DatabaseError error = errorOf(driver_.executeReadOnlyQuery(script, std::nullopt, QueryOrigin::untyped));
         EXPECT_EQ(error.code(), DatabaseError::Code::operationFailed) << script.toStdString();
     }
     EXPECT_EQ(SQLiteTestFiles::checksum(file_), before);
@@ -68,7 +68,7 @@ TEST_F(SQLiteReadOnlyQueryTest, WritesFailAndLeaveTheFileAsItWas)
     EXPECT_FALSE(QFile::exists(other));
 
     // The refusal names the statement it stopped at.
-    const DatabaseError refused = errorOf(driver_.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt));
+    const DatabaseError refused = errorOf(driver_.executeReadOnlyQuery(QStringLiteral("SELECT 1; DELETE FROM t"), std::nullopt, QueryOrigin::untyped));
     EXPECT_EQ(refused.message(), SQLiteScriptRunner::readOnlyRefused);
     EXPECT_EQ(refused.query(), std::optional<QString>(QStringLiteral("DELETE FROM t")));
 }
@@ -83,7 +83,7 @@ TEST_F(SQLiteReadOnlyQueryTest, ReadsRunAndTheConnectionWritesAgainAfterwards)
     EXPECT_EQ(readOnly(QString()).size(), 1);
 
     // Neither query-only mode nor the authorizer outlives the run, also after a refusal.
-    errorOf(driver_.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt));
+    errorOf(driver_.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt, QueryOrigin::untyped));
     wait(driver_.executeRawQuery(QStringLiteral("PRAGMA user_version = 3; INSERT INTO t(v) VALUES ('d')"), std::nullopt));
     EXPECT_EQ(SQLiteTestFiles::cli(file_, QStringLiteral("SELECT count(*) FROM t; PRAGMA user_version;")),
               QStringLiteral("4\n3"));
@@ -92,7 +92,7 @@ TEST_F(SQLiteReadOnlyQueryTest, ReadsRunAndTheConnectionWritesAgainAfterwards)
 TEST_F(SQLiteReadOnlyQueryTest, AnOpenTransactionOfAnEarlierTextIsNeitherEndedNorCommitted)
 {
     wait(driver_.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO t(v) VALUES ('pending')"), std::nullopt));
-    errorOf(driver_.executeReadOnlyQuery(QStringLiteral("COMMIT"), std::nullopt));
+    errorOf(driver_.executeReadOnlyQuery(QStringLiteral("COMMIT"), std::nullopt, QueryOrigin::untyped));
     EXPECT_EQ(readOnly(QStringLiteral("SELECT count(*) AS n FROM t"))[0].rawValue(0, QStringLiteral("n")),
               DatabaseValue::ofInt(4));
     wait(driver_.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
@@ -126,7 +126,7 @@ TEST_F(SQLiteReadOnlyQueryTest, ActingFunctionsAndPragmasAreRefusedOnTheReadOnly
         QStringLiteral("SELECT * FROM pragma_optimize WHERE (SELECT count(*) FROM big WHERE v = 'x') >= 0"),
     };
     for (const QString &text : texts) {
-        EXPECT_EQ(errorOf(driver_.executeReadOnlyQuery(text, std::nullopt)).code(), DatabaseError::Code::operationFailed)
+        EXPECT_EQ(errorOf(driver_.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped)).code(), DatabaseError::Code::operationFailed)
             << text.toStdString();
         EXPECT_EQ(errorOf(page(text)).code(), DatabaseError::Code::operationFailed) << text.toStdString();
     }

@@ -78,7 +78,10 @@ public:
     }
     QCoro::Task<> deleteDocument(QString c, std::optional<QString> s, DatabaseRecordID id) override { return inner_->deleteDocument(c, s, id); }
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString q, std::optional<QString> s) override { return inner_->executeRawQuery(q, s); }
-    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString q, std::optional<QString> s) override { return inner_->executeReadOnlyQuery(q, s); }
+    QCoro::Task<QList<QueryResult>> executeReadOnlyQuery(QString q, std::optional<QString> s, QueryOrigin o) override
+    {
+        return inner_->executeReadOnlyQuery(q, s, o);
+    }
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString t, std::optional<QString> s) override { return inner_->getSchema(t, s); }
     QCoro::Task<QList<InformationSchema>> getInformationSchema() override { return inner_->getInformationSchema(); }
     QCoro::Task<QList<DatabaseIndexInfo>> getIndexes(QString t, std::optional<QString> s) override { return inner_->getIndexes(t, s); }

@@ -118,7 +118,7 @@ TEST(SingleValueQuerySource, CountsLeaveOutTheDriversNulls)
     SQLiteDriver driver;
     wait(driver.connect(test::SQLiteTestFiles::bookmark(files.chinookCopy())));
     const QList<QueryResult> results = wait(driver.executeReadOnlyQuery(
-        QStringLiteral("SELECT Company AS v, SupportRepId - 3 AS n FROM Customer UNION ALL SELECT NULL, NULL"), std::nullopt));
+        QStringLiteral("SELECT Company AS v, SupportRepId - 3 AS n FROM Customer UNION ALL SELECT NULL, NULL"), std::nullopt, QueryOrigin::untyped));
     ASSERT_EQ(results.size(), 1);
     const QueryResult &customers = results.first();
     ASSERT_EQ(std::max(customers.rows.size(), customers.rawRows.size()), 60);
