@@ -399,13 +399,13 @@ TEST_F(MySQLReadOnlyQueryTest, TextsAreCheckedAsTheServerReadsTheirDashesNamesAn
         // On both read-only paths each harmful text is refused and each harmless one answered.
         if (harm == Harm::none) {
             try {
-                EXPECT_EQ(test::wait(driver.executeReadOnlyQuery(text, std::nullopt))[0].rows.size(), typed[0].rows.size()) << shown;
+                EXPECT_EQ(test::wait(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped))[0].rows.size(), typed[0].rows.size()) << shown;
                 EXPECT_EQ(test::wait(page(text)).rows.size(), typed[0].rows.size()) << shown;
             } catch (const DatabaseError &error) {
                 ADD_FAILURE() << shown << ": " << error.message().toStdString();
             }
         } else {
-            EXPECT_EQ(errorOf(driver.executeReadOnlyQuery(text, std::nullopt)).message().toStdString(),
+            EXPECT_EQ(errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped)).message().toStdString(),
                       refusal(harm, QStringLiteral("A read-only query may not change the session: ")))
                 << shown;
             EXPECT_EQ(errorOf(page(text)).message().toStdString(),
