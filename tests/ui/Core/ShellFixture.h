@@ -71,9 +71,15 @@ protected:
         QFile::copy(chinookFile(QStringLiteral("Chinook_Sqlite.sqlite")), path);
         QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const auto &bookmarks = BookmarkManager::shared();
-        auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
-                                                       bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path),
-                                                       name, ConnectionColor::emerald, ConnectionEnvironment::local, std::nullopt);
+        return openSaved(DatabaseType::sqlite, bookmarks.encodeBookmark(bookmarks.createBookmarkData(path), path), name,
+                         ConnectionColor::emerald);
+    }
+
+    // A connection saved in the store, opened as an instance.
+    std::shared_ptr<ConnectionInstance> openSaved(DatabaseType type, const QString &uri, const QString &name,
+                                                  ConnectionColor color = ConnectionColor::blue)
+    {
+        auto connection = std::make_shared<Connection>(type, uri, name, color, ConnectionEnvironment::local, std::nullopt);
         ModelContext context(delegate->sharedModelContainer());
         context.insert(connection);
         context.save();

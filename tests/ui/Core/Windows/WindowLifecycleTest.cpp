@@ -367,13 +367,8 @@ TEST_F(WindowLifecycleTest, UnsavedFunctionTextAsksBeforeTheWindowClosesDisconne
     const QString oid = pg::exec(admin.get(), test::keyed("SELECT 'ed_fnwin.ed_half(int)'::regprocedure::oid::text"));
     const auto stored = [&] { return pg::exec(admin.get(), QStringLiteral("SELECT pg_get_functiondef(%1)").arg(oid)); };
 
-    auto connection = std::make_shared<Connection>(DatabaseType::postgres, pg::uri(database), QStringLiteral("Functions"),
-                                                   ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-    ModelContext context(delegate->sharedModelContainer());
-    context.insert(connection);
-    context.save();
-    const QUuid id = delegate->connectionService().createNewConnectionInstance(connection);
-    const auto instance = delegate->connectionService().getInstance(id);
+    const auto instance = openSaved(DatabaseType::postgres, pg::uri(database), QStringLiteral("Functions"));
+    const QUuid id = instance->id();
     auto *window = WindowController::newWindow(TabType::connection(id), instance);
     ASSERT_TRUE(test::pumpUntil([&] { return instance->isReady(); }, std::chrono::seconds(10)));
     const QString definition = test::wait(instance->databaseService()->getFunctionDefinition(oid));
@@ -510,13 +505,8 @@ TEST_F(WindowLifecycleTest, AnOpenDocumentEditAsksBeforeItsTabItsWindowOrTheProg
         SCOPED_TRACE(c.name);
         test::pymongo(database, "db.people.delete_many({}); db.people.insert_one({'_id': 1, 'name': 'Ada'});"
                                 " db.others.delete_many({}); db.others.insert_one({'_id': 1, 'name': 'Other'})");
-        auto connection = std::make_shared<Connection>(DatabaseType::mongodb, test::mongoURI(database), QString::fromUtf8(c.name),
-                                                       ConnectionColor::blue, ConnectionEnvironment::local, std::nullopt);
-        ModelContext context(delegate->sharedModelContainer());
-        context.insert(connection);
-        context.save();
-        const QUuid id = delegate->connectionService().createNewConnectionInstance(connection);
-        const auto instance = delegate->connectionService().getInstance(id);
+        const auto instance = openSaved(DatabaseType::mongodb, test::mongoURI(database), QString::fromUtf8(c.name));
+        const QUuid id = instance->id();
         QPointer<WindowTabGroup> group = groupOf(WindowController::newWindow(TabType::connection(id), instance));
         ASSERT_TRUE(test::pumpUntil([&] { return instance->isReady(); }, std::chrono::seconds(10)));
         instance->createNewTab(QStringLiteral("others"));
