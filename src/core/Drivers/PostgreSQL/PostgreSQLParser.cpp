@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,6 +258,178 @@ private:
     bool pendingCall_ = false;
 };
 
+// Feeds the JSON the library wrote to `sax`'s callbacks as nlohmann's sax_parse does, several
+// times faster: the text is the library's own (compact and well-formed), so a malformed one is
+// only refused, never guessed at. Iterative, so a deeply nested tree costs no stack.
+template <typename Sax>
+bool readJSON(const char *at, Sax &sax)
+{
+    std::string text;
+    std::vector<char> open; // '{' or '[' of each container being read
+    const auto blanks = [&] {
+        while (*at == ' ' || *at == '\n' || *at == '\t' || *at == '\r')
+            ++at;
+    };
+    const auto hex4 = [&](uint32_t &unit) {
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at++;
+            unit <<= 4;
+            if (c >= '0' && c <= '9')
+                unit |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                unit |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                unit |= uint32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    };
+    const auto string = [&] {
+        if (*at != '"')
+            return false;
+        ++at;
+        text.clear();
+        for (;;) {
+            const char *run = at;
+            while (*at != '"' && *at != '\\' && *at != '\0')
+                ++at;
+            text.append(run, size_t(at - run));
+            if (*at == '"') {
+                ++at;
+                return true;
+            }
+            if (*at == '\0')
+                return false;
+            ++at; // the backslash
+            const char escaped = *at++;
+            switch (escaped) {
+            case '"': text += '"'; break;
+            case '\\': text += '\\'; break;
+            case '/': text += '/'; break;
+            case 'b': text += '\b'; break;
+            case 'f': text += '\f'; break;
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case 'u': {
+                uint32_t code = 0;
+                if (!hex4(code))
+                    return false;
+                if (code >= 0xD800 && code < 0xDC00) {
+                    uint32_t low = 0;
+                    if (at[0] != '\\' || at[1] != 'u')
+                        return false;
+                    at += 2;
+                    if (!hex4(low) || low < 0xDC00 || low >= 0xE000)
+                        return false;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                }
+                if (code < 0x80) {
+                    text += char(code);
+                } else if (code < 0x800) {
+                    text += char(0xC0 | (code >> 6));
+                    text += char(0x80 | (code & 0x3F));
+                } else if (code < 0x10000) {
+                    text += char(0xE0 | (code >> 12));
+                    text += char(0x80 | ((code >> 6) & 0x3F));
+                    text += char(0x80 | (code & 0x3F));
+                } else {
+                    text += char(0xF0 | (code >> 18));
+                    text += char(0x80 | ((code >> 12) & 0x3F));
+                    text += char(0x80 | ((code >> 6) & 0x3F));
+                    text += char(0x80 | (code & 0x3F));
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    };
+    const auto word = [&](const char *literal) {
+        const size_t n = std::strlen(literal);
+        if (std::strncmp(at, literal, n) != 0)
+            return false;
+        at += n;
+        return true;
+    };
+    // One value; a container's opening is pushed and its members read by the loop below.
+    const auto value = [&] {
+        blanks();
+        switch (*at) {
+        case '{':
+            ++at;
+            open.push_back('{');
+            return sax.start_object(std::size_t(-1));
+        case '[':
+            ++at;
+            open.push_back('[');
+            return sax.start_array(std::size_t(-1));
+        case '"':
+            return string() && sax.string(text);
+        case 't':
+            return word("true") && sax.boolean(true);
+        case 'f':
+            return word("false") && sax.boolean(false);
+        case 'n':
+            return word("null") && sax.null();
+        default: {
+            const char *start = at;
+            if (*at == '-')
+                ++at;
+            bool integral = true;
+            while ((*at >= '0' && *at <= '9') || *at == '.' || *at == 'e' || *at == 'E' || *at == '+' || *at == '-') {
+                integral = integral && *at >= '0' && *at <= '9';
+                ++at;
+            }
+            if (at == start)
+                return false;
+            if (integral)
+                return sax.number_integer(std::strtoll(start, nullptr, 10));
+            std::string number(start, size_t(at - start));
+            return sax.number_float(std::strtod(number.c_str(), nullptr), number);
+        }
+        }
+    };
+    if (!value())
+        return false;
+    // Inside a container: at its first member, or after one.
+    bool first = true;
+    while (!open.empty()) {
+        blanks();
+        const char closing = open.back() == '{' ? '}' : ']';
+        if (*at == closing) {
+            ++at;
+            open.pop_back();
+            if (!(closing == '}' ? sax.end_object() : sax.end_array()))
+                return false;
+            first = false;
+            continue;
+        }
+        if (!first) {
+            if (*at != ',')
+                return false;
+            ++at;
+            blanks();
+        }
+        if (open.back() == '{') {
+            if (!string() || !sax.key(text))
+                return false;
+            blanks();
+            if (*at++ != ':')
+                return false;
+        }
+        const size_t depth = open.size();
+        if (!value())
+            return false;
+        first = open.size() > depth;
+    }
+    blanks();
+    return *at == '\0';
+}
+
 QString trimmedBlanks(const QString &text, qsizetype from, qsizetype to)
 {
     while (from < to && isServerBlank(text[from]))
@@ -343,7 +516,7 @@ PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
         return parsed;
     }
     TreeReader reader;
-    const bool read = nlohmann::json::sax_parse(result.parse_tree, &reader);
+    const bool read = readJSON(result.parse_tree, reader);
     pg_query_free_parse_result(result);
     if (!read) {
         parsed.error = SyntaxError{QStringLiteral("The parser's tree could not be read")};
