@@ -338,15 +338,6 @@ std::span<const Quoting> quotingsOf(const QString &text)
     return std::span(quotings).first(text.contains(u'\\') ? 3 : 2);
 }
 
-QStringView trimmedOfBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
-
 // Hands `atEnd` each semicolon that ends a statement: outside quotes and comments, and outside
 // what a version comment runs.
 template<typename AtEnd>
@@ -371,7 +362,7 @@ QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &ser
     qsizetype start = 0;
     bool hasCode = false;
     const auto finish = [&](qsizetype end) {
-        const QStringView piece = trimmedOfBlanks(QStringView(text).sliced(start, end - start));
+        const QStringView piece = mysqlTrimmed(QStringView(text).sliced(start, end - start));
         if (hasCode && !piece.isEmpty())
             statements.append(piece.toString());
         hasCode = false;
@@ -381,7 +372,7 @@ QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &ser
             finish(begin);
             start = end;
         } else if (kind == Span::code) {
-            hasCode = hasCode || !trimmedOfBlanks(QStringView(text).sliced(begin, end - begin)).isEmpty();
+            hasCode = hasCode || !mysqlTrimmed(QStringView(text).sliced(begin, end - begin)).isEmpty();
         } else if (kind != Span::comment) {
             // A quote or name is code; so is a version comment that runs.
             hasCode = true;
@@ -403,7 +394,11 @@ QList<qsizetype> mysqlStatementEnds(const QString &text, const MySQLServerKind &
 
 QStringView mysqlTrimmed(QStringView text)
 {
-    return trimmedOfBlanks(text);
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
 }
 
 MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server)

@@ -2,8 +2,6 @@
 
 #include <pg_query.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +145,7 @@ QList<std::pair<qint64, qint64>> commentsOf(const QByteArray &utf8)
 // statement; building the whole tree would cost several times the parse itself. The tree is
 // {"stmts": [{"stmt": {"<Kind>": {<fields>}}, "stmt_location": n, "stmt_len": n}, ...]}, with
 // empty fields left out.
-class TreeReader final : public nlohmann::json_sax<nlohmann::json> {
+class TreeReader final {
 public:
     struct Statement {
         PostgreSQLStatement facts;
@@ -157,13 +155,20 @@ public:
     };
     std::vector<Statement> statements;
 
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t number) override { return integer(qint64(number)); }
-    bool number_unsigned(number_unsigned_t number) override { return integer(qint64(number)); }
-    bool number_float(number_float_t, const string_t &) override { return value(); }
-    bool binary(binary_t &) override { return value(); }
-    bool string(string_t &text) override
+    // A null, a Boolean or a fraction: nothing the checks read.
+    bool scalar() { return value(); }
+    bool integer(qint64 number)
+    {
+        const size_t n = stack_.size();
+        if (n == 3 && stack_[2].key == "stmt_location")
+            current().location = number;
+        else if (n == 3 && stack_[2].key == "stmt_len")
+            current().length = number;
+        else if (!calls_.empty() && n == calls_.back().depth && stack_.back().key == "location")
+            calls_.back().location = number;
+        return value();
+    }
+    bool string(const std::string &text)
     {
         const size_t n = stack_.size();
         if (n == 5 && stack_[4].key == "kind" && current().facts.kind == QLatin1String("TransactionStmt"))
@@ -173,7 +178,7 @@ public:
             calls_.back().name = text; // the last part of the name
         return value();
     }
-    bool start_object(std::size_t) override
+    bool startObject()
     {
         const bool call = pendingCall_;
         value();
@@ -184,7 +189,7 @@ public:
             calls_.push_back({stack_.size(), {}, -1});
         return true;
     }
-    bool key(string_t &name) override
+    bool key(const std::string &name)
     {
         const size_t n = stack_.size();
         stack_.back().key = name;
@@ -200,7 +205,7 @@ public:
         pendingCall_ = n >= 4 && name == "FuncCall";
         return true;
     }
-    bool end_object() override
+    bool endObject()
     {
         if (!calls_.empty() && calls_.back().depth == stack_.size()) {
             if (!calls_.back().name.empty())
@@ -210,18 +215,17 @@ public:
         stack_.pop_back();
         return true;
     }
-    bool start_array(std::size_t) override
+    bool startArray()
     {
         value();
         stack_.push_back({false, {}});
         return true;
     }
-    bool end_array() override
+    bool endArray()
     {
         stack_.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
 
 private:
     struct Frame {
@@ -240,17 +244,6 @@ private:
         pendingCall_ = false;
         return true;
     }
-    bool integer(qint64 number)
-    {
-        const size_t n = stack_.size();
-        if (n == 3 && stack_[2].key == "stmt_location")
-            current().location = number;
-        else if (n == 3 && stack_[2].key == "stmt_len")
-            current().length = number;
-        else if (!calls_.empty() && n == calls_.back().depth && stack_.back().key == "location")
-            calls_.back().location = number;
-        return value();
-    }
 
     std::vector<Frame> stack_;
     std::vector<Call> calls_;
@@ -258,11 +251,10 @@ private:
     bool pendingCall_ = false;
 };
 
-// Feeds the JSON the library wrote to `sax`'s callbacks as nlohmann's sax_parse does, several
-// times faster: the text is the library's own (compact and well-formed), so a malformed one is
+// Feeds the JSON the library wrote to `sax`'s callbacks, several times faster than a general
+// JSON parser: the text is the library's own (compact and well-formed), so a malformed one is
 // only refused, never guessed at. Iterative, so a deeply nested tree costs no stack.
-template <typename Sax>
-bool readJSON(const char *at, Sax &sax)
+bool readJSON(const char *at, TreeReader &sax)
 {
     std::string text;
     std::vector<char> open; // '{' or '[' of each container being read
@@ -362,19 +354,19 @@ bool readJSON(const char *at, Sax &sax)
         case '{':
             ++at;
             open.push_back('{');
-            return sax.start_object(std::size_t(-1));
+            return sax.startObject();
         case '[':
             ++at;
             open.push_back('[');
-            return sax.start_array(std::size_t(-1));
+            return sax.startArray();
         case '"':
             return string() && sax.string(text);
         case 't':
-            return word("true") && sax.boolean(true);
+            return word("true") && sax.scalar();
         case 'f':
-            return word("false") && sax.boolean(false);
+            return word("false") && sax.scalar();
         case 'n':
-            return word("null") && sax.null();
+            return word("null") && sax.scalar();
         default: {
             const char *start = at;
             if (*at == '-')
@@ -386,10 +378,7 @@ bool readJSON(const char *at, Sax &sax)
             }
             if (at == start)
                 return false;
-            if (integral)
-                return sax.number_integer(std::strtoll(start, nullptr, 10));
-            std::string number(start, size_t(at - start));
-            return sax.number_float(std::strtod(number.c_str(), nullptr), number);
+            return integral ? sax.integer(std::strtoll(start, nullptr, 10)) : sax.scalar();
         }
         }
     };
@@ -403,7 +392,7 @@ bool readJSON(const char *at, Sax &sax)
         if (*at == closing) {
             ++at;
             open.pop_back();
-            if (!(closing == '}' ? sax.end_object() : sax.end_array()))
+            if (!(closing == '}' ? sax.endObject() : sax.endArray()))
                 return false;
             first = false;
             continue;
