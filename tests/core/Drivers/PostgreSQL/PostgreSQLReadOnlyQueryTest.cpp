@@ -369,19 +369,39 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
 // transaction, which answers for the statement it was sent.
 TEST_F(PostgreSQLReadOnlyQueryTest, TextTheParserCannotReadReachesTheServerOnlyWhenTyped)
 {
-    const QString text = QString::fromUtf8("SELECT 'ж' AS a; SELEC 2");
-    const DatabaseError untyped = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
-    EXPECT_EQ(untyped.message().toStdString(), "syntax error at or near \"SELEC\"");
-    EXPECT_EQ(untyped.position(), std::optional<qint64>(18));
-    EXPECT_EQ(untyped.query(), std::optional<QString>(text));
-    const DatabaseError page = errorOf(driver.findDocuments(
-        {.collection = QStringLiteral("t"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}}, .limit = 300}));
-    EXPECT_EQ(page.message().toStdString(), "Failed to find documents: syntax error at or near \"SELEC\"");
+    const struct {
+        QString text;
+        std::string message;
+        qint64 position;
+        // What the server answers a person's block with: the statement it failed on.
+        QString typedStatement;
+        std::string typedMessage;
+        qint64 typedPosition;
+    } cases[] = {
+        {QString::fromUtf8("SELECT 'ж' AS a; SELEC 2"), "syntax error at or near \"SELEC\"", 18, QStringLiteral("SELEC 2"),
+         "syntax error at or near \"SELEC\"", 1},
+        {QStringLiteral("SELECT 1; SELECT ("), "syntax error at end of input", 19, QStringLiteral("SELECT ("),
+         "syntax error at end of input", 9},
+        {QStringLiteral("SELECT 1; SELECT 'open"), "unterminated quoted string at or near \"'open\"", 18,
+         QStringLiteral("SELECT 'open"), "unterminated quoted string at or near \"'open\"", 8},
+        {QStringLiteral("SELEC 1; SELECT 2"), "syntax error at or near \"SELEC\"", 1, QStringLiteral("SELEC 1"),
+         "syntax error at or near \"SELEC\"", 1},
+    };
+    for (const auto &c : cases) {
+        const std::string label = c.text.toStdString();
+        const DatabaseError untyped = errorOf(driver.executeReadOnlyQuery(c.text, std::nullopt, QueryOrigin::untyped));
+        EXPECT_EQ(untyped.message().toStdString(), c.message) << label;
+        EXPECT_EQ(untyped.position(), std::optional<qint64>(c.position)) << label;
+        EXPECT_EQ(untyped.query(), std::optional<QString>(c.text)) << label;
+        const DatabaseError page = errorOf(driver.findDocuments(
+            {.collection = QStringLiteral("t"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(c.text)}}, .limit = 300}));
+        EXPECT_EQ(page.message().toStdString(), "Failed to find documents: " + c.message) << label;
 
-    const DatabaseError typed = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::typed));
-    EXPECT_EQ(typed.message().toStdString(), "syntax error at or near \"SELEC\"");
-    EXPECT_EQ(typed.query(), std::optional<QString>(QStringLiteral("SELEC 2")));
-    EXPECT_EQ(typed.position(), std::optional<qint64>(1));
+        const DatabaseError typed = errorOf(driver.executeReadOnlyQuery(c.text, std::nullopt, QueryOrigin::typed));
+        EXPECT_EQ(typed.message().toStdString(), c.typedMessage) << label;
+        EXPECT_EQ(typed.query(), std::optional<QString>(c.typedStatement)) << label;
+        EXPECT_EQ(typed.position(), std::optional<qint64>(c.typedPosition)) << label;
+    }
 }
 
 // What the check reads is what the server runs: the bytes sent are those read (a reading with
