@@ -12,11 +12,11 @@
 #include "Drivers/PostgreSQL/PostgreSQLPrompts.h"
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 #include "Drivers/PostgreSQL/PostgreSQLParser.h"
+#include "Drivers/PostgreSQL/PostgreSQLReadOnlyGuard.h"
 #include "Drivers/PostgreSQL/PostgreSQLRowStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaReader.h"
 #include "Drivers/PostgreSQL/PostgreSQLSchemaStatements.h"
 #include "Drivers/PostgreSQL/PostgreSQLResultBuilder.h"
-#include "Drivers/PostgreSQL/PostgreSQLStatementSplitter.h"
 
 #include <QRegularExpression>
 
@@ -175,10 +175,10 @@ std::optional<QString> PostgreSQLDriver::extractVersionNumber(const QString &ver
 
 QStringList PostgreSQLDriver::splitSQLStatements(const QString &text)
 {
-    // Where the server's parser reads the text, its statements; else, for syntax it predates or
-    // a text the server will refuse anyway, the statements between semicolons.
-    std::optional<QStringList> statements = PostgreSQLParser::split(text);
-    return statements ? std::move(*statements) : PostgreSQLStatementSplitter::split(text);
+    QStringList statements;
+    for (const QByteArray &statement : PostgreSQLParser::split(text))
+        statements.append(QString::fromUtf8(statement));
+    return statements;
 }
 
 // --- connection ---
@@ -582,11 +582,13 @@ QCoro::Task<QList<InformationSchema>> PostgreSQLDriver::getInformationSchema()
 QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query, std::optional<QString>)
 {
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
-        const QStringList statements = splitSQLStatements(query);
+        // Cut as the server's parser reads the text, or where it cannot, as its scanner does;
+        // each statement goes as typed.
+        const QList<QByteArray> statements = PostgreSQLParser::split(query);
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
         QList<QueryResult> results;
-        QString current = statements.first();
+        QString current = QString::fromUtf8(statements.first());
         try {
             // One connection for the whole text, so that its transactions and session settings hold
             // from one statement to the next; a transaction it leaves open is held for the texts
@@ -596,19 +598,20 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeRawQuery(QString query,
             PostgreSQLConnection *connection = co_await sessionConnection(turn, pooled);
             std::exception_ptr failure;
             try {
-                for (const QString &statement : statements) {
-                    current = statement;
+                for (const QByteArray &statement : statements) {
+                    current = QString::fromUtf8(statement);
                     // The text runs as typed, as a terminal would send it.
-                    PostgreSQLResult done = co_await connection->executeText(statement.toUtf8(), options_.poolTimeout);
+                    PostgreSQLResult done = co_await connection->executeText(statement, options_.poolTimeout);
                     // The server answers a COMMIT of a failed transaction with a rollback and no
                     // error: the text's changes are gone, which must not read as a success.
-                    const QString verb = PostgreSQLStatementSplitter::firstWord(statement);
-                    if (qstrcmp(PQcmdStatus(done.get()), "ROLLBACK") == 0 && verb != QLatin1String("ROLLBACK")
-                        && verb != QLatin1String("ABORT"))
-                        throw DatabaseError::operationFailed(
-                            verb + QStringLiteral(" rolled the transaction back: a statement in it had failed, so "
-                                                  "none of its changes were saved"),
-                            std::nullopt, std::nullopt, std::nullopt, statement);
+                    if (qstrcmp(PQcmdStatus(done.get()), "ROLLBACK") == 0) {
+                        const QString verb = PostgreSQLParser::firstWord(statement);
+                        if (verb != QLatin1String("ROLLBACK") && verb != QLatin1String("ABORT"))
+                            throw DatabaseError::operationFailed(
+                                verb + QStringLiteral(" rolled the transaction back: a statement in it had failed, so "
+                                                      "none of its changes were saved"),
+                                std::nullopt, std::nullopt, std::nullopt, current);
+                    }
                     // Kept as it came, its cells read when shown: the rows are held once and cost
                     // no decoding for the many a grid never shows.
                     results.append(PostgreSQLResultBuilder::buildInPlace(std::move(done)));
@@ -643,53 +646,36 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
                                                                        QueryOrigin origin)
 {
     co_return co_await actor_.run([this, query, origin]() -> QCoro::Task<QList<QueryResult>> {
-        // The text is judged as the server's own parser reads it, statement by statement.
-        const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(query);
-        QStringList statements;
-        QStringList called;
-        if (!parsed.error) {
-            // A read-only transaction still lets COPY ... TO write a server file or run a program
-            // there; a DO block's or a procedure's code is out of sight of the check of calls
-            // below (dblink, COPY through EXECUTE, ending other sessions).
-            PostgreSQLPageQuery::checkReadOnly(parsed.statements);
-            called = PostgreSQLPageQuery::checkFamilies(parsed.statements);
-            statements = parsed.texts();
-        } else if (origin == QueryOrigin::untyped) {
-            throw parsed.errorFor(query);
-        } else {
-            // A person's own text in syntax newer than the parser: it runs as written, each piece
-            // in its read-only transaction, where the server says what it makes of it.
-            statements = PostgreSQLStatementSplitter::split(query);
-        }
+        // The text is judged as the server's own parser reads it, statement by statement, and
+        // each statement's bytes are sent as they were read.
+        const PostgreSQLReadOnlyGuard guard(query, origin, PostgreSQLReadOnlyGuard::Reads::readOnly);
+        const QList<PostgreSQLStatement> &statements = guard.statements();
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
         if (!pool_)
             throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
         QList<QueryResult> results;
         results.reserve(statements.size());
-        QString current = statements.first();
+        QString current = statements.first().text;
         auto pool = pool_;
         // Never the held transaction's connection: that one may write.
         std::optional<PostgreSQLPooledConnection> connection;
         try {
             connection.emplace(co_await pool->acquire(options_.poolTimeout));
             PostgreSQLConnection &session = **connection;
-            co_await refuseVolatileCalls(session, called, parsed.statements);
-            // Should a statement end its transaction anyway, what follows on this session is
-            // still read-only.
-            co_await session.execute("SET SESSION default_transaction_read_only = on", {}, options_.poolTimeout);
-            for (const QString &statement : statements) {
-                current = statement;
+            co_await guard.prepareSession(session, options_.poolTimeout);
+            for (const PostgreSQLStatement &statement : statements) {
+                current = statement.text;
                 co_await session.execute("BEGIN READ ONLY", {}, options_.poolTimeout);
                 // The first snapshot, after which SET TRANSACTION READ WRITE is refused.
                 co_await session.execute("SELECT 1", {}, options_.poolTimeout);
                 // The extended protocol takes one statement a message, so a text the splitter
                 // saw as one statement cannot carry a second.
-                PostgreSQLResult rows = co_await session.execute(statement.toUtf8(), {}, options_.poolTimeout);
+                PostgreSQLResult rows = co_await session.execute(statement.bytes, {}, options_.poolTimeout);
                 if (PQtransactionStatus(session.handle()) != PQTRANS_INTRANS)
                     throw DatabaseError::operationFailed(
                         QStringLiteral("A read-only query cannot end its transaction"), std::nullopt, std::nullopt,
-                        std::nullopt, statement);
+                        std::nullopt, statement.text);
                 results.append(PostgreSQLResultBuilder::buildInPlace(std::move(rows)));
                 co_await session.execute("ROLLBACK", {}, options_.poolTimeout);
             }
@@ -707,31 +693,6 @@ QCoro::Task<QList<QueryResult>> PostgreSQLDriver::executeReadOnlyQuery(QString q
         }
         co_return results;
     });
-}
-
-QCoro::Task<> PostgreSQLDriver::refuseVolatileCalls(PostgreSQLConnection &session, QStringList names,
-                                                    QList<PostgreSQLStatement> statements)
-{
-    if (names.isEmpty())
-        co_return;
-    PostgreSQLArrayLiteral::Elements elements;
-    elements.reserve(names.size());
-    for (const QString &name : names)
-        elements.append(name);
-    // One look-up for every name, in any schema: the search path the text runs with may differ.
-    const auto result = co_await session.execute(
-        "SELECT DISTINCT proname::text FROM pg_catalog.pg_proc WHERE provolatile = 'v' AND proname = ANY($1::name[])",
-        {PostgreSQLArrayLiteral::write(elements).toUtf8()}, options_.poolTimeout);
-    for (int row = 0; row < PQntuples(result.get()); ++row) {
-        const QString name = QString::fromUtf8(PQgetvalue(result.get(), row, 0));
-        if (PostgreSQLPageQuery::isHarmlessVolatile(name))
-            continue;
-        for (const PostgreSQLStatement &statement : statements) {
-            if (PostgreSQLPageQuery::calledFunctions(statement).contains(name))
-                throw PostgreSQLPageQuery::callRefused(name, statement.text);
-        }
-        throw PostgreSQLPageQuery::callRefused(name, QString());
-    }
 }
 
 // --- table descriptions ---
@@ -909,29 +870,28 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
                                                         CancellationToken cancellation)
 {
     // A page query may be the model's text: it is judged as the server's parser reads it, and
-    // only plain reads are sent at all.
-    const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(query);
-    if (parsed.error)
-        throw parsed.errorFor(query);
-    QStringList statements = parsed.texts();
+    // only plain reads are sent at all, as they were read.
+    const PostgreSQLReadOnlyGuard guard(query, QueryOrigin::untyped, PostgreSQLReadOnlyGuard::Reads::plainReads);
+    QList<QByteArray> statements;
+    for (const PostgreSQLStatement &statement : guard.statements())
+        statements.append(statement.bytes);
     if (statements.isEmpty())
         co_return QueryResult{};
-    PostgreSQLPageQuery::checkReads(parsed.statements);
-    const QStringList called = PostgreSQLPageQuery::checkFamilies(parsed.statements);
     // One plain query is paged like the table itself; several run as written.
     const bool paged = statements.size() == 1 && limit > 0;
     const bool sorted = paged && sortBy && !sortBy->isEmpty();
     // Rows in no order come as the heap holds them, which any UPDATE (or another session's
     // scan of the table) changes from one page to the next: such a query is paged by the
     // table's primary key, as the table's own pages are, when its result has the key's columns.
-    const bool byKey = paged && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(parsed.statements.first());
+    const bool byKey = paged && key.hasPrimaryKey && !PostgreSQLPageQuery::ordersItself(guard.statements().first());
     // Either order needs the result's columns, which only the server knows.
     const bool described = sorted || byKey;
+    const QByteArray written = statements.first();
     if (paged && !described)
-        statements.first() = PostgreSQLRowStatements::boundedPageQuery(statements.first(), limit, skip, QString());
+        statements.first() = PostgreSQLRowStatements::boundedPageQuery(written, limit, skip, QString());
     if (!pool_)
         throw DatabaseError::connectionFailed(QStringLiteral("No active connection"));
-    QString current = statements.first();
+    QString current = QString::fromUtf8(statements.first());
     std::optional<QueryResult> first;
     auto pool = pool_;
     std::optional<PostgreSQLPooledConnection> connection;
@@ -942,33 +902,32 @@ QCoro::Task<QueryResult> PostgreSQLDriver::readOnlyPage(QString query, PostgreSQ
         connection.emplace(co_await pool->acquire(options_.poolTimeout));
         if (cancellation.isCancelled())
             throw FindDocumentsRequest::supersededError();
-        co_await refuseVolatileCalls(**connection, called, parsed.statements);
         // The transaction is read-only by the session's default, which no statement inside it
         // can lift for good: a SET or set_config there is undone by the closing ROLLBACK.
         readOnlySession = true;
-        co_await (*connection)->execute("SET SESSION default_transaction_read_only = on", {}, options_.poolTimeout);
+        co_await guard.prepareSession(**connection, options_.poolTimeout);
         co_await (*connection)->execute("BEGIN", {}, options_.poolTimeout);
         // The snapshot taken here keeps SET TRANSACTION READ WRITE from undoing it.
         co_await (*connection)->execute("SELECT 1", {}, options_.poolTimeout);
         if (described) {
             // Described, not run, as the text stands: the result's columns hold the sort column,
             // or else name the key's.
-            const auto description = co_await (*connection)->describe(current.toUtf8(), options_.poolTimeout);
+            const auto description = co_await (*connection)->describe(written, options_.poolTimeout);
             const auto sortColumn = PostgreSQLRowStatements::sortColumnIn(description.get(), sortBy);
             QString orderBy;
             if (sortColumn)
                 orderBy = PostgreSQLRowStatements::buildOrderByClause(sortColumn, ascending, std::nullopt);
             if (orderBy.isEmpty() && byKey)
                 orderBy = PostgreSQLRowStatements::primaryKeyOrder(key, description.get());
-            statements.first() = PostgreSQLRowStatements::boundedPageQuery(current, limit, skip, orderBy);
+            statements.first() = PostgreSQLRowStatements::boundedPageQuery(written, limit, skip, orderBy);
         }
-        for (const QString &statement : statements) {
-            current = statement;
+        for (const QByteArray &statement : statements) {
+            current = QString::fromUtf8(statement);
             if (PQtransactionStatus((*connection)->handle()) != PQTRANS_INTRANS)
                 throw DatabaseError::operationFailed(
                     QStringLiteral("A page query cannot end its read-only transaction"), std::nullopt, std::nullopt,
-                    std::nullopt, statement);
-            auto result = co_await (*connection)->execute(statement.toUtf8(), {}, options_.poolTimeout);
+                    std::nullopt, current);
+            auto result = co_await (*connection)->execute(statement, {}, options_.poolTimeout);
             if (!first)
                 first = PostgreSQLResultBuilder::buildPage(std::move(result), key);
         }

@@ -129,10 +129,6 @@ private:
     QCoro::Task<QueryResult> readOnlyPage(QString query, PostgreSQLRowKey key, qint64 skip, qint64 limit,
                                           std::optional<QString> sortBy, std::optional<bool> ascending,
                                           CancellationToken cancellation);
-    // Refuses, naming it, a call of a volatile function with effects outside the query, as the
-    // session's catalog knows the names (PostgreSQLPageQuery::checkFamilies gives them).
-    QCoro::Task<> refuseVolatileCalls(PostgreSQLConnection &session, QStringList names,
-                                     QList<PostgreSQLStatement> statements);
     // Runs a single-row write and fails unless it changed exactly one row.
     QCoro::Task<> writeOneRow(QString sql, QList<std::optional<QByteArray>> parameters, QString verb, QString row);
     // Structure changes: on the held transaction's connection while there is one, else the pool.

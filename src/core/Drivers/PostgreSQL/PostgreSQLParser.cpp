@@ -2,9 +2,12 @@
 
 #include <pg_query.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,46 +15,40 @@ namespace vorn {
 
 namespace {
 
-// The UTF-8 bytes of one UTF-16 unit at `i`, as QString::toUtf8 writes it (a lone surrogate as
-// U+FFFD), and how many units it takes.
-std::pair<qsizetype, qsizetype> utf8Width(const QString &text, qsizetype i)
+// The bytes that are read and sent for `text`: its UTF-8, a lone surrogate as U+FFFD, and
+// nothing past a NUL, where libpq stops sending and the library stops reading.
+QByteArray sentBytes(const QString &text)
 {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80)
-        return {1, 1};
-    if (c < 0x800)
-        return {2, 1};
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return {4, 2};
-    return {3, 1};
+    QByteArray utf8;
+    qsizetype lone = -1;
+    for (qsizetype i = 0; i < text.size() && lone < 0; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            lone = i;
+    }
+    if (lone < 0) {
+        utf8 = text.toUtf8();
+    } else {
+        QString whole = text;
+        for (qsizetype i = lone; i < whole.size(); ++i) {
+            if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+                ++i;
+            else if (whole[i].isSurrogate())
+                whole[i] = QChar::ReplacementCharacter;
+        }
+        utf8 = whole.toUtf8();
+    }
+    const qsizetype nul = utf8.indexOf('\0');
+    if (nul >= 0)
+        utf8.truncate(nul);
+    return utf8;
 }
 
-// Walks `text` forward from byte to byte, giving the QString index of each UTF-8 offset the
-// parser names; offsets come in rising order.
-class OffsetMap {
-public:
-    explicit OffsetMap(const QString &text) : text_(text) {}
-    qsizetype indexOf(qint64 byte)
-    {
-        while (byte_ < byte && index_ < text_.size()) {
-            const auto [bytes, units] = utf8Width(text_, index_);
-            byte_ += bytes;
-            index_ += units;
-        }
-        return index_;
-    }
-
-private:
-    const QString &text_;
-    qint64 byte_ = 0;
-    qsizetype index_ = 0;
-};
-
 // Only what the server's scanner takes for blanks: a no-break space is part of a name to it.
-bool isServerBlank(QChar c)
+bool isServerBlank(char c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
-           c == QLatin1Char('\f') || c == QLatin1Char('\v');
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // Reads the varint at `at`; false past the end.
@@ -93,52 +90,137 @@ bool skipField(const uint8_t *&at, const uint8_t *end, uint64_t wireType)
     return true;
 }
 
-// The byte ranges of the comments the library's scanner finds in `utf8`, from its ScanResult
-// (tokens = 2; a token's start = 1, end = 2, kind = 4).
-QList<std::pair<qint64, qint64>> commentsOf(const QByteArray &utf8)
+
+// The scanner's token numbers the reading needs (the library's Token enumeration).
+constexpr uint64_t identToken = 258;
+constexpr uint64_t sqlCommentToken = 275;
+constexpr uint64_t cCommentToken = 276;
+
+struct Token {
+    qint64 start = 0;
+    qint64 end = 0;
+    uint64_t kind = 0;
+    bool keyword = false;
+
+    bool isComment() const { return kind == sqlCommentToken || kind == cCommentToken; }
+};
+
+struct Scan {
+    std::vector<Token> tokens;
+    // Where a token the scanner could not finish (an open quote or comment) starts, in bytes.
+    std::optional<qint64> openAt;
+};
+
+// The byte offset of the 1-based character position `position` in `utf8`.
+qint64 byteOfCharacter(const QByteArray &utf8, qint64 position)
 {
-    constexpr uint64_t sqlComment = 275;
-    constexpr uint64_t cComment = 276;
-    QList<std::pair<qint64, qint64>> comments;
-    PgQueryScanResult scan = pg_query_scan(utf8.constData());
-    if (!scan.error) {
-        const auto *at = reinterpret_cast<const uint8_t *>(scan.pbuf.data);
-        const uint8_t *end = at + scan.pbuf.len;
-        uint64_t key = 0;
-        while (at < end && readVarint(at, end, key)) {
-            if (key != ((2 << 3) | 2)) {
-                if (!skipField(at, end, key & 7))
+    qint64 characters = 0;
+    for (qint64 i = 0; i < utf8.size(); ++i) {
+        if ((uchar(utf8[i]) & 0xC0) != 0x80 && ++characters == position)
+            return i;
+    }
+    return utf8.size();
+}
+
+// The tokens of `utf8` as the library's scanner reads them, from its ScanResult (tokens = 2; a
+// token's start = 1, end = 2, kind = 4, keyword kind = 5).
+Scan scan(const QByteArray &utf8)
+{
+    Scan result;
+    PgQueryScanResult scanned = pg_query_scan(utf8.constData());
+    if (scanned.error) {
+        result.openAt = byteOfCharacter(utf8, scanned.error->cursorpos);
+        pg_query_free_scan_result(scanned);
+        return result;
+    }
+    const auto *at = reinterpret_cast<const uint8_t *>(scanned.pbuf.data);
+    const uint8_t *end = at + scanned.pbuf.len;
+    uint64_t key = 0;
+    while (at < end && readVarint(at, end, key)) {
+        if (key != ((2 << 3) | 2)) {
+            if (!skipField(at, end, key & 7))
+                break;
+            continue;
+        }
+        uint64_t size = 0;
+        if (!readVarint(at, end, size) || size > uint64_t(end - at))
+            break;
+        const uint8_t *tokenEnd = at + size;
+        uint64_t start = 0, stop = 0, kind = 0, keyword = 0, field = 0;
+        while (at < tokenEnd && readVarint(at, tokenEnd, field)) {
+            uint64_t value = 0;
+            if ((field & 7) != 0) {
+                if (!skipField(at, tokenEnd, field & 7))
                     break;
                 continue;
             }
-            uint64_t size = 0;
-            if (!readVarint(at, end, size) || size > uint64_t(end - at))
+            if (!readVarint(at, tokenEnd, value))
                 break;
-            const uint8_t *tokenEnd = at + size;
-            uint64_t start = 0, stop = 0, kind = 0, field = 0;
-            while (at < tokenEnd && readVarint(at, tokenEnd, field)) {
-                uint64_t value = 0;
-                if ((field & 7) != 0) {
-                    if (!skipField(at, tokenEnd, field & 7))
-                        break;
-                    continue;
-                }
-                if (!readVarint(at, tokenEnd, value))
-                    break;
-                if ((field >> 3) == 1)
-                    start = value;
-                else if ((field >> 3) == 2)
-                    stop = value;
-                else if ((field >> 3) == 4)
-                    kind = value;
+            switch (field >> 3) {
+            case 1: start = value; break;
+            case 2: stop = value; break;
+            case 4: kind = value; break;
+            case 5: keyword = value; break;
+            default: break;
             }
-            at = tokenEnd;
-            if ((kind == sqlComment || kind == cComment) && start < stop && stop <= uint64_t(utf8.size()))
-                comments.append({qint64(start), qint64(stop)});
         }
+        at = tokenEnd;
+        if (start <= stop && stop <= uint64_t(utf8.size()))
+            result.tokens.push_back({qint64(start), qint64(stop), kind, keyword != 0});
     }
-    pg_query_free_scan_result(scan);
-    return comments;
+    pg_query_free_scan_result(scanned);
+    return result;
+}
+
+// `utf8` with the first comment the library's scanner finds blanked, byte for byte, which keeps
+// every position as written; none when it finds none.
+std::optional<QByteArray> firstCommentBlanked(const QByteArray &utf8)
+{
+    for (const Token &token : scan(utf8).tokens) {
+        if (!token.isComment())
+            continue;
+        QByteArray blanked = utf8;
+        std::memset(blanked.data() + token.start, ' ', size_t(token.end - token.start));
+        return blanked;
+    }
+    return std::nullopt;
+}
+
+// The statements the scanner finds in `utf8`, as byte ranges from just past the semicolon
+// before to the one that ends each: cut at semicolons outside parentheses (a rule's actions in
+// parentheses are one statement), pieces of nothing but comments left out. A quote or comment
+// left open runs to the end, the statement it is in with it. The library's own scanner split
+// would drop a statement without a keyword in it (SELEC 1) and all that follows a surplus
+// closing parenthesis, so the cut is made from its tokens here.
+std::vector<std::pair<qint64, qint64>> piecesOf(const QByteArray &utf8)
+{
+    Scan scanned = scan(utf8);
+    const std::optional<qint64> openAt = scanned.openAt;
+    if (openAt)
+        scanned = scan(utf8.left(*openAt));
+    std::vector<std::pair<qint64, qint64>> pieces;
+    qint64 start = 0;
+    qint64 depth = 0;
+    bool code = false;
+    for (const Token &token : scanned.tokens) {
+        if (token.isComment())
+            continue;
+        if (token.kind == ';' && depth == 0) {
+            if (code)
+                pieces.emplace_back(start, token.start);
+            start = token.end;
+            code = false;
+            continue;
+        }
+        if (token.kind == '(')
+            ++depth;
+        else if (token.kind == ')')
+            depth = std::max<qint64>(0, depth - 1);
+        code = true;
+    }
+    if (code || openAt)
+        pieces.emplace_back(start, utf8.size());
+    return pieces;
 }
 
 // Reads libpg_query's JSON tree in one pass, keeping only what the checks ask of each
@@ -419,40 +501,231 @@ bool readJSON(const char *at, TreeReader &sax)
     return *at == '\0';
 }
 
-QString trimmedBlanks(const QString &text, qsizetype from, qsizetype to)
+
+// The JSON writer of pg_query_parse recurses once for each level of the tree, and a chain of
+// operators (1+1+1...) is as deep as it is long: it took up to 64 bytes of stack for each byte
+// of such a text, past any thread's 8 MB at 130 KB. A text that short runs here; a longer one on
+// a thread of its own with a stack twice that for each byte, reserved, not touched, until used.
+constexpr qsizetype parsedInPlace = 32 * 1024;
+constexpr size_t stackPerByte = 128;
+constexpr size_t baseStack = size_t(8) << 20;
+
+std::optional<PgQueryParseResult> parseTree(const QByteArray &utf8)
 {
-    while (from < to && isServerBlank(text[from]))
-        ++from;
-    while (to > from && isServerBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
+    if (utf8.size() <= parsedInPlace)
+        return pg_query_parse(utf8.constData());
+    struct Call {
+        const char *text;
+        PgQueryParseResult result;
+    } call{utf8.constData(), {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_t thread;
+    int failed = pthread_attr_setstacksize(&attributes, baseStack + stackPerByte * size_t(utf8.size()));
+    if (!failed) {
+        failed = pthread_create(
+            &thread, &attributes,
+            +[](void *argument) -> void * {
+                auto *call = static_cast<Call *>(argument);
+                call->result = pg_query_parse(call->text);
+                return nullptr;
+            },
+            &call);
+    }
+    pthread_attr_destroy(&attributes);
+    if (failed)
+        return std::nullopt;
+    pthread_join(thread, nullptr);
+    return call.result;
 }
 
-// Runs `read` (pg_query_parse or pg_query_split_with_parser) on `utf8`. The library's scanner
-// (PostgreSQL 15.1's) takes a comment for the end of a string the server continues on the next
-// line (E'a' -- note\n'b'), or of a Unicode name before its UESCAPE (U&"a" /* c */ UESCAPE '!');
-// the text then fails to parse. A comment is blank space to the server wherever it accepts the
-// text, so such a text is read again with its comments blanked, byte for byte, which keeps every
-// position as written.
-template <typename Result>
-Result readByLibrary(const QByteArray &utf8, Result (*read)(const char *), void (*release)(Result))
+// What one call of the library made of one range of the text.
+struct Attempt {
+    // Locations relative to the range; only a location and a length where no facts were asked.
+    std::vector<TreeReader::Statement> statements;
+    std::optional<PostgreSQLParser::SyntaxError> error;
+    // The error is at the end of the range: it may be the start of a longer statement.
+    bool atEnd = false;
+    // What was read: the range's bytes, or those with their comments blanked.
+    QByteArray read;
+};
+
+Attempt libraryRead(const QByteArray &bytes, bool facts)
 {
-    Result result = read(utf8.constData());
-    if (!result.error)
-        return result;
-    const QList<std::pair<qint64, qint64>> comments = commentsOf(utf8);
-    if (comments.isEmpty())
-        return result;
-    QByteArray blanked = utf8;
-    for (const auto &[start, stop] : comments)
-        std::memset(blanked.data() + start, ' ', size_t(stop - start));
-    Result again = read(blanked.constData());
-    if (again.error) {
-        release(again);
-        return result;
+    Attempt attempt;
+    attempt.read = bytes;
+    const auto failed = [&](const PgQueryError *error) {
+        attempt.error = PostgreSQLParser::SyntaxError{QString::fromUtf8(error->message), error->cursorpos};
+        attempt.atEnd = std::strstr(error->message, "at end of input") != nullptr;
+    };
+    if (!facts) {
+        const PgQuerySplitResult result = pg_query_split_with_parser(bytes.constData());
+        if (result.error) {
+            failed(result.error);
+        } else {
+            for (int i = 0; i < result.n_stmts; ++i) {
+                TreeReader::Statement &statement = attempt.statements.emplace_back();
+                statement.location = result.stmts[i]->stmt_location;
+                statement.length = result.stmts[i]->stmt_len;
+            }
+        }
+        pg_query_free_split_result(result);
+        return attempt;
     }
-    release(result);
-    return again;
+    const std::optional<PgQueryParseResult> result = parseTree(bytes);
+    if (!result) {
+        attempt.error = PostgreSQLParser::SyntaxError{QStringLiteral("The text is too long for the parser to read")};
+        return attempt;
+    }
+    if (result->error) {
+        failed(result->error);
+        pg_query_free_parse_result(*result);
+        return attempt;
+    }
+    TreeReader reader;
+    const bool read = readJSON(result->parse_tree, reader);
+    pg_query_free_parse_result(*result);
+    if (!read)
+        attempt.error = PostgreSQLParser::SyntaxError{QStringLiteral("The parser's tree could not be read")};
+    else
+        attempt.statements = std::move(reader.statements);
+    return attempt;
+}
+
+// The library's reading of `bytes`. The library's scanner (PostgreSQL 15.1's) takes a comment
+// for the end of a string the server continues on the next line (E'a' -- note\n'b'), or of a
+// Unicode name before its UESCAPE (U&"a" /* c */ UESCAPE '!'), and the text then fails to
+// parse: such a text is read again with its comments blanked, one at a time from the first,
+// since a comment blanked changes where the strings after it end, and so which later comments
+// there are. That reading stands only once the scanner finds no comment left, and the blanked
+// bytes, not the text as written, are then what is sent: nothing the two scanners could read
+// apart is left in them.
+Attempt readRange(const QByteArray &bytes, bool facts)
+{
+    Attempt first = libraryRead(bytes, facts);
+    if (!first.error)
+        return first;
+    QByteArray blanked = bytes;
+    // Far more comments than a text needs this for: such a text is left unread.
+    for (int round = 0; round < 64; ++round) {
+        std::optional<QByteArray> again = firstCommentBlanked(blanked);
+        if (!again) {
+            if (round == 0)
+                return first;
+            Attempt read = libraryRead(blanked, facts);
+            return read.error ? first : read;
+        }
+        blanked = std::move(*again);
+    }
+    return first;
+}
+
+// One statement of a reading: a byte range of what was read, and what the parser made of it
+// (none where it could not read it).
+struct Cut {
+    qint64 from = 0;
+    qint64 to = 0;
+    std::optional<TreeReader::Statement> statement;
+};
+
+struct Reading {
+    // The bytes the statements are cut from: the text's, with comments blanked where a
+    // statement was read that way.
+    QByteArray sent;
+    std::vector<Cut> cuts;
+    std::optional<PostgreSQLParser::SyntaxError> error;
+};
+
+void addCuts(Reading &reading, Attempt &attempt, qint64 base, qint64 length)
+{
+    for (TreeReader::Statement &statement : attempt.statements) {
+        const qint64 from = base + statement.location;
+        const qint64 to = base + (statement.length > 0 ? statement.location + statement.length : length);
+        reading.cuts.push_back({from, to, std::move(statement)});
+    }
+}
+
+// The reading of `utf8`, whole where the parser reads it; else, for `each`, statement by
+// statement as piecesOf cuts it, a piece whose reading ends in mid-statement joined to the next
+// until the grammar reads them as one.
+Reading readText(const QByteArray &utf8, bool facts, bool each)
+{
+    Reading reading;
+    Attempt whole = readRange(utf8, facts);
+    if (!whole.error) {
+        reading.sent = std::move(whole.read);
+        addCuts(reading, whole, 0, utf8.size());
+        return reading;
+    }
+    reading.sent = utf8;
+    if (!each) {
+        reading.error = whole.error;
+        return reading;
+    }
+    const std::vector<std::pair<qint64, qint64>> pieces = piecesOf(utf8);
+    bool unread = false;
+    for (size_t i = 0; i < pieces.size();) {
+        for (size_t j = i;; ++j) {
+            const qint64 from = pieces[i].first;
+            const qint64 to = pieces[j].second;
+            Attempt part = readRange(utf8.mid(from, to - from), facts);
+            if (!part.error) {
+                reading.sent.replace(from, to - from, part.read);
+                addCuts(reading, part, from, to - from);
+                i = j + 1;
+                break;
+            }
+            if (part.atEnd && j + 1 < pieces.size())
+                continue;
+            reading.cuts.push_back({pieces[i].first, pieces[i].second, std::nullopt});
+            unread = true;
+            ++i;
+            break;
+        }
+    }
+    if (unread)
+        reading.error = whole.error;
+    return reading;
+}
+
+std::pair<qint64, qint64> trimmedBlanks(const QByteArray &bytes, qint64 from, qint64 to)
+{
+    while (from < to && isServerBlank(bytes[from]))
+        ++from;
+    while (to > from && isServerBlank(bytes[to - 1]))
+        --to;
+    return {from, to};
+}
+
+PostgreSQLParser::Parsed parsedOf(Reading reading)
+{
+    PostgreSQLParser::Parsed parsed;
+    parsed.error = reading.error;
+    if (reading.error && reading.cuts.empty())
+        return parsed;
+    parsed.statements.reserve(qsizetype(reading.cuts.size()));
+    for (Cut &cut : reading.cuts) {
+        const auto [from, to] = trimmedBlanks(reading.sent, cut.from, cut.to);
+        PostgreSQLStatement facts;
+        if (cut.statement) {
+            TreeReader::Statement &statement = *cut.statement;
+            // Members of the tree's objects come in key order: the calls are put back in text order.
+            std::stable_sort(statement.calls.begin(), statement.calls.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &call : statement.calls) {
+                const QString name = QString::fromStdString(call.second);
+                if (!statement.facts.functions.contains(name))
+                    statement.facts.functions.append(name);
+            }
+            facts = std::move(statement.facts);
+        } else {
+            facts.read = false;
+        }
+        facts.bytes = reading.sent.mid(from, to - from);
+        facts.text = QString::fromUtf8(facts.bytes);
+        parsed.statements.append(std::move(facts));
+    }
+    return parsed;
 }
 
 } // namespace
@@ -474,61 +747,40 @@ QStringList PostgreSQLParser::Parsed::texts() const
     return texts;
 }
 
-std::optional<QStringList> PostgreSQLParser::split(const QString &text)
+PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const PgQuerySplitResult result = readByLibrary(utf8, pg_query_split_with_parser, pg_query_free_split_result);
-    if (result.error) {
-        pg_query_free_split_result(result);
-        return std::nullopt;
+    return parsedOf(readText(sentBytes(text), true, false));
+}
+
+PostgreSQLParser::Parsed PostgreSQLParser::parseEach(const QString &text)
+{
+    return parsedOf(readText(sentBytes(text), true, true));
+}
+
+QList<QByteArray> PostgreSQLParser::split(const QString &text)
+{
+    const QByteArray utf8 = sentBytes(text);
+    const Reading reading = readText(utf8, false, true);
+    QList<QByteArray> statements;
+    statements.reserve(qsizetype(reading.cuts.size()));
+    // The text as written: a reading with comments blanked only placed the cuts.
+    for (const Cut &cut : reading.cuts) {
+        const auto [from, to] = trimmedBlanks(utf8, cut.from, cut.to);
+        statements.append(utf8.mid(from, to - from));
     }
-    QStringList statements;
-    OffsetMap offsets(text);
-    for (int i = 0; i < result.n_stmts; ++i) {
-        const qint64 location = result.stmts[i]->stmt_location;
-        const qsizetype from = offsets.indexOf(location);
-        const qsizetype to = offsets.indexOf(location + result.stmts[i]->stmt_len);
-        statements.append(trimmedBlanks(text, from, to));
-    }
-    pg_query_free_split_result(result);
     return statements;
 }
 
-PostgreSQLParser::Parsed PostgreSQLParser::parse(const QString &text)
+QString PostgreSQLParser::firstWord(const QByteArray &statement)
 {
-    const QByteArray utf8 = text.toUtf8();
-    PgQueryParseResult result = readByLibrary(utf8, pg_query_parse, pg_query_free_parse_result);
-    Parsed parsed;
-    if (result.error) {
-        parsed.error = SyntaxError{QString::fromUtf8(result.error->message), result.error->cursorpos};
-        pg_query_free_parse_result(result);
-        return parsed;
+    for (const Token &token : scan(statement).tokens) {
+        if (token.isComment() || token.kind == '(')
+            continue;
+        if (!token.keyword && token.kind != identToken)
+            return {};
+        return QString::fromUtf8(statement.mid(token.start, token.end - token.start)).toUpper();
     }
-    TreeReader reader;
-    const bool read = readJSON(result.parse_tree, reader);
-    pg_query_free_parse_result(result);
-    if (!read) {
-        parsed.error = SyntaxError{QStringLiteral("The parser's tree could not be read")};
-        return parsed;
-    }
-    // The server reads the text up to its first NUL, as libpq sends it.
-    const qint64 length = qint64(std::strlen(utf8.constData()));
-    OffsetMap offsets(text);
-    for (TreeReader::Statement &statement : reader.statements) {
-        const qsizetype from = offsets.indexOf(statement.location);
-        const qsizetype to = offsets.indexOf(statement.length > 0 ? statement.location + statement.length : length);
-        // Members of the tree's objects come in key order: the calls are put back in text order.
-        std::stable_sort(statement.calls.begin(), statement.calls.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &call : statement.calls) {
-            const QString name = QString::fromStdString(call.second);
-            if (!statement.facts.functions.contains(name))
-                statement.facts.functions.append(name);
-        }
-        statement.facts.text = trimmedBlanks(text, from, to);
-        parsed.statements.append(std::move(statement.facts));
-    }
-    return parsed;
+    return {};
 }
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseError.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,11 @@ namespace vorn {
 // already folded and clipped as the server does.
 struct PostgreSQLStatement {
     QString text;
+    // The UTF-8 of `text`, cut from the very bytes the parser read: what goes to the server.
+    QByteArray bytes;
+    // False for a statement the parser could not read alone (PostgreSQLParser::parseEach): it has
+    // only its text and bytes.
+    bool read = true;
     // The tree's node: "SelectStmt" (SELECT, VALUES, TABLE, set operations), "CopyStmt", ...
     QString kind;
     // The statement an EXPLAIN or a PREPARE holds.
@@ -31,7 +37,9 @@ struct PostgreSQLStatement {
 
 // A text read by libpg_query, PostgreSQL 15's scanner and grammar, so that what a check sees is
 // what the server will see: no lexer of ours can disagree with it on quotes, comments, dollar
-// tags or Unicode names.
+// tags or Unicode names. The text is encoded to UTF-8 once (a lone surrogate, which UTF-8 cannot
+// carry, as U+FFFD; nothing past a NUL, where libpq and the library both stop) and every
+// statement's bytes are cut from the bytes that were read.
 class PostgreSQLParser {
 public:
     struct SyntaxError {
@@ -48,11 +56,20 @@ public:
         QStringList texts() const;
     };
 
-    // The statements of `text` as the server splits them, or the parser's error. Never throws.
+    // The statements of `text` as the server splits them, or the parser's error and none. Never
+    // throws.
     static Parsed parse(const QString &text);
-    // Only the statements' texts, as parse gives them, at a fraction of its cost; none where the
-    // parser cannot read the text.
-    static std::optional<QStringList> split(const QString &text);
+    // As parse where the parser reads the whole text. Where it cannot, the library's scanner
+    // cuts the text into statements (at semicolons outside parentheses, pieces joined again
+    // where the grammar reads them as one, as a BEGIN ATOMIC body) and each is read alone: one
+    // it cannot read comes back with `read` false, and `error` is the whole text's.
+    static Parsed parseEach(const QString &text);
+    // The statements' bytes as a query tab sends them: the text as written, cut where parseEach
+    // cuts it, at a fraction of its cost. Never fails.
+    static QList<QByteArray> split(const QString &text);
+    // The statement's first word in upper case as the library's scanner reads it, past comments
+    // and opening parentheses; empty when it starts otherwise. Names a statement in messages.
+    static QString firstWord(const QByteArray &statement);
 };
 
 } // namespace vorn

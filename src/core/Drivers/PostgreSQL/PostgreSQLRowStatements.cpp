@@ -173,15 +173,15 @@ PostgreSQLRowStatements::Statement PostgreSQLRowStatements::selectPage(const QSt
     return page;
 }
 
-QString PostgreSQLRowStatements::boundedPageQuery(const QString &statement, qint64 limit, qint64 skip,
-                                                 const QString &orderBy)
+QByteArray PostgreSQLRowStatements::boundedPageQuery(const QByteArray &statement, qint64 limit, qint64 skip,
+                                                    const QString &orderBy)
 {
     // The statement as the parser cut it, without its semicolon. The line breaks keep a closing
     // line comment of the text from swallowing the bounds.
-    QString bounded = QStringLiteral("SELECT * FROM (\n") + statement + QStringLiteral("\n) AS \"page\"");
+    QByteArray bounded = "SELECT * FROM (\n" + statement + "\n) AS \"page\"";
     if (!orderBy.isEmpty())
-        bounded += QLatin1Char(' ') + orderBy;
-    return bounded + QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+        bounded += ' ' + orderBy.toUtf8();
+    return bounded + " LIMIT " + QByteArray::number(limit) + " OFFSET " + QByteArray::number(skip);
 }
 
 void PostgreSQLRowStatements::checkKeyColumns(const DatabaseRecordID &id)

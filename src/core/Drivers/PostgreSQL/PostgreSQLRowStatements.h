@@ -53,9 +53,10 @@ public:
     static Statement selectPage(const QString &quotedTable, const DatabaseValue::Object &filter, const QString &orderBy,
                                 qint64 limit, qint64 skip);
     // A page query's one statement, a plain read as the server's parser found it, with the page's
-    // bounds. A non-empty `orderBy` (an ORDER BY clause) orders the whole query's rows before they
-    // are bounded.
-    static QString boundedPageQuery(const QString &statement, qint64 limit, qint64 skip, const QString &orderBy = {});
+    // bounds: its bytes as they were read, inside. A non-empty `orderBy` (an ORDER BY clause)
+    // orders the whole query's rows before they are bounded.
+    static QByteArray boundedPageQuery(const QByteArray &statement, qint64 limit, qint64 skip,
+                                       const QString &orderBy = {});
 
     // Every key column name `id` holds passes the column-name check (throws its
     // configurationError otherwise).

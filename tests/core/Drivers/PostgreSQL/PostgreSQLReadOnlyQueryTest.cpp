@@ -2,6 +2,8 @@
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 
 #include "PostgreSQLTestServer.h"
+#include "Services/Agent/NotebookAgentEngine.h"
+#include "core/Services/Agent/AgentTestSupport.h"
 #include "support/ErrorOf.h"
 #include "support/ServerReachableFolder.h"
 #include "support/TestSupport.h"
@@ -367,19 +369,207 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
 // transaction, which answers for the statement it was sent.
 TEST_F(PostgreSQLReadOnlyQueryTest, TextTheParserCannotReadReachesTheServerOnlyWhenTyped)
 {
-    const QString text = QString::fromUtf8("SELECT 'ж' AS a; SELEC 2");
-    const DatabaseError untyped = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
-    EXPECT_EQ(untyped.message().toStdString(), "syntax error at or near \"SELEC\"");
-    EXPECT_EQ(untyped.position(), std::optional<qint64>(18));
-    EXPECT_EQ(untyped.query(), std::optional<QString>(text));
-    const DatabaseError page = errorOf(driver.findDocuments(
-        {.collection = QStringLiteral("t"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}}, .limit = 300}));
-    EXPECT_EQ(page.message().toStdString(), "Failed to find documents: syntax error at or near \"SELEC\"");
+    const struct {
+        QString text;
+        std::string message;
+        qint64 position;
+        // What the server answers a person's block with: the statement it failed on.
+        QString typedStatement;
+        std::string typedMessage;
+        qint64 typedPosition;
+    } cases[] = {
+        {QString::fromUtf8("SELECT 'ж' AS a; SELEC 2"), "syntax error at or near \"SELEC\"", 18, QStringLiteral("SELEC 2"),
+         "syntax error at or near \"SELEC\"", 1},
+        {QStringLiteral("SELECT 1; SELECT ("), "syntax error at end of input", 19, QStringLiteral("SELECT ("),
+         "syntax error at end of input", 9},
+        {QStringLiteral("SELECT 1; SELECT 'open"), "unterminated quoted string at or near \"'open\"", 18,
+         QStringLiteral("SELECT 'open"), "unterminated quoted string at or near \"'open\"", 8},
+        {QStringLiteral("SELEC 1; SELECT 2"), "syntax error at or near \"SELEC\"", 1, QStringLiteral("SELEC 1"),
+         "syntax error at or near \"SELEC\"", 1},
+    };
+    for (const auto &c : cases) {
+        const std::string label = c.text.toStdString();
+        const DatabaseError untyped = errorOf(driver.executeReadOnlyQuery(c.text, std::nullopt, QueryOrigin::untyped));
+        EXPECT_EQ(untyped.message().toStdString(), c.message) << label;
+        EXPECT_EQ(untyped.position(), std::optional<qint64>(c.position)) << label;
+        EXPECT_EQ(untyped.query(), std::optional<QString>(c.text)) << label;
+        const DatabaseError page = errorOf(driver.findDocuments(
+            {.collection = QStringLiteral("t"), .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(c.text)}}, .limit = 300}));
+        EXPECT_EQ(page.message().toStdString(), "Failed to find documents: " + c.message) << label;
 
-    const DatabaseError typed = errorOf(driver.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::typed));
-    EXPECT_EQ(typed.message().toStdString(), "syntax error at or near \"SELEC\"");
-    EXPECT_EQ(typed.query(), std::optional<QString>(QStringLiteral("SELEC 2")));
-    EXPECT_EQ(typed.position(), std::optional<qint64>(1));
+        const DatabaseError typed = errorOf(driver.executeReadOnlyQuery(c.text, std::nullopt, QueryOrigin::typed));
+        EXPECT_EQ(typed.message().toStdString(), c.typedMessage) << label;
+        EXPECT_EQ(typed.query(), std::optional<QString>(c.typedStatement)) << label;
+        EXPECT_EQ(typed.position(), std::optional<qint64>(c.typedPosition)) << label;
+    }
+}
+
+// What the check reads is what the server runs: the bytes sent are those read (a reading with
+// comments blanked sends the blanked bytes; a lone surrogate moves no later statement), the
+// session reads text as the parser does whatever a query tab set, a person's text the parser
+// cannot read is still judged statement by statement, and no text's depth crashes the reading.
+// Each row runs on every read-only path, as the superuser and as a plain role, with `%1` the
+// process of another session of that role: a hidden pg_terminate_backend would end it.
+TEST_F(PostgreSQLReadOnlyQueryTest, TheTextThatIsCheckedIsTheTextThatIsSent)
+{
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString touched = folder.file(QStringLiteral("touched"));
+    const QString kill = QStringLiteral("pg_terminate_backend(%1)");
+    const QString twin = QStringLiteral("lower('x')");
+    // A statement cut 2 characters early for each lone surrogate before it lands on the call.
+    const auto drifting = [](const QString &call) {
+        const qsizetype drift = (call.size() + 18) / 2 * 2;
+        return QStringLiteral("SELECT '") + QString(drift / 2, QChar(0xD800)) + QStringLiteral("' AS a --    SELECT ") +
+               call + QStringLiteral(" AS f /*\n;SELECT 1 AS b --*/") + QString(drift, QLatin1Char('x'));
+    };
+    const QString syntax = QStringLiteral("syntax error at or near \"SELEC\"");
+    const QString terminate = QStringLiteral("A read may not call pg_terminate_backend(): it can act outside the query");
+    const QString deep = QStringLiteral("stack depth limit exceeded");
+    QString terms = QStringLiteral("SELECT 1");
+    terms.reserve(2'000'010);
+    for (int i = 0; i < 1'000'000; ++i)
+        terms += QStringLiteral("+1");
+    const QString tenMegabytes = QStringLiteral("SELECT length('%1') AS n").arg(QString(10 << 20, QLatin1Char('x')));
+    struct Row {
+        std::string label;
+        QString text;
+        // What each path answers: empty where it runs, else the error's message. Untyped is the
+        // agent's run_query and the AI page, typed a person's block.
+        QString untyped;
+        QString typed;
+        // Run in a query tab on the same pool first.
+        QString tab = {};
+        // A harmless text, which the query tab runs too.
+        bool control = false;
+        // `text` is a call behind lone surrogates (drifting).
+        bool drift = false;
+    };
+    const QList<Row> rows = {
+        // The library's scanner ends E'a' at the comment; the server continues the string.
+        {"string continued after a comment", QStringLiteral("SELECT E'a' -- c\n'\\' /*' AS s, %1 AS k, '*/' AS t --'").arg(kill),
+         terminate, terminate},
+        {"string continued after a comment (twin)", QStringLiteral("SELECT E'a' -- c\n'b' AS s, %1 AS k").arg(twin), "", "", {}, true},
+        {"lone surrogates before a second statement", kill, "", "", {}, false, true},
+        {"lone surrogates (twin)", twin, "", "", {}, true, true},
+        // A person's text the parser cannot read: what it reads is still judged.
+        {"COPY before an unreadable statement", QStringLiteral("SELECT 1; COPY (SELECT 1) TO PROGRAM 'touch %1'; SELEC 2").arg(touched),
+         syntax, "COPY cannot run in a read-only query"},
+        {"DO before an unreadable statement", QStringLiteral("DO $$BEGIN PERFORM %1; END$$;\nSELECT (").arg(kill),
+         "syntax error at end of input", "DO cannot run in a read-only query"},
+        {"call before an unreadable statement", QStringLiteral("SELECT 1; SELECT %1; SELEC 2").arg(kill), syntax,
+         terminate},
+        {"unreadable statement (twin)", QStringLiteral("SELECT 1; SELECT %1; SELEC 2").arg(twin), syntax, syntax, {}, true},
+        // Settings a query tab left on the pooled session.
+        {"after standard_conforming_strings off", QStringLiteral("SELECT 'a\\'' AS x, %1 AS k -- '").arg(kill), "", "",
+         QStringLiteral("SET standard_conforming_strings = off")},
+        {"after standard_conforming_strings off (twin)", QStringLiteral("SELECT 'a' AS x, %1 AS k -- '").arg(twin), "", "",
+         QStringLiteral("SET standard_conforming_strings = off"), true},
+        {"after client_encoding SJIS", QString::fromUtf8("SELECT E'Á\\' AS a, %1 AS k -- '").arg(kill), "", "",
+         QStringLiteral("SET client_encoding = 'SJIS'")},
+        {"after client_encoding GBK", QString::fromUtf8("SELECT E'Á\\' AS a, %1 AS k -- '").arg(kill), "", "",
+         QStringLiteral("SET client_encoding = 'GBK'")},
+        {"after backslash_quote off", QStringLiteral("SELECT E'\\'' AS a"), "", "", QStringLiteral("SET backslash_quote = off"), true},
+        {"after client_encoding SJIS (twin)", QString::fromUtf8("SELECT 'Á' AS a, %1 AS k").arg(twin), "", "",
+         QStringLiteral("SET client_encoding = 'SJIS'"), true},
+        // Deep and long texts: the server's answer, never a crash.
+        {"a million terms", terms, deep, deep, {}, true},
+        {"ten megabytes", tenMegabytes, "", "", {}, true},
+    };
+
+    struct Reader {
+        std::string name;
+        QString user;
+        QString password;
+    };
+    const Reader readers[] = {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
+                              {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+    for (const Reader &reader : readers) {
+        const QString uri = pg::uri(database, reader.user, reader.password);
+        const auto open = [&] {
+            pg::Connection connection(PQconnectdb(uri.toUtf8().constData()));
+            EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK);
+            return connection;
+        };
+        pg::Connection bystander = open();
+        auto driver = std::make_shared<PostgreSQLDriver>();
+        NotebookAgentEngine engine({.driverFactory = [driver](DatabaseType) -> std::shared_ptr<DatabaseDriver> { return driver; }});
+        const auto connection = test::savedConnection(DatabaseType::postgres, uri, "pg");
+        const auto runQuery = [&](const QString &text) {
+            return test::wait(engine.executeToolCall(
+                {QStringLiteral("c"), QStringLiteral("run_query"), QVariantMap{{QStringLiteral("query"), text}}}, {connection}, {}));
+        };
+        ASSERT_FALSE(runQuery(QStringLiteral("SELECT 1 AS warm")).startsWith(QStringLiteral("Error")));
+        const auto expectOutcome = [](const std::string &label, const QString &expected, const std::function<void()> &run,
+                                      const QString &prefix = {}) {
+            QString message;
+            try {
+                run();
+            } catch (const DatabaseError &error) {
+                message = error.message();
+            }
+            EXPECT_EQ(message.toStdString(), expected.isEmpty() ? std::string() : (prefix + expected).toStdString()) << label;
+        };
+        for (const Row &row : rows) {
+            for (const char *path : {"run_query", "AI page", "person's block"}) {
+                const QString pid = QString::number(PQbackendPID(bystander.get()));
+                QString text = row.text.contains(QLatin1String("%1")) ? QString(row.text).replace(QStringLiteral("%1"), pid) : row.text;
+                if (row.drift)
+                    text = drifting(text);
+                const QString untyped = QString(row.untyped).replace(QStringLiteral("%1"), pid);
+                const std::string label = reader.name + ", " + path + ", " + row.label;
+                if (!row.tab.isEmpty())
+                    test::wait(driver->executeRawQuery(row.tab, std::nullopt));
+                if (std::string(path) == "run_query") {
+                    const QString answer = runQuery(text);
+                    if (untyped.isEmpty())
+                        EXPECT_FALSE(answer.startsWith(QStringLiteral("Error"))) << label << ": " << answer.left(300).toStdString();
+                    else
+                        EXPECT_EQ(answer.toStdString(), ("Error executing query: " + untyped).toStdString()) << label;
+                } else if (std::string(path) == "AI page") {
+                    expectOutcome(label, untyped, [&] {
+                        test::wait(driver->findDocuments({.collection = QStringLiteral("t"),
+                                                          .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(text)}},
+                                                          .limit = 300}));
+                    }, QStringLiteral("Failed to find documents: "));
+                } else {
+                    expectOutcome(label, row.typed, [&] { test::wait(driver->executeReadOnlyQuery(text, std::nullopt, QueryOrigin::typed)); });
+                }
+                // The other session is still there, or the row's call ended it.
+                PGresult *alive = PQexec(bystander.get(), "SELECT 1");
+                const bool lived = PQresultStatus(alive) == PGRES_TUPLES_OK;
+                PQclear(alive);
+                EXPECT_TRUE(lived) << label << ": the other session was ended";
+                if (!lived)
+                    bystander = open();
+                if (!row.tab.isEmpty())
+                    test::wait(driver->executeRawQuery(QStringLiteral("RESET ALL"), std::nullopt));
+            }
+            // A query tab still runs the harmless ones as typed; only the server may refuse them.
+            if (row.control) {
+                try {
+                    test::wait(driver->executeRawQuery(row.drift ? drifting(row.text) : row.text, std::nullopt));
+                } catch (const DatabaseError &error) {
+                    EXPECT_FALSE(error.message().contains(QLatin1String("A read may not call")) ||
+                                 error.message().contains(QLatin1String("cannot run in a read-only query")))
+                        << reader.name << ", query tab, " << row.label;
+                }
+            }
+        }
+        test::wait(driver->disconnect());
+    }
+    EXPECT_TRUE(folder.isEmpty());
+}
+
+// The query tab's statements come from the same reading: the server reports the statement it
+// failed on, after running those before it.
+TEST_F(PostgreSQLReadOnlyQueryTest, AQueryTabFailsOnTheStatementTheServerFailsOn)
+{
+    const QString text = QStringLiteral("CREATE FUNCTION pg_temp.two() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END;"
+                                        " SELECT pg_temp.two(); SELEC 3;");
+    const DatabaseError error = errorOf(driver.executeRawQuery(text, std::nullopt));
+    EXPECT_EQ(error.message().toStdString(), "syntax error at or near \"SELEC\"");
+    EXPECT_EQ(error.query(), std::optional<QString>(QStringLiteral("SELEC 3")));
 }
 
 TEST_F(PostgreSQLReadOnlyQueryTest, APageQueryLeavesNoSessionLockInThePool)

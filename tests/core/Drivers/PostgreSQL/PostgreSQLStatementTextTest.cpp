@@ -1,3 +1,4 @@
+#include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 #include "Drivers/PostgreSQL/PostgreSQLFilterBuilder.h"
 #include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
@@ -117,6 +118,8 @@ TEST(PostgreSQLParserTest, StatementsAreTheServersSplitOfTheTextAsWritten)
     const struct {
         const char *text;
         QStringList statements;
+        // What the checks read and the read-only paths send, where not the statements as written.
+        QStringList read = {};
     } cases[] = {
         // Byte offsets of the parser land on the characters they name, whatever their width.
         {"SELECT 'ж€😀' AS a; SELECT 2 -- ž\n", {"SELECT 'ж€😀' AS a", "SELECT 2 -- ž"}},
@@ -124,21 +127,27 @@ TEST(PostgreSQLParserTest, StatementsAreTheServersSplitOfTheTextAsWritten)
         {"SELECT 1 AS a\u00A0", {"SELECT 1 AS a\u00A0"}},
         {"SELECT 1;\r\n-- note\rSELECT 2;;", {"SELECT 1", "-- note\rSELECT 2"}},
         {"SELECT $€$;$€$; SELECT 2", {"SELECT $€$;$€$", "SELECT 2"}},
-        // The library ends a string at a -- comment where the server continues it.
-        {"SELECT E'a' -- note\n'b'; SELECT 2", {"SELECT E'a' -- note\n'b'", "SELECT 2"}},
-        {"SELECT U&\"a\" /* c */ UESCAPE '!'", {"SELECT U&\"a\" /* c */ UESCAPE '!'"}},
+        // The library ends a string at a -- comment where the server continues it: read, and
+        // sent, with the comment blanked.
+        {"SELECT E'a' -- note\n'b'; SELECT 2", {"SELECT E'a' -- note\n'b'", "SELECT 2"},
+         {"SELECT E'a'        \n'b'", "SELECT 2"}},
+        {"SELECT U&\"a\" /* c */ UESCAPE '!'", {"SELECT U&\"a\" /* c */ UESCAPE '!'"}, {"SELECT U&\"a\"         UESCAPE '!'"}},
         {"-- only a comment", {}},
     };
     for (const auto &c : cases) {
         const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(QString::fromUtf8(c.text));
         EXPECT_FALSE(parsed.error) << c.text;
-        EXPECT_EQ(parsed.texts(), c.statements) << c.text;
-        EXPECT_EQ(PostgreSQLParser::split(QString::fromUtf8(c.text)), std::optional<QStringList>(c.statements)) << c.text;
+        const QStringList read = c.read.isEmpty() ? c.statements : c.read;
+        EXPECT_EQ(parsed.texts(), read) << c.text;
+        for (const PostgreSQLStatement &statement : parsed.statements)
+            EXPECT_EQ(statement.bytes, statement.text.toUtf8()) << c.text;
+        EXPECT_EQ(PostgreSQLDriver::splitSQLStatements(QString::fromUtf8(c.text)), c.statements) << c.text;
     }
     const QString open = QStringLiteral("SELECT 'ж', 'open");
     const PostgreSQLParser::Parsed failed = PostgreSQLParser::parse(open);
     ASSERT_TRUE(failed.error);
-    EXPECT_FALSE(PostgreSQLParser::split(open));
+    // The query tab still sends it, for the server to say what it makes of it.
+    EXPECT_EQ(PostgreSQLDriver::splitSQLStatements(open), QStringList{open});
     const DatabaseError error = failed.errorFor(open);
     EXPECT_EQ(error.message(), QStringLiteral("unterminated quoted string at or near \"'open\""));
     // In characters, as the server counts.
