@@ -14,6 +14,8 @@ Json QueryBlockConfig::toJson() const
     json["queryText"] = JSONObjectReader::string(queryText);
     json["outputName"] = JSONObjectReader::string(outputName);
     json["rowLimit"] = rowLimit;
+    if (origin == QueryOrigin::untyped)
+        json["writtenByAgent"] = true;
     return json;
 }
 
@@ -25,6 +27,7 @@ std::optional<QueryBlockConfig> QueryBlockConfig::fromJson(const Json &json)
     config.queryText = reader.requiredString("queryText");
     config.outputName = reader.requiredString("outputName");
     config.rowLimit = reader.requiredInteger("rowLimit");
+    config.origin = reader.optionalBoolean("writtenByAgent").value_or(false) ? QueryOrigin::untyped : QueryOrigin::typed;
     if (!reader.ok())
         return std::nullopt;
     return config;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Protocols/QueryOrigin.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -20,10 +22,15 @@ struct QueryBlockConfig {
     QString queryText;
     QString outputName;
     qint64 rowLimit = 500;
+    // Whether a person wrote the text. The agent's text stays untyped, wherever and whenever the
+    // block runs, until a person changes it. Stored as "writtenByAgent": true, and only then, so
+    // a person's block is stored as before and a block stored without it is a person's.
+    QueryOrigin origin = QueryOrigin::typed;
 
-    // Every member in declaration order, schemaName only when set.
+    // Every member in declaration order, schemaName and the agent's mark only when set.
     nlohmann::ordered_json toJson() const;
-    // No defaults on reading: none unless every member but schemaName is there with its type.
+    // No defaults on reading: none unless every member but the optional ones is there with its
+    // type.
     static std::optional<QueryBlockConfig> fromJson(const nlohmann::ordered_json &json);
 
     friend bool operator==(const QueryBlockConfig &, const QueryBlockConfig &) = default;

@@ -162,13 +162,13 @@ QCoro::Task<std::optional<DatabaseSchemaResult>> ChartDriverSession::getSchema(Q
         });
 }
 
-QCoro::Task<QList<QueryResult>> ChartDriverSession::executeRawQuery(QString query, std::optional<QString> schema)
+QCoro::Task<QList<QueryResult>> ChartDriverSession::executeRawQuery(QString query, std::optional<QString> schema, QueryOrigin origin)
 {
-    co_return co_await MainActor::run([this, query = std::move(query), schema = std::move(schema)]() -> QCoro::Task<QList<QueryResult>> {
-        const auto lent = co_await lease();
-        // A block's text is the person's own, typed on the notebook page.
-        co_return co_await lent.sharedDriver()->executeReadOnlyQuery(query, schema, QueryOrigin::typed);
-    });
+    co_return co_await MainActor::run(
+        [this, query = std::move(query), schema = std::move(schema), origin]() -> QCoro::Task<QList<QueryResult>> {
+            const auto lent = co_await lease();
+            co_return co_await lent.sharedDriver()->executeReadOnlyQuery(query, schema, origin);
+        });
 }
 
 QCoro::Task<QueryResult> ChartDriverSession::firstResult(std::shared_ptr<DatabaseDriver> driver, QString statement,

@@ -52,8 +52,8 @@ public:
     QCoro::Task<QList<InformationSchema>> getInformationSchema();
     QCoro::Task<std::optional<DatabaseSchemaResult>> getSchema(QString tableName, std::optional<QString> schema);
     // Text a user or the agent wrote, run so that it cannot change anything (the driver's
-    // read-only execution); one result per statement.
-    QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> schema);
+    // read-only execution, judged by who wrote it); one result per statement.
+    QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> schema, QueryOrigin origin);
 
     // Rows of a table, at most `limit`, meeting the complete filters.
     QCoro::Task<QueryResult> fetchTableData(QString tableName, std::optional<QString> schema, qint64 limit,

@@ -56,6 +56,18 @@ public:
         return integerOf(*found);
     }
 
+    std::optional<bool> optionalBoolean(const char *key)
+    {
+        const Json *found = member(key, false);
+        if (!found)
+            return std::nullopt;
+        if (!found->is_boolean()) {
+            fail();
+            return std::nullopt;
+        }
+        return found->get<bool>();
+    }
+
     double requiredNumber(const char *key)
     {
         const Json *found = member(key, true);

@@ -71,7 +71,8 @@ TEST(QueryAndSingleValueConfigTest, MistypedOrUnknownValuesMakeTheConfigurationU
         json[c.key] = c.value;
         EXPECT_FALSE(readWith(NotebookBlockKind::singleValue, json, &NotebookBlock::singleValueConfig)) << c.key << " " << c.value.dump();
     }
-    for (const Case &c : {Case{"rowLimit", "500"}, Case{"rowLimit", 1.5}, Case{"schemaName", 1}, Case{"queryText", Json::array()}}) {
+    for (const Case &c : {Case{"rowLimit", "500"}, Case{"rowLimit", 1.5}, Case{"schemaName", 1}, Case{"queryText", Json::array()},
+                          Case{"writtenByAgent", "true"}, Case{"writtenByAgent", 1}}) {
         Json json = queryJson();
         json[c.key] = c.value;
         EXPECT_FALSE(readWith(NotebookBlockKind::query, json, &NotebookBlock::queryBlockConfig)) << c.key << " " << c.value.dump();
@@ -110,4 +111,28 @@ TEST(QueryAndSingleValueConfigTest, ReadersCheckTheKindAndWritersDoNot)
     queryBlock.saveQueryBlockConfig(config);
     EXPECT_EQ(queryBlock.queryBlockConfig(), config);
     EXPECT_EQ(queryBlock.configJSON().indexOf(QStringLiteral("schemaName")), -1);
+}
+
+// The agent's mark is one more optional member: written only on the agent's blocks, so a person's
+// block is stored exactly as before, and a block stored without it is a person's.
+TEST(QueryAndSingleValueConfigTest, TheAgentsMarkIsStoredOnlyOnItsBlocksAndAbsentReadsAsAPersons)
+{
+    const auto stored = readWith(NotebookBlockKind::query, queryJson(), &NotebookBlock::queryBlockConfig);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->origin, QueryOrigin::typed) << "a block stored before the mark existed";
+    Json unmarked = queryJson();
+    unmarked["writtenByAgent"] = false;
+    EXPECT_EQ(readWith(NotebookBlockKind::query, unmarked, &NotebookBlock::queryBlockConfig)->origin, QueryOrigin::typed);
+
+    NotebookBlock block(QUuid::createUuid(), NotebookBlockKind::query, 0);
+    block.saveQueryBlockConfig(*stored);
+    EXPECT_EQ(Json::parse(block.configJSON().toStdString()), queryJson()) << "a person's block is stored as before";
+
+    QueryBlockConfig agents = *stored;
+    agents.origin = QueryOrigin::untyped;
+    block.saveQueryBlockConfig(agents);
+    Json marked = queryJson();
+    marked["writtenByAgent"] = true;
+    EXPECT_EQ(Json::parse(block.configJSON().toStdString()), marked);
+    EXPECT_EQ(block.queryBlockConfig(), agents);
 }

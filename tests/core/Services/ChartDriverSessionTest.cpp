@@ -243,7 +243,7 @@ TEST_F(ChartSessionPostgreSQLTest, WrittenQueryTextNeverRunsUnrestricted)
 {
     wait(session.connect(DatabaseType::postgres, roleUri()));
     const QString text = QStringLiteral("DELETE FROM %1.orders").arg(schema);
-    EXPECT_NE(failureOf(session.executeRawQuery(text, schema)), QStringLiteral("<no error>"));
+    EXPECT_NE(failureOf(session.executeRawQuery(text, schema, QueryOrigin::typed)), QStringLiteral("<no error>"));
     EXPECT_EQ(adminValue(QStringLiteral("SELECT count(*) FROM %1.orders").arg(schema)), QStringLiteral("1000"));
 }
 
@@ -287,7 +287,7 @@ TEST_F(ChartSessionPostgreSQLTest, SessionsOfOnePoolShareAFewDriversAndTheLastTo
     const QString slow = QStringLiteral("SELECT pg_sleep(0.2) IS NULL AS slept FROM %1.orders LIMIT 1").arg(schema);
     std::vector<TaskHandle> reads;
     for (const auto &block : blocks)
-        reads.push_back(detach([session = block.get(), slow]() -> QCoro::Task<> { co_await session->executeRawQuery(slow, std::nullopt); }));
+        reads.push_back(detach([session = block.get(), slow]() -> QCoro::Task<> { co_await session->executeRawQuery(slow, std::nullopt, QueryOrigin::typed); }));
     int most = 0;
     ASSERT_TRUE(pumpUntil(
         [&] {

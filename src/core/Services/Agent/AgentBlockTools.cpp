@@ -250,6 +250,7 @@ QString NotebookAgentEngine::executeQueryBlock(const QVariantMap &json, const Ag
     config.queryText = formatStoredQuery(*query, *source.databaseType);
     config.outputName = Args::text(json, QStringLiteral("output_name")).value_or(QString());
     config.rowLimit = 500;
+    config.origin = QueryOrigin::untyped;
     pendingBlockCreations_ << BlockCreationRequest{.kind = NotebookBlockKind::query, .title = *title, .queryBlockConfig = config, .targetBlockId = target};
     if (update)
         return QStringLiteral("Query block '") + *title + QStringLiteral("' updated.")

@@ -200,7 +200,7 @@ QCoro::Task<> QueryBlockViewModel::executeQuery()
     QList<QueryResult> results;
     std::exception_ptr failure;
     try {
-        results = co_await session_->executeRawQuery(query, config_->schemaName);
+        results = co_await session_->executeRawQuery(query, config_->schemaName, config_->origin);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -252,6 +252,8 @@ QCoro::Task<> QueryBlockViewModel::connectToSource(std::shared_ptr<Connection> c
         .queryText = config_ ? config_->queryText : unsavedQueryText_.value_or(QString()),
         .outputName = config_ ? config_->outputName : unsavedOutputName_.value_or(QString()),
         .rowLimit = 500,
+        // Another source does not make the text the person's.
+        .origin = config_ ? config_->origin : QueryOrigin::typed,
     };
     std::exception_ptr failure;
     bool connected = false;
@@ -284,6 +286,10 @@ void QueryBlockViewModel::setQueryText(const QString &text)
         unsavedQueryText_ = text;
         return;
     }
+    // Only a change makes the text the person's: the agent's text passed back unchanged stays
+    // the agent's.
+    if (text != config_->queryText)
+        config_->origin = QueryOrigin::typed;
     config_->queryText = text;
     Q_EMIT configChanged();
     persistConfig();

@@ -62,7 +62,8 @@ public:
     QCoro::Task<> connectToSource(std::shared_ptr<Connection> connection);
     QCoro::Task<> reconnectAndRefresh() override;
     // Text edits and the output name: written into the configuration and stored. Without a
-    // configuration they are kept in memory for the first connection chosen.
+    // configuration they are kept in memory for the first connection chosen. Text that differs
+    // from the block's is a person's from then on: the block runs it as typed.
     void setQueryText(const QString &text);
     void setOutputName(const QString &name);
     void persistConfig();

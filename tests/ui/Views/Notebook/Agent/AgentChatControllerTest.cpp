@@ -14,12 +14,18 @@
 #include "Services/Bedrock/JSONValue.h"
 #include "Services/SilentAnalyticsService.h"
 #include "Views/Notebook/NotebookDataController.h"
+#include "Views/Notebook/Query/QueryBlockViewModel.h"
 #include "core/Drivers/PostgreSQL/PostgreSQLTestServer.h"
 #include "core/Services/Bedrock/AWSDouble.h"
 #include "support/TestSupport.h"
 #include "ui/Views/Notebook/Agent/AgentChatScript.h"
+#include "ui/Views/Notebook/Query/QueryBlockPostgreSQLFixture.h"
 #include "ui/Views/Notebook/RecordingBlockViewModels.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -265,6 +271,104 @@ TEST_F(AgentChatControllerTest, QueuedBlocksLandInPlaceAndAnArrangementRevealsTh
     const std::string listing = body(requests[2])["messages"].back()["content"];
     EXPECT_EQ(listing.substr(0, 22), "Notebook blocks (4):\n ");
     EXPECT_NE(listing.find("| type: metric | title: \"Invoices\" | column: invoice_id, aggregation: count, table: invoice"), std::string::npos);
+}
+
+// A query block the agent made or changed runs as text nobody typed: the notebook, and the next
+// window on the store, refuse what the parser cannot read, where a person's block hands it to the
+// server. A person's change to the text makes it theirs.
+TEST_F(AgentChatControllerTest, QueryBlocksTheAgentWroteRunAsNobodyTypedThemUntilAPersonChangesTheText)
+{
+    // The server's own account of an unreadable text a person wrote, and the parser's refusal of
+    // the same text from the agent.
+    const QString unreadable = QStringLiteral("SELECT 1/0 AS x; SELEC 2");
+    const QString serverRan = QStringLiteral("division by zero");
+    const QString refused = QStringLiteral("syntax error at or near \"SELEC\"");
+    // The superuser's server may run a program: the file says whether it did.
+    const QString touched = QDir::temp().filePath(QStringLiteral("vorn-agent-block-%1-%2")
+                                                      .arg(QCoreApplication::applicationPid())
+                                                      .arg(QRandomGenerator::global()->generate64(), 0, 16));
+    QFile::remove(touched);
+    const auto cleanup = qScopeGuard([&] { QFile::remove(touched); });
+
+    const auto configFor = [&](const QString &text) {
+        return QueryBlockConfig{.connectionKeychainId = chinook->keychainId(), .connectionName = QStringLiteral("Chinook"),
+                                .databaseType = QStringLiteral("postgres"), .databaseName = database, .queryText = text,
+                                .outputName = QString()};
+    };
+    auto persons = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::query, 0);
+    persons->saveQueryBlockConfig(configFor(unreadable));
+    writer->insert(persons);
+    // Saved, so that the blocks' runs find it.
+    writer->insert(chinook);
+    writer->save();
+    const auto reopen = [&](std::unique_ptr<NotebookDataController> &controller, ModelContainer &store) {
+        controller = std::make_unique<NotebookDataController>(
+            notebookId, store,
+            NotebookDataControllerDependencies{.viewModels = std::make_shared<QueryBlockFactory>(recorder), .analytics = analytics});
+        controller->load();
+    };
+    agent.reset();
+    reopen(data, *container);
+    agent = makeAgent();
+    const auto blockNamed = [](NotebookDataController &controller, const QUuid &id) {
+        for (const auto &block : controller.blocks())
+            if (block->id() == id)
+                return block;
+        return std::shared_ptr<NotebookBlock>();
+    };
+    // The error of a run of the block, once nothing of it is in flight.
+    const auto errorOfRun = [&](NotebookDataController &controller, const QUuid &id) {
+        const auto model = std::dynamic_pointer_cast<QueryBlockViewModel>(controller.queryViewModel(blockNamed(controller, id)));
+        EXPECT_TRUE(pumpUntil([&] { return !model->isExecutingQuery() && !model->isConnecting(); }, std::chrono::seconds(30)));
+        wait(model->executeQuery());
+        EXPECT_TRUE(pumpUntil([&] { return !model->isExecutingQuery() && !model->isConnecting(); }, std::chrono::seconds(30)));
+        return model->queryError().value_or(QStringLiteral("<no error>"));
+    };
+    EXPECT_EQ(errorOfRun(*data, persons->id()), serverRan) << "a person's block reaches the server";
+
+    const std::string id = chinook->keychainId().toStdString();
+    const Json connection = {{"connection_keychain_id", id}, {"connection_name", "Chinook"}, {"database_type", "postgres"},
+                             {"database_name", database.toStdString()}};
+    Json created = connection;
+    created.update({{"title", "Made"},
+                    {"query", QStringLiteral("SELECT 1 AS one; COPY (SELECT 1) TO PROGRAM 'touch %1'; SELEC 2").arg(touched).toStdString()}});
+    Json updated = connection;
+    updated.update({{"block_id", persons->id().toString(QUuid::WithoutBraces).toStdString()}, {"title", "Changed"}, {"query", unreadable.toStdString()}});
+    aws.script("chat", Json::array({round({toolCall(0, "c", "create_query_block", created), toolCall(1, "u", "update_query_block", updated)}),
+                                    round({{{"content", "Done."}}})}));
+    agent->load();
+    agent->send(QStringLiteral("build"));
+    ASSERT_TRUE(finishTurn());
+    ASSERT_EQ(data->blocks().size(), 2u);
+    const QUuid made = data->blocks().back()->id();
+    ASSERT_NE(made, persons->id());
+
+    EXPECT_EQ(errorOfRun(*data, made), refused);
+    EXPECT_EQ(errorOfRun(*data, persons->id()), refused) << "the agent's change makes the block its own";
+    EXPECT_FALSE(QFile::exists(touched)) << "the agent's block ran a program on the server";
+
+    // The next window on the store file reads the mark back.
+    agent.reset();
+    data.reset();
+    auto store = std::make_unique<ModelContainer>(folder.filePath("store.sqlite"), StoreSchema::version(), StoreSchema::models());
+    std::unique_ptr<NotebookDataController> next;
+    reopen(next, *store);
+    ASSERT_EQ(next->blocks().size(), 2u);
+    EXPECT_EQ(blockNamed(*next, made)->queryBlockConfig()->origin, QueryOrigin::untyped);
+    EXPECT_EQ(errorOfRun(*next, made), refused);
+    EXPECT_EQ(errorOfRun(*next, persons->id()), refused);
+    EXPECT_FALSE(QFile::exists(touched));
+
+    // A person's change of the text takes the mark away, and it stays away in the store.
+    const auto model = std::dynamic_pointer_cast<QueryBlockViewModel>(next->queryViewModel(blockNamed(*next, persons->id())));
+    model->setQueryText(model->config()->queryText);
+    EXPECT_EQ(errorOfRun(*next, persons->id()), refused) << "the agent's text passed back unchanged is still the agent's";
+    model->setQueryText(QStringLiteral("SELECT 1/0 AS y; SELEC 2"));
+    EXPECT_EQ(errorOfRun(*next, persons->id()), serverRan);
+    next->saveContext();
+    ModelContext reader(*store);
+    for (const auto &block : reader.fetch<NotebookBlock>())
+        EXPECT_EQ(block->queryBlockConfig()->origin, block->id() == made ? QueryOrigin::untyped : QueryOrigin::typed);
 }
 
 TEST_F(AgentChatControllerTest, AFailingRoundShowsTheServicesTextAndKeepsWhatEarlierRoundsProduced)

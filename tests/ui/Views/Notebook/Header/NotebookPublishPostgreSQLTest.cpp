@@ -151,7 +151,9 @@ protected:
     }
 
     // How often the role's log shows the block's statement.
-    static int runsLogged()
+    static int runsLogged() { return linesLogged(trackQuery); }
+    // How many lines of the role's log hold `text`.
+    static int linesLogged(const QString &text)
     {
         QFile log(pg::env("VORN_TEST_PG_LOG"));
         if (!log.open(QIODevice::ReadOnly))
@@ -160,7 +162,7 @@ protected:
         int count = 0;
         while (!log.atEnd()) {
             const QByteArray line = log.readLine();
-            if (line.contains(marker) && line.contains(trackQuery.toUtf8()))
+            if (line.contains(marker) && line.contains(text.toUtf8()))
                 ++count;
         }
         return count;
@@ -216,6 +218,55 @@ TEST_F(NotebookPublishPostgreSQLTest, PublishingRerunsOnTheServerAndTheReopenedD
     ASSERT_TRUE(cached->queryResult().has_value()) << "the stored result shows";
     EXPECT_EQ(cached->queryResult()->rows.size(), 5);
     EXPECT_EQ(sessions(), sessionsBefore);
+}
+
+// A published dashboard opened again refreshes its blocks as their writers wrote them: the agent's
+// unreadable text is refused before it reaches the server, a person's twin goes there.
+TEST_F(NotebookPublishPostgreSQLTest, TheRefreshOfAReopenedPublishedDashboardRunsTheAgentsBlockAsNobodyTypedIt)
+{
+    QUuid agentsId, personsId;
+    {
+        auto container = openStore();
+        ModelContext writer(*container);
+        for (const auto &notebook : writer.fetch<Notebook>())
+            notebook->setIsPublished(true);
+        // The set-up's block, now the agent's.
+        const auto agents = writer.fetch<NotebookBlock>().at(0);
+        QueryBlockConfig config = *agents->queryBlockConfig();
+        config.queryText = QStringLiteral("SELECT 1/0 AS agents_twin; SELEC 2");
+        config.origin = QueryOrigin::untyped;
+        agents->saveQueryBlockConfig(config);
+        agents->saveCachedResult(CachedQueryData::from(QueryResult{}));
+        agentsId = agents->id();
+        auto persons = std::make_shared<NotebookBlock>(notebookId, NotebookBlockKind::query, 1);
+        persons->setDashboardSortOrder(1);
+        config.queryText = QStringLiteral("SELECT 1/0 AS persons_twin; SELEC 2");
+        config.origin = QueryOrigin::typed;
+        persons->saveQueryBlockConfig(config);
+        persons->saveCachedResult(CachedQueryData::from(QueryResult{}));
+        personsId = persons->id();
+        writer.insert(persons);
+        writer.save();
+    }
+    auto window = std::make_unique<Window>(notebookId, openStore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->page.get()));
+    NotebookDataController &data = window->data();
+    ASSERT_TRUE(data.isViewingPublished());
+    const auto modelOf = [&](const QUuid &id) {
+        const auto block = std::find_if(data.blocks().begin(), data.blocks().end(), [&](const auto &b) { return b->id() == id; });
+        return block == data.blocks().end() ? nullptr : data.queryViewModel(*block);
+    };
+    const auto agents = modelOf(agentsId), persons = modelOf(personsId);
+    ASSERT_TRUE(agents && persons);
+    ASSERT_TRUE(test::pumpUntil([&] { return agents->queryResult() && persons->queryResult(); })) << "the stored results";
+
+    data.rerunAllQueries();
+    ASSERT_TRUE(test::pumpUntil([&] { return !data.isRefreshing() && agents->queryError() && persons->queryError(); },
+                                std::chrono::seconds(30)));
+    EXPECT_EQ(agents->queryError(), QStringLiteral("syntax error at or near \"SELEC\""));
+    EXPECT_EQ(persons->queryError(), QStringLiteral("division by zero"));
+    ASSERT_TRUE(test::pumpUntil([&] { return linesLogged(QStringLiteral("persons_twin")) > 0; })) << "the person's text reached the server";
+    EXPECT_EQ(linesLogged(QStringLiteral("agents_twin")), 0);
 }
 
 // A published notebook opened again and turned back with Edit: the block's own Run button runs

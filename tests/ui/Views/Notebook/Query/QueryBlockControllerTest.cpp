@@ -208,6 +208,34 @@ TEST_F(QueryBlockControllerTest, ARefusedOrFailedRunShowsItsErrorAndNoSuccessLin
     Palette::shared().setApplicationAppearance(std::nullopt);
 }
 
+// The agent's text stays the agent's while the block is only shown and run; typing in the block's
+// editor makes it the person's, run as typed from then on.
+TEST_F(QueryBlockControllerTest, TypingInTheEditorMakesTheAgentsTextThePersons)
+{
+    QueryBlockConfig agents = configFor(QStringLiteral("SELECT 1/0 AS x; SELEC 2"));
+    agents.origin = QueryOrigin::untyped;
+    configure(agents);
+    const QString refused = QStringLiteral("syntax error at or near \"SELEC\"");
+    EXPECT_EQ(viewModel->queryError(), refused);
+    auto block = makeController();
+    const auto runAndWait = [&] {
+        ASSERT_TRUE(test::pumpUntil([&] { return block->toolbar()->runButton()->isEnabled(); }));
+        click(block->toolbar()->runButton());
+        settle();
+    };
+    runAndWait();
+    EXPECT_EQ(viewModel->queryError(), refused);
+    block->flushPendingSave();
+    EXPECT_EQ(storedBlock()->queryBlockConfig()->origin, QueryOrigin::untyped) << "showing the text is no edit";
+
+    type(*block, QStringLiteral("SELECT 1/0 AS y; SELEC 2"));
+    runAndWait();
+    EXPECT_EQ(viewModel->queryError(), QStringLiteral("division by zero")) << "the person's text reaches the server";
+    const auto stored = storedBlock()->queryBlockConfig();
+    EXPECT_EQ(stored->origin, QueryOrigin::typed);
+    EXPECT_EQ(stored->queryText, QStringLiteral("SELECT 1/0 AS y; SELEC 2"));
+}
+
 // Ctrl+Return in the editor, as the Run button says, runs the text just typed and types nothing.
 TEST_F(QueryBlockControllerTest, CtrlReturnInTheEditorRunsTheBlock)
 {
