@@ -138,6 +138,17 @@ void typeAndTakeBack(benchmark::State &state, QWidget &target)
     state.counters["keys"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A key typed and taken back at position 10 of a shown view's text.
+void typeAtPosition10(benchmark::State &state, QPlainTextEdit &view)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(10);
+    view.setTextCursor(cursor);
+    view.setFocus();
+    QApplication::processEvents();
+    typeAndTakeBack(state, view);
+}
+
 // A key typed and taken back at `position` of `text` in a query tab of a SQLite connection.
 void typeInAQueryTab(benchmark::State &state, const QString &text, int position)
 {
@@ -222,12 +233,7 @@ void BM_MongoDBCodeViewKeystrokeInALongDocumentLine(benchmark::State &state)
     view.resize(1000, 700);
     view.show();
     view.setText(documentLine(int(state.range(0)), true));
-    QTextCursor cursor(view.document());
-    cursor.setPosition(10);
-    view.setTextCursor(cursor);
-    view.setFocus();
-    QApplication::processEvents();
-    typeAndTakeBack(state, view);
+    typeAtPosition10(state, view);
 }
 
 void BM_PlainTextEditKeystrokeInALongLine(benchmark::State &state)
@@ -237,12 +243,7 @@ void BM_PlainTextEditKeystrokeInALongLine(benchmark::State &state)
     view.resize(1000, 700);
     view.show();
     view.setPlainText(longLine(int(state.range(0))));
-    QTextCursor cursor(view.document());
-    cursor.setPosition(10);
-    view.setTextCursor(cursor);
-    view.setFocus();
-    QApplication::processEvents();
-    typeAndTakeBack(state, view);
+    typeAtPosition10(state, view);
 }
 
 } // namespace

@@ -46,6 +46,43 @@ void expectSameAsFresh(const CodeStorageDelegate &delegate, const QString &text,
     }
 }
 
+// Edits `steps` times at random places (fixed seed), each time inserting one of `pieces`, and
+// checks after each edit that tokenising edit by edit equals tokenising the whole text.
+void expectRandomEditsSameAsFresh(const LanguageDefinition &definition, const QString &start,
+                                  const std::vector<QString> &pieces, unsigned seed, int steps)
+{
+    std::mt19937 random(seed);
+    CodeStorageDelegate delegate(definition, nullptr);
+    QString text;
+    edit(delegate, text, 0, 0, start);
+    for (int step = 0; step < steps; ++step) {
+        const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
+        const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
+        edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
+        expectSameAsFresh(delegate, text, step);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+using Lines = std::vector<std::vector<std::pair<K, QString>>>;
+
+// Each line's tokens as (kind, text) of the whole text fed in one edit.
+Lines lineTokens(const LanguageDefinition &definition, const QString &text)
+{
+    CodeStorageDelegate delegate(definition, nullptr);
+    QString fed;
+    edit(delegate, fed, 0, 0, text);
+    Lines lines;
+    for (const auto &line : delegate.lineMap().lines) {
+        std::vector<std::pair<K, QString>> own;
+        for (const Token &token : line.info->tokens)
+            own.push_back({token.kind.kind, text.mid(line.range.location + token.range.location, token.range.length)});
+        lines.push_back(own);
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(TokeniserTest, SQLDefinition)
@@ -142,19 +179,9 @@ TEST(TokeniserTest, LineInformation)
 // also when a comment opens or closes far from the edit.
 TEST(TokeniserTest, IncrementalTokenisingEqualsTokenisingTheWholeText)
 {
-    std::mt19937 random(1017);
     const std::vector<QString> pieces = {"/*", "*/", "--", "\n", "'", "\"", "select ", "x", "(", ")", " ", "\n\n", "*", "/", "-"};
-    CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
-    QString text;
-    edit(delegate, text, 0, 0, "select a,\n  b -- note\nfrom t /* c\n d */ where\n'x' = \"y\"\n");
-    for (int step = 0; step < 1500; ++step) {
-        const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
-        const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
-        edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
-        expectSameAsFresh(delegate, text, step);
-        if (HasFatalFailure())
-            return;
-    }
+    expectRandomEditsSameAsFresh(LanguageDefinition::sql(), "select a,\n  b -- note\nfrom t /* c\n d */ where\n'x' = \"y\"\n",
+                                 pieces, 1017, 1500);
 }
 
 TEST(TokeniserTest, OpeningACommentAtTheTopRetokenisesUpToItsEnd)
@@ -190,21 +217,6 @@ TEST(TokeniserTest, OpeningACommentAtTheTopRetokenisesUpToItsEnd)
 
 TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
 {
-    // Each line's tokens as (kind, text) of the whole text fed in one edit.
-    const auto lineTokens = [](const QString &text) {
-        CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
-        QString fed;
-        edit(delegate, fed, 0, 0, text);
-        std::vector<std::vector<std::pair<K, QString>>> lines;
-        for (const auto &line : delegate.lineMap().lines) {
-            std::vector<std::pair<K, QString>> own;
-            for (const Token &token : line.info->tokens)
-                own.push_back({token.kind.kind, text.mid(line.range.location + token.range.location, token.range.length)});
-            lines.push_back(own);
-        }
-        return lines;
-    };
-    using Lines = std::vector<std::vector<std::pair<K, QString>>>;
     struct Case {
         QString text;
         Lines lines;
@@ -223,7 +235,7 @@ TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
         {"'closed' and\nb", {{{K::string, "'closed'"}, {K::keyword, "and"}}, {{K::identifier, "b"}}}},
     };
     for (const Case &c : cases) {
-        const Lines lines = lineTokens(c.text);
+        const Lines lines = lineTokens(LanguageDefinition::sql(), c.text);
         ASSERT_GE(lines.size(), c.lines.size()) << c.text.toStdString();
         for (size_t i = 0; i < c.lines.size(); ++i)
             EXPECT_EQ(lines[i], c.lines[i]) << c.text.toStdString() << " line " << i;
@@ -231,27 +243,16 @@ TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
 
     // Opening and closing a literal by typing retokenises the lines after it, as a fresh pass
     // would; in each engine's reading too, with its escapes and quotes.
-    const auto randomEdits = [](const LanguageDefinition &definition, const std::vector<QString> &pieces, unsigned seed) {
-        std::mt19937 random(seed);
-        CodeStorageDelegate delegate(definition, nullptr);
-        QString text;
-        edit(delegate, text, 0, 0, "do $f$\nbegin\n  raise 'a\nb';\nend\n$f$;\nselect 'x';\n");
-        for (int step = 0; step < 800; ++step) {
-            const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
-            const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
-            edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
-            expectSameAsFresh(delegate, text, step);
-            if (::testing::Test::HasFatalFailure())
-                return;
-        }
-    };
     const std::vector<QString> pieces = {"'", "''", "$$", "$a$", "\n", "x", " ", "--", "/*", "*/", "$", "a"};
-    randomEdits(LanguageDefinition::sql(), pieces, 2203);
+    const QString start = "do $f$\nbegin\n  raise 'a\nb';\nend\n$f$;\nselect 'x';\n";
+    expectRandomEditsSameAsFresh(LanguageDefinition::sql(), start, pieces, 2203, 800);
+    if (HasFatalFailure())
+        return;
     std::vector<QString> escaping = pieces;
     escaping.insert(escaping.end(), {"\\", "\\'", "E'", "\"", "\\\n", "`"});
     for (DatabaseType engine : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite}) {
         SCOPED_TRACE(rawValue(engine).toStdString());
-        randomEdits(LanguageDefinition::sql(engine), escaping, 2204);
+        expectRandomEditsSameAsFresh(LanguageDefinition::sql(engine), start, escaping, 2204, 800);
         if (HasFatalFailure())
             return;
     }
@@ -259,21 +260,6 @@ TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
 
 TEST(TokeniserTest, EachEnginesStringsGoOnPastTheirLineAsItReadsThem)
 {
-    // Each line's tokens as (kind, text) of the whole text fed in one edit.
-    using Lines = std::vector<std::vector<std::pair<K, QString>>>;
-    const auto lineTokens = [](const LanguageDefinition &definition, const QString &text) {
-        CodeStorageDelegate delegate(definition, nullptr);
-        QString fed;
-        edit(delegate, fed, 0, 0, text);
-        Lines lines;
-        for (const auto &line : delegate.lineMap().lines) {
-            std::vector<std::pair<K, QString>> own;
-            for (const Token &token : line.info->tokens)
-                own.push_back({token.kind.kind, text.mid(line.range.location + token.range.location, token.range.length)});
-            lines.push_back(own);
-        }
-        return lines;
-    };
     struct Case {
         std::optional<DatabaseType> engine;
         QString text;
