@@ -1,9 +1,13 @@
 // One keystroke at line 10 of PostgreSQL's information_schema.sql, and "/*" typed at its top
 // and at its first line of code, in the code view: time per edit, next to the same insertion
 // in a plain QPlainTextEdit in the same run. Also a key typed and taken back inside one very
-// long line in a query tab, next to a plain QPlainTextEdit wrapping the same way.
+// long line in a query tab, next to a plain QPlainTextEdit wrapping the same way; the
+// tokeniser alone over one long line of SQL and of MongoDB text at 10 KB, 100 KB and 1 MB
+// (its time per KB should not grow with the line), and a key in such a line in a query tab
+// and in a MongoDB code view.
 #include "WidgetBenchSupport.h"
 #include "CodeEditor/CodeView.h"
+#include "CodeEditor/LanguageDefinition.h"
 #include "Models/Connection.h"
 #include "Models/ConnectionInstance.h"
 #include "Platform/NotificationCenter.h"
@@ -134,7 +138,19 @@ void typeAndTakeBack(benchmark::State &state, QWidget &target)
     state.counters["keys"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_SQLEditorKeystrokeInALongLine(benchmark::State &state)
+// A key typed and taken back at position 10 of a shown view's text.
+void typeAtPosition10(benchmark::State &state, QPlainTextEdit &view)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(10);
+    view.setTextCursor(cursor);
+    view.setFocus();
+    QApplication::processEvents();
+    typeAndTakeBack(state, view);
+}
+
+// A key typed and taken back at `position` of `text` in a query tab of a SQLite connection.
+void typeInAQueryTab(benchmark::State &state, const QString &text, int position)
 {
     NotificationCenter center;
     auto connection = std::make_shared<Connection>(DatabaseType::sqlite, QStringLiteral("/nonexistent/bench.sqlite"), QStringLiteral("bench"),
@@ -147,11 +163,77 @@ void BM_SQLEditorKeystrokeInALongLine(benchmark::State &state)
     SQLEditorView view(instance, SQLEditorAI{{}, {}, [] {}});
     view.resize(1000, 700);
     view.show();
-    view.setSqlQuery(longLine(int(state.range(0))));
-    view.setPosition({{{10, 0}}, 0});
+    view.setSqlQuery(text);
+    view.setPosition({{{position, 0}}, 0});
     view.editor()->setFocus();
     QApplication::processEvents();
     typeAndTakeBack(state, *view.editor());
+}
+
+void BM_SQLEditorKeystrokeInALongLine(benchmark::State &state)
+{
+    typeInAQueryTab(state, longLine(int(state.range(0))), 10);
+}
+
+// Lines of many short tokens, about `length` characters long. `blanks` puts a space after each
+// comma of the INSERT, as a formatter does, so that the view can wrap the line between words
+// (the cost of a line without blanks is the layout's, not the tokeniser's).
+QString expressionLine(int length, bool)
+{
+    QString line = QStringLiteral("SELECT 1");
+    while (line.size() < length)
+        line += QStringLiteral("+1");
+    return line;
+}
+
+QString insertLine(int length, bool blanks)
+{
+    const QString row = blanks ? QStringLiteral(", (1, 'abc', 2.5)") : QStringLiteral(",(1,'abc',2.5)");
+    QString line = QStringLiteral("INSERT INTO t VALUES (1,'abc',2.5)");
+    while (line.size() < length)
+        line += row;
+    return line + u';';
+}
+
+QString documentLine(int length, bool)
+{
+    QString line = QStringLiteral("{\"_id\": ObjectId(\"65a1f0c2e4b0a1b2c3d4e5f6\")");
+    for (int k = 0; line.size() < length; ++k)
+        line += QStringLiteral(", \"field%1\": {\"name\": \"abc\", \"n\": 2.5, \"tags\": [1, true, null]}").arg(k);
+    return line + u'}';
+}
+
+using LineMaker = QString (*)(int, bool);
+
+void tokeniseALine(benchmark::State &state, const LanguageDefinition &definition, LineMaker make)
+{
+    const QString line = make(int(state.range(0)), false);
+    const auto tokeniser = Tokeniser::make(definition);
+    size_t tokens = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tokens = tokeniser->tokenise(line).size());
+    state.counters["tokens"] = double(tokens);
+    state.counters["perKB"] = benchmark::Counter(double(line.size()) / 1024, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_TokeniseSQLExpressionLine(benchmark::State &state) { tokeniseALine(state, LanguageDefinition::sql(), expressionLine); }
+void BM_TokeniseSQLInsertLine(benchmark::State &state) { tokeniseALine(state, LanguageDefinition::sql(), insertLine); }
+void BM_TokeniseMongoDBDocumentLine(benchmark::State &state) { tokeniseALine(state, LanguageDefinition::mongodb(), documentLine); }
+
+void BM_SQLEditorKeystrokeInALongInsertLine(benchmark::State &state)
+{
+    typeInAQueryTab(state, insertLine(int(state.range(0)), true), 22);
+}
+
+void BM_MongoDBCodeViewKeystrokeInALongDocumentLine(benchmark::State &state)
+{
+    CodeView view(LanguageDefinition::mongodb(), CodeEditorTypes::LayoutConfiguration{true, false},
+                  CodeEditorTypes::IndentationConfiguration::standard(), Theme::defaultLight(), [](const QString &) {},
+                  [](const std::vector<LocatedMessage> &) {});
+    view.resize(1000, 700);
+    view.show();
+    view.setText(documentLine(int(state.range(0)), true));
+    typeAtPosition10(state, view);
 }
 
 void BM_PlainTextEditKeystrokeInALongLine(benchmark::State &state)
@@ -161,16 +243,16 @@ void BM_PlainTextEditKeystrokeInALongLine(benchmark::State &state)
     view.resize(1000, 700);
     view.show();
     view.setPlainText(longLine(int(state.range(0))));
-    QTextCursor cursor(view.document());
-    cursor.setPosition(10);
-    view.setTextCursor(cursor);
-    view.setFocus();
-    QApplication::processEvents();
-    typeAndTakeBack(state, view);
+    typeAtPosition10(state, view);
 }
 
 } // namespace
 
+BENCHMARK(BM_TokeniseSQLExpressionLine)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokeniseSQLInsertLine)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokeniseMongoDBDocumentLine)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLEditorKeystrokeInALongInsertLine)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MongoDBCodeViewKeystrokeInALongDocumentLine)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLEditorKeystrokeInALongLine)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextEditKeystrokeInALongLine)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeViewKeystrokeAtLine10)->Unit(benchmark::kMicrosecond);

@@ -294,9 +294,9 @@ QCoro::Task<> CodeStorageDelegate::change(LanguageDefinition language, QString t
         if (!alive)
             co_return; // the editor went away meanwhile
     }
-    const bool newName = language.name != language_.name;
+    const bool newSyntax = !language.sameSyntax(language_);
     language_ = std::move(language);
-    if (newName) {
+    if (newSyntax) {
         tokeniser_ = Tokeniser::make(language_);
         tokenise({0, int(text.size())}, text);
     }

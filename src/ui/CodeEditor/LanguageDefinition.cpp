@@ -22,6 +22,15 @@ std::optional<QString> LanguageDefinition::lexeme(TokenKind kind) const
     }
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+}
+
+} // namespace
+
 LanguageDefinition LanguageDefinition::none()
 {
     LanguageDefinition definition;
@@ -54,7 +63,12 @@ std::optional<Tokeniser> Tokeniser::make(const LanguageDefinition &definition)
         tokeniser.commentClose_ = definition.nestedComment->second;
     }
     tokeniser.nests_ = definition.nestedCommentsNest;
-    tokeniser.multilineQuote_ = definition.multilineQuote;
+    for (const LanguageDefinition::QuotedString &quoted : definition.quotedStrings) {
+        // State tells a dollar tag and an escaping quote's close by these.
+        if (quoted.quote == u'$' || quoted.quote == u'\\')
+            return std::nullopt;
+        tokeniser.quotedStrings_.push_back(quoted);
+    }
     if (definition.dollarQuotedStrings) {
         tokeniser.dollarTag_ = QRegularExpression(QStringLiteral("\\$(?:[\\p{L}_][\\p{L}\\p{N}_]*)?\\$"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
@@ -75,29 +89,60 @@ std::optional<Tokeniser> Tokeniser::make(const LanguageDefinition &definition)
 
 namespace {
 
-bool isLineBreak(QChar c)
+// An anchored match at `at`. Without the option PCRE2 first checks that the whole subject is
+// valid UTF-16, at every match: over a long line that check is most of the work, and it grows
+// with the square of the line. The tokeniser's subject has its lone surrogates replaced and
+// every offset it matches at starts a code point.
+QRegularExpressionMatch matchAt(const QRegularExpression &expression, const QString &subject, int at)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+    return expression.match(subject, at, QRegularExpression::NormalMatch,
+                            QRegularExpression::AnchorAtOffsetMatchOption
+                                | QRegularExpression::DontCheckSubjectStringMatchOption);
+}
+
+// A quote's close as State keeps it: after a backslash when a backslash escapes inside.
+QString quoteClose(QChar quote, bool backslashEscapes)
+{
+    return backslashEscapes ? QString(u'\\') + quote : QString(quote);
 }
 
 } // namespace
 
-int Tokeniser::literalEnd(QStringView text, int from, const QString &close) const
+int Tokeniser::literalEnd(QStringView text, int from, const QString &close)
 {
-    if (multilineQuote_ && close == QString(*multilineQuote_)) {
-        for (int j = from; j < int(text.size()); ++j) {
-            if (text[j] != *multilineQuote_)
-                continue;
-            if (j + 1 < int(text.size()) && text[j + 1] == *multilineQuote_) {
-                ++j; // doubled: the quote itself
-                continue;
-            }
-            return j + 1;
-        }
-        return -1;
+    if (close.startsWith(u'$')) {
+        const qsizetype found = text.indexOf(close, from);
+        return found < 0 ? -1 : int(found + close.size());
     }
-    const qsizetype found = text.indexOf(close, from);
-    return found < 0 ? -1 : int(found + close.size());
+    const bool escapes = close.size() == 2;
+    const QChar quote = close.back();
+    const int n = int(text.size());
+    for (int j = from; j < n; ++j) {
+        if (escapes && text[j] == u'\\') {
+            ++j; // the next character, whatever it is, stands for itself
+            continue;
+        }
+        if (text[j] != quote)
+            continue;
+        if (j + 1 < n && text[j + 1] == quote) {
+            ++j; // doubled: the quote itself
+            continue;
+        }
+        return j + 1;
+    }
+    return -1;
+}
+
+std::optional<std::pair<QString, int>> Tokeniser::quotedStringAt(QStringView text, int at) const
+{
+    for (const LanguageDefinition::QuotedString &quoted : quotedStrings_)
+        for (const QString &prefix : quoted.prefixes) {
+            const int quote = at + int(prefix.size());
+            if (quote < int(text.size()) && text[quote] == quoted.quote
+                && text.mid(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0)
+                return std::pair(quoteClose(quoted.quote, quoted.backslashEscapes), quote + 1);
+        }
+    return std::nullopt;
 }
 
 std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
@@ -123,7 +168,7 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
         i = end;
     }
     // The patterns match UTF-16; a lone surrogate would fail every match, so it stands in as
-    // U+FFFD (one unit, so that offsets hold).
+    // U+FFFD (one unit, so that offsets hold). The copy is what every match reads.
     QString owned = text.toString();
     for (qsizetype k = 0; k < owned.size(); ++k) {
         if (owned[k].isHighSurrogate() && k + 1 < owned.size() && owned[k + 1].isLowSurrogate())
@@ -188,20 +233,21 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
             ++i;
             continue;
         }
-        if (c == u'$' && dollarTag_.isValid() && !dollarTag_.pattern().isEmpty()) {
-            const auto tag = dollarTag_.match(owned, i, QRegularExpression::NormalMatch,
-                                              QRegularExpression::AnchorAtOffsetMatchOption);
-            if (tag.hasMatch()) {
-                const QString close = tag.captured();
-                const int end = literalEnd(text, i + int(close.size()), close);
-                tokens.push_back({TokenKind::string, {i, (end < 0 ? contentEnd : end) - i}});
-                if (end < 0) {
-                    state.literalClose = close;
-                    break;
-                }
-                i = end;
-                continue;
+        // A literal that may span lines: a quoted string, or a $tag$ body.
+        std::optional<std::pair<QString, int>> literal = quotedStringAt(text, i);
+        if (!literal && c == u'$' && dollarTag_.isValid() && !dollarTag_.pattern().isEmpty()) {
+            if (const auto tag = matchAt(dollarTag_, owned, i); tag.hasMatch())
+                literal = std::pair(tag.captured(), i + int(tag.capturedLength()));
+        }
+        if (literal) {
+            const int end = literalEnd(text, literal->second, literal->first);
+            tokens.push_back({TokenKind::string, {i, (end < 0 ? contentEnd : end) - i}});
+            if (end < 0) {
+                state.literalClose = literal->first;
+                break;
             }
+            i = end;
+            continue;
         }
         // A string literal is taken where one starts (a quoted name pattern may reach further,
         // to the line's last quote); otherwise the longest match wins, on a tie the earlier
@@ -210,8 +256,7 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
         TokenKind::Kind bestKind = TokenKind::identifier;
         bool isString = false;
         for (const Pattern &pattern : patterns_) {
-            const auto match = pattern.expression.match(owned, i, QRegularExpression::NormalMatch,
-                                                        QRegularExpression::AnchorAtOffsetMatchOption);
+            const auto match = matchAt(pattern.expression, owned, i);
             if (match.hasMatch() && match.capturedLength() > 0 && pattern.kind == TokenKind::string) {
                 bestLength = int(match.capturedLength());
                 bestKind = TokenKind::string;
@@ -231,7 +276,8 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
             }
         }
         if (bestLength == 0) {
-            ++i; // a character no rule covers is no token
+            // A character no rule covers is no token; a pair of surrogates is one character.
+            i += c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate() ? 2 : 1;
             continue;
         }
         if (bestKind == TokenKind::identifier) {
@@ -241,13 +287,6 @@ std::vector<Token> Tokeniser::tokenise(QStringView text, State &state) const
                 bestKind = TokenKind::keyword;
         } else if (bestKind == TokenKind::operator_ && reservedOperators_.contains(text.mid(i, bestLength).toString())) {
             bestKind = TokenKind::symbol;
-        }
-        if (isString && multilineQuote_) {
-            // Open at the line's end: the literal goes on in the next line.
-            const QStringView literal = text.mid(i, bestLength);
-            const qsizetype quote = literal.indexOf(*multilineQuote_);
-            if (quote >= 0 && i + bestLength == contentEnd && literalEnd(text, i + int(quote) + 1, QString(*multilineQuote_)) < 0)
-                state.literalClose = QString(*multilineQuote_);
         }
         tokens.push_back({bestKind, {i, bestLength}});
         i += bestLength;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodeEditor/TextRange.h"
+#include "Models/DatabaseType.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -81,27 +82,44 @@ struct LanguageDefinition {
     std::optional<std::pair<QString, QString>> nestedComment;
     // Whether an opening inside a comment goes one level deeper, or is plain comment text.
     bool nestedCommentsNest = true;
-    // A quote whose string literals may go on past their line (doubled inside, it stands for
-    // itself), and whether $tag$ ... $tag$ quotes a body that may span lines.
-    std::optional<QChar> multilineQuote;
+    // String literals read by the tokeniser itself, before any pattern, each of which may go on
+    // past its line: after one of `prefixes` (any case; empty for none), the text up to the next
+    // `quote`, which stands for itself inside when doubled, and when `backslashEscapes` a
+    // backslash takes the character after it (a line break too) as itself.
+    struct QuotedString {
+        QChar quote;
+        QStringList prefixes = {QString()};
+        bool backslashEscapes = false;
+    };
+    std::vector<QuotedString> quotedStrings;
+    // Whether $tag$ ... $tag$ quotes a body that may span lines.
     bool dollarQuotedStrings = false;
     std::optional<QString> identifierRegex;
     std::optional<QString> operatorRegex;
     QStringList reservedIdentifiers;
     QStringList reservedOperators;
     std::shared_ptr<LanguageService> languageService;
+    // The engine whose dialect this reads; none for a language of no engine, or for the syntax
+    // the SQL engines share.
+    std::optional<DatabaseType> engine;
 
     // The fixed text of a kind: brackets and comment delimiters; none for every other kind.
     std::optional<QString> lexeme(TokenKind kind) const;
 
-    // Same name and the same service object.
+    // Same name, engine and service object.
     friend bool operator==(const LanguageDefinition &a, const LanguageDefinition &b)
     {
-        return a.name == b.name && a.languageService == b.languageService;
+        return a.name == b.name && a.engine == b.engine && a.languageService == b.languageService;
     }
+    // Whether the two split text alike: the same name and engine, whatever their services.
+    bool sameSyntax(const LanguageDefinition &other) const { return name == other.name && engine == other.engine; }
 
     static LanguageDefinition none(); // "Text": no tokens at all
+    // SQL as the engines share it.
     static LanguageDefinition sql(std::shared_ptr<LanguageService> service = nullptr);
+    // SQL as `engine` reads it: its strings, quoted names and comments; none, or an engine
+    // without SQL, for the shared syntax.
+    static LanguageDefinition sql(std::optional<DatabaseType> engine, std::shared_ptr<LanguageService> service = nullptr);
     // The keywords sql() highlights, lower case: the words a bare SQL name must not be.
     static const QStringList &sqlKeywords();
     static LanguageDefinition javascript(std::shared_ptr<LanguageService> service = nullptr);
@@ -116,7 +134,8 @@ class Tokeniser {
 public:
     struct State {
         int commentDepth = 0; // 0: code
-        // What closes the open literal: the quote, or the dollar tag; empty outside one.
+        // What closes the open literal: its quote, after a backslash when a backslash inside
+        // escapes the next character; or its dollar tag. Empty outside one.
         QString literalClose;
         friend bool operator==(const State &, const State &) = default;
     };
@@ -136,7 +155,10 @@ public:
 private:
     // Where the literal that `close` ends finishes in `text` from `from`: just past its close;
     // -1 when it goes on past the text.
-    int literalEnd(QStringView text, int from, const QString &close) const;
+    static int literalEnd(QStringView text, int from, const QString &close);
+    // The close (as State keeps it) of the quoted string that starts at `at`, and where its
+    // text starts, just past its opening quote.
+    std::optional<std::pair<QString, int>> quotedStringAt(QStringView text, int at) const;
 
     struct Pattern {
         QRegularExpression expression;
@@ -150,7 +172,7 @@ private:
     QStringList reservedOperators_;    // longest first
     bool caseInsensitive_ = false;
     bool nests_ = true;
-    std::optional<QChar> multilineQuote_;
+    std::vector<LanguageDefinition::QuotedString> quotedStrings_;
     QRegularExpression dollarTag_;
     bool square_ = false;
     bool curly_ = false;

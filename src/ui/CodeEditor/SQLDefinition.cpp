@@ -10,23 +10,66 @@ namespace vorn {
 // open hands it to the next, as a block comment is handed on.
 LanguageDefinition LanguageDefinition::sql(std::shared_ptr<LanguageService> service)
 {
+    return sql(std::nullopt, std::move(service));
+}
+
+// Each engine's own reading, where it parts from the shared one:
+// - PostgreSQL: a backslash escapes inside E'...' only (standard strings keep it, as
+//   standard_conforming_strings has been on by default since 9.1); U&'...' strings and U&"..."
+//   names; "..." is the only quoted name ([...] subscripts an array); block comments nest.
+// - MySQL and MariaDB: '...' and "..." are both strings in which a backslash escapes; `...` is
+//   the quoted name; "$$" is no quote (scripts use it as a statement delimiter).
+// - SQLite: no backslash escapes and no dollar quotes; "...", `...` and [...] quote names.
+LanguageDefinition LanguageDefinition::sql(std::optional<DatabaseType> engine, std::shared_ptr<LanguageService> service)
+{
+    enum class Reading { shared, postgresql, mysql, sqlite };
+    Reading reading = Reading::shared;
+    if (engine == DatabaseType::postgres || engine == DatabaseType::supabase)
+        reading = Reading::postgresql;
+    else if (engine == DatabaseType::mysql)
+        reading = Reading::mysql;
+    else if (engine == DatabaseType::sqlite)
+        reading = Reading::sqlite;
+
     LanguageDefinition definition;
     definition.name = QStringLiteral("SQL");
-    definition.supportsSquareBrackets = false; // [...] quotes an identifier
+    definition.engine = reading == Reading::shared ? std::nullopt : engine;
+    definition.supportsSquareBrackets = false; // [...] quotes an identifier, or subscripts
     definition.supportsCurlyBrackets = false;
     definition.caseInsensitiveReservedIdentifiers = true;
     definition.indentationSensitiveScoping = false;
     const QString notEnd = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
-    definition.stringRegex = QStringLiteral("[eEnNbBxX]?'(?:[^'%1]|'')*'?").arg(notEnd);
-    definition.multilineQuote = QChar(u'\'');
-    definition.dollarQuotedStrings = true;
+    const QString bare = QStringLiteral("[\\p{L}_][\\p{L}\\p{N}_$]*");
+    const QString doubleQuoted = QStringLiteral("\"(?:[^\"%1]|\"\")*\"?").arg(notEnd);
+    const QString backquoted = QStringLiteral("`(?:[^`%1]|``)*`?").arg(notEnd);
+    const QString bracketed = QStringLiteral("\\[[^\\]%1]*\\]?").arg(notEnd);
+    const QString plain;
+    switch (reading) {
+    case Reading::shared:
+        definition.quotedStrings = {{u'\'', {plain, "E", "N", "B", "X"}}};
+        definition.dollarQuotedStrings = true;
+        definition.identifierRegex = QStringList{bare, doubleQuoted, backquoted, bracketed}.join(u'|');
+        break;
+    case Reading::postgresql:
+        definition.quotedStrings = {{u'\'', {"E"}, true}, {u'\'', {plain, "N", "B", "X", "U&"}}};
+        definition.dollarQuotedStrings = true;
+        // The first alternative that matches is taken: U&"..." before the bare U.
+        definition.identifierRegex = QStringList{"(?:[uU]&)?" + doubleQuoted, bare}.join(u'|');
+        break;
+    case Reading::mysql:
+        definition.quotedStrings = {{u'\'', {plain, "N", "B", "X"}, true}, {u'"', {plain}, true}};
+        definition.identifierRegex = QStringList{bare, backquoted}.join(u'|');
+        break;
+    case Reading::sqlite:
+        definition.quotedStrings = {{u'\'', {plain, "X"}}};
+        definition.identifierRegex = QStringList{bare, doubleQuoted, backquoted, bracketed}.join(u'|');
+        break;
+    }
+    definition.nestedCommentsNest = reading == Reading::postgresql;
     definition.numberRegex = QStringLiteral(
         "0[xX][0-9a-fA-F]+|(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?(?![A-Za-z_])");
     definition.singleLineComment = QStringLiteral("--");
     definition.nestedComment = std::pair(QStringLiteral("/*"), QStringLiteral("*/"));
-    definition.nestedCommentsNest = false;
-    definition.identifierRegex = QStringLiteral(
-        "[\\p{L}_][\\p{L}\\p{N}_$]*|\"(?:[^\"%1]|\"\")*\"?|`(?:[^`%1]|``)*`?|\\[[^\\]%1]*\\]?").arg(notEnd);
     // Runs of operator characters, never swallowing a comment lead.
     definition.operatorRegex = QStringLiteral("(?:[+<>=~!@#%^&|?:]|-(?!-)|/(?!\\*)|\\*(?!/))+");
     definition.reservedOperators = {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("."),

@@ -71,6 +71,8 @@ TEST(LanguageDefinitionsTest, PatternExamples)
         {mongoString, "\"a\\\"b\"", 6},
         {jsString, "\"a\\\"", 4},     // the backslash is a plain character, the quote closes
         {mongoString, "\"a\\\"", -1}, // an escaped quote never closes
+        {mongoString, "\"C:\\\\\" x\"", 6}, // an escaped backslash escapes nothing after it
+        {mongoString, "'a\\\\' b'", 5},
         {jsString, "'it\\'s'", 7},
         {jsIdentifier, "$el", 3},
         {jsIdentifier, "_x1", 3},

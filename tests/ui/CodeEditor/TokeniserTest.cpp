@@ -12,9 +12,10 @@ using K = TokenKind::Kind;
 
 namespace {
 
-std::vector<std::pair<K, QString>> kinds(const QString &text, Tokeniser::State state = {})
+std::vector<std::pair<K, QString>> kinds(const QString &text, Tokeniser::State state = {},
+                                         const LanguageDefinition &definition = LanguageDefinition::sql())
 {
-    const auto tokeniser = Tokeniser::make(LanguageDefinition::sql());
+    const auto tokeniser = Tokeniser::make(definition);
     std::vector<std::pair<K, QString>> result;
     for (const Token &token : tokeniser->tokenise(text, state))
         result.push_back({token.kind.kind, text.mid(token.range.location, token.range.length)});
@@ -45,6 +46,43 @@ void expectSameAsFresh(const CodeStorageDelegate &delegate, const QString &text,
     }
 }
 
+// Edits `steps` times at random places (fixed seed), each time inserting one of `pieces`, and
+// checks after each edit that tokenising edit by edit equals tokenising the whole text.
+void expectRandomEditsSameAsFresh(const LanguageDefinition &definition, const QString &start,
+                                  const std::vector<QString> &pieces, unsigned seed, int steps)
+{
+    std::mt19937 random(seed);
+    CodeStorageDelegate delegate(definition, nullptr);
+    QString text;
+    edit(delegate, text, 0, 0, start);
+    for (int step = 0; step < steps; ++step) {
+        const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
+        const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
+        edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
+        expectSameAsFresh(delegate, text, step);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+using Lines = std::vector<std::vector<std::pair<K, QString>>>;
+
+// Each line's tokens as (kind, text) of the whole text fed in one edit.
+Lines lineTokens(const LanguageDefinition &definition, const QString &text)
+{
+    CodeStorageDelegate delegate(definition, nullptr);
+    QString fed;
+    edit(delegate, fed, 0, 0, text);
+    Lines lines;
+    for (const auto &line : delegate.lineMap().lines) {
+        std::vector<std::pair<K, QString>> own;
+        for (const Token &token : line.info->tokens)
+            own.push_back({token.kind.kind, text.mid(line.range.location + token.range.location, token.range.length)});
+        lines.push_back(own);
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(TokeniserTest, SQLDefinition)
@@ -52,24 +90,31 @@ TEST(TokeniserTest, SQLDefinition)
     struct Case {
         QString text;
         std::vector<std::pair<K, QString>> tokens;
+        bool everyEngine = true; // each engine's own reading splits it alike
     };
     const std::vector<Case> cases = {
         {"select * FROM t", {{K::keyword, "select"}, {K::symbol, "*"}, {K::keyword, "FROM"}, {K::identifier, "t"}}},
         {"'it''s' x", {{K::string, "'it''s'"}, {K::identifier, "x"}}},
-        {"E'a' N'b'", {{K::string, "E'a'"}, {K::string, "N'b'"}}},
-        {"\"Quoted \"\"id\"\"\" `b t` [c d]", {{K::identifier, "\"Quoted \"\"id\"\"\""}, {K::identifier, "`b t`"}, {K::identifier, "[c d]"}}},
+        {"E'a' N'b'", {{K::string, "E'a'"}, {K::string, "N'b'"}}, false},
+        {"\"Quoted \"\"id\"\"\" `b t` [c d]", {{K::identifier, "\"Quoted \"\"id\"\"\""}, {K::identifier, "`b t`"}, {K::identifier, "[c d]"}}, false},
         {"1 2.5 .5e-3 0xFF", {{K::number, "1"}, {K::number, "2.5"}, {K::number, ".5e-3"}, {K::number, "0xFF"}}},
         {"a--b", {{K::identifier, "a"}, {K::singleLineComment, "--"}, {K::identifier, "b"}}},
         {"x::int, (y)", {{K::identifier, "x"}, {K::symbol, "::"}, {K::keyword, "int"}, {K::symbol, ","},
                          {K::roundBracketOpen, "("}, {K::identifier, "y"}, {K::roundBracketClose, ")"}}},
         {"a<>b", {{K::identifier, "a"}, {K::operator_, "<>"}, {K::identifier, "b"}}},
         {"/* a /* b */ c */ d", {{K::nestedCommentOpen, "/*"}, {K::nestedCommentClose, "*/"}, {K::identifier, "c"},
-                                 {K::nestedCommentClose, "*/"}, {K::identifier, "d"}}},
+                                 {K::nestedCommentClose, "*/"}, {K::identifier, "d"}}, false},
         {"'open", {{K::string, "'open"}}},
         {QString::fromUtf16(u"naïve \u00e9t\u00e9"), {{K::identifier, QString::fromUtf16(u"naïve")}, {K::identifier, QString::fromUtf16(u"\u00e9t\u00e9")}}},
+        // A character outside every rule is skipped whole, a surrogate pair too.
+        {QString::fromUtf16(u"x \U0001F600select \U0001F600'a'"), {{K::identifier, "x"}, {K::keyword, "select"}, {K::string, "'a'"}}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(kinds(c.text), c.tokens) << c.text.toStdString();
+        if (c.everyEngine)
+            for (DatabaseType engine : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite})
+                EXPECT_EQ(kinds(c.text, {}, LanguageDefinition::sql(engine)), c.tokens) << rawValue(engine).toStdString() << ": " << c.text.toStdString();
+    }
 
     // Lone surrogates, NUL and a very long line tokenise without failing.
     QString odd = QStringLiteral("a");
@@ -134,19 +179,9 @@ TEST(TokeniserTest, LineInformation)
 // also when a comment opens or closes far from the edit.
 TEST(TokeniserTest, IncrementalTokenisingEqualsTokenisingTheWholeText)
 {
-    std::mt19937 random(1017);
     const std::vector<QString> pieces = {"/*", "*/", "--", "\n", "'", "\"", "select ", "x", "(", ")", " ", "\n\n", "*", "/", "-"};
-    CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
-    QString text;
-    edit(delegate, text, 0, 0, "select a,\n  b -- note\nfrom t /* c\n d */ where\n'x' = \"y\"\n");
-    for (int step = 0; step < 1500; ++step) {
-        const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
-        const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
-        edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
-        expectSameAsFresh(delegate, text, step);
-        if (HasFatalFailure())
-            return;
-    }
+    expectRandomEditsSameAsFresh(LanguageDefinition::sql(), "select a,\n  b -- note\nfrom t /* c\n d */ where\n'x' = \"y\"\n",
+                                 pieces, 1017, 1500);
 }
 
 TEST(TokeniserTest, OpeningACommentAtTheTopRetokenisesUpToItsEnd)
@@ -182,21 +217,6 @@ TEST(TokeniserTest, OpeningACommentAtTheTopRetokenisesUpToItsEnd)
 
 TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
 {
-    // Each line's tokens as (kind, text) of the whole text fed in one edit.
-    const auto lineTokens = [](const QString &text) {
-        CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
-        QString fed;
-        edit(delegate, fed, 0, 0, text);
-        std::vector<std::vector<std::pair<K, QString>>> lines;
-        for (const auto &line : delegate.lineMap().lines) {
-            std::vector<std::pair<K, QString>> own;
-            for (const Token &token : line.info->tokens)
-                own.push_back({token.kind.kind, text.mid(line.range.location + token.range.location, token.range.length)});
-            lines.push_back(own);
-        }
-        return lines;
-    };
-    using Lines = std::vector<std::vector<std::pair<K, QString>>>;
     struct Case {
         QString text;
         Lines lines;
@@ -215,25 +235,51 @@ TEST(TokeniserTest, LiteralsThatSpanLinesAreStringsOnEveryLine)
         {"'closed' and\nb", {{{K::string, "'closed'"}, {K::keyword, "and"}}, {{K::identifier, "b"}}}},
     };
     for (const Case &c : cases) {
-        const Lines lines = lineTokens(c.text);
+        const Lines lines = lineTokens(LanguageDefinition::sql(), c.text);
         ASSERT_GE(lines.size(), c.lines.size()) << c.text.toStdString();
         for (size_t i = 0; i < c.lines.size(); ++i)
             EXPECT_EQ(lines[i], c.lines[i]) << c.text.toStdString() << " line " << i;
     }
 
-    // Opening and closing a literal by typing retokenises the lines after it, as a fresh pass would.
-    std::mt19937 random(2203);
+    // Opening and closing a literal by typing retokenises the lines after it, as a fresh pass
+    // would; in each engine's reading too, with its escapes and quotes.
     const std::vector<QString> pieces = {"'", "''", "$$", "$a$", "\n", "x", " ", "--", "/*", "*/", "$", "a"};
-    CodeStorageDelegate delegate(LanguageDefinition::sql(), nullptr);
-    QString text;
-    edit(delegate, text, 0, 0, "do $f$\nbegin\n  raise 'a\nb';\nend\n$f$;\nselect 'x';\n");
-    for (int step = 0; step < 800; ++step) {
-        const int location = std::uniform_int_distribution<int>(0, int(text.size()))(random);
-        const int removed = std::uniform_int_distribution<int>(0, std::min<int>(2, int(text.size()) - location))(random);
-        edit(delegate, text, location, removed, pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)]);
-        expectSameAsFresh(delegate, text, step);
+    const QString start = "do $f$\nbegin\n  raise 'a\nb';\nend\n$f$;\nselect 'x';\n";
+    expectRandomEditsSameAsFresh(LanguageDefinition::sql(), start, pieces, 2203, 800);
+    if (HasFatalFailure())
+        return;
+    std::vector<QString> escaping = pieces;
+    escaping.insert(escaping.end(), {"\\", "\\'", "E'", "\"", "\\\n", "`"});
+    for (DatabaseType engine : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite}) {
+        SCOPED_TRACE(rawValue(engine).toStdString());
+        expectRandomEditsSameAsFresh(LanguageDefinition::sql(engine), start, escaping, 2204, 800);
         if (HasFatalFailure())
             return;
+    }
+}
+
+TEST(TokeniserTest, EachEnginesStringsGoOnPastTheirLineAsItReadsThem)
+{
+    struct Case {
+        std::optional<DatabaseType> engine;
+        QString text;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        // A backslash escapes the quote, and the line break after it.
+        {DatabaseType::postgres, "E'a\\'\nb' c", {{{K::string, "E'a\\'"}}, {{K::string, "b'"}, {K::identifier, "c"}}}},
+        {DatabaseType::postgres, "E'a\\\n'y' c", {{{K::string, "E'a\\"}}, {{K::string, "'"}, {K::identifier, "y"}, {K::string, "' c"}}}},
+        {DatabaseType::postgres, "E'a\\\n'b' c", {{{K::string, "E'a\\"}}, {{K::string, "'"}, {K::string, "b' c"}}}}, // b'...' is a bit string
+        {DatabaseType::postgres, "'a\\\n'b", {{{K::string, "'a\\"}}, {{K::string, "'"}, {K::identifier, "b"}}}},
+        {DatabaseType::mysql, "\"a\\\"\nb\" c", {{{K::string, "\"a\\\""}}, {{K::string, "b\""}, {K::identifier, "c"}}}},
+        {DatabaseType::mysql, "'a\\\\\n'b", {{{K::string, "'a\\\\"}}, {{K::string, "'"}, {K::identifier, "b"}}}},
+        {DatabaseType::sqlite, "'a\\\n'b", {{{K::string, "'a\\"}}, {{K::string, "'"}, {K::identifier, "b"}}}},
+        // The shared reading has no escapes.
+        {std::nullopt, "E'a\\\n'b", {{{K::string, "E'a\\"}}, {{K::string, "'"}, {K::identifier, "b"}}}},
+    };
+    for (const Case &c : cases) {
+        const Lines lines = lineTokens(LanguageDefinition::sql(c.engine), c.text);
+        EXPECT_EQ(lines, c.lines) << (c.engine ? rawValue(*c.engine).toStdString() : "shared") << ": " << c.text.toStdString();
     }
 }
 

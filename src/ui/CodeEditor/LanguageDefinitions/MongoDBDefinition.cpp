@@ -61,9 +61,10 @@ const QStringList &mongodbReservedOperators()
 LanguageDefinition LanguageDefinition::mongodb(std::shared_ptr<LanguageService> service)
 {
     const QString name = QStringLiteral("[%1][%2]*").arg(mongodbIdentifierHeadCharacters(), mongodbIdentifierCharacters());
-    // Possessive inside the quotes: an escaped quote never closes the string.
+    // A backslash takes the character after it as itself, so an escaped quote never closes the
+    // string and an escaped backslash escapes nothing. Possessive: no backtracking into a long one.
     return patterns::bracedDefinition(
-        QStringLiteral("MongoDB"), QStringLiteral("\\x22(?:\\\\\\x22|[^\\x22])*+\\x22|\\x27(?:\\\\\\x27|[^\\x27])*+\\x27"),
+        QStringLiteral("MongoDB"), QStringLiteral("\\x22(?:[^\\x22\\\\]|\\\\[\\s\\S])*+\\x22|\\x27(?:[^\\x27\\\\]|\\\\[\\s\\S])*+\\x27"),
         QStringLiteral("%1|%1(?:\\.%1)+|\\x22[\\s\\S]+\\x22|\\x27[\\s\\S]+\\x27").arg(name),
         mongodbReservedIdentifiers(), mongodbReservedOperators(), std::move(service));
 }

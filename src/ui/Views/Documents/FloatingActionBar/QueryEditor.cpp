@@ -34,7 +34,7 @@ LanguageDefinition QueryEditor::editorLanguage(DatabaseType type)
     switch (type) {
     case DatabaseType::mongodb: return LanguageDefinition::mongodb();
     case DatabaseType::convex: return LanguageDefinition::javascript();
-    default: return LanguageDefinition::sql();
+    default: return LanguageDefinition::sql(type);
     }
 }
 

@@ -141,7 +141,7 @@ void QueryBlockController::setupBlockContent()
     updateConnectionButton();
 
     // The editor's language and starting text follow the engine at this moment.
-    LanguageDefinition language = LanguageDefinition::sql();
+    LanguageDefinition language = LanguageDefinition::sql(engine);
     if (engine == DatabaseType::convex) {
         language = LanguageDefinition::javascript();
         if (queryText_.isEmpty())

@@ -84,7 +84,7 @@ FunctionEditorView::FunctionEditorView(std::shared_ptr<ConnectionInstance> insta
     auto *area = new QWidget(this);
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 10, 0, 0);
-    editor_ = new CodeView(LanguageDefinition::sql(), CodeEditorTypes::LayoutConfiguration{true, false},
+    editor_ = new CodeView(LanguageDefinition::sql(instance_->databaseType()), CodeEditorTypes::LayoutConfiguration{true, false},
                            CodeEditorTypes::IndentationConfiguration::standard(), transparentTheme(),
                            [this](const QString &) { refresh(); }, [](const std::vector<LocatedMessage> &) {}, area);
     editor_->viewport()->setAutoFillBackground(false);

@@ -251,7 +251,7 @@ void SQLEditorView::buildLayout()
     auto *area = new QVBoxLayout(editorArea_);
     area->setContentsMargins(0, 0, 0, 0);
     editor_ = new CodeView(
-        LanguageDefinition::sql(), CodeEditorTypes::LayoutConfiguration{true, false}, CodeEditorTypes::IndentationConfiguration::standard(),
+        LanguageDefinition::sql(databaseType()), CodeEditorTypes::LayoutConfiguration{true, false}, CodeEditorTypes::IndentationConfiguration::standard(),
         transparentTheme(), [this](const QString &) { refresh(); },
         [this](const std::vector<LocatedMessage> &messages) { messages_ = messages; }, editorArea_);
     editor_->setAutoFillBackground(false);
@@ -867,7 +867,7 @@ void SQLEditorView::configureSQLLanguageServiceIfNeeded()
     if (sqlLanguageService_)
         return;
     sqlLanguageService_ = std::make_shared<SQLAutocompleteLanguageService>(instance_);
-    editor_->setLanguage(LanguageDefinition::sql(sqlLanguageService_));
+    editor_->setLanguage(LanguageDefinition::sql(databaseType(), sqlLanguageService_));
 }
 
 void SQLEditorView::loadAvailableDatabases()

@@ -62,7 +62,7 @@ DefinitionModeView::DefinitionModeView(std::optional<DatabaseSchemaResult> schem
 {
     setObjectName(QStringLiteral("DefinitionModeView"));
     const bool dark = Palette::shared().isDarkMode();
-    editor_ = new CodeEditorViewController(LanguageDefinition::sql(), dark ? Theme::defaultDark() : Theme::defaultLight(),
+    editor_ = new CodeEditorViewController(LanguageDefinition::sql(engine_), dark ? Theme::defaultDark() : Theme::defaultLight(),
                                            CodeEditorTypes::LayoutConfiguration::standard(),
                                            CodeEditorTypes::IndentationConfiguration::standard(), this);
     editor_->setReadOnly(true);
