@@ -760,8 +760,9 @@ TEST_F(MySQLReadOnlyQueryTest, AStatementsFirstWordIsReadAsTheServerReadsItsVers
             const Outcome outcome = outcomeOf(driver.executeReadOnlyQuery(text, std::nullopt, origin));
             if (!c.refusal) {
                 EXPECT_FALSE(outcome.error) << c.text << ": " << outcome.error.value_or(QString()).toStdString();
-                ASSERT_EQ(outcome.results.size(), 1) << c.text;
-                EXPECT_EQ(outcome.results[0].rows.size(), text.contains(QLatin1String("ANALYZE")) ? 1 : 3) << c.text;
+                EXPECT_EQ(outcome.results.size(), 1) << c.text;
+                if (!outcome.results.isEmpty())
+                    EXPECT_EQ(outcome.results[0].rows.size(), text.contains(QLatin1String("ANALYZE")) ? 1 : 3) << c.text;
             } else if (**c.refusal) {
                 EXPECT_EQ(outcome.error.value_or(QString()).toStdString(), *c.refusal) << c.text;
             } else {
