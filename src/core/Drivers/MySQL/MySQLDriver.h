@@ -7,6 +7,7 @@
 #include "Drivers/PostgreSQL/SchemaCache.h"
 #include "Drivers/MySQL/MySQLConnectionSettings.h"
 #include "Drivers/MySQL/MySQLOperationQueue.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 #include "Protocols/DatabaseDriver.h"
 
 #include <QDateTime>
@@ -53,7 +54,8 @@ public:
                                  DatabaseRecordID id) override;
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
     // Each statement that returns rows, in a READ ONLY transaction of its own, rolled back, with
-    // the session's transactions read-only meanwhile; statements without rows (SET, DDL,
+    // the session's transactions read-only and its character sets utf8mb4 meanwhile (the text is
+    // cut and checked as UTF-8 under the session's sql_mode); statements without rows (SET, DDL,
     // SELECT ... INTO), those that would leave state with the session (named locks, user
     // variables, LAST_INSERT_ID) and those that act outside the database (LOAD_FILE) are refused
     // before they run, read as this server reads them; a version comment whose reading the
@@ -118,12 +120,18 @@ private:
     QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table,
                                           qint64 skip, qint64 limit, std::optional<QString> sortBy,
                                           std::optional<bool> ascending);
+    // The page of `body`, checked already, as readOnlyPage reads it.
+    QCoro::Task<QueryResult> boundedPage(std::shared_ptr<MySQLConnection> connection, QString body, MySQLServerKind server,
+                                         QString table, qint64 skip, qint64 limit, std::optional<QString> sortBy,
+                                         std::optional<bool> ascending);
     QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
                               QList<DatabaseValue> binds);
     QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);
-    // Ends what a read-only run left open and, when `readOnlySession` (the run made the session's
-    // transactions read-only), puts them back to read-write.
-    QCoro::Task<> restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, bool readOnlySession);
+    // Ends what a read-only run left open (with `rollBack`) and runs `putBack`, the SET that puts
+    // back what the run set on the session (its read-only default, its character sets), when
+    // there is one.
+    QCoro::Task<> restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, QByteArray putBack,
+                                       bool rollBack = true);
 
     Options options_;
     Actor actor_{QStringLiteral("mysql")};
