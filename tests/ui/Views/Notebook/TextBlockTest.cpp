@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPixmap>
 #include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -353,5 +354,17 @@ TEST_F(TextBlockTest, AfterEveryEditTheBlockLooksAsTheSameTextStyledAfresh)
         // As lines, for a failure to show where the two differ.
         ASSERT_EQ(shownLook(bound.item).join(u'\n').toStdString(), shownLook(fresh).join(u'\n').toStdString());
         EXPECT_EQ(bound.block->textContent(), editor->toPlainText());
+        if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty() && &edit == &edits[12]) {
+            const auto before = Palette::shared().applicationAppearance();
+            for (const bool dark : {false, true}) {
+                Palette::shared().setApplicationAppearance(dark);
+                // Over the window's own background, which the item leaves showing.
+                QPixmap shot(bound.item.size());
+                shot.fill(Palette::color(NamedColor::windowBackground, dark));
+                bound.item.render(&shot, {}, {}, QWidget::DrawChildren);
+                shot.save(QDir(folder).filePath(dark ? "text-typed-dark.png" : "text-typed-light.png"));
+            }
+            Palette::shared().setApplicationAppearance(before);
+        }
     }
 }
