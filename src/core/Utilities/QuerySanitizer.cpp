@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -40,11 +42,13 @@ constexpr auto matchOptions =
 
 // A rule redacts the text of its "secret" group (the whole match when it has none) and keeps
 // everything around it as the user wrote it; with `keepsQuotes`, the secret's own opening and
-// closing quotes stay as well, so 'pw' becomes '[REDACTED]'.
+// closing quotes stay as well, so 'pw' becomes '[REDACTED]'. A rule with a `closing` pattern
+// redacts from a match of its pattern to the end of the first match of `closing` after it.
 struct Rule {
     const char *pattern;
     const char *label;
     bool keepsQuotes;
+    const char *closing = nullptr;
 };
 
 #define VORN_REDACTED "[REDACTED]"
@@ -78,8 +82,10 @@ constexpr std::array<Rule, 20> redactionRules{{
     // Card numbers, then social security numbers (and any bare nine-digit number).
     {R"re(\b\d{4}[\s\-]?\d{4}[\s\-]?\d{4}[\s\-]?\d{4}\b)re", "[REDACTED_CC]", false},
     {R"re(\b\d{3}[\s\-]?\d{2}[\s\-]?\d{4}\b)re", "[REDACTED_SSN]", false},
-    {R"re(-----BEGIN\s+(?:RSA\s+)?PRIVATE\s+KEY-----[\s\S]*?-----END\s+(?:RSA\s+)?PRIVATE\s+KEY-----)re",
-     "[REDACTED_PRIVATE_KEY]", false},
+    // A key, header to footer. The two are looked for apart: one lazy pattern would scan from
+    // every header without a footer to the text's end.
+    {R"re(-----BEGIN\s+(?:RSA\s+)?PRIVATE\s+KEY-----)re", "[REDACTED_PRIVATE_KEY]", false,
+     R"re(-----END\s+(?:RSA\s+)?PRIVATE\s+KEY-----)re"},
     // A compact JSON Web Token: two segments that are Base64 of a JSON object, then a signature.
     {R"re(\beyJ[a-zA-Z0-9_-]*\.eyJ[a-zA-Z0-9_-]*\.[a-zA-Z0-9_-]*\b)re", "[REDACTED_JWT]", false},
     // Every value list of an insert that names a sensitive column, as one. When the lists do
@@ -108,6 +114,7 @@ constexpr const char *terminatedQuotePattern = VORN_TERMINATED_QUOTE;
 
 struct CompiledRule {
     QRegularExpression expression;
+    std::optional<QRegularExpression> closing;
     // The capture group redacted; 0, the whole match, when the rule names none.
     int secret;
     QString label;
@@ -121,13 +128,20 @@ const std::vector<CompiledRule> &compiledRules()
     static const std::vector<CompiledRule> rules = [] {
         std::vector<CompiledRule> compiled;
         compiled.reserve(redactionRules.size());
-        for (const Rule &rule : redactionRules) {
-            QRegularExpression expression(QString::fromLatin1(rule.pattern), matchOptions);
-            if (!expression.isValid())
-                continue;
+        const auto compile = [](const char *pattern) {
+            QRegularExpression expression(QString::fromLatin1(pattern), matchOptions);
             expression.optimize();
+            return expression;
+        };
+        for (const Rule &rule : redactionRules) {
+            QRegularExpression expression = compile(rule.pattern);
+            std::optional<QRegularExpression> closing;
+            if (rule.closing)
+                closing = compile(rule.closing);
+            if (!expression.isValid() || (closing && !closing->isValid()))
+                continue;
             const int secret = int(std::max<qsizetype>(0, expression.namedCaptureGroups().indexOf(u"secret")));
-            compiled.push_back({std::move(expression), secret, QString::fromLatin1(rule.label), rule.keepsQuotes});
+            compiled.push_back({std::move(expression), std::move(closing), secret, QString::fromLatin1(rule.label), rule.keepsQuotes});
         }
         return compiled;
     }();
@@ -139,8 +153,6 @@ bool isQuote(QChar c)
     return c == u'\'' || c == u'"';
 }
 
-// Every non-overlapping match, left to right, with its secret replaced; the text itself when
-// nothing matched.
 // A value shorter than this is not looked for in messages: it would take letters out of every
 // word, and is no secret worth the name.
 constexpr qsizetype shortestValueLookedFor = 3;
@@ -169,21 +181,52 @@ void collectValues(const QString &secret, QStringList &values)
         add(secret);
 }
 
+// The secrets of a rule's non-overlapping matches, left to right, as [start, end).
+std::vector<std::pair<qsizetype, qsizetype>> secretSpans(const QString &text, const CompiledRule &rule)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    if (rule.closing) {
+        // Each match checks the whole text's UTF-16 unless told not to: once the first has (and
+        // matched), the text is known to be valid, and every later search starts after an ASCII
+        // character.
+        auto checking = QRegularExpression::NoMatchOption;
+        for (qsizetype from = 0;;) {
+            const QRegularExpressionMatch opening = rule.expression.match(text, from, QRegularExpression::NormalMatch, checking);
+            if (!opening.hasMatch())
+                break;
+            checking = QRegularExpression::DontCheckSubjectStringMatchOption;
+            // Any later opening ends after this one, so none of them has a closing either.
+            const QRegularExpressionMatch closing =
+                rule.closing->match(text, opening.capturedEnd(), QRegularExpression::NormalMatch, checking);
+            if (!closing.hasMatch())
+                break;
+            spans.emplace_back(opening.capturedStart(), closing.capturedEnd());
+            from = closing.capturedEnd();
+        }
+        return spans;
+    }
+    for (QRegularExpressionMatchIterator matches = rule.expression.globalMatch(text); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        const int group = match.capturedStart(rule.secret) >= 0 ? rule.secret : 0;
+        spans.emplace_back(match.capturedStart(group), match.capturedEnd(group));
+    }
+    return spans;
+}
+
+// Every secret of the rule replaced; the text itself when nothing matched.
 QString redactAll(const QString &text, const CompiledRule &rule, QStringList *values = nullptr)
 {
-    QRegularExpressionMatchIterator matches = rule.expression.globalMatch(text);
-    if (!matches.hasNext())
+    const auto spans = secretSpans(text, rule);
+    if (spans.empty())
         return text;
     QString out;
     out.reserve(text.size());
     qsizetype copied = 0;
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const int group = match.capturedStart(rule.secret) >= 0 ? rule.secret : 0;
-        const QStringView secret = match.capturedView(group);
+    for (const auto &[start, end] : spans) {
+        const QStringView secret = QStringView(text).sliced(start, end - start);
         if (values)
             collectValues(secret.toString(), *values);
-        out += QStringView(text).sliced(copied, match.capturedStart(group) - copied);
+        out += QStringView(text).sliced(copied, start - copied);
         QStringView opening;
         QStringView closing;
         if (rule.keepsQuotes && !secret.isEmpty()) {
@@ -195,7 +238,7 @@ QString redactAll(const QString &text, const CompiledRule &rule, QStringList *va
         out += opening;
         out += rule.label;
         out += closing;
-        copied = match.capturedEnd(group);
+        copied = end;
     }
     out += QStringView(text).sliced(copied);
     return out;

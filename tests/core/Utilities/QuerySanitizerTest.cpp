@@ -144,6 +144,34 @@ TEST(QuerySanitizerTest, LongValuesAreRedactedWhole)
     }
 }
 
+// A key goes from its header to the first footer after it; a header without a footer after it
+// leaves the rest of the text as it is, however many such headers there are.
+TEST(QuerySanitizerTest, PrivateKeysGoFromHeaderToTheFirstFooter)
+{
+    const QString begin = QStringLiteral("-----BEGIN PRIVATE KEY-----");
+    const QString end = QStringLiteral("-----END PRIVATE KEY-----");
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {"a " + begin + "\nMIIB\n" + end + " b", "a [REDACTED_PRIVATE_KEY] b"},
+        {"-----begin  rsa\tprivate\nkey-----x-----END RSA PRIVATE KEY-----", "[REDACTED_PRIVATE_KEY]"},
+        {begin + "1" + end + " " + begin + "2" + end, "[REDACTED_PRIVATE_KEY] [REDACTED_PRIVATE_KEY]"},
+        // A header without a footer is taken in by the key after it.
+        {begin + " x " + begin + "y" + end + " z", "[REDACTED_PRIVATE_KEY] z"},
+        {begin + "y" + end + " " + begin + " open", "[REDACTED_PRIVATE_KEY] " + begin + " open"},
+        {end + " " + begin + " open", end + " " + begin + " open"},
+        // The footer may share its dashes with a header after it.
+        {begin + "k-----END PRIVATE KEY-----BEGIN PRIVATE KEY-----m" + end, "[REDACTED_PRIVATE_KEY]BEGIN PRIVATE KEY-----m" + end},
+        {begin.repeated(1000) + "tail", begin.repeated(1000) + "tail"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.left(120).toStdString());
+        const auto result = QuerySanitizer::sanitize(c.text);
+        EXPECT_EQ(result.sanitizedQuery, c.expected);
+        EXPECT_EQ(result.wasSanitized, c.text != c.expected);
+    }
+}
+
 // A server's error about a statement quotes it, or one of its values, in its own way: what the
 // statement's copy loses, the message loses too; a value too short to be a secret stays.
 TEST(QuerySanitizerTest, AMessageLosesWhatItsStatementLost)

@@ -20,15 +20,53 @@ namespace {
 
 constexpr char16_t bullet = u'\u2022';
 
-// The values of a key-value string's password keys: bare, or single-quoted with backslash escapes.
+// The white space of a key-value string: ASCII only, as the server's own reader has it.
+bool isSpace(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// The values of a key-value string's password keys (a key at the start or after a space):
+// bare up to the next space, or single-quoted with backslash escapes up to the closing quote,
+// or to the end when there is none. One pass over the text, so a value of any length is found.
 void keyValuePasswordSpans(const QString &text, QList<std::pair<qsizetype, qsizetype>> &spans)
 {
-    static const QRegularExpression password(QStringLiteral("(?:^|\\s)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    for (auto matches = password.globalMatch(text); matches.hasNext();) {
-        const QRegularExpressionMatch match = matches.next();
-        if (match.capturedLength(1) > 0)
-            spans.append({match.capturedStart(1), match.capturedLength(1)});
+    static const QString key = QStringLiteral("password");
+    const qsizetype size = text.size();
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive); at >= 0; at = text.indexOf(key, at + 1, Qt::CaseInsensitive)) {
+        if (at != 0 && (at - 1 < from || !isSpace(text[at - 1])))
+            continue;
+        qsizetype i = at + key.size();
+        while (i < size && isSpace(text[i]))
+            ++i;
+        if (i == size || text[i] != u'=')
+            continue;
+        ++i;
+        while (i < size && isSpace(text[i]))
+            ++i;
+        const qsizetype start = i;
+        if (i < size && text[i] == u'\'') {
+            // An escape takes any character but a line feed; a line feed after a backslash ends
+            // the value before the backslash.
+            for (++i; i < size && text[i] != u'\'';) {
+                if (text[i] != u'\\')
+                    ++i;
+                else if (i + 1 < size && text[i + 1] != u'\n')
+                    i += 2;
+                else
+                    break;
+            }
+            if (i < size && text[i] == u'\'')
+                ++i;
+        } else {
+            while (i < size && !isSpace(text[i]))
+                ++i;
+        }
+        if (i > start)
+            spans.append({start, i - start});
+        from = i;
+        at = std::max(at, i - 1);
     }
 }
 

@@ -340,6 +340,10 @@ TEST(MaskedURIFieldTest, ThePasswordsAreTheUserinfoAfterItsFirstColonAndThePassw
         {"mysql://u:@h", {}},
         {"postgresql://u:a@h/db?sslmode=disable&Pass%77ord=b&password=&password#password=c", {"a", "b"}},
         {"host=h password=s3cret user=u password = 'p w'", {"s3cret", "'p w'"}},
+        // A key-value string's keys start the text or follow a space; a quoted value reads
+        // backslash escapes, but a backslash before a line feed ends it.
+        {"PASSWORD\t=\t'a\\'b' passwordx=1 xpassword=2 password=", {"'a\\'b'"}},
+        {"password='a\\\nb' password= password=c", {"'a", "password=c"}},
         {"not a uri", {}},
     };
     for (const auto &c : cases) {
@@ -349,6 +353,43 @@ TEST(MaskedURIFieldTest, ThePasswordsAreTheUserinfoAfterItsFirstColonAndThePassw
             found << uri.mid(start, length);
         EXPECT_EQ(found, c.passwords) << c.uri;
         EXPECT_EQ(MaskedURIField::masked(uri).count(QChar(0x2022)), c.passwords.join(QString()).size()) << c.uri;
+    }
+}
+
+// A regular-expression engine runs out of backtracking room on a long value and finds no
+// password at all: every form is masked whole at any length, in the field as well.
+TEST(MaskedURIFieldTest, APasswordOfAnyLengthIsMaskedWhole)
+{
+    for (const qsizetype length : {qsizetype(24000), qsizetype(200000)}) {
+        const QString plain(length, u'q');
+        const QString escaped = QStringLiteral("q\\'").repeated(length / 3);
+        const struct {
+            QString before, password, after;
+        } cases[] = {
+            {"host=h password=", "'" + plain + "'", " user=u"},
+            {"host=h password=", "'" + escaped + "'", " user=u"},
+            {"host=h password=", "'" + plain, ""},
+            {"host=h password=", plain, " user=u"},
+            {"postgresql://u:", plain, "@h/db"},
+            {"postgresql://u@h/db?sslmode=disable&password=", plain, "&x=1"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1… of %2").arg(c.before).arg(c.password.size()).toStdString());
+            const QString uri = c.before + c.password + c.after;
+            const auto spans = MaskedURIField::passwordSpans(uri);
+            ASSERT_EQ(spans.size(), 1);
+            EXPECT_EQ(spans.front(), std::pair(c.before.size(), c.password.size()));
+            const QString expected = c.before + QString(c.password.size(), QChar(0x2022)) + c.after;
+            EXPECT_EQ(MaskedURIField::masked(uri), expected);
+            // The sheet's line edit holds 32,767 characters.
+            QLineEdit field;
+            if (uri.size() > field.maxLength())
+                continue;
+            MaskedURIField masking(&field);
+            masking.setText(uri);
+            EXPECT_TRUE(field.text() == expected);
+            EXPECT_TRUE(masking.text() == uri);
+        }
     }
 }
 

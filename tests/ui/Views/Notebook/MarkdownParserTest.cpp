@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace vorn;
 
 namespace {
@@ -131,6 +133,11 @@ TEST(MarkdownParserTest, InlinePasses)
                          "10+1 marker tertiary", "0+11 teal"}},
         {"![](p.png)", {"0+10 teal"}},
         {"- **x**", {"0+2 secondary", "2+5 sys14 bold", "2+2 marker tertiary", "5+2 marker tertiary"}},
+        // A bold span that reaches into a bold-italic one, from before, from inside or over its
+        // end, is not bold; one clear of them is.
+        {"**a ***b*** c** ***d*** **e**", {"4+7 sys14 bold italic", "4+3 marker tertiary", "8+3 marker tertiary",
+                                             "16+7 sys14 bold italic", "16+3 marker tertiary", "20+3 marker tertiary",
+                                             "24+5 sys14 bold", "24+2 marker tertiary", "27+2 marker tertiary"}},
         // Inline constructs never cross lines; unbalanced markup styles nothing.
         {"**a\nb**", {}},
         {"**open", {}},
@@ -170,4 +177,57 @@ TEST(MarkdownParserTest, CodeFencesPairInOrder)
     EXPECT_FALSE(tracker.isInsideCodeBlock(5)) << "an unclosed fence opens no block";
     tracker.update(QStringLiteral("text"));
     EXPECT_TRUE(tracker.codeBlockRanges().empty()) << "each update starts afresh";
+}
+
+// Lines replaced in a tracked text leave it as tracking the new text afresh would, and the
+// lines outside the new ones that went into or out of a code block are named, no others.
+TEST(MarkdownParserTest, ReplacedLinesMoveTheFencesAndNameTheLinesThatChangedSides)
+{
+    struct Case {
+        QString before;
+        int first, removed;
+        QStringList added;
+    };
+    const std::vector<Case> cases{
+        {"a\nb\n```\nc\nd", 0, 0, {"```"}},           // a fence above pairs with the one below
+        {"```\na\n```\nb\n```\nc\n```", 0, 1, {}},   // the first fence goes: the pairs shift
+        {"```\na\nb", 3, 0, {"```"}},                  // an open fence closed at the end
+        {"```\na\n```\nb", 1, 1, {"x", "y"}},         // inside a block, no fence moves
+        {"a\n```\nb\n```\nc", 4, 1, {"```", "d", "```"}}, // a block of its own after the others
+        {"```\na\n```\nb\n```", 1, 3, {"c"}},        // a fence pair taken together with a line
+        {"```\na\n```", 0, 3, {"x", "```", "y"}},      // everything
+        {"x", 1, 0, {"```", "y", "```"}},                // appended
+    };
+    for (const Case &c : cases) {
+        QStringList after = c.before.split(u'\n');
+        after.remove(c.first, c.removed);
+        for (int i = 0; i < int(c.added.size()); ++i)
+            after.insert(c.first + i, c.added[i]);
+        const QString text = after.join(u'\n');
+        SCOPED_TRACE(text.toStdString());
+        std::vector<int> fences;
+        for (int i = 0; i < int(c.added.size()); ++i)
+            if (MarkdownParser::isFence(c.added[i]))
+                fences.push_back(i);
+
+        MarkdownCodeBlockTracker before, tracker, fresh;
+        before.update(c.before);
+        tracker.update(c.before);
+        fresh.update(text);
+        std::set<int> named;
+        for (const auto &[from, to] : tracker.replaceLines(c.first, c.removed, int(c.added.size()), fences))
+            for (int line = from; line < to; ++line)
+                if (line < c.first || line >= c.first + int(c.added.size()))
+                    named.insert(line);
+        EXPECT_EQ(tracker.codeBlockRanges(), fresh.codeBlockRanges());
+        std::set<int> changed;
+        for (int line = 0; line < int(after.size()); ++line) {
+            const bool added = line >= c.first && line < c.first + int(c.added.size());
+            const int old = line < c.first ? line : line - int(c.added.size()) + c.removed;
+            EXPECT_EQ(tracker.isInsideCodeBlock(line), fresh.isInsideCodeBlock(line)) << line;
+            if (!added && before.isInsideCodeBlock(old) != fresh.isInsideCodeBlock(line))
+                changed.insert(line);
+        }
+        EXPECT_EQ(named, changed);
+    }
 }

@@ -12,11 +12,14 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPixmap>
 #include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <functional>
 
 using namespace vorn;
 
@@ -243,4 +246,125 @@ TEST_F(TextBlockTest, AnEditOrAnAppearanceRestylesEveryLineItReaches)
     Palette::shared().setApplicationAppearance(false);
     EXPECT_NE(light, dark);
     EXPECT_EQ(dark, Palette::color(NamedColor::label, true));
+}
+
+namespace {
+
+// What a text block shows: each paragraph's text, paragraph format and display formats.
+QStringList shownLook(NotebookTextItem &item)
+{
+    QStringList look;
+    for (QTextBlock block = item.textView()->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat paragraph = block.blockFormat();
+        look << QStringLiteral("[%1] %2 %3/%4").arg(block.blockNumber()).arg(block.text()).arg(paragraph.lineHeight()).arg(paragraph.bottomMargin());
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            const QTextCharFormat &f = range.format;
+            look << QStringLiteral("  %1+%2 %3 %4 %5%6%7%8 %9 %10")
+                        .arg(range.start)
+                        .arg(range.length)
+                        .arg(f.font().family())
+                        .arg(f.font().pointSizeF())
+                        .arg(f.font().weight())
+                        .arg(f.font().italic() ? " italic" : "")
+                        .arg(f.fontStrikeOut() ? " struck" : "")
+                        .arg(f.fontUnderline() ? " underlined" : "")
+                        .arg(f.foreground().color().name(QColor::HexArgb))
+                        .arg(f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name(QColor::HexArgb) : "-");
+        }
+    }
+    return look;
+}
+
+} // namespace
+
+// Typing restyles only the lines an edit reaches: after each edit, anywhere, what the block
+// shows is what a block given the same text afresh shows with its caret at the same place.
+TEST_F(TextBlockTest, AfterEveryEditTheBlockLooksAsTheSameTextStyledAfresh)
+{
+    const QString text = QStringLiteral(
+        "# Title **b**\n"
+        "Some ***both*** and **bold *it* inside** with `code` and ~~gone~~ [a](b)\n"
+        "- [ ] task `x`\n"
+        "1. one\n"
+        "> quote *q*\n"
+        "```sql\n"
+        "select **1**\n"
+        "```\n"
+        "| a | b |\n"
+        "## Sub\n"
+        "---\n"
+        "```\n"
+        "open *fence*\n"
+        "last line");
+    BoundText bound(*this, text, 500);
+    QTextEdit *editor = bound.item.textView();
+    const auto at = [editor](int position) {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(position);
+        editor->setTextCursor(cursor);
+    };
+    const auto lineStart = [editor](int line) { return editor->document()->findBlockByNumber(line).position(); };
+    const auto select = [editor](int from, int to) {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+    };
+    const auto undo = [editor] { QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier); };
+    const struct {
+        const char *edit;
+        std::function<void()> run;
+    } edits[] = {
+        {"type at the end of the heading", [&] { at(lineStart(1) - 1); QTest::keyClicks(editor, "ab"); }},
+        {"break the bold span", [&] { at(lineStart(1) + 26); QTest::keyClick(editor, Qt::Key_Return); }},
+        {"join it again", [&] { QTest::keyClick(editor, Qt::Key_Backspace); }},
+        {"open a fence at the top", [&] { at(0); QTest::keyClicks(editor, "```"); QTest::keyClick(editor, Qt::Key_Return); }},
+        {"take it back", [&] { undo(); undo(); }},
+        {"close the open fence at the end", [&] { at(editor->toPlainText().size()); QTest::keyClick(editor, Qt::Key_Return); QTest::keyClicks(editor, "```"); }},
+        {"unmake a fence", [&] { at(lineStart(5) + 1); QTest::keyClick(editor, Qt::Key_Delete); }},
+        {"remake it", [&] { QTest::keyClicks(editor, "`"); }},
+        {"delete a fence line whole", [&] { select(lineStart(7), lineStart(8)); QTest::keyClick(editor, Qt::Key_Delete); }},
+        {"paste lines with a fence", [&] { at(lineStart(3) + 3); editor->insertPlainText(QStringLiteral("x\n```\n# in code\ny **z**")); }},
+        {"make a heading of a line", [&] { at(lineStart(3)); QTest::keyClicks(editor, "# "); }},
+        {"undo and redo it", [&] { undo(); QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"a line separator and a no-break space", [&] { at(lineStart(2)); editor->insertPlainText(QStringLiteral("-\u00a0x\u2028## y *i*\u2028")); }},
+        {"replace lines across a fence", [&] { select(lineStart(4) + 2, lineStart(9) + 1); QTest::keyClicks(editor, "Q"); }},
+        {"a break after the last line", [&] { at(editor->toPlainText().size()); QTest::keyClick(editor, Qt::Key_Return); }},
+        {"and a letter after it", [&] { QTest::keyClicks(editor, "z"); }},
+        {"empty the last line again", [&] { QTest::keyClick(editor, Qt::Key_Backspace); QTest::keyClick(editor, Qt::Key_Backspace); }},
+        {"everything replaced", [&] { editor->selectAll(); QTest::keyClicks(editor, "**n**"); }},
+        {"everything deleted", [&] { editor->selectAll(); QTest::keyClick(editor, Qt::Key_Delete); }},
+        {"typed into the empty block", [&] { QTest::keyClicks(editor, "```"); QTest::keyClick(editor, Qt::Key_Return); QTest::keyClicks(editor, "# a"); }},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        edit.run();
+        // The same paragraphs, line separators and no-break spaces as they are.
+        QStringList paragraphs;
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+            paragraphs << block.text();
+        NotebookTextItem fresh;
+        fresh.resize(600, 500);
+        fresh.textView()->setPlainText(paragraphs.join(u'\n'));
+        // Through the end, so that the caret moves whatever the place.
+        fresh.textView()->moveCursor(QTextCursor::End);
+        QTextCursor cursor = fresh.textView()->textCursor();
+        cursor.setPosition(editor->textCursor().position());
+        fresh.textView()->setTextCursor(cursor);
+        // As lines, for a failure to show where the two differ.
+        ASSERT_EQ(shownLook(bound.item).join(u'\n').toStdString(), shownLook(fresh).join(u'\n').toStdString());
+        EXPECT_EQ(bound.block->textContent(), editor->toPlainText());
+        if (const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR"); !folder.isEmpty() && &edit == &edits[12]) {
+            const auto before = Palette::shared().applicationAppearance();
+            for (const bool dark : {false, true}) {
+                Palette::shared().setApplicationAppearance(dark);
+                // Over the window's own background, which the item leaves showing.
+                QPixmap shot(bound.item.size());
+                shot.fill(Palette::color(NamedColor::windowBackground, dark));
+                bound.item.render(&shot, {}, {}, QWidget::DrawChildren);
+                shot.save(QDir(folder).filePath(dark ? "text-typed-dark.png" : "text-typed-light.png"));
+            }
+            Palette::shared().setApplicationAppearance(before);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "Views/Agent/Markdown/MarkdownInlineRenderer.h"
 
 #include "Shared/Palette.h"
+#include "Utilities/DisjointSpans.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <map>
 
 namespace vorn {
 
@@ -57,24 +56,6 @@ const QRegularExpression &pattern(int index)
     return patterns[index];
 }
 
-// The spans taken so far, disjoint, by start: whether a span overlaps one is a lookup, so a
-// line of thousands of markers settles in n log n rather than comparing every pair.
-class TakenSpans {
-public:
-    bool overlaps(qsizetype start, qsizetype length) const
-    {
-        // Only the last span starting before this one ends can reach into it.
-        auto it = ends_.lower_bound(start + length);
-        if (it == ends_.begin())
-            return false;
-        return std::prev(it)->second > start;
-    }
-    void take(qsizetype start, qsizetype length) { ends_.emplace(start, start + length); }
-
-private:
-    std::map<qsizetype, qsizetype> ends_;
-};
-
 AttributedText single(const QString &text, const QTextCharFormat &format)
 {
     AttributedText result;
@@ -114,7 +95,7 @@ AttributedText render(const QString &text, const QFont &font, const QColor &colo
     base.setForeground(color);
 
     QList<InlineMatch> matches;
-    TakenSpans taken;
+    DisjointSpans taken;
     const auto accept = [&](const QRegularExpressionMatch &match, AttributedText replacement) {
         taken.take(match.capturedStart(0), match.capturedLength(0));
         matches.append({match.capturedStart(0), match.capturedLength(0), std::move(replacement)});

@@ -1,15 +1,52 @@
 #include "Views/Notebook/Text/MarkdownParser.h"
 
+#include "Utilities/DisjointSpans.h"
+
 #include <QBrush>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
 
+QFont italicFace(const QFont &defaultFont)
+{
+    QFont font = defaultFont;
+    font.setItalic(true);
+    return font;
+}
+
+QFont boldItalicFont(double size)
+{
+    QFont font = MarkdownParser::systemFont(size, QFont::Bold);
+    font.setItalic(true);
+    return font;
+}
+
+} // namespace
+
+// The faces a styler derives from the default font, made once rather than per range.
+struct MarkdownLineStyler::Faces {
+    explicit Faces(const QFont &defaultFont)
+        : size(defaultFont.pointSizeF()), italic(italicFace(defaultFont)), bold(MarkdownParser::systemFont(size, QFont::Bold)),
+          boldItalic(boldItalicFont(size)), fence(MarkdownParser::monospacedFont(size)), code(MarkdownParser::monospacedFont(size - 1)),
+          headings{MarkdownParser::systemFont(16, QFont::DemiBold), MarkdownParser::systemFont(20, QFont::DemiBold),
+                   MarkdownParser::systemFont(24, QFont::Bold)}
+    {
+    }
+    double size;
+    QFont italic, bold, boldItalic, fence, code;
+    QFont headings[3];
+};
+
+namespace {
+
 using Color = MarkdownAttributes::Color;
+using Faces = MarkdownLineStyler::Faces;
 
 struct Patterns {
     QRegularExpression taskList, unorderedList, orderedList, boldItalic, bold, italic, strikethrough, inlineCode, link, image;
@@ -55,20 +92,6 @@ MarkdownAttributes withFont(QFont font)
     return attributes;
 }
 
-QFont italicFace(const QFont &defaultFont)
-{
-    QFont font = defaultFont;
-    font.setItalic(true);
-    return font;
-}
-
-QFont boldItalicFont(double size)
-{
-    QFont font = MarkdownParser::systemFont(size, QFont::Bold);
-    font.setItalic(true);
-    return font;
-}
-
 qsizetype leadingWhitespace(QStringView line)
 {
     qsizetype n = 0;
@@ -93,20 +116,6 @@ bool isHorizontalRule(QStringView trimmed)
     }
     return count >= 3;
 }
-
-// The faces one call derives from the default font, made once per call rather than per range.
-struct Faces {
-    explicit Faces(const QFont &defaultFont)
-        : size(defaultFont.pointSizeF()), italic(italicFace(defaultFont)), bold(MarkdownParser::systemFont(size, QFont::Bold)),
-          boldItalic(boldItalicFont(size)), fence(MarkdownParser::monospacedFont(size)), code(MarkdownParser::monospacedFont(size - 1)),
-          headings{MarkdownParser::systemFont(16, QFont::DemiBold), MarkdownParser::systemFont(20, QFont::DemiBold),
-                   MarkdownParser::systemFont(24, QFont::Bold)}
-    {
-    }
-    double size;
-    QFont italic, bold, boldItalic, fence, code;
-    QFont headings[3];
-};
 
 class LineStyler {
 public:
@@ -134,7 +143,7 @@ public:
             inlineElements();
             return;
         }
-        if (trimmed.startsWith(u"```")) {
+        if (MarkdownParser::isFence(line_)) {
             MarkdownAttributes fence = colored(Color::tertiaryLabel);
             fence.font = faces_.fence;
             add(0, line_.size(), fence, true);
@@ -191,20 +200,18 @@ private:
             while (it.hasNext())
                 onMatch(it.next());
         };
-        std::vector<std::pair<qsizetype, qsizetype>> boldItalics;
+        DisjointSpans boldItalics;
         each(p.boldItalic, [&](const QRegularExpressionMatch &m) {
             const qsizetype s = m.capturedStart(), n = m.capturedLength();
-            boldItalics.emplace_back(s, s + n);
+            boldItalics.take(s, n);
             add(s, n, withFont(faces_.boldItalic), false);
             add(s, 3, marker, true);
             add(s + n - 3, 3, marker, true);
         });
         each(p.bold, [&](const QRegularExpressionMatch &m) {
             const qsizetype s = m.capturedStart(), n = m.capturedLength();
-            for (const auto &[from, to] : boldItalics) {
-                if (s < to && from < s + n)
-                    return;
-            }
+            if (boldItalics.overlaps(s, n))
+                return;
             add(s, n, withFont(faces_.bold), false);
             add(s, 2, marker, true);
             add(s + n - 2, 2, marker, true);
@@ -341,14 +348,24 @@ std::vector<MarkdownLine> MarkdownParser::lines(QStringView text)
 
 int MarkdownParser::lineIndexForLocation(const std::vector<MarkdownLine> &lines, qsizetype location)
 {
-    int index = 0;
-    for (const MarkdownLine &line : lines) {
-        if (line.next <= location)
-            ++index;
-        else
-            break;
-    }
-    return index;
+    // The lines before the one holding `location` are those that end (terminator and all) by it.
+    const auto holding = std::upper_bound(lines.begin(), lines.end(), location,
+                                          [](qsizetype at, const MarkdownLine &line) { return at < line.next; });
+    return int(holding - lines.begin());
+}
+
+bool MarkdownParser::isFence(QStringView line)
+{
+    return line.mid(leadingWhitespace(line)).startsWith(u"```");
+}
+
+MarkdownLineStyler::MarkdownLineStyler(const QFont &defaultFont) : faces_(std::make_unique<const Faces>(defaultFont)) {}
+
+MarkdownLineStyler::~MarkdownLineStyler() = default;
+
+void MarkdownLineStyler::style(QStringView line, qsizetype start, std::vector<MarkdownStyledRange> &out) const
+{
+    LineStyler(line, start, *faces_, out).blockLevel();
 }
 
 std::vector<MarkdownStyledRange> MarkdownParser::styledRanges(QStringView text, const QFont &defaultFont)
@@ -356,37 +373,99 @@ std::vector<MarkdownStyledRange> MarkdownParser::styledRanges(QStringView text, 
     std::vector<MarkdownStyledRange> ranges;
     if (text.isEmpty())
         return ranges;
-    const Faces faces(defaultFont);
+    const MarkdownLineStyler styler(defaultFont);
     for (const MarkdownLine &line : lines(text))
-        LineStyler(text.mid(line.start, line.length), line.start, faces, ranges).blockLevel();
+        styler.style(text.mid(line.start, line.length), line.start, ranges);
     return ranges;
 }
 
 void MarkdownCodeBlockTracker::update(QStringView text)
 {
-    codeBlockRanges_.clear();
-    std::optional<int> open;
+    fences_.clear();
     const auto all = MarkdownParser::lines(text);
     for (int i = 0; i < int(all.size()); ++i) {
-        const QStringView line = text.mid(all[size_t(i)].start, all[size_t(i)].length);
-        if (!line.mid(leadingWhitespace(line)).startsWith(u"```"))
-            continue;
-        if (open) {
-            codeBlockRanges_.push_back({*open, i});
-            open.reset();
-        } else {
-            open = i;
-        }
+        if (MarkdownParser::isFence(text.mid(all[size_t(i)].start, all[size_t(i)].length)))
+            fences_.push_back(i);
     }
+}
+
+std::vector<MarkdownCodeBlockTracker::LineSpan> MarkdownCodeBlockTracker::insides() const
+{
+    std::vector<LineSpan> spans;
+    for (size_t i = 0; i + 1 < fences_.size(); i += 2)
+        spans.emplace_back(fences_[i] + 1, fences_[i + 1]);
+    return spans;
+}
+
+std::vector<MarkdownCodeBlockTracker::LineSpan> MarkdownCodeBlockTracker::replaceLines(int first, int removed, int added,
+                                                                                       const std::vector<int> &fences)
+{
+    const int last = first + removed;
+    const auto from = std::lower_bound(fences_.begin(), fences_.end(), first);
+    const auto to = std::lower_bound(from, fences_.end(), last);
+    // As many fences as before pair as before: no line outside the new ones changes its place.
+    const bool pairingKept = to - from == std::ptrdiff_t(fences.size());
+    std::vector<LineSpan> before;
+    if (!pairingKept) {
+        // The old blocks in the new numbering; the new lines are looked at anyway.
+        const auto moved = [&](int line, bool opening) {
+            if (line <= first)
+                return line;
+            if (line >= last)
+                return line + added - removed;
+            return opening ? first + added : first;
+        };
+        for (const auto &[begin, end] : insides())
+            if (const int b = moved(begin, true), e = moved(end, false); b < e)
+                before.emplace_back(b, e);
+    }
+    const auto at = fences_.erase(from, to);
+    const auto shifted = fences_.insert(at, fences.size(), 0);
+    std::transform(fences.begin(), fences.end(), shifted, [first](int fence) { return first + fence; });
+    for (auto later = shifted + std::ptrdiff_t(fences.size()); later != fences_.end(); ++later)
+        *later += added - removed;
+    if (pairingKept)
+        return {};
+
+    // The lines inside a block in one numbering and not the other: a sweep over both lists'
+    // bounds, each of which toggles its own list's state.
+    const std::vector<LineSpan> after = insides();
+    std::vector<std::pair<int, int>> bounds; // (line, list)
+    for (const auto &[b, e] : before)
+        bounds.insert(bounds.end(), {{b, 0}, {e, 0}});
+    for (const auto &[b, e] : after)
+        bounds.insert(bounds.end(), {{b, 1}, {e, 1}});
+    std::sort(bounds.begin(), bounds.end());
+    std::vector<LineSpan> changed;
+    bool inside[2] = {false, false};
+    int previous = 0;
+    for (const auto &[line, list] : bounds) {
+        if (inside[0] != inside[1] && previous < line) {
+            if (!changed.empty() && changed.back().second == previous)
+                changed.back().second = line;
+            else
+                changed.emplace_back(previous, line);
+        }
+        inside[list] = !inside[list];
+        previous = line;
+    }
+    return changed;
 }
 
 bool MarkdownCodeBlockTracker::isInsideCodeBlock(int lineIndex) const
 {
-    for (const Block &block : codeBlockRanges_) {
-        if (block.start < lineIndex && lineIndex < block.end)
-            return true;
-    }
-    return false;
+    // Inside when an odd number of fences lies before the line and another one after it.
+    const auto next = std::lower_bound(fences_.begin(), fences_.end(), lineIndex);
+    const auto before = next - fences_.begin();
+    return before % 2 == 1 && next != fences_.end() && *next != lineIndex;
+}
+
+std::vector<MarkdownCodeBlockTracker::Block> MarkdownCodeBlockTracker::codeBlockRanges() const
+{
+    std::vector<Block> blocks;
+    for (size_t i = 0; i + 1 < fences_.size(); i += 2)
+        blocks.push_back({fences_[i], fences_[i + 1]});
+    return blocks;
 }
 
 } // namespace vorn

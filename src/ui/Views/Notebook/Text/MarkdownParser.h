@@ -7,7 +7,9 @@
 #include <QStringView>
 #include <QTextCharFormat>
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -67,13 +69,33 @@ public:
     static std::vector<MarkdownLine> lines(QStringView text);
     // The line holding a location: a location at a line's start belongs to that line.
     static int lineIndexForLocation(const std::vector<MarkdownLine> &lines, qsizetype location);
+    // A line that opens or closes a fenced code block.
+    static bool isFence(QStringView line);
 
     static QFont systemFont(double pointSize, QFont::Weight weight = QFont::Normal);
     static QFont monospacedFont(double pointSize);
 };
 
+// The styler of one line at a time, with the faces of a default font made once: what
+// MarkdownParser::styledRanges does for each line of a text.
+class MarkdownLineStyler {
+public:
+    explicit MarkdownLineStyler(const QFont &defaultFont);
+    ~MarkdownLineStyler();
+
+    // Appends the ranges of `line` (without its terminator), located from `start`.
+    void style(QStringView line, qsizetype start, std::vector<MarkdownStyledRange> &out) const;
+
+    // The fonts of each kind of range; only the styler's own code knows them.
+    struct Faces;
+
+private:
+    std::unique_ptr<const Faces> faces_;
+};
+
 // The fenced code blocks of a text as pairs of line indices (opening fence, closing fence),
-// fences pairing strictly in order; an unclosed fence contributes nothing.
+// fences pairing strictly in order; an unclosed fence contributes nothing. It keeps the fence
+// lines in order, so a question is a lookup and an edit of some lines a change of their fences.
 class MarkdownCodeBlockTracker {
 public:
     struct Block {
@@ -81,14 +103,23 @@ public:
         int end = 0;
         bool operator==(const Block &) const = default;
     };
+    // Lines [first, last).
+    using LineSpan = std::pair<int, int>;
 
     void update(QStringView text);
+    // Lines [first, first + removed) became `added` lines, those at `fences` (ascending, counted
+    // from `first`) fences. Gives the lines outside the new ones that went into or out of a code
+    // block, in order.
+    std::vector<LineSpan> replaceLines(int first, int removed, int added, const std::vector<int> &fences);
     // Strictly between two paired fences.
     bool isInsideCodeBlock(int lineIndex) const;
-    const std::vector<Block> &codeBlockRanges() const { return codeBlockRanges_; }
+    std::vector<Block> codeBlockRanges() const;
 
 private:
-    std::vector<Block> codeBlockRanges_;
+    // The lines strictly inside each block, in order.
+    std::vector<LineSpan> insides() const;
+
+    std::vector<int> fences_;
 };
 
 } // namespace vorn

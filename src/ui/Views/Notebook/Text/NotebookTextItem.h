@@ -19,14 +19,20 @@ class TextBlockController;
 // the text and its undo history stay plain: markers are hidden except on the active line, and
 // lines inside a fenced block show as code, markdown and all. Paragraph styles are block
 // formats, which a highlighter cannot set: the item lays them from paragraphAt().
+//
+// Each line is styled alone, so an edit restyles only the lines it touched, and fences moved
+// by it bring the lines whose place in a code block changed: the work of a key is that of its
+// lines, whatever the length of the text.
 class MarkdownHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
 public:
     MarkdownHighlighter(QTextDocument *document, QFont defaultFont);
 
     int activeLine() const { return activeLine_; }
-    void setActiveLine(int line) { activeLine_ = line; }
+    void setActiveLine(int line);
     const MarkdownCodeBlockTracker &codeBlockTracker() const { return tracker_; }
+    // The line holding `position`, as the styler counts lines; past the last line, the last.
+    int lineAt(qsizetype position);
 
     // The paragraph style of the paragraph that starts at `position`: the text's line spacing,
     // and a heading's paragraph spacing when the paragraph's first line is a heading.
@@ -36,11 +42,14 @@ public:
         bool operator==(const Paragraph &) const = default;
     };
     Paragraph paragraphAt(qsizetype position);
-    // The next read styles the text again.
-    void invalidate() { styledRevision_ = -1; }
-    // Highlights again only the blocks whose look the current styling changes: laying a block
-    // out again is what a restyle costs, and an edit or a caret move changes a few blocks' look.
+    // Highlights again the blocks whose look the styling changed since the last call (those
+    // an edit, the active line or the appearance reached), as far as their look differs: laying
+    // a block out again is what a restyle costs.
     void rehighlightChanged();
+    // The blocks whose paragraph style may have changed since the last paragraphsChecked(),
+    // as a range of text positions [first, last).
+    std::pair<qsizetype, qsizetype> paragraphsToCheck();
+    void paragraphsChecked() { paragraphsToCheck_ = {}; }
 
 protected:
     void highlightBlock(const QString &text) override;
@@ -55,20 +64,38 @@ private:
         bool operator==(const BlockLook &) const = default;
     };
     struct LookData;
+    // Text positions [first, last) that edits move along with them (with first == last, the
+    // block at first); none when last < first.
+    struct Span {
+        qsizetype first = 0;
+        qsizetype last = -1;
+        void add(qsizetype from, qsizetype to);
+        void move(qsizetype position, qsizetype removed, qsizetype added);
+    };
+
     BlockLook lookOf(const QTextBlock &block);
     // The display formats of a block's text with `look`, as runs of equal formats.
     QList<QTextLayout::FormatRange> formatRuns(const QString &text, const BlockLook &look) const;
+    // Styles the whole text when asked to or when the appearance changed.
     void restyleIfNeeded();
+    void restyleAll();
+    void textChanged(int position, int removed, int added);
+    // The text of [from, to) as QTextDocument::toPlainText() gives it.
+    QString plainText(qsizetype from, qsizetype to) const;
+    void lineLookChanged(int first, int last, bool paragraph);
 
     QFont defaultFont_;
+    MarkdownLineStyler styler_;
     int activeLine_ = -1;
     MarkdownCodeBlockTracker tracker_;
-    int styledRevision_ = -1;
+    bool styled_ = false;
     bool styledDark_ = false;
+    qsizetype styledSize_ = 0;
     std::vector<MarkdownLine> lines_;
-    // The ranges of each line, each with whether it is drawn hidden.
-    std::vector<std::vector<const MarkdownStyledRange *>> rangesByLine_;
-    std::vector<MarkdownStyledRange> ranges_;
+    // The ranges of each line, located from the line's start.
+    std::vector<std::vector<MarkdownStyledRange>> rangesByLine_;
+    Span highlightsToCheck_;
+    Span paragraphsToCheck_;
 };
 
 // The item of a text block: a plain-text editor inside the block container that shows the
@@ -104,8 +131,8 @@ private:
     int currentCursorLine() const;
     void setText(const QString &text);
     void restyle();
-    // Gives each paragraph its block format where it differs, as part of the edit that made the
-    // difference, so that undoing the edit undoes its format as well.
+    // Gives each paragraph an edit reached its block format where it differs, as part of the
+    // edit that made the difference, so that undoing the edit undoes its format as well.
     void applyParagraphFormats();
     bool paragraphFormatsMatch();
     // One undo (or redo) step of the editor, with the paragraph format step next to it.
