@@ -21,6 +21,7 @@ without it unless the suite runs under scripts/test.
 import ctypes
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -246,9 +247,19 @@ class Journey:
 
     def window_named(self, title, seconds=60):
         def found():
-            ids = self.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", f"^{title}$")
+            # --all: xdotool's default takes a window that meets any one condition, here any of
+            # the program's windows, so the wait would end before the named one shows. The
+            # title is a pattern: "?" and the like are escaped.
+            ids = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                               f"^{re.escape(title)}$")
             return ids[0] if ids else None
         return self.wait(f'window "{title}"', found, seconds)
+
+    def focused(self, window, what):
+        """Until the keyboard is the window's. A window the program has just shown (or shown
+        again) takes the focus a moment after it is mapped; on a loaded machine that moment is
+        long, and keys sent before it go to the window that had the focus, or are lost."""
+        self.wait(f"the keyboard in {what}", lambda: self.xdotool("getwindowfocus") == [window], 30)
 
     def accept_file_dialog(self, title):
         """Return accepts the typed path. The dialog's path completer fills its list in the
@@ -267,6 +278,10 @@ class Journey:
         """What a failure shows: the windows, the files written, and the last located window's
         pixels as text, dark to light, since a run elsewhere leaves only its output."""
         lines = [f"windows: {self.titles()}"]
+        # Every shown window, untitled ones too (a popup left open takes the next click).
+        for window in self.windows():
+            geometry = " ".join(self.xdotool("getwindowgeometry", "--shell", window)[1:5])
+            lines.append(f"window {window}: {geometry}")
         for root, _, files in os.walk(os.path.join(self.folder, "home")):
             for name in files:
                 path = os.path.join(root, name)
@@ -335,7 +350,7 @@ class Journey:
         self.type("Chinook")
         file_label = self.look(519, 296, 142, 16)[0]
         self.click(589, 304)                                   # Choose Database File...
-        self.window_named("Choose Database File")
+        self.focused(self.window_named("Choose Database File"), "the file dialog")
         self.type(self.database)
         self.accept_file_dialog("Choose Database File")
         self.wait_changed("chosen file on the form", 519, 296, 142, 16, file_label)
@@ -377,9 +392,10 @@ class Journey:
         # Ctrl+Q with the edit pending asks first; Escape keeps the program, and the keyboard is
         # the window's again: Ctrl+S commits.
         self.keys("ctrl+q")
-        self.window_named(QUIT_QUESTION)
+        self.focused(self.window_named(QUIT_QUESTION), "the question")
         self.keys("Escape")
         self.wait("close of the question", lambda: QUIT_QUESTION not in self.titles())
+        self.focused(self.window, "the connection window after the question")
         time.sleep(0.3)
         self.keys("ctrl+s")
         self.wait("commit in the file",

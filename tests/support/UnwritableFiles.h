@@ -16,21 +16,25 @@ namespace vorn::test {
 // Files (and folders) that nobody may write while it holds them, root included: the file
 // system's immutable flag, or for a user who may not set it, the write permission taken away.
 // CI runs as root, for whom permissions alone stop nothing.
+//
+// Permissions bind the next open only: a file already open for writing stays writable, so a
+// SQLite database the store holds open would go on taking its writes. Held by permissions, a
+// database's index beside it (its -shm) refuses writes too: the store, finding its index
+// unwritable, opens the database afresh, and SQLite opens read-only a file it may not write.
 class UnwritableFiles {
 public:
     explicit UnwritableFiles(const QStringList &paths)
     {
+        allHeld_ = true;
         for (const QString &path : paths) {
             if (setImmutable(path, true)) {
                 held_.push_back({path, Hold::immutable});
-            } else if (::geteuid() != 0) {
-                const QFileDevice::Permissions permissions = QFile::permissions(path);
-                if (QFile::setPermissions(path, permissions & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser
-                                                                | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
-                    held_.push_back({path, Hold::permissions, permissions});
+            } else if (::geteuid() == 0 || !takeWritePermission(path)) {
+                allHeld_ = false;
+            } else if (const QString index = path + QStringLiteral("-shm"); !paths.contains(index) && QFile::exists(index)) {
+                allHeld_ = takeWritePermission(index) && allHeld_;
             }
         }
-        allHeld_ = held_.size() == size_t(paths.size());
         for (const auto &entry : held_)
             allHeld_ = allHeld_ && ::access(QFile::encodeName(entry.path).constData(), W_OK) != 0;
     }
@@ -54,6 +58,16 @@ public:
     }
 
 private:
+    bool takeWritePermission(const QString &path)
+    {
+        const QFileDevice::Permissions permissions = QFile::permissions(path);
+        if (!QFile::setPermissions(path, permissions & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup
+                                                         | QFileDevice::WriteOther)))
+            return false;
+        held_.push_back({path, Hold::permissions, permissions});
+        return true;
+    }
+
     static bool setImmutable(const QString &path, bool immutable)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

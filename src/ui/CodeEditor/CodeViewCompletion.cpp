@@ -264,6 +264,8 @@ bool CodeView::handlePanelKey(QKeyEvent *event)
         completionPanel()->commitSelection();
         return true;
     case Qt::Key_Escape:
+        // The keys before it are answered no more: a late answer would open the panel again.
+        ++completionGeneration_;
         completionPanel()->cancelSelection();
         return true;
     case Qt::Key_Down:

@@ -116,6 +116,27 @@ protected:
                     documents.emplace(*label->stringValue(), document);
         return documents;
     }
+    // The grid's rows as "label id", a row without an _id as "label -", sorted.
+    static QStringList labelledRows(const TableDataController &controller)
+    {
+        QStringList rows;
+        if (const auto page = controller.currentQueryResult())
+            for (qsizetype i = 0; i < page->rawRows.size(); ++i) {
+                const auto label = page->rawValue(i, QStringLiteral("label"));
+                const auto id = page->rawValue(i, QStringLiteral("_id"));
+                rows << (label ? label->description() : QString()) + u' ' + (id ? id->description() : QStringLiteral("-"));
+            }
+        rows.sort();
+        return rows;
+    }
+    // The table's documents as "label id", sorted.
+    static QStringList storedLabelledRows(const QString &table, int deployment)
+    {
+        QStringList rows;
+        for (const auto &[label, document] : storedByLabel(table, deployment))
+            rows << label + u' ' + *document["_id"]->stringValue();
+        return rows;
+    }
     // The table opened as the sidebar opens it, and shown while its prefetch runs.
     static std::shared_ptr<TableDataController> openTab(ConnectionInstance &instance, const QString &table)
     {
@@ -884,24 +905,8 @@ TEST_F(ConnectionServiceEndToEndTest, ACommittedConvexRowShowsOnceWhicheverComes
         const QString table = entry.second;
         SCOPED_TRACE(order);
         const auto controller = openTab(*instance, table);
-        // The grid's rows as "label id", a row without an _id as "label -", sorted.
-        const auto shown = [&] {
-            QStringList rows;
-            if (const auto page = controller->currentQueryResult())
-                for (qsizetype i = 0; i < page->rawRows.size(); ++i) {
-                    const auto label = page->rawValue(i, QStringLiteral("label"));
-                    const auto id = page->rawValue(i, QStringLiteral("_id"));
-                    rows << (label ? label->description() : QString()) + u' ' + (id ? id->description() : QStringLiteral("-"));
-                }
-            rows.sort();
-            return rows.join(QStringLiteral(", ")).toStdString();
-        };
-        const auto stored = [&] {
-            QStringList rows;
-            for (const auto &[label, document] : storedByLabel(table, deployment))
-                rows << label + u' ' + *document["_id"]->stringValue();
-            return rows.join(QStringLiteral(", ")).toStdString();
-        };
+        const auto shown = [&] { return labelledRows(*controller).join(QStringLiteral(", ")).toStdString(); };
+        const auto stored = [&] { return storedLabelledRows(table, deployment).join(QStringLiteral(", ")).toStdString(); };
         ASSERT_TRUE(test::pumpUntil([&] {
             return controller->viewState().kind() == TableListViewState::Kind::loaded && shown() == stored();
         }));
@@ -936,6 +941,61 @@ TEST_F(ConnectionServiceEndToEndTest, ACommittedConvexRowShowsOnceWhicheverComes
         test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
         EXPECT_EQ(shown(), stored());
     }
+    test::wait(connections->removeConnectionInstance(convexInstance, false));
+}
+
+// A live Convex commit that fails part-way: the new row written before the failure shows once, as
+// the document the deployment sent on the live page while its insert was unanswered, and the row
+// the deployment refused stays in the grid, typed and pending, for the user to mend.
+TEST_F(ConnectionServiceEndToEndTest, APartlyFailedConvexCommitShowsTheWrittenRowOnceAndKeepsTheRefusedOnePending)
+{
+    VORN_REQUIRE_CONVEX();
+    using DeployLink::ConvexEncodable;
+    const int deployment = test::ConvexDouble::freshDeployment();
+    const QString table = convexTable("partly", {ConvexEncodable::Map{{"label", "old"}}}, deployment);
+    const auto instance = connectConvex(deployment);
+    const auto controller = openTab(*instance, table);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return controller->viewState().kind() == TableListViewState::Kind::loaded
+               && labelledRows(*controller) == storedLabelledRows(table, deployment);
+    }));
+    for (const char *label : {"written", "refused"}) {
+        controller->handleNewRecord();
+        const qsizetype row = controller->viewState().result().rawRows.size() - 1;
+        const auto cell = controller->viewState().result().value(row, QStringLiteral("label"));
+        ASSERT_TRUE(cell);
+        controller->modificationTracker().updateCell(row, QStringLiteral("label"), QString::fromUtf8(label), QString(), cell->dataType);
+    }
+
+    // The first insert's page comes before its reply; the second insert the deployment fails.
+    test::ConvexDouble::hook(QStringLiteral("/_test/reply-next"), {{"table", table.toStdString()}, {"kind", "update-first"}}, deployment);
+    test::ConvexDouble::hook(QStringLiteral("/_test/reply-next"),
+                             {{"table", table.toStdString()}, {"kind", "fail"}, {"message", "Uncaught Error: the document is refused"}},
+                             deployment);
+    auto commit = [](std::shared_ptr<TableDataController> controller) -> QCoro::Task<> {
+        co_await controller->commitModifications();
+    }(controller);
+    EXPECT_TRUE(test::pumpUntil([&] { return labelledRows(*controller).join(u',').contains(QStringLiteral("written j")); }))
+        << labelledRows(*controller).join(u',').toStdString();
+    test::ConvexDouble::hook(QStringLiteral("/_test/release"), nlohmann::json::object(), deployment);
+    test::wait(std::move(commit));
+    EXPECT_TRUE(controller->showingErrorAlert());
+
+    // The deployment's two documents, and one row without an _id: the refused one, whose typed
+    // text the tracker holds.
+    QStringList expected = storedLabelledRows(table, deployment);
+    ASSERT_EQ(expected.size(), 2) << expected.join(u',').toStdString();
+    expected << QStringLiteral(" -");
+    expected.sort();
+    EXPECT_TRUE(test::pumpUntil([&] { return labelledRows(*controller) == expected; }))
+        << labelledRows(*controller).join(u',').toStdString();
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(labelledRows(*controller), expected);
+    const auto pending = controller->modificationTracker().allModifications();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending.front().type, RowModificationType::insert);
+    ASSERT_TRUE(pending.front().cellModifications.contains(QStringLiteral("label")));
+    EXPECT_EQ(pending.front().cellModifications.value(QStringLiteral("label")).newValue, QStringLiteral("refused"));
     test::wait(connections->removeConnectionInstance(convexInstance, false));
 }
 

@@ -108,6 +108,16 @@ async function main() {
     stop();
   }
 
+  // A mutation the deployment fails: the client rejects it with the message, and it wrote nothing.
+  {
+    const table = `${counter}-fail`;
+    await hook("/_test/reply-next", { table, kind: "fail", message: "Uncaught Error: refused here" });
+    await assert.rejects(client.mutation("_system/frontend/addDocument", { table, documents: [{ label: "x" }] }), /refused here/);
+    await client.mutation("_system/frontend/addDocument", { table, documents: [{ label: "y" }] });
+    const kept = await client.query("_system/frontend/paginatedTableDocuments", { table, filters: "", paginationOpts: { cursor: null, numItems: 10 } });
+    assert.deepStrictEqual(kept.page.map((d) => d.label), ["y"]);
+  }
+
   // An application error keeps its data; a plain error its message.
   await assert.rejects(client.query("test:appError", { data: { code: 9n } }), (e) => e.data?.code === 9n);
   await assert.rejects(client.query("test:plainError", {}), /boom/);

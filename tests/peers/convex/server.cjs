@@ -16,11 +16,14 @@
 //                             running at once with one client header count their own
 //   /_test/drop               {client?}: closes the sockets of this deployment (of that client)
 //   /_test/reply-next         {name | table, kind: "garbage" | "malformed" | "delay" |
-//                             "update-first" | "reply-first", ms?}: the next reply to a mutation
-//                             whose args.name is `name` (args.table is `table`) is replaced by a
-//                             non-JSON frame, broken or held back; "update-first" sends the
-//                             subscribed queries' new results and holds the reply, "reply-first"
-//                             the other way round, until /_test/release
+//                             "update-first" | "reply-first" | "fail", ms?, message?}: the next
+//                             reply to a mutation whose args.name is `name` (args.table is `table`)
+//                             is replaced by a non-JSON frame, broken or held back; "update-first"
+//                             sends the subscribed queries' new results and holds the reply,
+//                             "reply-first" the other way round, until /_test/release; "fail" runs
+//                             nothing and answers the failure `message`, as a mutation that threw.
+//                             Hooks given in turn wait in turn: each goes to the first mutation
+//                             it matches after the ones before it
 //   /_test/release            sends what "update-first" and "reply-first" held back
 //   /_test/test-function-reply {match, status, contentType, body}: the reply to the next
 //                             run_test_function whose body contains `match`
@@ -93,7 +96,7 @@ class Deployment {
     this.authenticated = 0;
     this.testFunctionBodies = [];
     this.testFunctionRequests = [];
-    this.nextReply = null;
+    this.nextReplies = []; // /_test/reply-next hooks, each taken by the first mutation it matches
     this.held = []; // what a "reply-first" or "update-first" mutation still owes, sent by /_test/release
     this.nextTestFunctionReply = null;
     this.queryReplies = new Map(); // udfPath -> {value} | {error}
@@ -490,15 +493,17 @@ function onMessage(conn, text) {
     case "Action": {
       const kind = m.type === "Mutation" ? "mutation" : "action";
       logCall(dep, m.udfPath, m.args?.[0]);
-      const result = run(dep, kind, m.udfPath, m.args?.[0], conn.identityInfo);
+      const args = m.args?.[0];
+      const hookAt = dep.nextReplies.findIndex((h) => (h.table !== undefined ? h.table === args?.table : h.name === args?.name));
+      const hook = hookAt >= 0 ? dep.nextReplies.splice(hookAt, 1)[0] : null;
+      // A failed mutation is rolled back whole: nothing written, no new ts, no transition.
+      const result = hook?.kind === "fail"
+        ? { error: hook.message ?? "Uncaught Error: refused" }
+        : run(dep, kind, m.udfPath, m.args?.[0], conn.identityInfo);
       if (kind === "mutation" && result.error === undefined) dep.ts += 1n;
       let reply = result.error === undefined
         ? { type: `${m.type}Response`, requestId: m.requestId, success: true, result: result.value, logLines: [], ...(kind === "mutation" ? { ts: u64(dep.ts) } : {}) }
         : { type: `${m.type}Response`, requestId: m.requestId, success: false, result: result.error, logLines: [], ...(result.data !== undefined ? { errorData: result.data } : {}) };
-      const args = m.args?.[0];
-      const hook = dep.nextReply && (dep.nextReply.table !== undefined ? dep.nextReply.table === args?.table : dep.nextReply.name === args?.name)
-        ? dep.nextReply : null;
-      if (hook) dep.nextReply = null;
       const answer = () => {
         if (hook?.kind === "garbage") send(conn, "{not json");
         else if (hook?.kind === "malformed") send(conn, { type: reply.type, requestId: reply.requestId, success: "yes" });
@@ -668,7 +673,7 @@ async function onRequest(req, res) {
         return reply(res, 200, {});
       }
       case "/_test/reply-next":
-        dep.nextReply = json();
+        dep.nextReplies.push(json());
         return reply(res, 200, {});
       case "/_test/release":
         for (const owed of dep.held.splice(0)) owed();

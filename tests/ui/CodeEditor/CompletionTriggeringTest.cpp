@@ -355,6 +355,38 @@ TEST(CompletionTriggeringTest, ADismissalEndsTheOpenPanelAndEveryEarlierEdit)
     EXPECT_TRUE(editor.panel().isVisible());
 }
 
+// Escape closes the open panel for the keys typed before it too: a request they started, whether
+// still waiting to be sent or sent and not yet answered, opens nothing once it is done.
+TEST(CompletionTriggeringTest, EscapeEndsTheRequestsOfTheKeysBeforeIt)
+{
+    Editor editor;
+    for (const bool sent : {false, true}) {
+        editor.view->setText("FROM ");
+        editor.view->setSelectedRanges({{5, 0}});
+        editor.view->completionAction();
+        editor.advance(16ms);
+        ASSERT_TRUE(editor.panel().isVisible()) << sent;
+        editor.service->hold = sent;
+        editor.type("u");
+        if (sent) {
+            editor.advance(16ms);
+            ASSERT_EQ(editor.service->heldCount(), 1u);
+        }
+        QTest::keyClick(editor.view.get(), Qt::Key_Escape);
+        editor.settle();
+        EXPECT_FALSE(editor.panel().isVisible()) << sent;
+        if (sent)
+            editor.service->release(0);
+        editor.advance(300ms);
+        EXPECT_FALSE(editor.panel().isVisible()) << "the answer for the keys before Escape opened the panel again, sent: " << sent;
+        editor.service->hold = false;
+    }
+    // Typing afterwards asks again.
+    editor.type("s");
+    editor.advance(216ms);
+    EXPECT_TRUE(editor.panel().isVisible());
+}
+
 TEST(CompletionTriggeringTest, WithoutAServiceNothingIsAsked)
 {
     Editor editor(false);

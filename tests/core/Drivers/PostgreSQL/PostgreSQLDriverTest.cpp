@@ -324,10 +324,13 @@ TEST_F(PostgreSQLDriverTest, AnOpenTransactionTakesInTheTextsAndStructureChanges
 
 TEST_F(PostgreSQLDriverTest, PoolOfFiveQueuesTheSixthWithinTheBound)
 {
-    // A database of its own: other tests' connections must not count.
-    pg::ensureDatabase(QStringLiteral("vorn_pool"), [](PGconn *) {});
+    // A database and a role of their own: other tests' connections must not count, and a test
+    // that lists the databases with their table counts opens a session in every one, this one too.
+    pg::ensureDatabase(QStringLiteral("vorn_pool"), [](PGconn *connection) {
+        pg::exec(connection, QStringLiteral("CREATE ROLE vorn_pooler LOGIN PASSWORD 'pooler-secret'"));
+    });
     PostgreSQLDriver driver({.poolTimeout = 1500ms});
-    test::wait(driver.connect(pg::uri(QStringLiteral("vorn_pool"))));
+    test::wait(driver.connect(pg::uri(QStringLiteral("vorn_pool"), QStringLiteral("vorn_pooler"), QStringLiteral("pooler-secret"))));
     // Each answers at once with a notice, then keeps its connection for 3 s.
     const QString busy = QStringLiteral("DO $$ BEGIN RAISE NOTICE 'busy'; PERFORM pg_sleep(3); END $$");
     std::vector<QCoro::Task<QList<QueryResult>>> holders;
@@ -347,7 +350,8 @@ TEST_F(PostgreSQLDriverTest, PoolOfFiveQueuesTheSixthWithinTheBound)
     for (auto &holder : holders)
         EXPECT_EQ(test::wait(std::move(holder)).size(), 1);
     const auto count = test::wait(driver.executeRawQuery(
-        QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE application_name = 'Vorn' AND datname = current_database()"),
+        QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE application_name = 'Vorn' AND datname = current_database() "
+                       "AND usename = current_user"),
         std::nullopt));
     EXPECT_EQ(count[0].rawValue(0, QStringLiteral("n")), DatabaseValue::ofInt64(5));
 }

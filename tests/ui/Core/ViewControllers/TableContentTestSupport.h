@@ -29,21 +29,19 @@ public:
         password = QString::number(QRandomGenerator::global()->generate64(), 16);
         database = postgres::chinookDatabase();
         admin = postgres::connect(database);
-        // Grants of parallel tests write the same catalog rows: one at a time.
-        postgres::exec(admin.get(), QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(7302);"
-                                                   "DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2';"
-                                                   "GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1;"
-                                                   "ALTER ROLE %1 SET log_statement = 'all'; COMMIT")
-                                        .arg(name, password));
+        granting([&] {
+            postgres::exec(admin.get(), QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2';"
+                                                       "GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1;"
+                                                       "ALTER ROLE %1 SET log_statement = 'all'")
+                                            .arg(name, password));
+        });
     }
     ~LoggedChinookRole()
     {
         try {
             postgres::exec(admin.get(), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'")
                                             .arg(name));
-            postgres::exec(admin.get(), QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(7302); DROP OWNED BY %1;"
-                                                       "DROP ROLE IF EXISTS %1; COMMIT")
-                                            .arg(name));
+            granting([&] { postgres::exec(admin.get(), QStringLiteral("DROP OWNED BY %1; DROP ROLE IF EXISTS %1").arg(name)); });
         } catch (...) {
         }
     }
@@ -89,6 +87,24 @@ public:
     QString password;
     QString database;
     postgres::Connection admin;
+
+private:
+    // Grants of parallel tests to the chinook tables write the same catalog rows ("tuple
+    // concurrently updated"): one at a time, under the key every such test takes. An advisory
+    // lock belongs to its database, so the key is taken in the one they all take it in.
+    template <typename Grant>
+    static void granting(Grant grant)
+    {
+        auto lock = postgres::connect();
+        postgres::exec(lock.get(), QStringLiteral("SELECT pg_advisory_lock(7302)"));
+        try {
+            grant();
+        } catch (...) {
+            postgres::exec(lock.get(), QStringLiteral("SELECT pg_advisory_unlock(7302)"));
+            throw;
+        }
+        postgres::exec(lock.get(), QStringLiteral("SELECT pg_advisory_unlock(7302)"));
+    }
 };
 
 // Table tab hosts in one stacked page of a shown test window, with one more page to switch to.
