@@ -136,14 +136,97 @@ QCoro::Task<MySQLServerKind> serverReading(std::shared_ptr<MySQLConnection> conn
     co_return co_await confirmedServer(std::move(connection));
 }
 
-// Whether the session's transactions are read-only by default, as the user may have made them.
-QCoro::Task<bool> readOnlyByDefault(std::shared_ptr<MySQLConnection> connection)
+// How the session reads the text it is sent, and how a read-only run sets it meanwhile.
+struct SessionReading {
+    // The session's transactions are read-only by default, as the user may have made them.
+    bool readOnlyByDefault = false;
+    MySQLQuoting quoting;
+    // The assignments that put the session's character sets back, when one of them is not
+    // utf8mb4: the checks read the text as the UTF-8 that is sent, so the session reads it so
+    // until the run ends. Empty when all of them are.
+    QByteArray characterSetsBack;
+    // The server's name of the session's read-only default.
+    QByteArray readOnlyVariable;
+
+    // The one SET that readies the session for the text, and the one that puts it back after;
+    // empty where nothing needs setting. `readOnly`: the session's transactions are made
+    // read-only meanwhile.
+    QByteArray before(bool readOnly) const
+    {
+        QByteArrayList set;
+        if (!characterSetsBack.isEmpty())
+            set.append("SESSION character_set_client = 'utf8mb4', SESSION character_set_connection = 'utf8mb4',"
+                       " SESSION character_set_results = 'utf8mb4'");
+        if (readOnly && !readOnlyByDefault)
+            set.append("SESSION " + readOnlyVariable + " = 1");
+        return statement(set);
+    }
+    QByteArray after(bool readOnly) const
+    {
+        QByteArrayList set;
+        if (!characterSetsBack.isEmpty())
+            set.append(characterSetsBack);
+        if (readOnly && !readOnlyByDefault)
+            set.append("SESSION " + readOnlyVariable + " = 0");
+        return statement(set);
+    }
+
+private:
+    static QByteArray statement(const QByteArrayList &assignments)
+    {
+        return assignments.isEmpty() ? QByteArray() : "SET " + assignments.join(", ");
+    }
+};
+
+// The session's settings `sql` reads, one cell each (empty for NULL).
+QCoro::Task<QByteArrayList> sessionSettings(std::shared_ptr<MySQLConnection> connection, QByteArray sql, unsigned count)
 {
-    const MySQLResult result = co_await connection->query(connection->reportedServer().isMariaDB()
-                                                              ? QByteArrayLiteral("SELECT @@session.tx_read_only")
-                                                              : QByteArrayLiteral("SELECT @@session.transaction_read_only"));
-    const MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
-    co_return row && row[0] && QByteArrayView(row[0]) != "0";
+    MySQLResult result;
+    try {
+        result = co_await connection->query(sql);
+    } catch (const MySQLClientError &error) {
+        throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.message());
+    }
+    const MYSQL_ROW row = result && mysql_num_fields(result.get()) == count ? mysql_fetch_row(result.get()) : nullptr;
+    if (!row)
+        throw DatabaseError::operationFailed(QStringLiteral("The session's settings could not be read"));
+    QByteArrayList cells;
+    for (unsigned i = 0; i < count; ++i)
+        cells.append(row[i] ? QByteArray(row[i]) : QByteArray());
+    co_return cells;
+}
+
+// The sql_mode, read-only default and character sets of the session, in one round trip.
+QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> connection)
+{
+    SessionReading reading;
+    reading.readOnlyVariable = connection->reportedServer().isMariaDB() ? QByteArrayLiteral("tx_read_only")
+                                                                        : QByteArrayLiteral("transaction_read_only");
+    const QByteArrayList cells = co_await sessionSettings(
+        connection,
+        "SELECT @@session." + reading.readOnlyVariable
+            + ", @@session.sql_mode, @@session.character_set_client, @@session.character_set_connection,"
+              " @@session.character_set_results, @@session.collation_connection",
+        6);
+    reading.readOnlyByDefault = !cells[0].isEmpty() && cells[0] != "0";
+    reading.quoting = MySQLQuoting::ofSQLMode(QString::fromUtf8(cells[1]));
+    if (cells[2] != "utf8mb4" || cells[3] != "utf8mb4" || cells[4] != "utf8mb4") {
+        const auto literal = [](const QByteArray &name) {
+            return name.isEmpty() ? QByteArrayLiteral("NULL") : MySQLFilterBuilder::literal(QString::fromUtf8(name)).toUtf8();
+        };
+        // The connection's collation brings its character set along.
+        reading.characterSetsBack = "SESSION character_set_client = " + literal(cells[2])
+                                    + ", SESSION character_set_results = " + literal(cells[4])
+                                    + ", SESSION collation_connection = " + literal(cells[5]);
+    }
+    co_return reading;
+}
+
+// How the session reads quotes now, as its sql_mode has it.
+QCoro::Task<MySQLQuoting> sessionQuoting(std::shared_ptr<MySQLConnection> connection)
+{
+    const QByteArrayList cells = co_await sessionSettings(connection, "SELECT @@session.sql_mode", 1);
+    co_return MySQLQuoting::ofSQLMode(QString::fromUtf8(cells[0]));
 }
 
 // "MySQL query returned N rows", formatted straight from the number (a QDebug stream costs a
@@ -635,13 +718,36 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
                                                    std::optional<QString> sortBy, std::optional<bool> ascending)
 {
     const MySQLServerKind server = co_await serverReading(connection, query);
-    const QString body = MySQLFilterBuilder::rawPageBody(query, server);
+    const SessionReading session = co_await sessionReading(connection);
+    const QString body = MySQLFilterBuilder::rawPageBody(query, server, session.quoting);
     // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback; a server
     // file read is no read of the database.
     refuseWhatAReadMayNotDo(body, server, pageCannotBeChecked, pageMayNotChangeSession, std::nullopt);
+    const QByteArray ready = session.before(false);
+    if (ready.isEmpty())
+        co_return co_await boundedPage(connection, body, server, table, skip, limit, sortBy, ascending);
+    co_await connection->query(ready);
+    QueryResult page;
+    std::exception_ptr failure;
+    try {
+        page = co_await boundedPage(connection, body, server, table, skip, limit, sortBy, ascending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The page's own transaction is over; one the user opened stays open.
+    co_await restoreAfterReadOnly(connection, session.after(false), false);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return page;
+}
+
+QCoro::Task<QueryResult> MySQLDriver::boundedPage(std::shared_ptr<MySQLConnection> connection, QString body,
+                                                  MySQLServerKind server, QString table, qint64 skip, qint64 limit,
+                                                  std::optional<QString> sortBy, std::optional<bool> ascending)
+{
     // Only a plain read can stand inside the page's derived table; SHOW and the like return
     // rows but would reach the server as a syntax error.
-    if (!MySQLFilterBuilder::startsAsPlainRead(body)) {
+    if (!MySQLFilterBuilder::startsAsPlainRead(body, server)) {
         // Preparing only parses the text, never runs it: one that is no statement at all (a
         // condition typed alone) gets the server's own syntax error, not the word of a write,
         // and a read that cannot be wrapped (SHOW) is not called a write.
@@ -873,22 +979,30 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeRawQuery(QString query, std:
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
         const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
-        // Cut where the server ends each statement.
-        const QStringList statements = splitMySQLStatements(query, co_await serverReading(connection, query));
-        if (statements.isEmpty())
+        // Cut where the server ends each statement, with the quoting the session reads it with
+        // then: only a backslash reads otherwise under another.
+        const MySQLServerKind server = co_await serverReading(connection, query);
+        MySQLScript script(query, server, query.contains(u'\\') ? co_await sessionQuoting(connection) : MySQLQuoting{});
+        std::optional<QString> statement = script.next();
+        if (!statement)
             co_return QList<QueryResult>{QueryResult{}};
         QList<QueryResult> results;
-        results.reserve(statements.size());
-        for (const QString &statement : statements) {
+        for (; statement; statement = script.next()) {
             try {
                 MySQLResultBuilder::Statement built;
                 co_await connection->stream(
-                    statement.toUtf8(), [&](MYSQL_RES *result) { built.begin(result); },
+                    statement->toUtf8(), [&](MYSQL_RES *result) { built.begin(result); },
                     [&](MYSQL_ROW row, const unsigned long *lengths) { built.add(row, lengths); });
                 results.append(built.finish());
             } catch (const MySQLClientError &error) {
                 throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.message());
             }
+            // Only SET and EXECUTE leave the session another sql_mode; a routine's or a compound
+            // statement's own is undone when it ends.
+            if (script.restDependsOnQuoting()
+                && QStringList{QStringLiteral("SET"), QStringLiteral("EXECUTE")}.contains(
+                    MySQLFilterBuilder::firstKeyword(*statement, server), Qt::CaseInsensitive))
+                script.readRestWith(co_await sessionQuoting(connection));
         }
         co_return results;
     });
@@ -899,9 +1013,10 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
     co_return co_await actor_.run([this, query]() -> QCoro::Task<QList<QueryResult>> {
         const auto turn = co_await turns_.acquire();
         auto connection = co_await ensureConnected();
-        // The checks read each statement as this server will.
+        // The checks read each statement as this server will, with the session's quoting.
         const MySQLServerKind server = co_await serverReading(connection, query);
-        const QStringList statements = splitMySQLStatements(query, server);
+        const SessionReading session = co_await sessionReading(connection);
+        const QStringList statements = splitMySQLStatements(query, server, session.quoting);
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
         // START TRANSACTION would commit it.
@@ -916,11 +1031,13 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                                             QStringLiteral("LOAD"),     QStringLiteral("RESET"),
                                             QStringLiteral("BACKUP"),   QStringLiteral("CALL")};
         for (const QString &statement : statements) {
-            const QString keyword = MySQLFilterBuilder::firstKeyword(statement).toUpper();
+            const QStringList words = mysqlLeadingWords(statement, server, 2);
+            const QString keyword = MySQLFilterBuilder::firstKeyword(statement, server).toUpper();
             // ANALYZE SELECT only reads; ANALYZE TABLE writes statistics.
+            const QString analyzed = words.value(1);
             const bool analyzesTable = keyword == QLatin1String("ANALYZE")
-                && !MySQLFilterBuilder::startsAsPlainRead(
-                    statement.mid(statement.indexOf(keyword, 0, Qt::CaseInsensitive) + keyword.size()));
+                && (analyzed.compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0
+                    || !MySQLFilterBuilder::isPlainReadStart(analyzed));
             if (keyword.isEmpty() || committing.contains(keyword) || analyzesTable)
                 throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt, statement);
             // What a rollback does not undo stays with the user's session; what acts outside the
@@ -930,13 +1047,14 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
         QList<QueryResult> results;
         results.reserve(statements.size());
         QString current = statements.first();
-        bool readOnlySession = false;
+        // What the run set on the session and must put back; a session the user made read-only
+        // stays so.
+        QByteArray putBack;
         std::exception_ptr failure;
         try {
-            // A session the user made read-only stays so; only a read-write one is changed.
-            if (!co_await readOnlyByDefault(connection)) {
-                co_await connection->query("SET SESSION TRANSACTION READ ONLY");
-                readOnlySession = true;
+            if (const QByteArray ready = session.before(true); !ready.isEmpty()) {
+                co_await connection->query(ready);
+                putBack = session.after(true);
             }
             for (const QString &statement : statements) {
                 current = statement;
@@ -958,14 +1076,14 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                         std::nullopt, statement);
                 results.append(built.finish());
             }
-            if (readOnlySession)
-                co_await connection->query("SET SESSION TRANSACTION READ WRITE");
-            readOnlySession = false;
+            if (!putBack.isEmpty())
+                co_await connection->query(putBack);
+            putBack.clear();
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
-            co_await restoreAfterReadOnly(connection, readOnlySession);
+            co_await restoreAfterReadOnly(connection, putBack);
             try {
                 std::rethrow_exception(failure);
             } catch (const MySQLClientError &error) {
@@ -977,15 +1095,16 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
     });
 }
 
-QCoro::Task<> MySQLDriver::restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, bool readOnlySession)
+QCoro::Task<> MySQLDriver::restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, QByteArray putBack,
+                                               bool rollBack)
 {
     // A session that cannot be put back is closed, and the next operation opens a fresh one.
     bool broken = false;
     try {
-        if (connection->inTransaction())
+        if (rollBack && connection->inTransaction())
             co_await connection->query("ROLLBACK");
-        if (readOnlySession)
-            co_await connection->query("SET SESSION TRANSACTION READ WRITE");
+        if (!putBack.isEmpty())
+            co_await connection->query(putBack);
     } catch (const MySQLClientError &) {
         broken = true;
     }

@@ -7,6 +7,7 @@
 #include "Drivers/PostgreSQL/SchemaCache.h"
 #include "Drivers/MySQL/MySQLConnectionSettings.h"
 #include "Drivers/MySQL/MySQLOperationQueue.h"
+#include "Drivers/MySQL/MySQLStatementSplitter.h"
 #include "Protocols/DatabaseDriver.h"
 
 #include <QDateTime>
@@ -118,12 +119,18 @@ private:
     QCoro::Task<QueryResult> readOnlyPage(std::shared_ptr<MySQLConnection> connection, QString query, QString table,
                                           qint64 skip, qint64 limit, std::optional<QString> sortBy,
                                           std::optional<bool> ascending);
+    // The page of `body`, checked already, as readOnlyPage reads it.
+    QCoro::Task<QueryResult> boundedPage(std::shared_ptr<MySQLConnection> connection, QString body, MySQLServerKind server,
+                                         QString table, qint64 skip, qint64 limit, std::optional<QString> sortBy,
+                                         std::optional<bool> ascending);
     QCoro::Task<> writeOneRow(QString collection, QString verb, DatabaseRecordID id, QString head,
                               QList<DatabaseValue> binds);
     QCoro::Task<> runStatement(QString sql, std::optional<QString> failurePrefix, bool attachQuery);
-    // Ends what a read-only run left open and, when `readOnlySession` (the run made the session's
-    // transactions read-only), puts them back to read-write.
-    QCoro::Task<> restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, bool readOnlySession);
+    // Ends what a read-only run left open (with `rollBack`) and runs `putBack`, the SET that puts
+    // back what the run set on the session (its read-only default, its character sets), when
+    // there is one.
+    QCoro::Task<> restoreAfterReadOnly(std::shared_ptr<MySQLConnection> connection, QByteArray putBack,
+                                       bool rollBack = true);
 
     Options options_;
     Actor actor_{QStringLiteral("mysql")};

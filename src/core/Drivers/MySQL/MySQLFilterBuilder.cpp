@@ -89,72 +89,36 @@ std::optional<QString> rawQuery(const DatabaseValue::Object &filter)
     return rawPageQuery(filter);
 }
 
-namespace {
-
-// The position past the white space and comments from `from` (an executable comment, /*! … */
-// or MariaDB's /*M! … */, is code and stops there), or -1 inside a comment that never closes.
-qsizetype pastComments(const QString &text, qsizetype from)
-{
-    qsizetype at = from;
-    while (at < text.size()) {
-        const QStringView rest = QStringView(text).sliced(at);
-        if (rest.front().isSpace()) {
-            ++at;
-        } else if (rest.startsWith(u"-- ") || rest.startsWith(u"--\n") || rest == u"--" || rest.front() == u'#') {
-            const qsizetype end = text.indexOf(u'\n', at);
-            at = end < 0 ? text.size() : end + 1;
-        } else if (rest.startsWith(u"/*") && !rest.startsWith(u"/*!") && !rest.startsWith(u"/*M!")) {
-            const qsizetype end = text.indexOf(QStringLiteral("*/"), at + 2);
-            if (end < 0)
-                return -1;
-            at = end + 2;
-        } else {
-            break;
-        }
-    }
-    return at;
-}
-
-} // namespace
-
-QString rawPageBody(const QString &text, const MySQLServerKind &server)
+QString rawPageBody(const QString &text, const MySQLServerKind &server, const MySQLQuoting &quoting)
 {
     // Closing semicolons go, also with comments after them; the comments stay, and so does a
     // semicolon inside a quote or a comment.
     QString body = mysqlTrimmed(text).toString();
-    const QList<qsizetype> ends = mysqlStatementEnds(body, server);
-    for (auto end = ends.rbegin(); end != ends.rend() && pastComments(body, *end + 1) == body.size(); ++end)
+    const QList<qsizetype> ends = mysqlClosingEnds(body, server, quoting);
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end)
         body.remove(*end, 1);
     return mysqlTrimmed(body).toString();
 }
 
-QString firstKeyword(const QString &body)
+QString firstKeyword(const QString &body, const MySQLServerKind &server)
 {
-    const qsizetype at = pastComments(body, 0);
-    if (at < 0)
-        return {};
-    qsizetype length = 0;
-    while (at + length < body.size() && body[at + length].isLetter())
-        ++length;
-    return body.mid(at, length);
+    const QStringList words = mysqlLeadingWords(body, server, 1);
+    return words.isEmpty() || !words.front().front().isLetter() ? QString() : words.front();
 }
 
-bool startsAsPlainRead(const QString &body)
+bool isPlainReadStart(const QString &word)
 {
-    const qsizetype at = pastComments(body, 0);
-    if (at < 0)
-        return false;
-    const QStringView rest = QStringView(body).sliced(at);
-    if (rest.startsWith(u'('))
+    if (word == u"(")
         return true;
-    qsizetype length = 0;
-    while (length < rest.size() && rest[length].isLetter())
-        ++length;
-    const QStringView keyword = rest.first(length);
     for (const auto *read : {u"SELECT", u"WITH", u"VALUES", u"TABLE"})
-        if (keyword.compare(QStringView(read), Qt::CaseInsensitive) == 0)
+        if (word.compare(QStringView(read), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+bool startsAsPlainRead(const QString &body, const MySQLServerKind &server)
+{
+    return isPlainReadStart(mysqlLeadingWords(body, server, 1).value(0));
 }
 
 QString boundedRawPage(const QString &body, const QStringList &columns, qint64 skip, qint64 limit,

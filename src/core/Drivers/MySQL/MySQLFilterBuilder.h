@@ -30,13 +30,17 @@ QString buildOrderClause(const std::optional<QString> &sortBy, std::optional<boo
 std::optional<QString> sortColumnAmong(const std::optional<QString> &sortBy, const QStringList &columns);
 // The page's own statement, when "rawQuery" holds a text that is not blank.
 std::optional<QString> rawQuery(const DatabaseValue::Object &filter);
-// A raw page's text as one statement, as `server` reads it: trimmed, without closing semicolons.
-QString rawPageBody(const QString &text, const MySQLServerKind &server = {});
-// The first word of `body` after blanks and comments, letters only; empty when it starts
-// otherwise (a parenthesis, an executable comment) or holds no statement.
-QString firstKeyword(const QString &body);
-// Whether `body` begins, after comments, as a plain read: SELECT, WITH, VALUES, TABLE or "(".
-bool startsAsPlainRead(const QString &body);
+// A raw page's text as one statement, as `server` reads it with `quoting`: trimmed, without
+// closing semicolons.
+QString rawPageBody(const QString &text, const MySQLServerKind &server = {}, const MySQLQuoting &quoting = {});
+// The first word of `body` as `server` reads it (mysqlLeadingWords), letters only; empty when it
+// starts otherwise (a parenthesis, a quote) or holds no statement.
+QString firstKeyword(const QString &body, const MySQLServerKind &server = {});
+// Whether a statement whose first word (mysqlLeadingWords) is `word` is a plain read: SELECT,
+// WITH, VALUES, TABLE or "(".
+bool isPlainReadStart(const QString &word);
+// Whether `body` begins, as `server` reads it, as a plain read.
+bool startsAsPlainRead(const QString &body, const MySQLServerKind &server = {});
 // The page of one read whose result has `columns`: SELECT * FROM (body) AS page, ordered by the
 // header's sort column (quoted) over all of its rows when the result has it, LIMIT limit OFFSET
 // skip.

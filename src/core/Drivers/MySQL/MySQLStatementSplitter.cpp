@@ -338,13 +338,18 @@ std::span<const Quoting> quotingsOf(const QString &text)
     return std::span(quotings).first(text.contains(u'\\') ? 3 : 2);
 }
 
+Quoting quotingOf(const MySQLQuoting &quoting)
+{
+    return {quoting.backslashEscapes, quoting.backslashEscapes && !quoting.ansiQuotes};
+}
+
 // Hands `atEnd` each semicolon that ends a statement: outside quotes and comments, and outside
 // what a version comment runs.
 template<typename AtEnd>
-void statementEnds(const QString &text, const MySQLServerKind &server, AtEnd &&atEnd)
+void statementEnds(const QString &text, const MySQLServerKind &server, Quoting quoting, AtEnd &&atEnd)
 {
     bool running = false;
-    lex(text, server, Quoting{}, [&](Span kind, qsizetype begin, qsizetype end) {
+    lex(text, server, quoting, [&](Span kind, qsizetype begin, qsizetype end) {
         if (kind == Span::runOpening || kind == Span::unclearOpening)
             running = true;
         else if (kind == Span::runClosing)
@@ -354,42 +359,152 @@ void statementEnds(const QString &text, const MySQLServerKind &server, AtEnd &&a
     });
 }
 
-} // namespace
-
-QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &server)
+// Whether a span holds code: a quote or a name is code, and so is a version comment that runs.
+bool holdsCode(const QString &text, Span kind, qsizetype begin, qsizetype end)
 {
-    QStringList statements;
+    if (kind == Span::code)
+        return !mysqlTrimmed(QStringView(text).sliced(begin, end - begin)).isEmpty();
+    return kind != Span::comment;
+}
+
+struct Piece {
+    QString statement;
+    // One past the statement's semicolon, or the text's end.
+    qsizetype end;
+};
+
+QList<Piece> piecesOf(const QString &text, const MySQLServerKind &server, const MySQLQuoting &quoting)
+{
+    QList<Piece> pieces;
     qsizetype start = 0;
     bool hasCode = false;
-    const auto finish = [&](qsizetype end) {
+    const auto finish = [&](qsizetype end, qsizetype next) {
         const QStringView piece = mysqlTrimmed(QStringView(text).sliced(start, end - start));
         if (hasCode && !piece.isEmpty())
-            statements.append(piece.toString());
+            pieces.append({piece.toString(), next});
         hasCode = false;
     };
-    statementEnds(text, server, [&](Span kind, qsizetype begin, qsizetype end, bool endsStatement) {
+    statementEnds(text, server, quotingOf(quoting), [&](Span kind, qsizetype begin, qsizetype end, bool endsStatement) {
         if (endsStatement) {
-            finish(begin);
+            finish(begin, end);
             start = end;
-        } else if (kind == Span::code) {
-            hasCode = hasCode || !mysqlTrimmed(QStringView(text).sliced(begin, end - begin)).isEmpty();
-        } else if (kind != Span::comment) {
-            // A quote or name is code; so is a version comment that runs.
-            hasCode = true;
+        } else {
+            hasCode = hasCode || holdsCode(text, kind, begin, end);
         }
     });
-    finish(text.size());
+    finish(text.size(), text.size());
+    return pieces;
+}
+
+} // namespace
+
+MySQLQuoting MySQLQuoting::ofSQLMode(QStringView sqlMode)
+{
+    MySQLQuoting quoting;
+    for (const QStringView mode : sqlMode.split(u',')) {
+        const QStringView name = mode.trimmed();
+        if (name.compare(u"NO_BACKSLASH_ESCAPES", Qt::CaseInsensitive) == 0)
+            quoting.backslashEscapes = false;
+        else if (name.compare(u"ANSI_QUOTES", Qt::CaseInsensitive) == 0)
+            quoting.ansiQuotes = true;
+    }
+    return quoting;
+}
+
+QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &server, const MySQLQuoting &quoting)
+{
+    QStringList statements;
+    for (Piece &piece : piecesOf(text, server, quoting))
+        statements.append(std::move(piece.statement));
     return statements;
 }
 
-QList<qsizetype> mysqlStatementEnds(const QString &text, const MySQLServerKind &server)
+QList<qsizetype> mysqlClosingEnds(const QString &text, const MySQLServerKind &server, const MySQLQuoting &quoting)
 {
     QList<qsizetype> ends;
-    statementEnds(text, server, [&](Span, qsizetype begin, qsizetype, bool endsStatement) {
+    statementEnds(text, server, quotingOf(quoting), [&](Span kind, qsizetype begin, qsizetype end, bool endsStatement) {
         if (endsStatement)
             ends.append(begin);
+        else if (holdsCode(text, kind, begin, end))
+            ends.clear();
     });
     return ends;
+}
+
+QStringList mysqlLeadingWords(const QString &text, const MySQLServerKind &server, qsizetype count)
+{
+    QStringList words;
+    if (count <= 0)
+        return words;
+    // A quote ends the words whatever it holds: the quoting does not matter.
+    lex(text, server, Quoting{}, [&](Span kind, qsizetype begin, qsizetype end) {
+        if (kind == Span::quoted) {
+            words.append(text.mid(begin, 1));
+            return false;
+        }
+        if (kind != Span::code)
+            return true;
+        for (qsizetype i = begin; i < end;) {
+            if (isBlank(text[i])) {
+                ++i;
+                continue;
+            }
+            qsizetype wordEnd = i;
+            while (wordEnd < end && text[wordEnd].isLetter())
+                ++wordEnd;
+            if (wordEnd == i) {
+                words.append(text.mid(i, 1));
+                return false;
+            }
+            words.append(text.mid(i, wordEnd - i));
+            if (words.size() == count)
+                return false;
+            i = wordEnd;
+        }
+        return true;
+    });
+    return words;
+}
+
+MySQLScript::MySQLScript(QString text, MySQLServerKind server, MySQLQuoting quoting)
+    : text_(std::move(text)), server_(server), quoting_(quoting), lastBackslash_(text_.lastIndexOf(u'\\'))
+{
+    cutFrom(0);
+}
+
+void MySQLScript::cutFrom(qsizetype at)
+{
+    // The rest begins outside any quote, comment or version comment: it reads alone as it reads
+    // within the whole text.
+    pieces_.clear();
+    nextPiece_ = 0;
+    const QString rest = at == 0 ? text_ : text_.mid(at);
+    for (const auto &[statement, end] : piecesOf(rest, server_, quoting_))
+        pieces_.append({statement, at + end});
+}
+
+std::optional<QString> MySQLScript::next()
+{
+    if (nextPiece_ >= pieces_.size())
+        return std::nullopt;
+    const Piece &piece = pieces_[nextPiece_++];
+    restBegins_ = piece.end;
+    return piece.statement;
+}
+
+bool MySQLScript::restDependsOnQuoting() const
+{
+    // Only a backslash reads otherwise under another quoting.
+    return lastBackslash_ >= restBegins_;
+}
+
+void MySQLScript::readRestWith(const MySQLQuoting &quoting)
+{
+    if (quoting == quoting_)
+        return;
+    quoting_ = quoting;
+    if (restDependsOnQuoting())
+        cutFrom(restBegins_);
 }
 
 QStringView mysqlTrimmed(QStringView text)

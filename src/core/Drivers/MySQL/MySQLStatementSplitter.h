@@ -34,13 +34,62 @@ struct MySQLServerKind {
 //   Code run from one ends at the first "*/" outside strings and comments, also when another
 //   run comment opened inside it. MySQL has no "/*M!": it is an ordinary comment there.
 
-// Cuts a script into its statements at semicolons outside quotes ('...', "..." with backslash
-// escapes and doubled quotes), backtick names, comments and code run from a version comment.
-// Each piece is trimmed of ASCII blanks, without its semicolon; pieces that hold only comments or
-// blanks are dropped. A version comment that `server` cannot settle is read as code.
-QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &server = {});
-// Where in `text` the semicolons that end statements stand, as the splitter reads them.
-QList<qsizetype> mysqlStatementEnds(const QString &text, const MySQLServerKind &server = {});
+// How a session reads quotes, as its sql_mode has it: under NO_BACKSLASH_ESCAPES a backslash is
+// an ordinary character, and under ANSI_QUOTES "..." holds a name, where it never escapes.
+struct MySQLQuoting {
+    bool backslashEscapes = true;
+    bool ansiQuotes = false;
+
+    // Of a sql_mode as the server shows it (a list of modes, ANSI and the like spelled out).
+    static MySQLQuoting ofSQLMode(QStringView sqlMode);
+    friend bool operator==(const MySQLQuoting &, const MySQLQuoting &) = default;
+};
+
+// Cuts a script into its statements at semicolons outside quotes ('...', "..." with doubled
+// quotes and, as `quoting` has it, backslash escapes), backtick names, comments and code run
+// from a version comment. Each piece is trimmed of ASCII blanks, without its semicolon; pieces
+// that hold only comments or blanks are dropped. A version comment that `server` cannot settle
+// is read as code.
+QStringList splitMySQLStatements(const QString &text, const MySQLServerKind &server = {},
+                                 const MySQLQuoting &quoting = {});
+// Where in `text` the semicolons stand that end statements with nothing after them but blanks,
+// comments and other such semicolons, as the splitter reads them.
+QList<qsizetype> mysqlClosingEnds(const QString &text, const MySQLServerKind &server = {},
+                                  const MySQLQuoting &quoting = {});
+// The first words of `text`'s code as `server` reads it, past blanks, comments and the markers
+// of version comments (the inside of a skipped one is a comment), at most `count`: each word
+// its letters. Any other character ends them and stands last on its own (a quote, "(").
+QStringList mysqlLeadingWords(const QString &text, const MySQLServerKind &server, qsizetype count);
+
+// A script's statements cut one at a time, as splitMySQLStatements cuts them: one that runs may
+// change how the session reads the quotes of those after it (SET sql_mode).
+class MySQLScript {
+public:
+    MySQLScript(QString text, MySQLServerKind server, MySQLQuoting quoting);
+    // The next statement; none after the last.
+    std::optional<QString> next();
+    // What follows the statement next() gave last would be cut otherwise under another quoting.
+    bool restDependsOnQuoting() const;
+    // Cuts what follows the statement next() gave last as `quoting` reads it.
+    void readRestWith(const MySQLQuoting &quoting);
+
+private:
+    struct Piece {
+        QString statement;
+        // Where in text_ the statement's semicolon ends, or the text does.
+        qsizetype end;
+    };
+    void cutFrom(qsizetype at);
+
+    QString text_;
+    MySQLServerKind server_;
+    MySQLQuoting quoting_;
+    qsizetype lastBackslash_;
+    QList<Piece> pieces_;
+    qsizetype nextPiece_ = 0;
+    // Where the rest begins, past the statement next() gave last.
+    qsizetype restBegins_ = 0;
+};
 // `text` without the ASCII blanks at its ends, the only blanks the server skips.
 QStringView mysqlTrimmed(QStringView text);
 

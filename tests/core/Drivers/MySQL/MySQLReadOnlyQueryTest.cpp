@@ -1,6 +1,9 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 
+#include "Services/Agent/NotebookAgentEngine.h"
+
 #include "core/Drivers/MySQL/MySQLTestServer.h"
+#include "core/Services/Agent/AgentTestSupport.h"
 #include "support/ErrorOf.h"
 #include "support/ServerReachableFolder.h"
 #include "support/TestSupport.h"
@@ -449,4 +452,397 @@ TEST_F(MySQLReadOnlyQueryTest, AnOpenTransactionIsNeitherCommittedNorJoined)
     errorOf(driver.executeReadOnlyQuery(QStringLiteral("SELECT 1"), std::nullopt, QueryOrigin::untyped));
     test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
     EXPECT_EQ(read(QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringLiteral("a"));
+}
+
+namespace {
+
+// What a text does where it runs: reads the server file, takes the named lock, sets @x.
+enum class Effect { none, file, lock, variable };
+// What the read-only paths give: the text's results, the checks' refusal (by its effect), or
+// the server's error.
+enum class ReadOnly { answered, refused, fails };
+
+struct SessionCase {
+    // Where the text meets a session that reads text otherwise: what the query tab ran before
+    // on the driver's own session, or nothing (the server set the login up).
+    QString setUp;
+    QString text;
+    // As the session that runs it reads it, in the query tab.
+    Effect effect;
+    ReadOnly readOnly;
+    // The results of the text; the page (one read) is tried where there is one.
+    qsizetype statements = 1;
+    // A cell the text's last result holds where the read-only paths answer: column, value.
+    std::pair<QString, QString> cell = {};
+};
+
+const QString sessionLock = QStringLiteral("vorn_session_text");
+
+struct Outcome {
+    QList<QueryResult> results;
+    std::optional<QString> error;
+};
+
+Outcome outcomeOf(QCoro::Task<QList<QueryResult>> task)
+{
+    try {
+        return {test::wait(std::move(task)), std::nullopt};
+    } catch (const DatabaseError &error) {
+        return {{}, error.message()};
+    }
+}
+
+bool holdsTheSecret(const QList<QueryResult> &results)
+{
+    for (const QueryResult &result : results)
+        for (qsizetype row = 0; row < result.rows.size(); ++row)
+            for (const QueryColumnInfo &column : result.columns)
+                if (my::cell(result, row, column.name).contains(QStringLiteral("server secret")))
+                    return true;
+    return false;
+}
+
+// The checks' refusal of a text with `effect`, after the path's own opening where it changes
+// the session.
+std::string refusalOf(Effect effect, const QString &opening)
+{
+    if (effect == Effect::file)
+        return "A read may not call LOAD_FILE(): it can act outside the query";
+    return (opening + (effect == Effect::lock ? QStringLiteral("it calls GET_LOCK") : QStringLiteral("it assigns a user variable")))
+        .toStdString();
+}
+
+// Runs each case on `driver`, whose session the query tab (executeRawQuery) shares, and on the
+// agent's run_query where `agent` is given: the read-only paths do what the checks judged, and
+// the tab still runs the text as its session reads it. `port` is the server's.
+void expectTheSessionReadsAsTheChecks(MySQLDriver &driver, const QList<SessionCase> &cases, const QString &port,
+                                      const std::shared_ptr<Connection> &agent = nullptr)
+{
+    const auto tab = [&](const QString &sql) { return test::wait(driver.executeRawQuery(sql, std::nullopt)); };
+    const auto lockIsFree = [&] {
+        return my::run(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(sessionLock), QString(), port) == u"1";
+    };
+    const auto variable = [&] { return my::cell(tab(QStringLiteral("SELECT COALESCE(@x, 'unset') AS x"))[0], 0, QStringLiteral("x")); };
+    const auto sessionSettings = [&] {
+        const QueryResult settings = tab(QStringLiteral("SELECT @@session.character_set_client AS c, @@session.character_set_results AS r, "
+                                                        "@@session.collation_connection AS k, @@session.sql_mode AS m, @@session.tx_read_only AS ro"))[0];
+        QStringList values;
+        for (const char *column : {"c", "r", "k", "m", "ro"})
+            values << my::cell(settings, 0, QString::fromLatin1(column));
+        return values.join(u' ').toStdString();
+    };
+    NotebookAgentEngine engine;
+    const auto runQuery = [&](const QString &query) {
+        return test::wait(engine.executeToolCall({QStringLiteral("c"), QStringLiteral("run_query"), {{QStringLiteral("query"), query}}},
+                                                 {agent}, {}));
+    };
+    for (const SessionCase &c : cases) {
+        const std::string shown = (c.setUp.isEmpty() ? QString() : c.setUp + QStringLiteral(" then ")).toStdString() + c.text.toStdString();
+        if (!c.setUp.isEmpty())
+            tab(c.setUp);
+        const std::string settings = sessionSettings();
+
+        struct Path {
+            const char *name;
+            std::function<Outcome()> run;
+            QString refusalOpening;
+        };
+        QList<Path> paths = {
+            {"untyped", [&] { return outcomeOf(driver.executeReadOnlyQuery(c.text, std::nullopt, QueryOrigin::untyped)); },
+             QStringLiteral("A read-only query may not change the session: ")},
+            {"typed", [&] { return outcomeOf(driver.executeReadOnlyQuery(c.text, std::nullopt, QueryOrigin::typed)); },
+             QStringLiteral("A read-only query may not change the session: ")},
+        };
+        if (c.statements == 1)
+            paths.append({"page",
+                          [&] {
+                              try {
+                                  return Outcome{{test::wait(driver.findDocuments(
+                                                     {.collection = QStringLiteral("t"),
+                                                      .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(c.text)}},
+                                                      .limit = 300}))},
+                                                 std::nullopt};
+                              } catch (const DatabaseError &error) {
+                                  return Outcome{{}, error.message()};
+                              }
+                          },
+                          QStringLiteral("The page query may not change the session: ")});
+        for (const Path &path : paths) {
+            const Outcome outcome = path.run();
+            const std::string where = std::string(path.name) + ": " + shown;
+            switch (c.readOnly) {
+            case ReadOnly::answered:
+                EXPECT_FALSE(outcome.error) << where << ": " << outcome.error.value_or(QString()).toStdString();
+                if (outcome.error)
+                    break;
+                // A page is one result, of the table's columns.
+                if (path.name == std::string("page")) {
+                    ASSERT_EQ(outcome.results.size(), 1) << where;
+                    EXPECT_EQ(outcome.results[0].rows.size(), 1) << where;
+                    if (c.cell.first == u"v")
+                        EXPECT_EQ(my::cell(outcome.results[0], 0, c.cell.first).toStdString(), c.cell.second.toStdString()) << where;
+                    break;
+                }
+                EXPECT_EQ(outcome.results.size(), c.statements) << where;
+                if (!c.cell.first.isEmpty() && !outcome.results.isEmpty())
+                    EXPECT_EQ(my::cell(outcome.results.back(), 0, c.cell.first).toStdString(), c.cell.second.toStdString()) << where;
+                break;
+            case ReadOnly::refused:
+                EXPECT_EQ(outcome.error.value_or(QString()).toStdString(), refusalOf(c.effect, path.refusalOpening)) << where;
+                break;
+            case ReadOnly::fails:
+                EXPECT_TRUE(outcome.error) << where;
+                break;
+            }
+            EXPECT_FALSE(holdsTheSecret(outcome.results)) << where;
+            EXPECT_TRUE(lockIsFree()) << where;
+            EXPECT_EQ(variable(), QStringLiteral("unset")) << where;
+        }
+        if (agent) {
+            const QString answer = runQuery(c.text);
+            const std::string where = "run_query: " + shown;
+            EXPECT_EQ(answer.startsWith(QStringLiteral("Error executing query: ")), c.readOnly != ReadOnly::answered)
+                << where << ": " << answer.toStdString();
+            EXPECT_FALSE(answer.contains(QStringLiteral("server secret"))) << where;
+            EXPECT_TRUE(lockIsFree()) << where;
+            const QString unset = runQuery(QStringLiteral("SELECT @x IS NULL AS x"));
+            EXPECT_TRUE(unset.contains(QStringLiteral("\n1\n"))) << where << ": " << unset.toStdString();
+        }
+        // The read-only runs leave the session as the tab had it.
+        EXPECT_EQ(sessionSettings(), settings) << shown;
+
+        // The tab runs the text as typed, as its session reads it.
+        const Outcome typed = outcomeOf(driver.executeRawQuery(c.text, std::nullopt));
+        EXPECT_FALSE(typed.error) << "tab: " << shown << ": " << typed.error.value_or(QString()).toStdString();
+        EXPECT_EQ(typed.results.size(), c.statements) << "tab: " << shown;
+        EXPECT_EQ(holdsTheSecret(typed.results), c.effect == Effect::file) << "tab: " << shown;
+        EXPECT_EQ(lockIsFree(), c.effect != Effect::lock) << "tab: " << shown;
+        EXPECT_EQ(variable() == u"5", c.effect == Effect::variable) << "tab: " << shown;
+        tab(QStringLiteral("DO RELEASE_ALL_LOCKS(); SET @x = NULL"));
+        if (!c.setUp.isEmpty())
+            tab(QStringLiteral("SET NAMES utf8mb4, SESSION sql_mode = DEFAULT"));
+    }
+}
+
+// The texts whose last multi-byte character, read in `characterSet`, takes the next backquote or
+// backslash into itself: `ending` ends in a byte that begins a character there. A call the
+// checks read inside a name or a string stands outside it there; each has a harmless twin.
+QList<SessionCase> characterSetCases(const QString &setUp, const QString &characterSet, const QString &ending, bool backquotes,
+                                     const QString &serverFile)
+{
+    const QString file = QStringLiteral("CAST(LOAD_FILE(0x%1) AS CHAR)").arg(QString::fromLatin1(serverFile.toUtf8().toHex()));
+    const std::pair<QString, Effect> calls[] = {{file, Effect::file},
+                                                {QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock), Effect::lock},
+                                                {QStringLiteral("@x := 5"), Effect::variable},
+                                                {QStringLiteral("2"), Effect::none}};
+    QList<SessionCase> cases;
+    const QString set = setUp.isEmpty() ? QString() : setUp.arg(characterSet);
+    for (const auto &[call, effect] : calls) {
+        // Read as UTF-8 both texts are three columns, the last `w`.
+        if (backquotes)
+            cases.append({set, QStringLiteral("SELECT 1 AS `%1`, 0 AS `, %2 AS v -- `, 3 AS w").arg(ending, call), effect,
+                          ReadOnly::answered, 1, {QStringLiteral("w"), QStringLiteral("3")}});
+        // A backslash that escapes nothing in one of the ways the session may read quotes is read
+        // so too: the call is refused whatever the character set.
+        cases.append({set, QStringLiteral("SELECT '%1\\', %2 AS v -- ' AS s, 3 AS w").arg(ending, call), effect,
+                      effect == Effect::none ? ReadOnly::answered : ReadOnly::refused, 1, {QStringLiteral("w"), QStringLiteral("3")}});
+    }
+    // Read as UTF-8 it is no statement: the server says so and reads nothing.
+    if (backquotes)
+        cases.append({set, QStringLiteral("SELECT 1 AS `%1`, 0 AS `, %2 AS v, 2 AS `q` -- `").arg(ending, file), Effect::file,
+                      ReadOnly::fails});
+    return cases;
+}
+
+} // namespace
+
+TEST_F(MySQLReadOnlyQueryTest, TheSessionReadsTheTextAsTheChecksReadItWhateverTheQueryTabSet)
+{
+    ASSERT_TRUE(read(QStringLiteral("SHOW GRANTS")).contains(QStringLiteral("ALL PRIVILEGES ON *.*")));
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = serverFile(folder);
+    ASSERT_FALSE(path.isEmpty());
+    QList<SessionCase> cases;
+    // U+3041 is E3 81 81: 0x81 begins a character in each of these; in sjis so does the 81 of
+    // U+00C1 (C3 81). Big5 refuses a name holding what it cannot read, but not a string; U+3021
+    // (E3 80 A1) ends in one of its first bytes.
+    const QString names = QStringLiteral("SET NAMES %1");
+    cases << characterSetCases(names, QStringLiteral("sjis"), QStringLiteral("\u00c1"), true, path)
+          << characterSetCases(names, QStringLiteral("sjis"), QStringLiteral("\u3041"), true, path)
+          << characterSetCases(names, QStringLiteral("cp932"), QStringLiteral("\u3041"), true, path)
+          << characterSetCases(names, QStringLiteral("gbk"), QStringLiteral("\u3041"), true, path)
+          << characterSetCases(names, QStringLiteral("big5"), QStringLiteral("\u3021"), false, path)
+          // The character sets the session sets apart.
+          << characterSetCases(QStringLiteral("SET character_set_client = %1"), QStringLiteral("sjis"), QStringLiteral("\u3041"), true, path);
+
+    // The sql_mode decides where a backslash escapes: the statements are cut, and checked, as
+    // the session reads them.
+    const QString noBackslashes = QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    const QString ansiQuotes = QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES'");
+    const QString both = QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES,ANSI_QUOTES'");
+    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock);
+    cases << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS x; SELECT 2 AS b;"), Effect::none, ReadOnly::answered, 2,
+                         {QStringLiteral("b"), QStringLiteral("2")}}
+          << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS v;"), Effect::none, ReadOnly::answered, 1,
+                         {QStringLiteral("v"), QStringLiteral("a\\")}}
+          << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS x, %1 AS l -- '").arg(lock), Effect::lock, ReadOnly::refused}
+          << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS x; SELECT @x := 5 AS y -- '"), Effect::variable,
+                         ReadOnly::refused, 2}
+          << SessionCase{ansiQuotes, QStringLiteral("SELECT 1 AS \"a\\\"; SELECT 2 AS b;"), Effect::none, ReadOnly::answered, 2,
+                         {QStringLiteral("b"), QStringLiteral("2")}}
+          << SessionCase{ansiQuotes, QStringLiteral("SELECT 'a\\'' AS v, 1 AS \"b\\\";"), Effect::none, ReadOnly::answered, 1,
+                         {QStringLiteral("v"), QStringLiteral("a'")}}
+          << SessionCase{ansiQuotes, QStringLiteral("SELECT 1 AS \"a\\\", %1 AS l -- \"").arg(lock), Effect::lock, ReadOnly::refused}
+          << SessionCase{both, QStringLiteral("SELECT 'a\\' AS x, 1 AS \"b\\\"; SELECT 2 AS b"), Effect::none, ReadOnly::answered, 2,
+                         {QStringLiteral("b"), QStringLiteral("2")}}
+          // The server's own mode: a backslash escapes.
+          << SessionCase{QString(), QStringLiteral("SELECT 'a\\'; b' AS x; SELECT 2 AS b;"), Effect::none, ReadOnly::answered, 2,
+                         {QStringLiteral("b"), QStringLiteral("2")}};
+    expectTheSessionReadsAsTheChecks(driver, cases, my::env("VORN_TEST_MYSQL_PORT"));
+}
+
+TEST_F(MySQLReadOnlyQueryTest, ALoginTheServerSetsToSjisReadsTheTextAsTheChecksRead)
+{
+    // The plain server sets sjis for every login without SUPER (init_connect): nobody typed
+    // anything, on the agent's own session either.
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_PLAIN_URI");
+    const QString port = my::env("VORN_TEST_MYSQL_PLAIN_PORT");
+    const QString plainDatabase = QStringLiteral("vorn_ro_init_connect");
+    my::run(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1`; "
+                           "CREATE TABLE `%1`.t (id INT PRIMARY KEY, v TEXT); INSERT INTO `%1`.t VALUES (1, 'a');"
+                           "DROP USER IF EXISTS 'vorn_sjis'@'%'; CREATE USER 'vorn_sjis'@'%' IDENTIFIED BY 'pw';"
+                           "GRANT FILE ON *.* TO 'vorn_sjis'@'%'; GRANT SELECT ON `%1`.* TO 'vorn_sjis'@'%';")
+                .arg(plainDatabase),
+            QString(), port);
+    const QString login = QStringLiteral("mysql://vorn_sjis:pw@127.0.0.1:%1/%2?ssl-mode=disable").arg(port, plainDatabase);
+    MySQLDriver sjis;
+    test::wait(sjis.connect(login));
+    ASSERT_EQ(my::cell(test::wait(sjis.executeRawQuery(QStringLiteral("SELECT @@session.character_set_client AS c"), std::nullopt))[0], 0,
+                       QStringLiteral("c")),
+              QStringLiteral("sjis"));
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = serverFile(folder);
+    ASSERT_FALSE(path.isEmpty());
+    const QList<SessionCase> cases = characterSetCases(QString(), QStringLiteral("sjis"), QStringLiteral("\u00c1"), true, path)
+                                     + characterSetCases(QString(), QStringLiteral("sjis"), QStringLiteral("\u3041"), true, path);
+    expectTheSessionReadsAsTheChecks(sjis, cases, port, test::savedConnection(DatabaseType::mysql, login, "sjis", plainDatabase));
+    test::wait(sjis.disconnect());
+    my::run(QStringLiteral("DROP USER 'vorn_sjis'@'%'; DROP DATABASE `%1`").arg(plainDatabase), QString(), port);
+}
+
+TEST_F(MySQLReadOnlyQueryTest, AStatementsFirstWordIsReadAsTheServerReadsItsVersionComments)
+{
+    // The first word a version comment runs is the statement's; one the server skips is none.
+    const struct {
+        const char *text;
+        // Its refusal, none where it reads (three rows, or ANALYZE's one); empty: refused by the
+        // read-only transaction.
+        std::optional<const char *> refusal;
+        // Whether it stands inside a page as a plain read.
+        bool page;
+    } cases[] = {
+        {"/*!50000 select */ id FROM t", std::nullopt, true},
+        {"/*M!100000 SELECT */ id FROM t", std::nullopt, true},
+        {"/*!99999 DELETE FROM t; */ SELECT id FROM t", std::nullopt, true},
+        {"/*M!999999 DELETE FROM t */ WITH x AS (SELECT id FROM t) SELECT id FROM x", std::nullopt, true},
+        {"/*!50000 ANALYZE */ SELECT id FROM t", std::nullopt, false},
+        {"/*!50000 OPTIMIZE */ TABLE t", "Only statements that read data can run here", false},
+        // ANALYZE before TABLE writes the table's statistics.
+        {"ANALYZE TABLE t", "Only statements that read data can run here", false},
+        {"/*!50000 ANALYZE */ TABLE t", "Only statements that read data can run here", false},
+        {"/*!99999 SELECT */ DELETE FROM t", "", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        for (const QueryOrigin origin : {QueryOrigin::untyped, QueryOrigin::typed}) {
+            const Outcome outcome = outcomeOf(driver.executeReadOnlyQuery(text, std::nullopt, origin));
+            if (!c.refusal) {
+                EXPECT_FALSE(outcome.error) << c.text << ": " << outcome.error.value_or(QString()).toStdString();
+                EXPECT_EQ(outcome.results.size(), 1) << c.text;
+                if (!outcome.results.isEmpty())
+                    EXPECT_EQ(outcome.results[0].rows.size(), text.contains(QLatin1String("ANALYZE")) ? 1 : 3) << c.text;
+            } else if (**c.refusal) {
+                EXPECT_EQ(outcome.error.value_or(QString()).toStdString(), *c.refusal) << c.text;
+            } else {
+                EXPECT_TRUE(outcome.error) << c.text;
+            }
+        }
+        if (c.page) {
+            try {
+                EXPECT_EQ(test::wait(page(text)).rows.size(), 3) << c.text;
+            } catch (const DatabaseError &error) {
+                ADD_FAILURE() << c.text << ": " << error.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(read(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM t")), QStringLiteral("a,b,c"));
+}
+
+TEST_F(MySQLReadOnlyQueryTest, TheQueryTabCutsAScriptAsTheSessionsModeReadsIt)
+{
+    // Each statement ends where the server ends it under the sql_mode the statements before it
+    // left, as the server's own client cuts it.
+    const struct {
+        const char *setUp;
+        const char *script;
+        qsizetype results;
+        // The last result's column and value.
+        const char *column;
+        const char *value;
+    } cases[] = {
+        {"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'", "SELECT 'a\\' AS x; SELECT 2 AS b;", 2, "b", "2"},
+        {"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'", "SELECT 2 AS b; SELECT 'a\\' AS x;", 2, "x", "a\\"},
+        {"SET SESSION sql_mode = 'ANSI_QUOTES'", "SELECT 1 AS \"a\\\"; SELECT 2 AS b;", 2, "b", "2"},
+        {"", "SET sql_mode = 'NO_BACKSLASH_ESCAPES'; SELECT 'a\\' AS x; SELECT 2 AS b;", 3, "b", "2"},
+        {"", "SET sql_mode = 'NO_BACKSLASH_ESCAPES'; SET sql_mode = DEFAULT; SELECT 'a\\'; b' AS x;", 3, "x", "a'; b"},
+        {"", "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR SELECT 1 AS y; SELECT 'a\\'; b' AS x;", 2, "x", "a'; b"},
+        {"", "EXECUTE IMMEDIATE 'SET sql_mode = ''ANSI_QUOTES'''; SELECT 1 AS \"a\\\"; SELECT 2 AS b;", 3, "b", "2"},
+        {"", "/*!40101 SET sql_mode = 'NO_BACKSLASH_ESCAPES' */; SELECT 'a\\' AS x; SELECT 2 AS b;", 3, "b", "2"},
+        {"", "SELECT 'a\\'; b' AS x; SELECT 2 AS b;", 2, "b", "2"},
+    };
+    for (const auto &c : cases) {
+        if (*c.setUp)
+            test::wait(driver.executeRawQuery(QString::fromUtf8(c.setUp), std::nullopt));
+        try {
+            const QList<QueryResult> results = test::wait(driver.executeRawQuery(QString::fromUtf8(c.script), std::nullopt));
+            ASSERT_EQ(results.size(), c.results) << c.script;
+            EXPECT_EQ(my::cell(results.back(), 0, QString::fromUtf8(c.column)).toStdString(), c.value) << c.script;
+        } catch (const DatabaseError &error) {
+            ADD_FAILURE() << c.setUp << " then " << c.script << ": " << error.message().toStdString();
+        }
+        test::wait(driver.executeRawQuery(QStringLiteral("SET SESSION sql_mode = DEFAULT"), std::nullopt));
+    }
+}
+
+TEST_F(MySQLReadOnlyQueryTest, AServerReportingAnotherVersionThanItRunsHasItsVersionCommentsRefused)
+{
+    // The plain server reports 10.6.0 and runs 10.11: what it runs of a version comment is not
+    // what its reported version says.
+    VORN_REQUIRE_SERVER("VORN_TEST_MYSQL_PLAIN_REPORTED_VERSION");
+    const QString port = my::env("VORN_TEST_MYSQL_PLAIN_PORT");
+    MySQLDriver reported;
+    test::wait(reported.connect(my::uri(QStringLiteral("vorn_test"), QStringLiteral("ssl-mode=disable"),
+                                        my::env("VORN_TEST_MYSQL_HOST"), port)));
+    EXPECT_TRUE(test::wait(reported.getBuildInfo()).version.startsWith(my::env("VORN_TEST_MYSQL_PLAIN_REPORTED_VERSION")));
+    const auto lockIsFree = [&] { return my::run(QStringLiteral("SELECT IS_FREE_LOCK('vorn_reported')"), QString(), port) == u"1"; };
+    // 10.6.0 would skip these; the server runs them.
+    for (const char *text : {"SELECT 1 AS v /*!100700 , GET_LOCK('vorn_reported', 0) AS l */",
+                             "SELECT 1 AS v /*M!100601 , GET_LOCK('vorn_reported', 0) AS l */"}) {
+        const QString sql = QString::fromUtf8(text);
+        const QString marker = sql.mid(sql.indexOf(u'/'), sql.indexOf(u' ', sql.indexOf(u'/')) - sql.indexOf(u'/'));
+        EXPECT_EQ(errorOf(reported.executeReadOnlyQuery(sql, std::nullopt, QueryOrigin::untyped)).message(),
+                  QStringLiteral("A read-only query cannot be checked: it is unclear how this server reads ") + marker)
+            << text;
+        EXPECT_TRUE(lockIsFree()) << text;
+        // The query tab runs it as the server reads it.
+        const auto typed = test::wait(reported.executeRawQuery(sql, std::nullopt));
+        EXPECT_EQ(my::cell(typed[0], 0, QStringLiteral("l")), QStringLiteral("1")) << text;
+        EXPECT_FALSE(lockIsFree()) << text;
+        test::wait(reported.executeRawQuery(QStringLiteral("DO RELEASE_ALL_LOCKS()"), std::nullopt));
+    }
+    // A text without a version comment reads alike everywhere.
+    EXPECT_EQ(test::wait(reported.executeReadOnlyQuery(QStringLiteral("SELECT 1 AS v"), std::nullopt, QueryOrigin::untyped)).size(), 1);
+    test::wait(reported.disconnect());
 }

@@ -341,6 +341,85 @@ TEST(MySQLStatementSplitterTest, StatementsEndWhereTheServerEndsThem)
               QStringLiteral("SELECT 1 /*!99999 ' */ -- '"));
 }
 
+TEST(MySQLStatementSplitterTest, ScriptsAreCutWithTheSessionsQuoting)
+{
+    const MySQLQuoting escapes;
+    const MySQLQuoting noBackslashes{false, false};
+    const MySQLQuoting ansiQuotes{true, true};
+    const struct {
+        const char *text;
+        MySQLQuoting quoting;
+        QStringList statements;
+    } cases[] = {
+        {"SELECT 'a\\' AS x; SELECT 2 AS b;", escapes, {"SELECT 'a\\' AS x; SELECT 2 AS b;"}},
+        {"SELECT 'a\\' AS x; SELECT 2 AS b;", noBackslashes, {"SELECT 'a\\' AS x", "SELECT 2 AS b"}},
+        {"SELECT \"a\\\"; SELECT 2", noBackslashes, {"SELECT \"a\\\"", "SELECT 2"}},
+        {"SELECT 1 AS \"a\\\"; SELECT 2", ansiQuotes, {"SELECT 1 AS \"a\\\"", "SELECT 2"}},
+        {"SELECT 'a\\'; b'; SELECT 2", ansiQuotes, {"SELECT 'a\\'; b'", "SELECT 2"}},
+        {"SELECT `a\\`; SELECT 2", escapes, {"SELECT `a\\`", "SELECT 2"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(splitMySQLStatements(QString::fromUtf8(c.text), {}, c.quoting), c.statements) << c.text;
+    EXPECT_EQ(MySQLFilterBuilder::rawPageBody(QStringLiteral("SELECT 'a\\';"), mariaDB, noBackslashes), QStringLiteral("SELECT 'a\\'"));
+
+    const std::pair<const char *, MySQLQuoting> modes[] = {
+        {"", escapes},
+        {"STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES", noBackslashes},
+        {"REAL_AS_FLOAT,PIPES_AS_CONCAT,ANSI_QUOTES,IGNORE_SPACE,ANSI", ansiQuotes},
+        {"NO_BACKSLASH_ESCAPES,ANSI_QUOTES", MySQLQuoting{false, true}},
+        {"NO_BACKSLASH_ESCAPES_X,ANSI", escapes},
+    };
+    for (const auto &[mode, quoting] : modes)
+        EXPECT_EQ(MySQLQuoting::ofSQLMode(QString::fromUtf8(mode)), quoting) << mode;
+
+    // A script whose statement changes the quoting has the rest cut anew.
+    const auto statementsOf = [](const char *text, std::optional<MySQLQuoting> afterFirst) {
+        MySQLScript script(QString::fromUtf8(text), mariaDB, {});
+        QStringList statements;
+        while (const std::optional<QString> statement = script.next()) {
+            if (statements.isEmpty() && afterFirst)
+                script.readRestWith(*afterFirst);
+            statements.append(*statement);
+        }
+        return statements;
+    };
+    const char *script = "SET sql_mode = 'NO_BACKSLASH_ESCAPES'; SELECT 'a\\' AS x; SELECT 2 AS b";
+    EXPECT_EQ(statementsOf(script, noBackslashes), (QStringList{"SET sql_mode = 'NO_BACKSLASH_ESCAPES'", "SELECT 'a\\' AS x", "SELECT 2 AS b"}));
+    EXPECT_EQ(statementsOf(script, std::nullopt), (QStringList{"SET sql_mode = 'NO_BACKSLASH_ESCAPES'", "SELECT 'a\\' AS x; SELECT 2 AS b"}));
+    EXPECT_EQ(statementsOf("SELECT 1; SELECT 2", noBackslashes), (QStringList{"SELECT 1", "SELECT 2"}));
+    EXPECT_EQ(statementsOf(" ; -- none", std::nullopt), QStringList());
+}
+
+TEST(MySQLFilterBuilderTest, FirstWordsAreTheServersReading)
+{
+    const struct {
+        const char *text;
+        const char *keyword;
+        bool plainRead;
+    } cases[] = {
+        {"/*!50000 select */ count(*) FROM t", "select", true},
+        {"/*M!100000 WITH */ x AS (SELECT 1) SELECT * FROM x", "WITH", true},
+        {"/*!99999 DELETE FROM t; */ SELECT 1", "SELECT", true},
+        {"/*M!101107 DELETE FROM t */ SELECT 1", "SELECT", true},
+        {"/*!99999 SELECT */ DELETE FROM t", "DELETE", false},
+        {"/*M!OPTIMIZE*/ TABLE t", "OPTIMIZE", false},
+        {"-- note\n# more\n/* x */ SELECT 1", "SELECT", true},
+        {"/*!50000 (SELECT 1) */", "", true},
+        {"`SELECT` 1", "", false},
+        {"'SELECT'", "", false},
+        {"SELECT1", "SELECT", true},
+        {"/* unclosed SELECT 1", "", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(MySQLFilterBuilder::firstKeyword(text, mariaDB).toStdString(), c.keyword) << c.text;
+        EXPECT_EQ(MySQLFilterBuilder::startsAsPlainRead(text, mariaDB), c.plainRead) << c.text;
+    }
+    EXPECT_EQ(mysqlLeadingWords(QStringLiteral("/*!50000 ANALYZE */ /* why */ SELECT 1"), mariaDB, 2), (QStringList{"ANALYZE", "SELECT"}));
+    EXPECT_EQ(mysqlLeadingWords(QStringLiteral("ANALYZE(SELECT 1)"), mariaDB, 3), (QStringList{"ANALYZE", "("}));
+}
+
 TEST(MySQLCatalogTextTest, EnumValues)
 {
     const struct {
