@@ -478,7 +478,11 @@ struct SessionCase {
     QString through = {};
 };
 
-const QString sessionLock = QStringLiteral("vorn_session_text");
+// The named lock the texts take: one a test, since the tests of one server run side by side.
+QString sessionLock()
+{
+    return QStringLiteral("vorn_lock_") + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).left(50);
+}
 
 struct Outcome {
     QList<QueryResult> results;
@@ -522,7 +526,7 @@ void expectTheSessionReadsAsTheChecks(MySQLDriver &driver, const QList<SessionCa
 {
     const auto tab = [&](const QString &sql) { return test::wait(driver.executeRawQuery(sql, std::nullopt)); };
     const auto lockIsFree = [&] {
-        return my::run(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(sessionLock), QString(), port) == u"1";
+        return my::run(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(sessionLock()), QString(), port) == u"1";
     };
     const auto variable = [&] { return my::cell(tab(QStringLiteral("SELECT COALESCE(@x, 'unset') AS x"))[0], 0, QStringLiteral("x")); };
     const auto sessionSettings = [&] {
@@ -637,7 +641,7 @@ QList<SessionCase> characterSetCases(const QString &setUp, const QString &charac
 {
     const QString file = QStringLiteral("CAST(LOAD_FILE(0x%1) AS CHAR)").arg(QString::fromLatin1(serverFile.toUtf8().toHex()));
     const std::pair<QString, Effect> calls[] = {{file, Effect::file},
-                                                {QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock), Effect::lock},
+                                                {QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock()), Effect::lock},
                                                 {QStringLiteral("@x := 5"), Effect::variable},
                                                 {QStringLiteral("2"), Effect::none}};
     QList<SessionCase> cases;
@@ -686,7 +690,7 @@ TEST_F(MySQLReadOnlyQueryTest, TheSessionReadsTheTextAsTheChecksReadItWhateverTh
     const QString noBackslashes = QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
     const QString ansiQuotes = QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES'");
     const QString both = QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES,ANSI_QUOTES'");
-    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock);
+    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock());
     cases << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS x; SELECT 2 AS b;"), Effect::none, ReadOnly::answered, 2,
                          {QStringLiteral("b"), QStringLiteral("2")}}
           << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS v;"), Effect::none, ReadOnly::answered, 1,
@@ -744,7 +748,7 @@ TEST_F(MySQLReadOnlyQueryTest, WhatStoredRoutinesAndViewsRunIsJudgedAsTheTextIs)
     const QString path = serverFile(folder);
     ASSERT_FALSE(path.isEmpty());
     const QString file = QStringLiteral("CAST(LOAD_FILE(0x%1) AS CHAR)").arg(QString::fromLatin1(path.toUtf8().toHex()));
-    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock);
+    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock());
     // Users of their own plant the objects: one holding FILE, whose definer routines read the
     // file with its right, and one holding only CREATE ROUTINE, whose invoker routine reads it
     // with the reader's.
