@@ -54,7 +54,8 @@ public:
                                  DatabaseRecordID id) override;
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString query, std::optional<QString> databaseSchema) override;
     // Each statement that returns rows, in a READ ONLY transaction of its own, rolled back, with
-    // the session's transactions read-only meanwhile; statements without rows (SET, DDL,
+    // the session's transactions read-only and its character sets utf8mb4 meanwhile (the text is
+    // cut and checked as UTF-8 under the session's sql_mode); statements without rows (SET, DDL,
     // SELECT ... INTO), those that would leave state with the session (named locks, user
     // variables, LAST_INSERT_ID) and those that act outside the database (LOAD_FILE) are refused
     // before they run, read as this server reads them; a version comment whose reading the

@@ -350,6 +350,7 @@ std::span<const Quoting> quotingsOf(const QString &text)
     return std::span(quotings).first(text.contains(u'\\') ? 3 : 2);
 }
 
+// The lexer's way of quoting for a session's.
 Quoting quotingOf(const MySQLQuoting &quoting)
 {
     return {quoting.backslashEscapes, quoting.backslashEscapes && !quoting.ansiQuotes};
