@@ -329,10 +329,11 @@ Calls callsIn(const QString &code)
     return calls;
 }
 
-// Whether a routine body's code sets a user variable by statement: SET @v = ..., or INTO @v.
+// Whether a routine body's code sets a user variable by statement: SET @v = ..., or INTO @v
+// (a quoted name, @`v` or @'v', reads as a blank-surrounded word or placeholder).
 bool bodyAssignsUserVariable(const QString &code)
 {
-    static const QRegularExpression set(QStringLiteral(R"((?<![\w$@])SET\s[^;]*(?<![\w$@])@(?!@)[\w$.]*\s*:?=)"),
+    static const QRegularExpression set(QStringLiteral(R"((?<![\w$@])SET\s[^;]*(?<![\w$@])@(?!@)\s*[\w$.]*\s*:?=)"),
                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression into(QStringLiteral(R"((?<![\w$@])INTO\s+(?:[\w$.]+\s*,\s*)*@(?!@))"),
                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
