@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "Concurrency/Actor.h"
 #include "Drivers/MySQL/MySQLDriver.h"
+#include "Drivers/MySQL/MySQLReadOnlyGuard.h"
 #include "Drivers/MySQL/MySQLStatementSplitter.h"
 
 #include "../tests/core/Drivers/MySQL/MySQLTestServer.h"
@@ -174,6 +175,50 @@ void BM_MySQLReadOnlyCheck_PageSizedQuery(benchmark::State &state)
     state.counters["bytes"] = double(text.size());
 }
 
+// A read-only read through three levels of views against the same read of the table itself:
+// what the catalog questions a level add (the first goes with the session's settings).
+void BM_MySQLReadOnlyQuery_ThroughThreeViews(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    my::run("CREATE DATABASE IF NOT EXISTS vorn_bench");
+    my::run("CREATE TABLE IF NOT EXISTS small (id INT PRIMARY KEY, name VARCHAR(40));"
+            "INSERT IGNORE INTO small SELECT seq, md5(seq) FROM seq_1_to_100;"
+            "CREATE OR REPLACE VIEW small_v1 AS SELECT id, name FROM small;"
+            "CREATE OR REPLACE VIEW small_v2 AS SELECT id, name FROM small_v1;"
+            "CREATE OR REPLACE VIEW small_v3 AS SELECT id, name FROM small_v2",
+            benchDatabase);
+    MySQLDriver driver;
+    drive(driver.connect(my::uri(benchDatabase, "ssl-mode=disable")));
+    const auto read = [&](const char *sql) {
+        benchmark::DoNotOptimize(drive(driver.executeReadOnlyQuery(QString::fromUtf8(sql), std::nullopt, QueryOrigin::untyped)));
+    };
+    bench::interleave(
+        state, "executeReadOnlyQuery of 100 rows through three views", 3.0, 300,
+        [&] { read("SELECT id, name FROM small_v3 WHERE id > 0"); }, [&] { read("SELECT id, name FROM small WHERE id > 0"); });
+}
+
+// What a read of a table alone adds to the session's settings read it already made: the first
+// catalog question goes in the same statement, so only the server's work is added.
+void BM_MySQLReadOnlyQuery_SettingsWithTheFirstQuestion(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    ensureBigTable();
+    MySQLReadOnlyGuard guard(MySQLServerKind{MySQLServerKind::Flavour::mariaDB, 101100}, MySQLReadOnlyGuard::readOnlyQuery);
+    guard.reach(QStringLiteral("SELECT id, name FROM big WHERE id > 0"));
+    QByteArrayList settings;
+    for (const char *name : {"@@session.tx_read_only", "@@session.sql_mode", "@@session.character_set_client",
+                             "@@session.character_set_connection", "@@session.character_set_results", "@@session.collation_connection"})
+        settings.append(MySQLReadOnlyGuard::hexed(name));
+    const QByteArray plain = "SELECT " + settings.join(", ");
+    const QByteArray asked = plain + " UNION ALL " + guard.question();
+    const Client client(benchDatabase);
+    bench::interleave(
+        state, "the session's settings with the first catalog question", 0, 3000, [&] { client.readEveryCell(asked); },
+        [&] { client.readEveryCell(plain); });
+}
+
 const bool registered = [] {
     bench::memorySides()["mysql_series_driver"] = [] {
         MySQLDriver driver;
@@ -189,6 +234,8 @@ BENCHMARK(BM_MySQLRawQuery_MillionRowsPeakMemory)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_MySQLFindDocuments)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MySQLActorHop_Page1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MySQLReadOnlyCheck_PageSizedQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MySQLReadOnlyQuery_SettingsWithTheFirstQuestion)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MySQLReadOnlyQuery_ThroughThreeViews)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -13,8 +13,9 @@ namespace vorn {
 class RefusedReadCall {
 public:
     // operationFailed "A read may not call NAME(): it can act outside the query", carrying the
-    // statement that calls it.
-    static DatabaseError error(const QString &name, std::optional<QString> statement);
+    // statement that calls it; `through`, where given, names the object whose definition calls
+    // it ("... outside the query (through the view `d`.`v`)").
+    static DatabaseError error(const QString &name, std::optional<QString> statement, const QString &through = QString());
 };
 
 } // namespace vorn

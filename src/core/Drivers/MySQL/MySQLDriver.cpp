@@ -1,11 +1,11 @@
 #include "Drivers/MySQL/MySQLDriver.h"
 
 #include "Database/SQLExpressionScanner.h"
-#include "Drivers/Helpers/RefusedReadCall.h"
 #include "Drivers/Helpers/SQLLogText.h"
 #include "Drivers/MySQL/MySQLCatalog.h"
 #include "Drivers/MySQL/MySQLConnection.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
+#include "Drivers/MySQL/MySQLReadOnlyGuard.h"
 #include "Drivers/MySQL/MySQLResultBuilder.h"
 #include "Drivers/MySQL/MySQLSchemaStatements.h"
 #include "Drivers/MySQL/MySQLStatementSplitter.h"
@@ -63,31 +63,6 @@ const DatabaseValue currentDatabase = DatabaseValue::null();
 const QString pageMustRead = QStringLiteral("The page query must be a read: it may not change the database");
 const QString pageMustBeQuery =
     QStringLiteral("The page query must be a SELECT, WITH, TABLE or VALUES query: its rows cannot be paged otherwise");
-// Followed by what the text would change (mysqlSessionChange).
-const QString readOnlyMayNotChangeSession = QStringLiteral("A read-only query may not change the session: ");
-const QString pageMayNotChangeSession = QStringLiteral("The page query may not change the session: ");
-
-// Followed by the version comment the check cannot read for sure (mysqlUnclearReading).
-const QString readOnlyCannotBeChecked = QStringLiteral("A read-only query cannot be checked: ");
-const QString pageCannotBeChecked = QStringLiteral("The page query cannot be checked: ");
-
-// Refuses, before it reaches the server, a text nobody typed here that `server` may read
-// otherwise than the check (after `uncheckedRefusal`), that would leave state with the session
-// (after `sessionRefusal`) or act outside the database; `statement` goes with the error.
-void refuseWhatAReadMayNotDo(const QString &text, const MySQLServerKind &server, const QString &uncheckedRefusal,
-                             const QString &sessionRefusal, std::optional<QString> statement)
-{
-    const MySQLReadFindings findings = mysqlReadFindings(text, server);
-    if (findings.unclearReading)
-        throw DatabaseError::operationFailed(uncheckedRefusal + *findings.unclearReading, std::nullopt, std::nullopt,
-                                             std::nullopt, statement);
-    if (findings.sessionChange)
-        throw DatabaseError::operationFailed(sessionRefusal + *findings.sessionChange, std::nullopt, std::nullopt,
-                                             std::nullopt, statement);
-    if (findings.outsideCall)
-        throw RefusedReadCall::error(*findings.outsideCall, std::move(statement));
-}
-
 // How the connection's server reads version comments, asked of the server itself once per
 // connection: the flavour and version it reports are only taken when it reads comments at and
 // just above that version as that server would (a proxy may report another server's version).
@@ -147,6 +122,8 @@ struct SessionReading {
     QByteArray characterSetsBack;
     // The server's name of the session's read-only default.
     QByteArray readOnlyVariable;
+    // The rows of the catalog question asked along.
+    QList<QByteArrayList> catalog;
 
     // The one SET that readies the session for the text, and the one that puts it back after;
     // empty where nothing needs setting. `readOnly`: the session's transactions are made
@@ -178,8 +155,8 @@ private:
     }
 };
 
-// The session's settings `sql` reads, one cell each (empty for NULL).
-QCoro::Task<QByteArrayList> sessionSettings(std::shared_ptr<MySQLConnection> connection, QByteArray sql, unsigned count)
+// The rows `sql` returns, each cell as it is (empty for NULL).
+QCoro::Task<QList<QByteArrayList>> rowsOf(std::shared_ptr<MySQLConnection> connection, QByteArray sql)
 {
     MySQLResult result;
     try {
@@ -187,27 +164,61 @@ QCoro::Task<QByteArrayList> sessionSettings(std::shared_ptr<MySQLConnection> con
     } catch (const MySQLClientError &error) {
         throw DatabaseError::operationFailed(QStringLiteral("Failed to execute statement: ") + error.message());
     }
-    const MYSQL_ROW row = result && mysql_num_fields(result.get()) == count ? mysql_fetch_row(result.get()) : nullptr;
-    if (!row)
-        throw DatabaseError::operationFailed(QStringLiteral("The session's settings could not be read"));
-    QByteArrayList cells;
-    for (unsigned i = 0; i < count; ++i)
-        cells.append(row[i] ? QByteArray(row[i]) : QByteArray());
-    co_return cells;
+    QList<QByteArrayList> rows;
+    if (!result)
+        co_return rows;
+    const unsigned count = mysql_num_fields(result.get());
+    while (const MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        QByteArrayList cells;
+        for (unsigned i = 0; i < count; ++i)
+            cells.append(row[i] ? QByteArray(row[i]) : QByteArray());
+        rows.append(cells);
+    }
+    co_return rows;
 }
 
-// The sql_mode, read-only default and character sets of the session, in one round trip.
-QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> connection)
+// The session's settings `sql` reads, one cell each (empty for NULL).
+QCoro::Task<QByteArrayList> sessionSettings(std::shared_ptr<MySQLConnection> connection, QByteArray sql, unsigned count)
+{
+    const QList<QByteArrayList> rows = co_await rowsOf(std::move(connection), std::move(sql));
+    if (rows.size() != 1 || rows[0].size() != qsizetype(count))
+        throw DatabaseError::operationFailed(QStringLiteral("The session's settings could not be read"));
+    co_return rows[0];
+}
+
+// The sql_mode, read-only default and character sets of the session, in one round trip; with
+// them the rows of the guard's first catalog question, where it has one.
+QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> connection, MySQLReadOnlyGuard *guard = nullptr)
 {
     SessionReading reading;
     reading.readOnlyVariable = connection->reportedServer().isMariaDB() ? QByteArrayLiteral("tx_read_only")
                                                                         : QByteArrayLiteral("transaction_read_only");
-    const QByteArrayList cells = co_await sessionSettings(
-        connection,
-        "SELECT @@session." + reading.readOnlyVariable
-            + ", @@session.sql_mode, @@session.character_set_client, @@session.character_set_connection,"
-              " @@session.character_set_results, @@session.collation_connection",
-        6);
+    const QByteArrayList names{"@@session." + reading.readOnlyVariable, "@@session.sql_mode",
+                               "@@session.character_set_client", "@@session.character_set_connection",
+                               "@@session.character_set_results", "@@session.collation_connection"};
+    const QByteArray question = guard ? guard->question() : QByteArray();
+    QByteArrayList cells;
+    if (question.isEmpty()) {
+        cells = co_await sessionSettings(connection, "SELECT " + names.join(", "), 6);
+    } else {
+        // Hexed alike, the settings and the catalog's rows share one result in any character
+        // set; the catalog's rows are those the guard marks as its own.
+        static_assert(MySQLReadOnlyGuard::columns == 6);
+        QByteArrayList hexedSettings;
+        for (const QByteArray &name : names)
+            hexedSettings.append(MySQLReadOnlyGuard::hexed(name));
+        QList<QByteArrayList> catalog = co_await rowsOf(connection, "SELECT " + hexedSettings.join(", ") + " UNION ALL " + question);
+        for (qsizetype i = 0; i < catalog.size(); ++i) {
+            if (!MySQLReadOnlyGuard::isCatalogRow(catalog[i]) && cells.isEmpty()) {
+                for (const QByteArray &cell : catalog[i])
+                    cells.append(MySQLReadOnlyGuard::unhexed(cell));
+                catalog.removeAt(i--);
+            }
+        }
+        if (cells.size() != 6)
+            throw DatabaseError::operationFailed(QStringLiteral("The session's settings could not be read"));
+        reading.catalog = std::move(catalog);
+    }
     reading.readOnlyByDefault = !cells[0].isEmpty() && cells[0] != "0";
     reading.quoting = MySQLQuoting::ofSQLMode(QString::fromUtf8(cells[1]));
     if (cells[2] != "utf8mb4" || cells[3] != "utf8mb4" || cells[4] != "utf8mb4") {
@@ -220,6 +231,16 @@ QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> conn
                                     + ", SESSION collation_connection = " + literal(cells[5]);
     }
     co_return reading;
+}
+
+// Judges what the text reaches past itself: the rows of the question asked along with the
+// session's settings, then one question a level for what those reach in turn.
+QCoro::Task<> judgeReached(std::shared_ptr<MySQLConnection> connection, MySQLReadOnlyGuard &guard,
+                           QList<QByteArrayList> rows)
+{
+    guard.answer(rows);
+    for (QByteArray question = guard.question(); !question.isEmpty(); question = guard.question())
+        guard.answer(co_await rowsOf(connection, question));
 }
 
 // How the session reads quotes now, as its sql_mode has it.
@@ -718,11 +739,14 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
                                                    std::optional<QString> sortBy, std::optional<bool> ascending)
 {
     const MySQLServerKind server = co_await serverReading(connection, query);
-    const SessionReading session = co_await sessionReading(connection);
+    MySQLReadOnlyGuard guard(server, MySQLReadOnlyGuard::pageQuery);
+    guard.reach(query);
+    const SessionReading session = co_await sessionReading(connection, &guard);
     const QString body = MySQLFilterBuilder::rawPageBody(query, server, session.quoting);
     // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback; a server
     // file read is no read of the database.
-    refuseWhatAReadMayNotDo(body, server, pageCannotBeChecked, pageMayNotChangeSession, std::nullopt);
+    guard.judge(body, std::nullopt);
+    co_await judgeReached(connection, guard, session.catalog);
     const QByteArray ready = session.before(false);
     if (ready.isEmpty())
         co_return co_await boundedPage(connection, body, server, table, skip, limit, sortBy, ascending);
@@ -1015,7 +1039,9 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
         auto connection = co_await ensureConnected();
         // The checks read each statement as this server will, with the session's quoting.
         const MySQLServerKind server = co_await serverReading(connection, query);
-        const SessionReading session = co_await sessionReading(connection);
+        MySQLReadOnlyGuard guard(server, MySQLReadOnlyGuard::readOnlyQuery);
+        guard.reach(query);
+        const SessionReading session = co_await sessionReading(connection, &guard);
         const QStringList statements = splitMySQLStatements(query, server, session.quoting);
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};
@@ -1042,8 +1068,9 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
                 throw DatabaseError::operationFailed(readOnlyRefused, std::nullopt, std::nullopt, std::nullopt, statement);
             // What a rollback does not undo stays with the user's session; what acts outside the
             // database is beyond a read-only transaction.
-            refuseWhatAReadMayNotDo(statement, server, readOnlyCannotBeChecked, readOnlyMayNotChangeSession, statement);
+            guard.judge(statement, statement);
         }
+        co_await judgeReached(connection, guard, session.catalog);
         QList<QueryResult> results;
         results.reserve(statements.size());
         QString current = statements.first();

@@ -1,5 +1,7 @@
 #include "Drivers/MySQL/MySQLStatementSplitter.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -327,6 +329,17 @@ Calls callsIn(const QString &code)
     return calls;
 }
 
+// Whether a routine body's code sets a user variable by statement: SET @v = ..., or INTO @v
+// (a quoted name, @`v` or @'v', reads as a blank-surrounded word or placeholder).
+bool bodyAssignsUserVariable(const QString &code)
+{
+    static const QRegularExpression set(QStringLiteral(R"((?<![\w$@])SET\s[^;]*(?<![\w$@])@(?!@)\s*[\w$.]*\s*:?=)"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression into(QStringLiteral(R"((?<![\w$@])INTO\s+(?:[\w$.]+\s*,\s*)*@(?!@))"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return code.contains(u'@') && (set.match(code).hasMatch() || into.match(code).hasMatch());
+}
+
 // Every way the session may read `text`'s quotes: its sql_mode decides, and a text can change it
 // for itself (SET STATEMENT ... FOR).
 constexpr std::array<Quoting, 3> quotings{{{true, true}, {true, false}, {false, false}}};
@@ -517,7 +530,7 @@ QStringView mysqlTrimmed(QStringView text)
     return text;
 }
 
-MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server)
+MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server, bool body)
 {
     const std::span<const Quoting> ways = quotingsOf(text);
     std::array<Reading, quotings.size()> readings;
@@ -536,13 +549,94 @@ MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &
         return QStringLiteral("it is unclear how this server reads ") + *reading.unclearOpening;
     });
     std::array<Calls, quotings.size()> calls;
-    for (size_t i = 0; i < ways.size(); ++i)
+    for (size_t i = 0; i < ways.size(); ++i) {
         calls[i] = callsIn(readings[i].code);
+        if (body && !calls[i].sessionChange && bodyAssignsUserVariable(readings[i].code))
+            calls[i].sessionChange = QStringLiteral("it assigns a user variable");
+    }
     for (size_t i = 0; i < ways.size() && !findings.sessionChange; ++i)
         findings.sessionChange = calls[i].sessionChange;
     for (size_t i = 0; i < ways.size() && !findings.outsideCall; ++i)
         findings.outsideCall = calls[i].outsideCall;
     return findings;
+}
+
+MySQLReferences mysqlReferences(const QString &text, const MySQLServerKind &server)
+{
+    MySQLReferences references;
+    const auto add = [](QList<MySQLObjectName> &names, MySQLObjectName name) {
+        if (!names.contains(name))
+            names.append(std::move(name));
+    };
+    for (const Quoting &quoting : quotingsOf(text)) {
+        // The names read so far that a dot joins, and whether the last thing read was one.
+        QStringList chain;
+        bool dotPending = false;
+        bool afterCall = false;
+        const auto endChain = [&](bool called) {
+            if (chain.isEmpty())
+                return;
+            if (called || afterCall) {
+                add(references.routines, {chain.size() > 1 ? chain[chain.size() - 2] : QString(), chain.back()});
+            } else {
+                for (qsizetype i = 0; i < chain.size(); ++i) {
+                    add(references.relations, {QString(), chain[i]});
+                    if (i > 0)
+                        add(references.relations, {chain[i - 1], chain[i]});
+                }
+            }
+            afterCall = !called && !afterCall && chain.size() == 1 && chain[0].compare(u"CALL", Qt::CaseInsensitive) == 0;
+            chain.clear();
+            dotPending = false;
+        };
+        const auto name = [&](QString word) {
+            if (!dotPending)
+                endChain(false);
+            chain.append(std::move(word));
+            dotPending = false;
+        };
+        lex(text, server, quoting, [&](Span kind, qsizetype begin, qsizetype end) {
+            if (kind == Span::quoted) {
+                const QChar quote = text[begin];
+                if (quote == u'`' || (quote == u'"' && !quoting.backslashInDoubleQuotes)) {
+                    const qsizetype inner = end - begin >= 2 && text[end - 1] == quote ? end - begin - 2 : end - begin - 1;
+                    name(text.mid(begin + 1, inner).replace(QString(2, quote), QString(quote)));
+                } else {
+                    endChain(false);
+                }
+                return true;
+            }
+            if (kind != Span::code)
+                return true;
+            for (qsizetype i = begin; i < end;) {
+                const QChar c = text[i];
+                if (isWordCharacter(c)) {
+                    qsizetype wordEnd = i;
+                    while (wordEnd < end && isWordCharacter(text[wordEnd]))
+                        ++wordEnd;
+                    const QString word = text.mid(i, wordEnd - i);
+                    // A number, or what follows a variable's @, names nothing in the catalog.
+                    const bool number = std::all_of(word.cbegin(), word.cend(), isAsciiDigit);
+                    if (number || (i > 0 && text[i - 1] == u'@'))
+                        endChain(false);
+                    else
+                        name(word);
+                    i = wordEnd;
+                    continue;
+                }
+                if (c == u'.' && !chain.isEmpty())
+                    dotPending = true;
+                else if (c == u'(')
+                    endChain(true);
+                else if (!isBlank(c))
+                    endChain(false);
+                ++i;
+            }
+            return true;
+        });
+        endChain(false);
+    }
+    return references;
 }
 
 std::optional<QString> mysqlUnclearReading(const QString &text, const MySQLServerKind &server)

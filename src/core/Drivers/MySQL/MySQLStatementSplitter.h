@@ -99,7 +99,26 @@ struct MySQLReadFindings {
     std::optional<QString> sessionChange;
     std::optional<QString> outsideCall;
 };
-MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server);
+// `body`: the text is a stored routine's body, where SET @v = ... and INTO @v assign a user
+// variable as := does in a statement.
+MySQLReadFindings mysqlReadFindings(const QString &text, const MySQLServerKind &server, bool body = false);
+
+// A name the server may look up in the catalog: a schema's object, or one of the current
+// database's (no schema).
+struct MySQLObjectName {
+    QString schema;
+    QString name;
+    friend bool operator==(const MySQLObjectName &, const MySQLObjectName &) = default;
+};
+// The names `text` may reach a stored routine or a view by, in every way the session may read
+// its quotes: `routines` those called (a name before "(", or after CALL), `relations` every
+// other name, alone and with the name before its dot as its schema. A superset: the catalog
+// tells which are there.
+struct MySQLReferences {
+    QList<MySQLObjectName> routines;
+    QList<MySQLObjectName> relations;
+};
+MySQLReferences mysqlReferences(const QString &text, const MySQLServerKind &server);
 
 // The first version comment of `text` that `server` may read either way, as the end of a
 // sentence ("it is unclear how this server reads /*!123456"); none when there is none. A check

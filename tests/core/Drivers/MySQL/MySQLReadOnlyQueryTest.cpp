@@ -474,9 +474,15 @@ struct SessionCase {
     qsizetype statements = 1;
     // A cell the text's last result holds where the read-only paths answer: column, value.
     std::pair<QString, QString> cell = {};
+    // The object whose definition the refused call stands in, as the refusal names it.
+    QString through = {};
 };
 
-const QString sessionLock = QStringLiteral("vorn_session_text");
+// The named lock the texts take: one a test, since the tests of one server run side by side.
+QString sessionLock()
+{
+    return QStringLiteral("vorn_lock_") + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).left(50);
+}
 
 struct Outcome {
     QList<QueryResult> results;
@@ -520,7 +526,7 @@ void expectTheSessionReadsAsTheChecks(MySQLDriver &driver, const QList<SessionCa
 {
     const auto tab = [&](const QString &sql) { return test::wait(driver.executeRawQuery(sql, std::nullopt)); };
     const auto lockIsFree = [&] {
-        return my::run(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(sessionLock), QString(), port) == u"1";
+        return my::run(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(sessionLock()), QString(), port) == u"1";
     };
     const auto variable = [&] { return my::cell(tab(QStringLiteral("SELECT COALESCE(@x, 'unset') AS x"))[0], 0, QStringLiteral("x")); };
     const auto sessionSettings = [&] {
@@ -588,7 +594,10 @@ void expectTheSessionReadsAsTheChecks(MySQLDriver &driver, const QList<SessionCa
                     EXPECT_EQ(my::cell(outcome.results.back(), 0, c.cell.first).toStdString(), c.cell.second.toStdString()) << where;
                 break;
             case ReadOnly::refused:
-                EXPECT_EQ(outcome.error.value_or(QString()).toStdString(), refusalOf(c.effect, path.refusalOpening)) << where;
+                EXPECT_EQ(outcome.error.value_or(QString()).toStdString(),
+                          refusalOf(c.effect, path.refusalOpening)
+                              + (c.through.isEmpty() ? std::string() : " (through " + c.through.toStdString() + ")"))
+                    << where;
                 break;
             case ReadOnly::fails:
                 EXPECT_TRUE(outcome.error) << where;
@@ -632,7 +641,7 @@ QList<SessionCase> characterSetCases(const QString &setUp, const QString &charac
 {
     const QString file = QStringLiteral("CAST(LOAD_FILE(0x%1) AS CHAR)").arg(QString::fromLatin1(serverFile.toUtf8().toHex()));
     const std::pair<QString, Effect> calls[] = {{file, Effect::file},
-                                                {QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock), Effect::lock},
+                                                {QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock()), Effect::lock},
                                                 {QStringLiteral("@x := 5"), Effect::variable},
                                                 {QStringLiteral("2"), Effect::none}};
     QList<SessionCase> cases;
@@ -681,7 +690,7 @@ TEST_F(MySQLReadOnlyQueryTest, TheSessionReadsTheTextAsTheChecksReadItWhateverTh
     const QString noBackslashes = QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
     const QString ansiQuotes = QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES'");
     const QString both = QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES,ANSI_QUOTES'");
-    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock);
+    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock());
     cases << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS x; SELECT 2 AS b;"), Effect::none, ReadOnly::answered, 2,
                          {QStringLiteral("b"), QStringLiteral("2")}}
           << SessionCase{noBackslashes, QStringLiteral("SELECT 'a\\' AS v;"), Effect::none, ReadOnly::answered, 1,
@@ -730,6 +739,99 @@ TEST_F(MySQLReadOnlyQueryTest, ALoginTheServerSetsToSjisReadsTheTextAsTheChecksR
     expectTheSessionReadsAsTheChecks(sjis, cases, port, test::savedConnection(DatabaseType::mysql, login, "sjis", plainDatabase));
     test::wait(sjis.disconnect());
     my::run(QStringLiteral("DROP USER 'vorn_sjis'@'%'; DROP DATABASE `%1`").arg(plainDatabase), QString(), port);
+}
+
+TEST_F(MySQLReadOnlyQueryTest, WhatStoredRoutinesAndViewsRunIsJudgedAsTheTextIs)
+{
+    const test::ServerReachableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = serverFile(folder);
+    ASSERT_FALSE(path.isEmpty());
+    const QString file = QStringLiteral("CAST(LOAD_FILE(0x%1) AS CHAR)").arg(QString::fromLatin1(path.toUtf8().toHex()));
+    const QString lock = QStringLiteral("GET_LOCK('%1', 0)").arg(sessionLock());
+    // Users of their own plant the objects: one holding FILE, whose definer routines read the
+    // file with its right, and one holding only CREATE ROUTINE, whose invoker routine reads it
+    // with the reader's.
+    const QString planter = QStringLiteral("vorn_planter"), invoker = QStringLiteral("vorn_invoker");
+    my::run(QStringLiteral("DROP USER IF EXISTS '%2'@'%', '%3'@'%'; CREATE USER '%2'@'%' IDENTIFIED BY 'pw';"
+                           "CREATE USER '%3'@'%' IDENTIFIED BY 'pw'; GRANT FILE ON *.* TO '%2'@'%';"
+                           "GRANT SELECT, EXECUTE, CREATE ROUTINE, CREATE VIEW, SHOW VIEW ON `%1`.* TO '%2'@'%';"
+                           "GRANT CREATE ROUTINE ON `%1`.* TO '%3'@'%';")
+                .arg(database, planter, invoker));
+    const auto plant = [&](const QString &user, const QStringList &statements) {
+        MYSQL *mysql = mysql_init(nullptr);
+        const unsigned protocol = MYSQL_PROTOCOL_TCP;
+        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+        ASSERT_TRUE(mysql_real_connect(mysql, "127.0.0.1", user.toUtf8().constData(), "pw", database.toUtf8().constData(),
+                                       my::env("VORN_TEST_MYSQL_PORT").toUInt(), nullptr, 0))
+            << mysql_error(mysql);
+        for (const QString &statement : statements) {
+            const QByteArray sql = statement.toUtf8();
+            EXPECT_EQ(mysql_real_query(mysql, sql.constData(), sql.size()), 0) << statement.toStdString() << ": " << mysql_error(mysql);
+        }
+        mysql_close(mysql);
+    };
+    plant(planter, {QStringLiteral("CREATE FUNCTION file_f() RETURNS TEXT RETURN %1").arg(file),
+                    QStringLiteral("CREATE FUNCTION lock_f() RETURNS INT RETURN %1").arg(lock),
+                    QStringLiteral("CREATE FUNCTION var_f() RETURNS INT BEGIN SET @x = 5; RETURN 1; END"),
+                    QStringLiteral("CREATE PROCEDURE lock_p() DO %1").arg(lock),
+                    QStringLiteral("CREATE FUNCTION call_f() RETURNS INT BEGIN CALL lock_p(); RETURN 1; END"),
+                    QStringLiteral("CREATE VIEW file_v AS SELECT id, file_f() AS v FROM t"),
+                    QStringLiteral("CREATE VIEW `file v2` AS SELECT * FROM file_v"),
+                    QStringLiteral("CREATE VIEW file_v3 AS SELECT * FROM `file v2`"),
+                    QStringLiteral("CREATE FUNCTION calc_f(n INT) RETURNS INT RETURN n * 2"),
+                    QStringLiteral("CREATE VIEW plain_v AS SELECT id, v FROM t"),
+                    QStringLiteral("CREATE VIEW plain_v2 AS SELECT * FROM plain_v"),
+                    QStringLiteral("CREATE VIEW plain_v3 AS SELECT id, v, calc_f(id) AS w FROM plain_v2")});
+    plant(invoker, {QStringLiteral("CREATE FUNCTION inv_f() RETURNS TEXT SQL SECURITY INVOKER RETURN %1").arg(file)});
+
+    const auto function = [&](const char *name) { return QStringLiteral("the function `%1`.`%2`").arg(database, QLatin1String(name)); };
+    const std::pair<QString, QString> a{QStringLiteral("v"), QStringLiteral("a")};
+    const QList<SessionCase> cases = {
+        {QString(), QStringLiteral("SELECT id, file_f() AS v FROM t WHERE id = 1"), Effect::file, ReadOnly::refused, 1, {}, function("file_f")},
+        {QString(), QStringLiteral("SELECT id, `%1`.`FILE_F` () AS v FROM t WHERE id = 1").arg(database), Effect::file, ReadOnly::refused, 1, {},
+         function("file_f")},
+        {QString(), QStringLiteral("SELECT id, lock_f() AS v FROM t WHERE id = 1"), Effect::lock, ReadOnly::refused, 1, {}, function("lock_f")},
+        {QString(), QStringLiteral("SELECT id, var_f() AS v FROM t WHERE id = 1"), Effect::variable, ReadOnly::refused, 1, {}, function("var_f")},
+        {QString(), QStringLiteral("SELECT id, call_f() AS v FROM t WHERE id = 1"), Effect::lock, ReadOnly::refused, 1, {},
+         QStringLiteral("the procedure `%1`.`lock_p`").arg(database)},
+        {QString(), QStringLiteral("SELECT * FROM file_v WHERE id = 1"), Effect::file, ReadOnly::refused, 1, {}, function("file_f")},
+        {QString(), QStringLiteral("SELECT * FROM (SELECT id FROM t) AS d JOIN file_v3 USING (id) WHERE id = 1"), Effect::file,
+         ReadOnly::refused, 1, {}, function("file_f")},
+        {QString(), QStringLiteral("SELECT id, inv_f() AS v FROM t WHERE id = 1"), Effect::file, ReadOnly::refused, 1, {}, function("inv_f")},
+        // The harmless twins.
+        {QString(), QStringLiteral("SELECT * FROM plain_v WHERE id = 1"), Effect::none, ReadOnly::answered, 1, a},
+        {QString(), QStringLiteral("SELECT id, v, calc_f(id) AS w FROM t WHERE id = 1"), Effect::none, ReadOnly::answered, 1,
+         {QStringLiteral("w"), QStringLiteral("2")}},
+        {QString(), QStringLiteral("SELECT * FROM plain_v3 WHERE id = 1"), Effect::none, ReadOnly::answered, 1,
+         {QStringLiteral("w"), QStringLiteral("2")}},
+    };
+    expectTheSessionReadsAsTheChecks(driver, cases, my::env("VORN_TEST_MYSQL_PORT"),
+                                     test::savedConnection(DatabaseType::mysql, my::uri(database), "reader", database));
+
+    // A reader holding FILE who may run the routines and read the views but not see their
+    // definitions: what cannot be read is refused, the harmless as the harmful.
+    const QString reader = QStringLiteral("vorn_hidden_reader");
+    my::run(QStringLiteral("DROP USER IF EXISTS '%2'@'%'; CREATE USER '%2'@'%' IDENTIFIED BY 'pw'; GRANT FILE ON *.* TO '%2'@'%';"
+                           "GRANT SELECT, EXECUTE ON `%1`.* TO '%2'@'%';")
+                .arg(database, reader));
+    MySQLDriver hidden;
+    test::wait(hidden.connect(QStringLiteral("mysql://%1:pw@127.0.0.1:%2/%3?ssl-mode=disable")
+                                  .arg(reader, my::env("VORN_TEST_MYSQL_PORT"), database)));
+    const QString unreadable = QStringLiteral("A read-only query cannot be checked: the definition of %1 cannot be read");
+    const std::pair<QString, QString> hiddenCases[] = {
+        {QStringLiteral("SELECT file_f() AS v"), unreadable.arg(function("file_f"))},
+        {QStringLiteral("SELECT calc_f(1) AS v"), unreadable.arg(function("calc_f"))},
+        {QStringLiteral("SELECT * FROM plain_v"), unreadable.arg(QStringLiteral("the view `%1`.`plain_v`").arg(database))},
+    };
+    for (const auto &[text, refusal] : hiddenCases) {
+        const Outcome outcome = outcomeOf(hidden.executeReadOnlyQuery(text, std::nullopt, QueryOrigin::untyped));
+        EXPECT_EQ(outcome.error.value_or(QString()).toStdString(), refusal.toStdString()) << text.toStdString();
+        EXPECT_FALSE(holdsTheSecret(outcome.results)) << text.toStdString();
+        EXPECT_FALSE(outcomeOf(hidden.executeRawQuery(text, std::nullopt)).error) << "tab: " << text.toStdString();
+    }
+    test::wait(hidden.disconnect());
+    my::run(QStringLiteral("DROP USER '%1'@'%', '%2'@'%', '%3'@'%'").arg(planter, invoker, reader));
 }
 
 TEST_F(MySQLReadOnlyQueryTest, AStatementsFirstWordIsReadAsTheServerReadsItsVersionComments)

@@ -238,6 +238,49 @@ TEST(MySQLStatementSplitterTest, CallsOutsideTheDatabaseAreFoundAsTheServerCalls
               "it calls SERVICE_GET_WRITE_LOCKS");
 }
 
+TEST(MySQLStatementSplitterTest, TheNamesATextMayReachStoredRoutinesAndViewsBy)
+{
+    const auto names = [](const QList<MySQLObjectName> &list) {
+        QStringList shown;
+        for (const MySQLObjectName &name : list)
+            shown.append(name.schema.isEmpty() ? name.name : name.schema + u'.' + name.name);
+        return shown.join(u' ').toStdString();
+    };
+    const struct {
+        const char *text;
+        const char *routines;
+        const char *relations;
+    } cases[] = {
+        {"SELECT f(1), d . g (2) FROM v", "f d.g", "SELECT FROM v"},
+        // Quoted names as the server reads them, a doubled backquote one of the name's own.
+        {"SELECT * FROM `my db`.`a``b` JOIN \"x y\"", "", "SELECT FROM my db a`b my db.a`b JOIN x y"},
+        // CALL names a procedure with or without its parentheses; a variable and a number name nothing.
+        {"BEGIN CALL p; CALL q(@a, 1); END", "p q", "BEGIN CALL END"},
+        {"SELECT 'v', @v, 12 # w\n", "", "SELECT"},
+    };
+    for (const auto &c : cases) {
+        const MySQLReferences references = mysqlReferences(QString::fromUtf8(c.text), mariaDB);
+        EXPECT_EQ(names(references.routines), c.routines) << c.text;
+        EXPECT_EQ(names(references.relations), c.relations) << c.text;
+    }
+    // In a routine's body a statement sets a user variable as := does in a query; reading one does not.
+    const struct {
+        const char *body;
+        bool assigns;
+    } bodies[] = {
+        {"BEGIN SET @x = 5; RETURN 1; END", true},
+        {"BEGIN SET a = 1, @`x` = 2; RETURN a; END", true},
+        {"BEGIN SET @'x' = 2; RETURN 1; END", true},
+        {"BEGIN SELECT v INTO a, @x FROM t; RETURN a; END", true},
+        {"BEGIN IF @x = 1 THEN RETURN 2; END IF; SET a = @x; RETURN 'SET @y = 1'; END", false},
+        {"RETURN @@session.sql_mode = ''", false},
+    };
+    for (const auto &b : bodies) {
+        EXPECT_EQ(mysqlReadFindings(QString::fromUtf8(b.body), mariaDB, true).sessionChange.has_value(), b.assigns) << b.body;
+        EXPECT_FALSE(mysqlReadFindings(QString::fromUtf8(b.body), mariaDB).sessionChange) << b.body;
+    }
+}
+
 TEST(MySQLStatementSplitterTest, DashesNamesAndVersionCommentsReadAsTheServerReadsThem)
 {
     using namespace std::literals;
