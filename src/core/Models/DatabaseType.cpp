@@ -116,4 +116,9 @@ bool supportsRealTime(DatabaseType type)
     return type == DatabaseType::convex;
 }
 
+bool listsSchemas(DatabaseType type)
+{
+    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex;
+}
+
 } // namespace vorn

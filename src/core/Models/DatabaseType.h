@@ -49,6 +49,10 @@ DatabaseTypeStatus status(DatabaseType type);
 
 // Whether the engine delivers live table changes (Convex only).
 bool supportsRealTime(DatabaseType type);
+// Whether the engine's tables are listed by schema (a Convex deployment's by component). A MySQL
+// database is its own namespace: its tables are listed as the connected database's, as the
+// sidebar does, with no schema catalogue read.
+bool listsSchemas(DatabaseType type);
 
 inline size_t qHash(DatabaseType value, size_t seed = 0) noexcept
 {

@@ -197,9 +197,20 @@ QCoro::Task<> MySQLConnection::send(const QByteArray &sql)
         fail();
 }
 
-QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
+QCoro::Task<bool> MySQLConnection::nextResult()
 {
-    co_await send(sql);
+    if (!mysql_more_results(mysql_))
+        co_return false;
+    int status = 0;
+    co_await drive([&] { return mysql_next_result_start(&status, mysql_); },
+                   [&](int event) { return mysql_next_result_cont(&status, mysql_, event); });
+    if (status > 0)
+        fail();
+    co_return status == 0;
+}
+
+QCoro::Task<MySQLResult> MySQLConnection::storeResult()
+{
     MYSQL_RES *stored = nullptr;
     co_await drive([&] { return mysql_store_result_start(&stored, mysql_); },
                    [&](int event) { return mysql_store_result_cont(&stored, mysql_, event); });
@@ -208,29 +219,41 @@ QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
     co_return MySQLResult(stored);
 }
 
+QCoro::Task<MySQLResult> MySQLConnection::query(QByteArray sql)
+{
+    co_await send(sql);
+    MySQLResult first = co_await storeResult();
+    while (co_await nextResult())
+        co_await storeResult();
+    co_return first;
+}
+
 QCoro::Task<> MySQLConnection::stream(QByteArray sql, std::function<void(MYSQL_RES *)> onFields,
                                       std::function<void(MYSQL_ROW, const unsigned long *)> onRow)
 {
     co_await send(sql);
-    MySQLResult result(mysql_use_result(mysql_));
-    if (!result) {
-        if (mysql_field_count(mysql_) != 0)
+    do {
+        MySQLResult result(mysql_use_result(mysql_));
+        if (!result) {
+            if (mysql_field_count(mysql_) != 0)
+                fail();
+            onFields(nullptr);
+            continue;
+        }
+        onFields(result.get());
+        for (;;) {
+            MYSQL_ROW row = nullptr;
+            int status = mysql_fetch_row_start(&row, result.get());
+            while (status)
+                status = mysql_fetch_row_cont(&row, result.get(), co_await waitFor(status));
+            if (!row)
+                break;
+            onRow(row, mysql_fetch_lengths(result.get()));
+        }
+        if (mysql_errno(mysql_))
             fail();
-        onFields(nullptr);
-        co_return;
-    }
-    onFields(result.get());
-    for (;;) {
-        MYSQL_ROW row = nullptr;
-        int status = mysql_fetch_row_start(&row, result.get());
-        while (status)
-            status = mysql_fetch_row_cont(&row, result.get(), co_await waitFor(status));
-        if (!row)
-            break;
-        onRow(row, mysql_fetch_lengths(result.get()));
-    }
-    if (mysql_errno(mysql_))
-        fail();
+        // The result is let go before the next is read.
+    } while (co_await nextResult());
 }
 
 QCoro::Task<> MySQLConnection::closeStatement(MYSQL_STMT *statement)

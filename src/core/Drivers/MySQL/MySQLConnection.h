@@ -64,10 +64,12 @@ public:
     MySQLConnection(const MySQLConnection &) = delete;
     MySQLConnection &operator=(const MySQLConnection &) = delete;
 
-    // One statement over the text protocol, all its rows stored.
+    // One statement over the text protocol, all the rows of its first result stored; the
+    // results after it (a CALL's) are read and dropped.
     QCoro::Task<MySQLResult> query(QByteArray sql);
-    // One statement over the text protocol, its rows handed to `onRow` as they arrive (never
-    // all held at once); `onFields` sees the columns first. Null: no result set.
+    // One statement over the text protocol, each of its results in turn (a CALL returns one for
+    // each result set of its procedure, then its own status): `onFields` sees a result's columns
+    // (null: no result set), then `onRow` its rows as they arrive (never all held at once).
     QCoro::Task<> stream(QByteArray sql, std::function<void(MYSQL_RES *)> onFields,
                          std::function<void(MYSQL_ROW, const unsigned long *)> onRow);
     // One statement prepared, with one bind per "?", in order.
@@ -112,6 +114,11 @@ private:
     [[noreturn]] void failStatement(MYSQL_STMT *statement);
     // Sends one statement over the text protocol; its answer is read next.
     QCoro::Task<> send(const QByteArray &sql);
+    // Moves on to the statement's next result once the one before is read: false when none is
+    // left. The server answers nothing else before every result is read.
+    QCoro::Task<bool> nextResult();
+    // All the rows of the result under way; null for one without a result set.
+    QCoro::Task<MySQLResult> storeResult();
     QCoro::Task<MYSQL_STMT *> prepare(const QByteArray &sql);
     QCoro::Task<> closeStatement(MYSQL_STMT *statement);
 

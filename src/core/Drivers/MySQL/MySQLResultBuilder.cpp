@@ -22,6 +22,10 @@ int firstField(const MYSQL_FIELD *fields, unsigned count, const QString &name)
 
 void Statement::begin(MYSQL_RES *result)
 {
+    end();
+    if (!result && !results_.isEmpty())
+        return;
+    open_ = true;
     if (!result)
         return;
     count_ = mysql_num_fields(result);
@@ -47,11 +51,27 @@ void Statement::add(MYSQL_ROW row, const unsigned long *lengths)
         MySQLValues::decodeInto(*store_, qsizetype(i), fields_[i], row[i], lengths[i]);
 }
 
-QueryResult Statement::finish()
+void Statement::end()
 {
+    if (!open_)
+        return;
+    open_ = false;
     if (!store_ || store_->rowCount() == 0)
-        return {};
-    return QueryResult::fromStore(std::move(columns_), std::move(store_));
+        results_.append(QueryResult{});
+    else
+        results_.append(QueryResult::fromStore(std::move(columns_), std::move(store_)));
+    fields_ = nullptr;
+    count_ = 0;
+    columns_ = {};
+    store_.reset();
+}
+
+QList<QueryResult> Statement::finish()
+{
+    end();
+    if (results_.isEmpty())
+        results_.append(QueryResult{});
+    return std::move(results_);
 }
 
 namespace {

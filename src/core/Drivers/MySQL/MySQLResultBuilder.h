@@ -23,21 +23,29 @@ using MySQLResult = std::unique_ptr<MYSQL_RES, MySQLResultDeleter>;
 // the row and sharing the value between the row and the raw row.
 namespace MySQLResultBuilder {
 
-// A statement's result, built row by row as the rows arrive: the result's columns typed by their
-// protocol names; no columns when it has no row. Each of several columns of one name keeps its
-// cells, read by occurrence; by name alone a row gives the first.
+// A statement's results, built row by row as the rows arrive: one for each result set it returns
+// (a CALL returns one for each its procedure sends), or one for a statement that returns none.
+// A result's columns are typed by their protocol names; no columns when it has no row. Each of
+// several columns of one name keeps its cells, read by occurrence; by name alone a row gives the
+// first.
 class Statement {
 public:
-    // Null: a statement without a result set.
+    // Begins each result in turn. Null: a result without a result set; after a result set it is
+    // the status that ends a CALL, which adds none.
     void begin(MYSQL_RES *result);
     void add(MYSQL_ROW row, const unsigned long *lengths);
-    QueryResult finish();
+    QList<QueryResult> finish();
 
 private:
+    // Files the result under way.
+    void end();
+
+    bool open_ = false;
     const MYSQL_FIELD *fields_ = nullptr;
     unsigned count_ = 0;
     QList<QueryColumnInfo> columns_;
     std::shared_ptr<QueryResultStore> store_;
+    QList<QueryResult> results_;
 };
 // A result column with the table column it comes straight from (both empty when computed).
 struct ResultColumn {

@@ -6,6 +6,7 @@
 #include "Database/JSFormatter.h"
 #include "Database/SQLFormatter.h"
 #include "Models/Connection.h"
+#include "Models/DatabaseType.h"
 #include "Services/ErrorDescription.h"
 #include "Utilities/GraphemeText.h"
 
@@ -34,11 +35,6 @@ AgentDriverSession::Target targetOf(const Connection &connection, const std::opt
 {
     return {connection.databaseType(), connection.connectionUri(), connection.keychainId(),
             databaseName.value_or(connection.defaultDatabase().value_or(QString()))};
-}
-
-bool isSchemaCapable(DatabaseType type)
-{
-    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::mysql || type == DatabaseType::convex;
 }
 
 QString fitted(const QString &entry, qsizetype width)
@@ -71,7 +67,7 @@ QCoro::Task<QString> NotebookAgentEngine::executeListTables(QVariantMap json, Ag
     if (!connection)
         co_return noConnectionLong;
     const auto schema = Args::text(json, QStringLiteral("schema_name"));
-    const bool withSchemas = isSchemaCapable(connection->databaseType());
+    const bool withSchemas = listsSchemas(connection->databaseType());
     const QString name = connection->name();
     const bool convex = connection->databaseType() == DatabaseType::convex;
     AgentDriverSession::TableListing listing;

@@ -1,3 +1,4 @@
+#include "Drivers/MySQL/MySQLConnection.h"
 #include "Drivers/MySQL/MySQLDriver.h"
 #include "Drivers/MySQL/MySQLFilterBuilder.h"
 #include "Drivers/MySQL/MySQLValues.h"
@@ -8,6 +9,8 @@
 
 #include <QMutex>
 #include <QTimeZone>
+
+#include <mysqld_error.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -569,6 +572,115 @@ TEST_F(MySQLDriverDataTest, StatementsGiveOneResultEachAndStopAtTheFirstFailure)
     EXPECT_EQ(failed.code(), DatabaseError::Code::operationFailed);
     EXPECT_THAT(failed.message().toStdString(), StartsWith("Failed to execute statement: You have an error in your SQL syntax"));
     EXPECT_EQ(read("SELECT v FROM t"), "3");
+}
+
+namespace {
+
+// Each result as the server's own client prints it in batch mode: the column names, then each
+// row, cells tab-separated; a result without rows prints nothing.
+QStringList printed(const QList<QueryResult> &results)
+{
+    QStringList texts;
+    for (const QueryResult &result : results) {
+        QStringList lines;
+        if (!result.rows.isEmpty()) {
+            QStringList names;
+            for (const QueryColumnInfo &column : result.columns)
+                names << column.name;
+            lines << names.join(u'\t');
+            for (qsizetype row = 0; row < result.rows.size(); ++row) {
+                QStringList cells;
+                for (const QString &name : std::as_const(names))
+                    cells << my::cell(result, row, name);
+                lines << cells.join(u'\t');
+            }
+        }
+        texts << lines.join(u'\n');
+    }
+    return texts;
+}
+
+// Procedures that send no result set, one, two, and one before failing.
+const QString procedures = QStringLiteral(
+    "CREATE TABLE t (id INT PRIMARY KEY);"
+    "CREATE PROCEDURE none() SET @x = 1;"
+    "CREATE PROCEDURE one() SELECT 1 AS a;"
+    "CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 'x' AS b, 2 AS c UNION ALL SELECT 'y', 3; END;"
+    "CREATE PROCEDURE fails() BEGIN SELECT 1 AS a; SELECT * FROM missing; END;");
+
+} // namespace
+
+TEST_F(MySQLDriverDataTest, ACallGivesEachOfItsResultSetsAndTheScriptGoesOn)
+{
+    open(procedures);
+    // What `mariadb < script` prints, result by result; "" for a statement without rows.
+    const struct {
+        const char *script;
+        QStringList printed;
+    } cases[] = {
+        {"CREATE PROCEDURE fresh() SELECT 1 AS a; CALL fresh(); SELECT 2 AS b;", {"", "a\n1", "b\n2"}},
+        {"CALL one()", {"a\n1"}},
+        {"CALL two()", {"a\n1", "b\tc\nx\t2\ny\t3"}},
+        {"CALL none(); SELECT @x AS x", {"", "x\n1"}},
+        {"CALL two(); CALL one(); SELECT 3 AS d", {"a\n1", "b\tc\nx\t2\ny\t3", "a\n1", "d\n3"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(printed(test::wait(driver.executeRawQuery(c.script, std::nullopt))), c.printed) << c.script;
+
+    // The client prints the first result set, then the error; the session answers the next text.
+    EXPECT_EQ(test::errorOf(driver.executeRawQuery("CALL fails(); SELECT 2 AS b", std::nullopt)).message(),
+              "Failed to execute statement: Table '" + database + ".missing' doesn't exist");
+    EXPECT_EQ(printed(test::wait(driver.executeRawQuery("SELECT 3 AS c", std::nullopt))), QStringList{"c\n3"});
+}
+
+TEST_F(MySQLDriverDataTest, ATransactionOutlivesACallInsideIt)
+{
+    open(procedures);
+    // `failure`: the procedure fails after its first result set, and only its own statement is
+    // undone.
+    const struct {
+        const char *call;
+        QStringList printed;
+        const char *failure;
+        const char *end;
+        QString kept;
+    } cases[] = {
+        {"CALL two()", {"", "", "a\n1", "b\tc\nx\t2\ny\t3"}, nullptr, "COMMIT", "1"},
+        {"CALL one()", {"", "", "a\n1"}, nullptr, "ROLLBACK", "0"},
+        {"CALL fails()", {}, "missing' doesn't exist", "ROLLBACK", "0"},
+    };
+    for (const auto &c : cases) {
+        read("DELETE FROM t");
+        const QString script = QStringLiteral("BEGIN; INSERT INTO t VALUES (1); ") + QString::fromUtf8(c.call);
+        if (c.failure)
+            EXPECT_THAT(test::errorOf(driver.executeRawQuery(script, std::nullopt)).message().toStdString(), HasSubstr(c.failure));
+        else
+            EXPECT_EQ(printed(test::wait(driver.executeRawQuery(script, std::nullopt))), c.printed) << c.call;
+        // The next text runs in the same transaction and sees its uncommitted row.
+        EXPECT_EQ(printed(test::wait(driver.executeRawQuery("SELECT COUNT(*) AS n FROM t", std::nullopt))), QStringList{"n\n1"})
+            << c.call;
+        EXPECT_EQ(read("SELECT COUNT(*) FROM t"), "0") << c.call;
+        test::wait(driver.executeRawQuery(c.end, std::nullopt));
+        EXPECT_EQ(read("SELECT COUNT(*) FROM t"), c.kept) << c.call << " " << c.end;
+    }
+}
+
+TEST_F(MySQLDriverDataTest, AStoredQueryOfACallReadsPastItsOtherResults)
+{
+    open(procedures);
+    auto connection = test::wait(MySQLConnection::open(MySQLConnectionInfo::parse(my::uri(database)), MySQLConnection::TLS{}, database));
+    const MySQLResult first = test::wait(connection->query("CALL two()"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(mysql_num_rows(first.get()), 1u);
+    // A failure after the first result set is the statement's.
+    try {
+        test::wait(connection->query("CALL fails()"));
+        ADD_FAILURE() << "CALL fails() succeeded";
+    } catch (const MySQLClientError &error) {
+        EXPECT_EQ(error.code(), unsigned(ER_NO_SUCH_TABLE)) << error.message().toStdString();
+    }
+    EXPECT_EQ(mysql_num_rows(test::wait(connection->query("SELECT 1 UNION SELECT 2")).get()), 2u);
+    test::wait(connection->close());
 }
 
 TEST_F(MySQLDriverDataTest, SchemaChangesOnTheServer)

@@ -60,14 +60,8 @@ public:
         return schemaResult_ && schemaResult_->column(filter.field) != nullptr;
     }
 
-    // Engines whose databases are offered as environments, and engines that list schemas. MySQL
-    // lists the connected database's tables, as its query block and sidebar do: it has no
-    // schema catalogue of its own.
+    // Engines whose databases are offered as environments.
     static bool isEnvironmentCapable(DatabaseType type) { return type == DatabaseType::convex; }
-    static bool isSchemaCapable(DatabaseType type)
-    {
-        return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex;
-    }
 
 protected:
     // The session is the block's own unless one is given.
@@ -101,7 +95,7 @@ protected:
     QCoro::Task<> loadSchemasAndCollections(DatabaseType type, std::optional<QString> preferredSchema)
     {
         const auto self = owner().shared_from_this();
-        if (isSchemaCapable(type)) {
+        if (listsSchemas(type)) {
             const QList<InformationSchema> schemas = co_await session_->getInformationSchema();
             setAvailableSchemas(schemas);
             std::optional<QString> choice = preferredSchema;
