@@ -730,9 +730,13 @@ TEST_F(PostgreSQLReadThroughCatalogTest, WhatTheServerRunsPastTheTextIsJudged)
     for (const Reader &reader : readers) {
         // A session of the reader's, which the planted objects would end.
         const QString uri = pg::uri(database, reader.user, reader.password);
-        pg::Connection bystander(PQconnectdb(uri.toUtf8().constData()));
-        ASSERT_EQ(PQstatus(bystander.get()), CONNECTION_OK);
-        pg::exec(admin.get(), QStringLiteral("UPDATE bystander SET pid = %1").arg(PQbackendPID(bystander.get())));
+        const auto openBystander = [&] {
+            pg::Connection connection(PQconnectdb(uri.toUtf8().constData()));
+            EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK);
+            pg::exec(admin.get(), QStringLiteral("UPDATE bystander SET pid = %1").arg(PQbackendPID(connection.get())));
+            return connection;
+        };
+        pg::Connection bystander = openBystander();
         auto driver = std::make_shared<PostgreSQLDriver>();
         NotebookAgentEngine engine({.driverFactory = [driver](DatabaseType) -> std::shared_ptr<DatabaseDriver> { return driver; }});
         const auto connection = test::savedConnection(DatabaseType::postgres, uri, "pg");
@@ -768,7 +772,9 @@ TEST_F(PostgreSQLReadThroughCatalogTest, WhatTheServerRunsPastTheTextIsJudged)
             PGresult *alive = PQexec(bystander.get(), "SELECT 1");
             const bool lived = PQresultStatus(alive) == PGRES_TUPLES_OK;
             PQclear(alive);
-            ASSERT_TRUE(lived) << label << ": the other session was ended";
+            EXPECT_TRUE(lived) << label << ": the other session was ended";
+            if (!lived)
+                bystander = openBystander();
         }
         test::wait(driver->disconnect());
     }
