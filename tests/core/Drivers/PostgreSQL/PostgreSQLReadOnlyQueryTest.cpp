@@ -43,7 +43,9 @@ protected:
                                                 "GRANT pg_write_server_files TO vorn_file_writer;"
                                                 "GRANT SELECT ON t TO vorn_file_writer;"
                                                 "GRANT EXECUTE ON FUNCTION lo_export(oid, text) TO vorn_file_writer;"
-                                                "CREATE ROLE vorn_plain_reader LOGIN PASSWORD 'plain reader';"
+                                                // A role of the whole server, which another database's set-up may have made.
+                                                "DO $$ BEGIN CREATE ROLE vorn_plain_reader LOGIN PASSWORD 'plain reader';"
+                                                "EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
                                                 "GRANT SELECT ON t TO vorn_plain_reader;"));
         });
         test::wait(driver.connect(pg::uri(database)));
