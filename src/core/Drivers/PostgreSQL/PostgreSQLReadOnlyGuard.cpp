@@ -28,7 +28,8 @@ constexpr const char *sessionSettings = "SET SESSION default_transaction_read_on
 // schema named, else in the session's search path (or, where the path the text runs with may
 // differ, in every schema), every overload that takes as many arguments alike. Each row is an
 // object the read may run:
-//   kind "f": oid, schema, name, volatility, language ("sql-atomic" for a standard body),
+//   kind "f": oid, schema, name, volatility, language ("sql-atomic" for a standard body,
+//             "aggregate" for an aggregate),
 //             whether it is pg_catalog's, information_schema's or an extension's, its
 //             definition to read, whether it sets its own search path;
 //   kind "r": oid, schema, name, relkind, -, whether it is the system's, a user view's
@@ -59,7 +60,8 @@ allfn AS (
     FROM pg_catalog.pg_aggregate a JOIN fn ON a.aggfnoid = fn.oid),
 sys AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN ('pg_catalog', 'information_schema'))
 SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
-  CASE WHEN l.lanname = 'sql' AND p.prosqlbody IS NOT NULL THEN 'sql-atomic' ELSE l.lanname::text END, x.system::text,
+  CASE WHEN p.prokind = 'a' THEN 'aggregate' WHEN l.lanname = 'sql' AND p.prosqlbody IS NOT NULL THEN 'sql-atomic'
+       ELSE l.lanname::text END, x.system::text,
   CASE WHEN x.system THEN NULL WHEN l.lanname = 'sql' AND p.prosqlbody IS NULL THEN p.prosrc
        WHEN l.lanname IN ('sql', 'plpgsql') AND p.prokind <> 'a' THEN pg_catalog.pg_get_functiondef(p.oid) END,
   EXISTS (SELECT FROM pg_catalog.unnest(p.proconfig) AS g WHERE g LIKE 'search\_path=%')::text, NULL
@@ -230,6 +232,9 @@ private:
                 if (system || !follow_)
                     continue;
                 const QString language = field(5);
+                // An aggregate runs its support functions, which come as rows of their own.
+                if (language == QLatin1String("aggregate"))
+                    continue;
                 const bool ownPath = field(8) == QLatin1String("true");
                 if (!hasDefinition)
                     throw RefusedReadCall::unreadable(qualified + QStringLiteral("()"), firstStatement());
