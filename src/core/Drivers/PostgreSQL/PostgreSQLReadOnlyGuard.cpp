@@ -38,28 +38,51 @@ constexpr const char *sessionSettings = "SET SESSION default_transaction_read_on
 //   kind "d": oid, schema, name, -, base type, whether it is the system's, -, -, its checks.
 // An aggregate's support functions, an operator's function and every cast to a named type
 // come as functions of the same level.
-constexpr const char *reachedQuery = R"(WITH w AS (
-  SELECT e->>0 AS k, e->>1 AS s, e->>2 AS n, (e->>3)::bool AS a, (e->>4)::int AS args FROM jsonb_array_elements(%1::jsonb) AS e),
+//
+// Operators, types and column notation are looked for outside pg_catalog and information_schema
+// only: the system's own are judged as before, by nothing (the functions they run compute).
+// Only the parts a level's kinds need are sent: the server plans the statement anew each time,
+// and planning every part costs several times a plain read.
+QByteArray reachedQuery(const QSet<char> &kinds, const QByteArray &input)
+{
+    const bool types = kinds.contains('t') || kinds.contains('T');
+    QList<QByteArray> functionRoads;
+    if (kinds.contains('f'))
+        functionRoads.append(R"(SELECT p.oid FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'f' AND p.pronamespace = seen.oid
+    AND p.proname = seen.n
+    AND (seen.args < 0 OR p.provariadic <> 0 OR seen.args BETWEEN p.pronargs - p.pronargdefaults AND p.pronargs))");
+    if (kinds.contains('c'))
+        functionRoads.append(R"(SELECT p.oid FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'c' AND p.pronamespace = seen.oid
+    AND p.proname = seen.n JOIN pg_catalog.pg_type t ON p.pronargs = 1 AND t.oid = p.proargtypes[0] AND t.typrelid <> 0)");
+    if (kinds.contains('o'))
+        functionRoads.append(R"(SELECT o.oprcode::oid AS oid FROM pg_catalog.pg_operator o JOIN seen ON seen.k = 'o'
+    AND o.oprnamespace = seen.oid AND o.oprname = seen.n)");
+    if (types)
+        functionRoads.append(R"(SELECT c.castfunc AS oid FROM pg_catalog.pg_cast c JOIN ty ON c.casttarget = ty.oid WHERE c.castfunc <> 0)");
+
+    QByteArray sql = R"(WITH w AS (
+  SELECT e->>0 AS k, e->>1 AS s, e->>2 AS n, (e->>3)::bool AS a, (e->>4)::int AS args FROM jsonb_array_elements()" +
+                     input + R"(::jsonb) AS e),
 seen AS (
   SELECT ns.oid, w.k, w.n, w.args FROM pg_catalog.pg_namespace ns JOIN w ON w.k <> 'T'
-    AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END),
+    AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END
+    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))),
+sys AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN ('pg_catalog', 'information_schema')))";
+    if (types)
+        sql += R"(,
 ty AS (
   SELECT t.oid FROM pg_catalog.pg_type t JOIN seen ON seen.k = 't' AND t.typnamespace = seen.oid AND t.typname = seen.n
-  UNION SELECT w.n::oid FROM w WHERE w.k = 'T'),
-fn AS (
-  SELECT p.oid FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'f' AND p.pronamespace = seen.oid AND p.proname = seen.n
-    AND (seen.args < 0 OR p.provariadic <> 0 OR seen.args BETWEEN p.pronargs - p.pronargdefaults AND p.pronargs)
-  UNION SELECT p.oid FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'c' AND p.pronamespace = seen.oid AND p.proname = seen.n
-    JOIN pg_catalog.pg_type t ON p.pronargs = 1 AND t.oid = p.proargtypes[0] AND t.typrelid <> 0
-  UNION SELECT o.oprcode::oid FROM pg_catalog.pg_operator o JOIN seen ON seen.k = 'o' AND o.oprnamespace = seen.oid AND o.oprname = seen.n
-  UNION SELECT c.castfunc FROM pg_catalog.pg_cast c JOIN ty ON c.casttarget = ty.oid WHERE c.castfunc <> 0),
+  UNION SELECT w.n::oid FROM w WHERE w.k = 'T'))";
+    if (!functionRoads.isEmpty())
+        sql += ",\nfn AS (" + functionRoads.join("\n  UNION ") + R"(),
 allfn AS (
   SELECT oid FROM fn
   UNION SELECT pg_catalog.unnest(ARRAY[a.aggtransfn, a.aggfinalfn, a.aggcombinefn, a.aggserialfn, a.aggdeserialfn,
                                        a.aggmtransfn, a.aggminvtransfn, a.aggmfinalfn])::oid
-    FROM pg_catalog.pg_aggregate a JOIN fn ON a.aggfnoid = fn.oid),
-sys AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN ('pg_catalog', 'information_schema'))
-SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
+    FROM pg_catalog.pg_aggregate a JOIN fn ON a.aggfnoid = fn.oid))";
+    QList<QByteArray> parts;
+    if (!functionRoads.isEmpty())
+        parts.append(R"(SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
   CASE WHEN p.prokind = 'a' THEN 'aggregate' WHEN l.lanname = 'sql' AND p.prosqlbody IS NOT NULL THEN 'sql-atomic'
        ELSE l.lanname::text END, x.system::text,
   CASE WHEN x.system THEN NULL WHEN l.lanname = 'sql' AND p.prosqlbody IS NULL THEN p.prosrc
@@ -68,9 +91,9 @@ SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
 FROM pg_catalog.pg_proc p JOIN allfn ON p.oid = allfn.oid
   JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace JOIN pg_catalog.pg_language l ON l.oid = p.prolang,
   LATERAL (SELECT p.pronamespace IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d
-    WHERE d.classid = 'pg_catalog.pg_proc'::regclass AND d.objid = p.oid AND d.deptype = 'e') AS system) x
-UNION ALL
-SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, NULL, x.system::text,
+    WHERE d.classid = 'pg_catalog.pg_proc'::regclass AND d.objid = p.oid AND d.deptype = 'e') AS system) x)");
+    if (kinds.contains('r'))
+        parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, NULL, x.system::text,
   CASE WHEN c.relkind = 'v' AND NOT x.system THEN pg_catalog.pg_get_viewdef(c.oid) END, NULL,
   CASE WHEN c.relrowsecurity AND NOT x.system THEN pg_catalog.to_jsonb(ARRAY(SELECT e FROM pg_catalog.pg_policy pol,
     LATERAL (VALUES (pg_catalog.pg_get_expr(pol.polqual, pol.polrelid)), (pg_catalog.pg_get_expr(pol.polwithcheck, pol.polrelid))) AS v(e)
@@ -78,15 +101,17 @@ SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, NULL
 FROM pg_catalog.pg_class c JOIN seen ON seen.k = 'r' AND c.relnamespace = seen.oid AND c.relname = seen.n
   JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace,
   LATERAL (SELECT c.relnamespace IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d
-    WHERE d.classid = 'pg_catalog.pg_class'::regclass AND d.objid = c.oid AND d.deptype = 'e') AS system) x
-UNION ALL
-SELECT 'd', t.oid::text, n.nspname::text, t.typname::text, NULL, t.typbasetype::text, x.system::text, NULL, NULL,
+    WHERE d.classid = 'pg_catalog.pg_class'::regclass AND d.objid = c.oid AND d.deptype = 'e') AS system) x)");
+    if (types)
+        parts.append(R"(SELECT 'd', t.oid::text, n.nspname::text, t.typname::text, NULL, t.typbasetype::text, x.system::text, NULL, NULL,
   pg_catalog.to_jsonb(ARRAY(SELECT pg_catalog.pg_get_expr(co.conbin, 0) FROM pg_catalog.pg_constraint co
     WHERE co.contypid = t.oid AND co.contype = 'c'))::text
 FROM pg_catalog.pg_type t JOIN ty ON t.oid = ty.oid JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace,
   LATERAL (SELECT t.typnamespace IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d
     WHERE d.classid = 'pg_catalog.pg_type'::regclass AND d.objid = t.oid AND d.deptype = 'e') AS system) x
-WHERE t.typtype = 'd')";
+WHERE t.typtype = 'd')");
+    return sql + '\n' + parts.join("\nUNION ALL\n");
+}
 
 // A JSON string of `text` in ASCII alone, so that it reads the same in any client encoding.
 void appendJsonString(QByteArray &json, const QString &text)
@@ -120,6 +145,7 @@ public:
         if (asked_.contains(key))
             return;
         asked_.insert(key);
+        kinds_.insert(kind);
         if (json_.size() > 1)
             json_ += ',';
         json_ += "[\"";
@@ -145,6 +171,7 @@ public:
             add('t', name, anywhere);
     }
     bool isEmpty() const { return json_.size() <= 1; }
+    const QSet<char> &kinds() const { return kinds_; }
     QByteArray json() const { return json_ + ']'; }
     // The JSON as an escape string constant, read alike whatever the session's settings.
     QByteArray literal() const
@@ -157,11 +184,13 @@ public:
     {
         json_ = "[";
         asked_.clear();
+        kinds_.clear();
     }
 
 private:
     QByteArray json_ = "[";
     QSet<QString> asked_;
+    QSet<char> kinds_;
 };
 
 // The walk through what a read reaches, level by level.
@@ -185,16 +214,15 @@ public:
             co_await session.executeText(sessionSettings, timeout);
             co_return;
         }
-        const QByteArray query = reachedQuery;
         // The first level rides with the settings.
         PostgreSQLResult rows = co_await session.executeText(
-            QByteArray(sessionSettings) + ";" + QByteArray(query).replace("%1", wanted_.literal()), timeout);
+            QByteArray(sessionSettings) + ";" + reachedQuery(wanted_.kinds(), wanted_.literal()), timeout);
         for (;;) {
             wanted_.clear();
             judge(rows.get());
             if (wanted_.isEmpty() || !follow_)
                 co_return;
-            rows = co_await session.execute(QByteArray(query).replace("%1", "$1"), {wanted_.json()}, timeout);
+            rows = co_await session.execute(reachedQuery(wanted_.kinds(), "$1"), {wanted_.json()}, timeout);
         }
     }
 
