@@ -113,6 +113,50 @@ WHERE t.typtype = 'd')");
     return sql + '\n' + parts.join("\nUNION ALL\n");
 }
 
+// The first level's look-up for the common read, whose plan is a fraction of the whole one's:
+// the same names resolved the same way, each row as the whole look-up's but without what is
+// only read to follow (definitions, policies); a relation's column 5 says whether row security
+// is on, an operator, a type or a column notation's function found outside the system's schemas
+// comes as a row of kind "x". Whether the whole look-up is needed is decided on these rows.
+QByteArray firstLookUp(const QSet<char> &kinds, const QByteArray &input)
+{
+    QByteArray sql = R"(WITH w AS (
+  SELECT e->>0 AS k, e->>1 AS s, e->>2 AS n, (e->>3)::bool AS a, (e->>4)::int AS args FROM jsonb_array_elements()" +
+                     input + R"(::jsonb) AS e),
+seen AS (
+  SELECT ns.oid, w.k, w.n, w.args FROM pg_catalog.pg_namespace ns JOIN w ON w.k <> 'T'
+    AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END
+    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))))";
+    const auto system = [](const char *column, const char *catalog) {
+        return QByteArray("(") + column + " IN (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN "
+               "('pg_catalog', 'information_schema')) OR EXISTS (SELECT FROM pg_catalog.pg_depend d WHERE d.classid = "
+               "'pg_catalog." + catalog + "'::regclass AND d.objid = " + QByteArray(column).left(2) +
+               "oid AND d.deptype = 'e'))::text";
+    };
+    QList<QByteArray> parts;
+    if (kinds.contains('f'))
+        parts.append(R"(SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
+  CASE WHEN p.prokind = 'a' THEN 'aggregate' END, )" + system("p.pronamespace", "pg_proc") + R"(, NULL, NULL, NULL
+FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'f' AND p.pronamespace = seen.oid AND p.proname = seen.n
+    AND (seen.args < 0 OR p.provariadic <> 0 OR seen.args BETWEEN p.pronargs - p.pronargdefaults AND p.pronargs)
+  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace)");
+    if (kinds.contains('r'))
+        parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, c.relrowsecurity::text, )" +
+                     system("c.relnamespace", "pg_class") + R"(, NULL, NULL, NULL
+FROM pg_catalog.pg_class c JOIN seen ON seen.k = 'r' AND c.relnamespace = seen.oid AND c.relname = seen.n
+  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)");
+    if (kinds.contains('o'))
+        parts.append(R"(SELECT 'x', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
+FROM pg_catalog.pg_operator o JOIN seen ON seen.k = 'o' AND o.oprnamespace = seen.oid AND o.oprname = seen.n)");
+    if (kinds.contains('t'))
+        parts.append(R"(SELECT 'x', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
+FROM pg_catalog.pg_type t JOIN seen ON seen.k = 't' AND t.typnamespace = seen.oid AND t.typname = seen.n)");
+    if (kinds.contains('c'))
+        parts.append(R"(SELECT 'x', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
+FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'c' AND p.pronamespace = seen.oid AND p.proname = seen.n)");
+    return sql + '\n' + parts.join("\nUNION ALL\n");
+}
+
 // A JSON string of `text` in ASCII alone, so that it reads the same in any client encoding.
 void appendJsonString(QByteArray &json, const QString &text)
 {
@@ -214,9 +258,12 @@ public:
             co_await session.executeText(sessionSettings, timeout);
             co_return;
         }
-        // The first level rides with the settings.
+        // The first level rides with the settings, asked the short way; the whole look-up of the
+        // same names follows only where its answer shows something more to read.
         PostgreSQLResult rows = co_await session.executeText(
-            QByteArray(sessionSettings) + ";" + reachedQuery(wanted_.kinds(), wanted_.literal()), timeout);
+            QByteArray(sessionSettings) + ";" + firstLookUp(wanted_.kinds(), wanted_.literal()), timeout);
+        if (leadsFurther(rows.get()))
+            rows = co_await session.execute(reachedQuery(wanted_.kinds(), "$1"), {wanted_.json()}, timeout);
         for (;;) {
             wanted_.clear();
             judge(rows.get());
@@ -227,6 +274,26 @@ public:
     }
 
 private:
+    // Whether a row of the short look-up needs what only the whole one brings: an aggregate's
+    // support functions, a user function's body, a user view's definition or a table's policies,
+    // an operator's, a type's or a column notation's function.
+    bool leadsFurther(PGresult *result) const
+    {
+        for (int row = 0; row < PQntuples(result); ++row) {
+            const auto field = [&](int column) { return QLatin1String(PQgetvalue(result, row, column)); };
+            const bool system = field(6) == QLatin1String("true");
+            if (field(0) == QLatin1String("x"))
+                return true;
+            if (field(0) == QLatin1String("f") &&
+                (field(5) == QLatin1String("aggregate") || (follow_ && !system)))
+                return true;
+            if (field(0) == QLatin1String("r") && follow_ && !system &&
+                (field(4) == QLatin1String("v") || field(5) == QLatin1String("true")))
+                return true;
+        }
+        return false;
+    }
+
     QString statementCalling(const QString &name) const
     {
         for (const PostgreSQLStatement &statement : statements_) {
