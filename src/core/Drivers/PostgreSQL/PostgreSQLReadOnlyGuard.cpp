@@ -22,6 +22,29 @@ constexpr const char *sessionSettings = "SET SESSION default_transaction_read_on
                                         "SET SESSION backslash_quote = safe_encoding;"
                                         "SET SESSION client_encoding = 'UTF8'";
 
+// The names wanted ("w"), the schemas each may be in ("seen") and the system's schemas ("sys").
+QByteArray namesWanted(const QByteArray &input)
+{
+    return R"(WITH w AS (
+  SELECT e->>0 AS k, e->>1 AS s, e->>2 AS n, (e->>3)::bool AS a, (e->>4)::int AS args FROM jsonb_array_elements()" +
+           input + R"(::jsonb) AS e),
+seen AS (
+  SELECT ns.oid, w.k, w.n, w.args FROM pg_catalog.pg_namespace ns JOIN w ON w.k <> 'T'
+    AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END
+    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))),
+sys AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN ('pg_catalog', 'information_schema')))";
+}
+
+// "x.system": whether the object `alias` of `catalog` is pg_catalog's, information_schema's or
+// an extension's.
+QByteArray systemObject(const char *alias, const char *namespaceColumn, const char *catalog)
+{
+    const QByteArray a(alias);
+    return ",\n  LATERAL (SELECT " + a + '.' + namespaceColumn +
+           " IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d\n    WHERE d.classid = 'pg_catalog." +
+           catalog + "'::regclass AND d.objid = " + a + ".oid AND d.deptype = 'e') AS system) x";
+}
+
 // One level's look-up: every name wanted ([kind, schema or "", name, anywhere, arguments a
 // call passes or -1]; kind "f" a function, "c" a column notation's function of one row, "r" a
 // relation, "o" an operator, "t" a type, "T" a type by oid) resolved as the server resolves it: in the
@@ -60,14 +83,7 @@ QByteArray reachedQuery(const QSet<char> &kinds, const QByteArray &input)
     if (types)
         functionRoads.append(R"(SELECT c.castfunc AS oid FROM pg_catalog.pg_cast c JOIN ty ON c.casttarget = ty.oid WHERE c.castfunc <> 0)");
 
-    QByteArray sql = R"(WITH w AS (
-  SELECT e->>0 AS k, e->>1 AS s, e->>2 AS n, (e->>3)::bool AS a, (e->>4)::int AS args FROM jsonb_array_elements()" +
-                     input + R"(::jsonb) AS e),
-seen AS (
-  SELECT ns.oid, w.k, w.n, w.args FROM pg_catalog.pg_namespace ns JOIN w ON w.k <> 'T'
-    AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END
-    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))),
-sys AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN ('pg_catalog', 'information_schema')))";
+    QByteArray sql = namesWanted(input);
     if (types)
         sql += R"(,
 ty AS (
@@ -89,9 +105,7 @@ allfn AS (
        WHEN l.lanname IN ('sql', 'plpgsql') AND p.prokind <> 'a' THEN pg_catalog.pg_get_functiondef(p.oid) END,
   EXISTS (SELECT FROM pg_catalog.unnest(p.proconfig) AS g WHERE g LIKE 'search\_path=%')::text, NULL
 FROM pg_catalog.pg_proc p JOIN allfn ON p.oid = allfn.oid
-  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace JOIN pg_catalog.pg_language l ON l.oid = p.prolang,
-  LATERAL (SELECT p.pronamespace IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d
-    WHERE d.classid = 'pg_catalog.pg_proc'::regclass AND d.objid = p.oid AND d.deptype = 'e') AS system) x)");
+  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace JOIN pg_catalog.pg_language l ON l.oid = p.prolang)" + systemObject("p", "pronamespace", "pg_proc"));
     if (kinds.contains('r'))
         parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, NULL, x.system::text,
   CASE WHEN c.relkind = 'v' AND NOT x.system THEN pg_catalog.pg_get_viewdef(c.oid) END, NULL,
@@ -99,16 +113,12 @@ FROM pg_catalog.pg_proc p JOIN allfn ON p.oid = allfn.oid
     LATERAL (VALUES (pg_catalog.pg_get_expr(pol.polqual, pol.polrelid)), (pg_catalog.pg_get_expr(pol.polwithcheck, pol.polrelid))) AS v(e)
     WHERE pol.polrelid = c.oid AND e IS NOT NULL))::text END
 FROM pg_catalog.pg_class c JOIN seen ON seen.k = 'r' AND c.relnamespace = seen.oid AND c.relname = seen.n
-  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace,
-  LATERAL (SELECT c.relnamespace IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d
-    WHERE d.classid = 'pg_catalog.pg_class'::regclass AND d.objid = c.oid AND d.deptype = 'e') AS system) x)");
+  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)" + systemObject("c", "relnamespace", "pg_class"));
     if (types)
         parts.append(R"(SELECT 'd', t.oid::text, n.nspname::text, t.typname::text, NULL, t.typbasetype::text, x.system::text, NULL, NULL,
   pg_catalog.to_jsonb(ARRAY(SELECT pg_catalog.pg_get_expr(co.conbin, 0) FROM pg_catalog.pg_constraint co
     WHERE co.contypid = t.oid AND co.contype = 'c'))::text
-FROM pg_catalog.pg_type t JOIN ty ON t.oid = ty.oid JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace,
-  LATERAL (SELECT t.typnamespace IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d
-    WHERE d.classid = 'pg_catalog.pg_type'::regclass AND d.objid = t.oid AND d.deptype = 'e') AS system) x
+FROM pg_catalog.pg_type t JOIN ty ON t.oid = ty.oid JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace)" + systemObject("t", "typnamespace", "pg_type") + R"(
 WHERE t.typtype = 'd')");
     return sql + '\n' + parts.join("\nUNION ALL\n");
 }
@@ -120,31 +130,19 @@ WHERE t.typtype = 'd')");
 // comes as a row of kind "x". Whether the whole look-up is needed is decided on these rows.
 QByteArray firstLookUp(const QSet<char> &kinds, const QByteArray &input)
 {
-    QByteArray sql = R"(WITH w AS (
-  SELECT e->>0 AS k, e->>1 AS s, e->>2 AS n, (e->>3)::bool AS a, (e->>4)::int AS args FROM jsonb_array_elements()" +
-                     input + R"(::jsonb) AS e),
-seen AS (
-  SELECT ns.oid, w.k, w.n, w.args FROM pg_catalog.pg_namespace ns JOIN w ON w.k <> 'T'
-    AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END
-    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))))";
-    const auto system = [](const char *column, const char *catalog) {
-        return QByteArray("(") + column + " IN (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN "
-               "('pg_catalog', 'information_schema')) OR EXISTS (SELECT FROM pg_catalog.pg_depend d WHERE d.classid = "
-               "'pg_catalog." + catalog + "'::regclass AND d.objid = " + QByteArray(column).left(2) +
-               "oid AND d.deptype = 'e'))::text";
-    };
+    const QByteArray sql = namesWanted(input);
     QList<QByteArray> parts;
     if (kinds.contains('f'))
         parts.append(R"(SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
-  CASE WHEN p.prokind = 'a' THEN 'aggregate' END, )" + system("p.pronamespace", "pg_proc") + R"(, NULL, NULL, NULL
+  CASE WHEN p.prokind = 'a' THEN 'aggregate' END, x.system::text, NULL, NULL, NULL
 FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'f' AND p.pronamespace = seen.oid AND p.proname = seen.n
     AND (seen.args < 0 OR p.provariadic <> 0 OR seen.args BETWEEN p.pronargs - p.pronargdefaults AND p.pronargs)
-  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace)");
+  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace)" + systemObject("p", "pronamespace", "pg_proc"));
     if (kinds.contains('r'))
-        parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, c.relrowsecurity::text, )" +
-                     system("c.relnamespace", "pg_class") + R"(, NULL, NULL, NULL
+        parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, c.relrowsecurity::text, x.system::text,
+  NULL, NULL, NULL
 FROM pg_catalog.pg_class c JOIN seen ON seen.k = 'r' AND c.relnamespace = seen.oid AND c.relname = seen.n
-  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)");
+  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)" + systemObject("c", "relnamespace", "pg_class"));
     if (kinds.contains('o'))
         parts.append(R"(SELECT 'x', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
 FROM pg_catalog.pg_operator o JOIN seen ON seen.k = 'o' AND o.oprnamespace = seen.oid AND o.oprname = seen.n)");
