@@ -22,7 +22,7 @@ constexpr const char *sessionSettings = "SET SESSION default_transaction_read_on
                                         "SET SESSION backslash_quote = safe_encoding;"
                                         "SET SESSION client_encoding = 'UTF8'";
 
-// The names wanted ("w"), the schemas each may be in ("seen") and the system's schemas ("sys").
+// The names wanted ("w") and the schemas each may be in ("seen").
 QByteArray namesWanted(const QByteArray &input)
 {
     return R"(WITH w AS (
@@ -31,18 +31,22 @@ QByteArray namesWanted(const QByteArray &input)
 seen AS (
   SELECT ns.oid, w.k, w.n, w.args FROM pg_catalog.pg_namespace ns JOIN w ON w.k <> 'T'
     AND CASE WHEN w.s <> '' THEN ns.nspname = w.s ELSE w.a OR ns.nspname = ANY (pg_catalog.current_schemas(true)) END
-    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))),
-sys AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname IN ('pg_catalog', 'information_schema')))";
+    AND (w.k IN ('f', 'r') OR ns.nspname NOT IN ('pg_catalog', 'information_schema'))))";
 }
 
-// "x.system": whether the object `alias` of `catalog` is pg_catalog's, information_schema's or
-// an extension's.
-QByteArray systemObject(const char *alias, const char *namespaceColumn, const char *catalog)
+// Whether the object `alias` of `catalog`, in the schema joined as "n", is pg_catalog's,
+// information_schema's or an extension's.
+QByteArray systemExpression(const char *alias, const char *catalog)
 {
-    const QByteArray a(alias);
-    return ",\n  LATERAL (SELECT " + a + '.' + namespaceColumn +
-           " IN (SELECT oid FROM sys) OR EXISTS (SELECT FROM pg_catalog.pg_depend d\n    WHERE d.classid = 'pg_catalog." +
-           catalog + "'::regclass AND d.objid = " + a + ".oid AND d.deptype = 'e') AS system) x";
+    return QByteArray("(n.nspname IN ('pg_catalog', 'information_schema') OR EXISTS (SELECT FROM pg_catalog.pg_depend d\n"
+                      "    WHERE d.classid = 'pg_catalog.") +
+           catalog + "'::regclass AND d.objid = " + alias + ".oid AND d.deptype = 'e'))";
+}
+
+// The same as "x.system", for a part that reads it more than once.
+QByteArray systemObject(const char *alias, const char *catalog)
+{
+    return ",\n  LATERAL (SELECT " + systemExpression(alias, catalog) + " AS system) x";
 }
 
 // One level's look-up: every name wanted ([kind, schema or "", name, anywhere, arguments a
@@ -105,7 +109,7 @@ allfn AS (
        WHEN l.lanname IN ('sql', 'plpgsql') AND p.prokind <> 'a' THEN pg_catalog.pg_get_functiondef(p.oid) END,
   EXISTS (SELECT FROM pg_catalog.unnest(p.proconfig) AS g WHERE g LIKE 'search\_path=%')::text, NULL
 FROM pg_catalog.pg_proc p JOIN allfn ON p.oid = allfn.oid
-  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace JOIN pg_catalog.pg_language l ON l.oid = p.prolang)" + systemObject("p", "pronamespace", "pg_proc"));
+  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace JOIN pg_catalog.pg_language l ON l.oid = p.prolang)" + systemObject("p", "pg_proc"));
     if (kinds.contains('r'))
         parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, NULL, x.system::text,
   CASE WHEN c.relkind = 'v' AND NOT x.system THEN pg_catalog.pg_get_viewdef(c.oid) END, NULL,
@@ -113,12 +117,12 @@ FROM pg_catalog.pg_proc p JOIN allfn ON p.oid = allfn.oid
     LATERAL (VALUES (pg_catalog.pg_get_expr(pol.polqual, pol.polrelid)), (pg_catalog.pg_get_expr(pol.polwithcheck, pol.polrelid))) AS v(e)
     WHERE pol.polrelid = c.oid AND e IS NOT NULL))::text END
 FROM pg_catalog.pg_class c JOIN seen ON seen.k = 'r' AND c.relnamespace = seen.oid AND c.relname = seen.n
-  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)" + systemObject("c", "relnamespace", "pg_class"));
+  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)" + systemObject("c", "pg_class"));
     if (types)
         parts.append(R"(SELECT 'd', t.oid::text, n.nspname::text, t.typname::text, NULL, t.typbasetype::text, x.system::text, NULL, NULL,
   pg_catalog.to_jsonb(ARRAY(SELECT pg_catalog.pg_get_expr(co.conbin, 0) FROM pg_catalog.pg_constraint co
     WHERE co.contypid = t.oid AND co.contype = 'c'))::text
-FROM pg_catalog.pg_type t JOIN ty ON t.oid = ty.oid JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace)" + systemObject("t", "typnamespace", "pg_type") + R"(
+FROM pg_catalog.pg_type t JOIN ty ON t.oid = ty.oid JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace)" + systemObject("t", "pg_type") + R"(
 WHERE t.typtype = 'd')");
     return sql + '\n' + parts.join("\nUNION ALL\n");
 }
@@ -134,15 +138,15 @@ QByteArray firstLookUp(const QSet<char> &kinds, const QByteArray &input)
     QList<QByteArray> parts;
     if (kinds.contains('f'))
         parts.append(R"(SELECT 'f', p.oid::text, n.nspname::text, p.proname::text, p.provolatile::text,
-  CASE WHEN p.prokind = 'a' THEN 'aggregate' END, x.system::text, NULL, NULL, NULL
+  CASE WHEN p.prokind = 'a' THEN 'aggregate' END, )" + systemExpression("p", "pg_proc") + R"(::text, NULL, NULL, NULL
 FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'f' AND p.pronamespace = seen.oid AND p.proname = seen.n
     AND (seen.args < 0 OR p.provariadic <> 0 OR seen.args BETWEEN p.pronargs - p.pronargdefaults AND p.pronargs)
-  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace)" + systemObject("p", "pronamespace", "pg_proc"));
+  JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace)");
     if (kinds.contains('r'))
-        parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, c.relrowsecurity::text, x.system::text,
-  NULL, NULL, NULL
+        parts.append(R"(SELECT 'r', c.oid::text, n.nspname::text, c.relname::text, c.relkind::text, c.relrowsecurity::text,
+  )" + systemExpression("c", "pg_class") + R"(::text, NULL, NULL, NULL
 FROM pg_catalog.pg_class c JOIN seen ON seen.k = 'r' AND c.relnamespace = seen.oid AND c.relname = seen.n
-  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)" + systemObject("c", "relnamespace", "pg_class"));
+  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace)");
     if (kinds.contains('o'))
         parts.append(R"(SELECT 'x', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
 FROM pg_catalog.pg_operator o JOIN seen ON seen.k = 'o' AND o.oprnamespace = seen.oid AND o.oprname = seen.n)");
