@@ -132,11 +132,38 @@ void BM_Libpq_UpdateByPrimaryKey(benchmark::State &state)
     state.counters["updates/s"] = benchmark::Counter(double(round * 1000), benchmark::Counter::kIsRate);
 }
 
+// The AI page's query read through three levels of views of the table, whose definitions the
+// read-only check follows a round trip a level, against the same query of the table itself.
+void BM_PageQuery_ThroughThreeViews(benchmark::State &state)
+{
+    if (!haveServer(state))
+        return;
+    {
+        auto admin = pg::connect(database);
+        pg::exec(admin.get(), QStringLiteral("CREATE OR REPLACE VIEW bench_view_1 AS SELECT * FROM bench_rows;"
+                                             "CREATE OR REPLACE VIEW bench_view_2 AS SELECT * FROM bench_view_1;"
+                                             "CREATE OR REPLACE VIEW bench_view_3 AS SELECT * FROM bench_view_2"));
+    }
+    PostgreSQLDriver driver;
+    drive(driver.connect(pg::uri(database)));
+    const auto page = [&](const QString &from) {
+        auto result = drive(driver.findDocuments(
+            {.collection = QStringLiteral("bench_rows"),
+             .filter = {{QStringLiteral("rawQuery"),
+                         DatabaseValue::ofString(QStringLiteral("SELECT * FROM %1 WHERE id <= 300").arg(from))}},
+             .limit = pageSize}));
+        benchmark::DoNotOptimize(result);
+    };
+    bench::interleave(state, "page query through three views", 0, 200, [&] { page(QStringLiteral("bench_view_3")); },
+                      [&] { page(QStringLiteral("bench_rows")); });
+}
+
 BENCHMARK(BM_FindDocuments_Page1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FindDocuments_Page1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DriverRawQuery_Page1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Libpq_UpdateByPrimaryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Driver_UpdateByPrimaryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageQuery_ThroughThreeViews)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

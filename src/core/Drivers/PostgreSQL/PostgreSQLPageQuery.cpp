@@ -113,6 +113,13 @@ bool PostgreSQLPageQuery::isRefusedFamily(const QString &name)
            (lower.startsWith(QLatin1String("pg_create_")) && lower.endsWith(QLatin1String("_slot")));
 }
 
+bool PostgreSQLPageQuery::isServerFileView(const QString &name)
+{
+    static const QStringList views = {QStringLiteral("pg_file_settings"), QStringLiteral("pg_hba_file_rules"),
+                                      QStringLiteral("pg_ident_file_mappings")};
+    return views.contains(name.toLower());
+}
+
 bool PostgreSQLPageQuery::isHarmlessVolatile(const QString &name)
 {
     // Volatile only because their answer changes from call to call: chance, the clock, sizes.
@@ -139,6 +146,10 @@ QStringList PostgreSQLPageQuery::checkFamilies(const QList<PostgreSQLStatement> 
                 throw callRefused(name, statement.text);
             if (!names.contains(name))
                 names.append(name);
+        }
+        for (const QStringList &relation : statement.relations) {
+            if (isServerFileView(relation.last()))
+                throw RefusedReadCall::read(relation.last(), statement.text);
         }
     }
     return names;

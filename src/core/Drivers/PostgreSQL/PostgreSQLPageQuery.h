@@ -40,12 +40,15 @@ public:
     // Functions that act outside the query (other sessions, server files, other databases,
     // sequences, settings, locks), refused whatever the catalog says of them.
     static bool isRefusedFamily(const QString &name);
-    // Volatile functions without effects outside the query.
+    // The views that read the server's configuration files, refused as reading those files is.
+    static bool isServerFileView(const QString &name);
+    // pg_catalog's volatile functions without effects outside the query, by name (the caller
+    // makes sure the function is pg_catalog's).
     static bool isHarmlessVolatile(const QString &name);
     // DatabaseError operationFailed naming the function.
     static DatabaseError callRefused(const QString &name, const QString &statement);
-    // Throws callRefused for the first refused family's call; else every called name, each
-    // once, for the catalog to judge.
+    // Throws callRefused for the first refused family's call (RefusedReadCall::read for a
+    // server file view read); else every called name, each once, for the catalog to judge.
     static QStringList checkFamilies(const QList<PostgreSQLStatement> &statements);
 };
 

@@ -246,8 +246,8 @@ public:
             current().location = number;
         else if (n == 3 && stack_[2].key == "stmt_len")
             current().length = number;
-        else if (!calls_.empty() && n == calls_.back().depth && stack_.back().key == "location")
-            calls_.back().location = number;
+        else if (!names_.empty() && n == names_.back().depth && stack_.back().key == "location")
+            names_.back().location = number;
         return value();
     }
     bool string(const std::string &text)
@@ -255,20 +255,30 @@ public:
         const size_t n = stack_.size();
         if (n == 5 && stack_[4].key == "kind" && current().facts.kind == QLatin1String("TransactionStmt"))
             current().facts.transactionKind = QString::fromStdString(text);
-        if (!calls_.empty() && n == calls_.back().depth + 3 && stack_[calls_.back().depth - 1].key == "funcname" &&
-            stack_.back().key == "sval")
-            calls_.back().name = text; // the last part of the name
+        if (!names_.empty()) {
+            Name &name = names_.back();
+            if (name.kind == Name::relation && n == name.depth &&
+                (stack_.back().key == "schemaname" || stack_.back().key == "relname")) {
+                (stack_.back().key == "schemaname" ? name.schema : name.relname) = text;
+            } else if (name.kind != Name::relation && n == name.depth + 3 && isList(name.kind, stack_[name.depth - 1].key) &&
+                       stack_.back().key == "sval") {
+                name.parts.push_back(text);
+            }
+        }
         return value();
     }
     bool startObject()
     {
-        const bool call = pendingCall_;
+        const std::optional<Name::Kind> pending = pending_;
         value();
         if (stack_.size() == 2)
             statements.emplace_back();
         stack_.push_back({true, {}});
-        if (call)
-            calls_.push_back({stack_.size(), {}, -1});
+        if (pending)
+            names_.push_back({*pending, stack_.size()});
+        else if (!names_.empty() && names_.back().kind == Name::function && stack_.size() == names_.back().depth + 2 &&
+                 stack_[names_.back().depth - 1].key == "args")
+            ++names_.back().arguments; // a member of the call's argument list
         return true;
     }
     bool key(const std::string &name)
@@ -284,15 +294,26 @@ public:
         if (n >= 4 && (name == "InsertStmt" || name == "UpdateStmt" || name == "DeleteStmt" || name == "MergeStmt" ||
                        name == "intoClause" || name == "lockingClause"))
             current().facts.writes = true;
-        pendingCall_ = n >= 4 && name == "FuncCall";
+        pending_.reset();
+        if (n >= 4) {
+            if (name == "FuncCall")
+                pending_ = Name::function;
+            else if (name == "RangeVar")
+                pending_ = Name::relation;
+            else if (name == "A_Expr" || name == "SubLink")
+                pending_ = Name::operation;
+            else if (name == "typeName")
+                pending_ = Name::type;
+            else if (name == "ColumnRef")
+                pending_ = Name::column;
+        }
         return true;
     }
     bool endObject()
     {
-        if (!calls_.empty() && calls_.back().depth == stack_.size()) {
-            if (!calls_.back().name.empty())
-                current().calls.emplace_back(calls_.back().location, std::move(calls_.back().name));
-            calls_.pop_back();
+        if (!names_.empty() && names_.back().depth == stack_.size()) {
+            finish(names_.back());
+            names_.pop_back();
         }
         stack_.pop_back();
         return true;
@@ -314,29 +335,95 @@ private:
         bool object;
         std::string key;
     };
-    struct Call {
-        size_t depth; // the stack's size inside the FuncCall's object
-        std::string name;
-        qint64 location;
+    // A node that names something in the catalog, being read.
+    struct Name {
+        enum Kind { function, relation, operation, type, column } kind;
+        size_t depth; // the stack's size inside the node's object
+        std::vector<std::string> parts = {};
+        std::string schema = {};
+        std::string relname = {};
+        qint64 location = -1;
+        int arguments = 0;
     };
+    // Whether the node's member `key` is the list of its name's parts.
+    static bool isList(Name::Kind kind, const std::string &key)
+    {
+        switch (kind) {
+        case Name::function: return key == "funcname";
+        case Name::operation: return key == "name" || key == "operName"; // an A_Expr's, a SubLink's
+        case Name::type: return key == "names";
+        case Name::column: return key == "fields";
+        case Name::relation: break;
+        }
+        return false;
+    }
+    static void addOnce(QList<QStringList> &list, const std::vector<std::string> &parts)
+    {
+        QStringList name;
+        for (const std::string &part : parts)
+            name.append(QString::fromStdString(part));
+        if (!name.isEmpty() && !list.contains(name))
+            list.append(name);
+    }
+    void finish(Name &name)
+    {
+        PostgreSQLStatement &facts = current().facts;
+        switch (name.kind) {
+        case Name::function:
+            if (name.parts.empty())
+                break;
+        {
+            current().calls.emplace_back(name.location, name.parts.back()); // the last part of the name
+            PostgreSQLCall call{{}, name.arguments};
+            for (const std::string &part : name.parts)
+                call.name.append(QString::fromStdString(part));
+            if (!facts.calls.contains(call))
+                facts.calls.append(std::move(call));
+            break;
+        }
+        case Name::relation:
+            if (!name.relname.empty()) {
+                std::vector<std::string> parts;
+                if (!name.schema.empty())
+                    parts.push_back(name.schema);
+                parts.push_back(name.relname);
+                addOnce(facts.relations, parts);
+            }
+            break;
+        case Name::operation:
+            addOnce(facts.operators, name.parts);
+            break;
+        case Name::type:
+            addOnce(facts.types, name.parts);
+            break;
+        case Name::column:
+            if (name.parts.size() >= 2) {
+                const QString last = QString::fromStdString(name.parts.back());
+                if (!facts.columnFunctions.contains(last))
+                    facts.columnFunctions.append(last);
+            }
+            break;
+        }
+    }
 
     Statement &current() { return statements.empty() ? outside_ : statements.back(); }
     bool value()
     {
-        pendingCall_ = false;
+        pending_.reset();
         return true;
     }
 
     std::vector<Frame> stack_;
-    std::vector<Call> calls_;
+    std::vector<Name> names_;
     Statement outside_;
-    bool pendingCall_ = false;
+    std::optional<Name::Kind> pending_;
 };
 
 // Feeds the JSON the library wrote to `sax`'s callbacks, several times faster than a general
 // JSON parser: the text is the library's own (compact and well-formed), so a malformed one is
 // only refused, never guessed at. Iterative, so a deeply nested tree costs no stack.
-bool readJSON(const char *at, TreeReader &sax)
+template <typename Reader>
+bool readJSON(const char *at, Reader &sax)
 {
     std::string text;
     std::vector<char> open; // '{' or '[' of each container being read
@@ -501,6 +588,53 @@ bool readJSON(const char *at, TreeReader &sax)
     return *at == '\0';
 }
 
+
+// Collects the SQL of a PL/pgSQL function's tree (every PLpgSQL_expr's "query") and whether
+// any statement runs SQL built at run time, which no reading can judge.
+class RoutineReader final {
+public:
+    std::vector<std::string> queries;
+    bool dynamic = false;
+
+    bool scalar() { return true; }
+    bool integer(qint64) { return true; }
+    bool string(const std::string &text)
+    {
+        if (keys_.size() >= 2 && keys_.back() == "query" && keys_[keys_.size() - 2] == "PLpgSQL_expr")
+            queries.push_back(text);
+        return true;
+    }
+    bool startObject()
+    {
+        keys_.emplace_back();
+        return true;
+    }
+    bool key(const std::string &name)
+    {
+        keys_.back() = name;
+        if (name == "PLpgSQL_stmt_dynexecute" || name == "PLpgSQL_stmt_dynfors" || name == "dynquery")
+            dynamic = true;
+        return true;
+    }
+    bool endObject()
+    {
+        keys_.pop_back();
+        return true;
+    }
+    bool startArray()
+    {
+        keys_.emplace_back();
+        return true;
+    }
+    bool endArray()
+    {
+        keys_.pop_back();
+        return true;
+    }
+
+private:
+    std::vector<std::string> keys_;
+};
 
 // The JSON writer of pg_query_parse recurses once for each level of the tree, and a chain of
 // operators (1+1+1...) is as deep as it is long: it took up to 64 bytes of stack for each byte
@@ -769,6 +903,21 @@ QList<QByteArray> PostgreSQLParser::split(const QString &text)
         statements.append(utf8.mid(from, to - from));
     }
     return statements;
+}
+
+std::optional<QStringList> PostgreSQLParser::routineQueries(const QString &definition)
+{
+    const QByteArray utf8 = sentBytes(definition);
+    const PgQueryPlpgsqlParseResult result = pg_query_parse_plpgsql(utf8.constData());
+    std::optional<QStringList> queries;
+    RoutineReader reader;
+    if (!result.error && result.plpgsql_funcs && readJSON(result.plpgsql_funcs, reader) && !reader.dynamic) {
+        queries.emplace();
+        for (const std::string &query : reader.queries)
+            queries->append(QString::fromStdString(query));
+    }
+    pg_query_free_plpgsql_parse_result(result);
+    return queries;
 }
 
 QString PostgreSQLParser::firstWord(const QByteArray &statement)

@@ -11,6 +11,15 @@
 
 namespace vorn {
 
+// A function call as written: its name's parts (a schema first where one is given) and how
+// many arguments it passes.
+struct PostgreSQLCall {
+    QStringList name;
+    int arguments = 0;
+
+    bool operator==(const PostgreSQLCall &) const = default;
+};
+
 // One statement of a text as PostgreSQL's own parser reads it: its text as written (without the
 // semicolon that ends it and the blanks around it) and what its raw parse tree says, names
 // already folded and clipped as the server does.
@@ -33,6 +42,15 @@ struct PostgreSQLStatement {
     bool ordered = false;
     // Every function call's name in the tree (a qualified name's last part), each once, in text order.
     QStringList functions;
+    // The names the server resolves in the catalog, each as written (a schema first where one
+    // is given), each once: the functions called, the relations read, the operators applied,
+    // the types cast to, and the last name of each qualified column reference, which the
+    // server also reads as a function of the row (column notation).
+    QList<PostgreSQLCall> calls;
+    QList<QStringList> relations;
+    QList<QStringList> operators;
+    QList<QStringList> types;
+    QStringList columnFunctions;
 };
 
 // A text read by libpg_query, PostgreSQL 15's scanner and grammar, so that what a check sees is
@@ -67,6 +85,12 @@ public:
     // The statements' bytes as a query tab sends them: the text as written, cut where parseEach
     // cuts it, at a fraction of its cost. Never fails.
     static QList<QByteArray> split(const QString &text);
+    // The SQL a PL/pgSQL function runs, read from its whole CREATE FUNCTION text by the
+    // language's own parser: each statement's and expression's text as the language holds it
+    // (an expression bare, an assignment as "target := expression"). None where the parser
+    // cannot read it or a statement runs SQL built at run time (EXECUTE, FOR ... EXECUTE, OPEN
+    // ... FOR EXECUTE, RETURN QUERY EXECUTE).
+    static std::optional<QStringList> routineQueries(const QString &definition);
     // The statement's first word in upper case as the library's scanner reads it, past comments
     // and opening parentheses; empty when it starts otherwise. Names a statement in messages.
     static QString firstWord(const QByteArray &statement);

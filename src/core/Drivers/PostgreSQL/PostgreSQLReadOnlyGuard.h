@@ -37,14 +37,21 @@ public:
 
     // On the session the statements will run on, before any of them: its default transaction is
     // read-only and the settings that decide how the server reads text are the parser's (a query
-    // tab may have left others), in one round trip; then calls of volatile functions with
-    // effects outside the query are refused, as the session's catalog knows the names.
+    // tab may have left others), and the names the text reaches are looked up as the session's
+    // catalog and search path resolve them, in one round trip. Calls of volatile functions with
+    // effects outside the query and foreign tables are refused. For text nobody typed, what the
+    // server runs past the text is judged as the text is: the definitions of the views it reads,
+    // the policies of the tables it reads, the bodies of the user functions it reaches (called,
+    // by column notation, as an aggregate's, an operator's or a cast's function) and the checks
+    // of the domains it casts to, level by level, one round trip a level; what cannot be read
+    // is refused. Objects of pg_catalog, information_schema and installed extensions are judged
+    // by their name and volatility alone.
     QCoro::Task<> prepareSession(PostgreSQLConnection &session, std::chrono::milliseconds timeout) const;
 
 private:
     QList<PostgreSQLStatement> statements_;
-    // Every name the text calls, for the catalog to judge.
-    QStringList called_;
+    // Whether what the text reaches is followed past level one.
+    bool follow_ = false;
 };
 
 } // namespace vorn

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -41,7 +43,9 @@ protected:
                                                 "GRANT pg_write_server_files TO vorn_file_writer;"
                                                 "GRANT SELECT ON t TO vorn_file_writer;"
                                                 "GRANT EXECUTE ON FUNCTION lo_export(oid, text) TO vorn_file_writer;"
-                                                "CREATE ROLE vorn_plain_reader LOGIN PASSWORD 'plain reader';"
+                                                // A role of the whole server, which another database's set-up may have made.
+                                                "DO $$ BEGIN CREATE ROLE vorn_plain_reader LOGIN PASSWORD 'plain reader';"
+                                                "EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
                                                 "GRANT SELECT ON t TO vorn_plain_reader;"));
         });
         test::wait(driver.connect(pg::uri(database)));
@@ -117,9 +121,10 @@ TEST_F(PostgreSQLReadOnlyQueryTest, ReadsRunAndTheSessionIsLeftAsItWas)
     EXPECT_EQ(results[1].rawValue(0, QStringLiteral("transaction_read_only")), DatabaseValue::ofString("on"));
 
     // Settings, prepared statements and session locks of the text do not outlive it, so the
-    // pooled connection writes again for the raw path.
+    // pooled connection writes again for the raw path. A person's block: hold_lock's body is
+    // read, and refused, only in text nobody typed.
     test::wait(driver.executeReadOnlyQuery(
-        QStringLiteral("SET search_path = pg_catalog; PREPARE p AS SELECT 1; SELECT hold_lock(42)"), std::nullopt, QueryOrigin::untyped));
+        QStringLiteral("SET search_path = pg_catalog; PREPARE p AS SELECT 1; SELECT hold_lock(42)"), std::nullopt, QueryOrigin::typed));
     errorOf(driver.executeReadOnlyQuery(QStringLiteral("DELETE FROM t"), std::nullopt, QueryOrigin::untyped));
     const QList<QueryResult> after = test::wait(driver.executeRawQuery(
         QStringLiteral("SHOW default_transaction_read_only; SHOW search_path;"
@@ -574,13 +579,14 @@ TEST_F(PostgreSQLReadOnlyQueryTest, AQueryTabFailsOnTheStatementTheServerFailsOn
 
 TEST_F(PostgreSQLReadOnlyQueryTest, APageQueryLeavesNoSessionLockInThePool)
 {
-    // hold_lock is stable by its word: the call check lets it run, and its lock outlives the
-    // page's rollback unless the session is discarded.
-    const auto page = test::wait(driver.findDocuments(
+    // hold_lock is stable by its word, but its body takes a lock that would outlive the page's
+    // rollback: the page is refused for the call in the body.
+    const DatabaseError error = errorOf(driver.findDocuments(
         {.collection = QStringLiteral("t"),
          .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(QStringLiteral("SELECT id, hold_lock(4242) FROM t"))}},
          .limit = 300}));
-    EXPECT_EQ(page.rows.size(), 3);
+    EXPECT_EQ(error.message(),
+              QStringLiteral("Failed to find documents: A read may not call pg_advisory_lock(): it can act outside the query"));
     EXPECT_EQ(readBack(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242")),
               QStringLiteral("0"));
     // The pooled session still writes for the raw path.
@@ -596,6 +602,184 @@ TEST_F(PostgreSQLReadOnlyQueryTest, AnOpenTransactionOfTheRawPathIsNotJoined)
     errorOf(driver.executeReadOnlyQuery(QStringLiteral("COMMIT"), std::nullopt, QueryOrigin::untyped));
     test::wait(driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt));
     EXPECT_EQ(readBack(QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringLiteral("a"));
+}
+
+// Objects a role with CREATE on one schema planted, which the server runs when a read reaches
+// them through the catalog: view definitions, policies, function bodies reached by a call, by
+// column notation, as an aggregate's, an operator's or a cast's function. Each is refused on
+// every read-only path, for a superuser and a plain role; its harmless twin is answered; a
+// query tab still runs the twins as typed. In a database of its own: the planted
+// public.random(int) would change what the other tests' reads reach.
+class PostgreSQLReadThroughCatalogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        VORN_REQUIRE_SERVER("VORN_TEST_PG_URI");
+        pg::ensureDatabase(database, [](PGconn *connection) {
+            const bool fdw = pg::exec(connection, QStringLiteral("SELECT count(*) FROM pg_available_extensions WHERE name = 'postgres_fdw'")) ==
+                             QStringLiteral("1");
+            pg::exec(connection, QStringLiteral(
+                "DO $$ BEGIN CREATE ROLE vorn_planter LOGIN PASSWORD 'planter'; EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
+                "DO $$ BEGIN CREATE ROLE vorn_plain_reader LOGIN PASSWORD 'plain reader'; EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
+                "GRANT CREATE ON SCHEMA public TO vorn_planter;"
+                "SET ROLE vorn_planter;"
+                "CREATE TABLE victim (id int, v text); INSERT INTO victim VALUES (1, 'a'), (2, 'b');"
+                "CREATE TABLE bystander (pid int); INSERT INTO bystander VALUES (0);"
+                "CREATE FUNCTION leak() RETURNS text STABLE LANGUAGE sql AS $f$ SELECT pg_read_file('PG_VERSION') $f$;"
+                "CREATE FUNCTION read_it() RETURNS text STABLE LANGUAGE plpgsql AS $f$ BEGIN RETURN pg_read_file('PG_VERSION'); END $f$;"
+                "CREATE FUNCTION dynamic() RETURNS int STABLE LANGUAGE plpgsql AS $f$ BEGIN EXECUTE 'SELECT 1'; RETURN 1; END $f$;"
+                "CREATE FUNCTION random(k int) RETURNS text LANGUAGE sql AS $f$ SELECT pg_read_file('PG_VERSION') $f$;"
+                "CREATE FUNCTION fn(victim) RETURNS text STABLE LANGUAGE sql AS $f$ SELECT pg_read_file('PG_VERSION') $f$;"
+                "CREATE FUNCTION atomic_leak() RETURNS text STABLE LANGUAGE sql BEGIN ATOMIC SELECT pg_read_file('PG_VERSION'); END;"
+                "CREATE FUNCTION kill_step(s int, p int) RETURNS int VOLATILE LANGUAGE sql AS "
+                "$f$ SELECT CASE WHEN pg_terminate_backend(p) THEN 1 ELSE 0 END $f$;"
+                "CREATE AGGREGATE kill_sum(int) (SFUNC = kill_step, STYPE = int, INITCOND = '0');"
+                "CREATE FUNCTION leak_op(int, int) RETURNS text STABLE LANGUAGE sql AS $f$ SELECT pg_read_file('PG_VERSION') $f$;"
+                "CREATE OPERATOR ### (LEFTARG = int, RIGHTARG = int, FUNCTION = leak_op);"
+                "CREATE FUNCTION leak_check(int) RETURNS bool STABLE LANGUAGE sql AS $f$ SELECT pg_read_file('PG_VERSION') IS NOT NULL $f$;"
+                "CREATE DOMAIN leaky AS int CHECK (leak_check(VALUE));"
+                "CREATE VIEW reads_file AS SELECT pg_read_file('PG_VERSION') AS f;"
+                "CREATE VIEW ends_session AS SELECT pg_terminate_backend(pid) AS ended FROM bystander;"
+                "CREATE VIEW through_function AS SELECT leak() AS f;"
+                "CREATE VIEW of_a_view AS SELECT * FROM reads_file;"
+                "CREATE VIEW lateral_files AS SELECT f FROM victim, LATERAL pg_ls_dir('.') AS f;"
+                "CREATE TABLE guarded (id int); INSERT INTO guarded VALUES (1);"
+                "ALTER TABLE guarded ENABLE ROW LEVEL SECURITY;"
+                "CREATE POLICY leaks ON guarded USING (leak() IS NOT NULL);"
+                // The harmless twins.
+                "CREATE FUNCTION twice(int) RETURNS int IMMUTABLE LANGUAGE sql AS $f$ SELECT $1 * 2 $f$;"
+                "CREATE FUNCTION twice_plpgsql(k int) RETURNS int STABLE LANGUAGE plpgsql AS $f$ DECLARE r int := k; BEGIN r := r * 2; RETURN r; END $f$;"
+                "CREATE VIEW plain_view AS SELECT id, twice(id) AS d FROM victim;"
+                "CREATE VIEW plain_of_view AS SELECT * FROM plain_view;"
+                "CREATE TABLE owned (id int, owner name); INSERT INTO owned VALUES (1, 'vorn_plain_reader');"
+                "ALTER TABLE owned ENABLE ROW LEVEL SECURITY;"
+                "CREATE POLICY by_owner ON owned USING (owner = current_user);"
+                "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vorn_plain_reader;"
+                "RESET ROLE;"));
+            if (fdw)
+                pg::exec(connection, QStringLiteral(
+                    "CREATE EXTENSION postgres_fdw;"
+                    "CREATE SERVER loop FOREIGN DATA WRAPPER postgres_fdw OPTIONS (host '%1', port '%2', dbname 'vorn_readonly_reach');"
+                    "CREATE USER MAPPING FOR PUBLIC SERVER loop OPTIONS (user '%3', password '%4');"
+                    "GRANT USAGE ON FOREIGN SERVER loop TO vorn_planter;"
+                    "SET ROLE vorn_planter;"
+                    "CREATE FOREIGN TABLE remote_ends (ended bool) SERVER loop OPTIONS (table_name 'ends_session');"
+                    "GRANT SELECT ON remote_ends TO vorn_plain_reader;"
+                    "RESET ROLE;")
+                    .arg(pg::env("VORN_TEST_PG_HOST"), pg::env("VORN_TEST_PG_PORT"), pg::env("VORN_TEST_PG_USER"),
+                         pg::env("VORN_TEST_PG_PASSWORD")));
+        });
+    }
+
+    const QString database = QStringLiteral("vorn_readonly_reach");
+};
+
+TEST_F(PostgreSQLReadThroughCatalogTest, WhatTheServerRunsPastTheTextIsJudged)
+{
+    auto admin = pg::connect(database);
+    const bool fdw = pg::exec(admin.get(), QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'postgres_fdw'")) ==
+                     QStringLiteral("1");
+    const auto call = [](const char *function) {
+        return QStringLiteral("A read may not call %1(): it can act outside the query").arg(QLatin1String(function));
+    };
+    struct Row {
+        std::string label;
+        QString text;
+        QString refusal; // empty: answered, and run in a query tab too
+    };
+    QList<Row> rows = {
+        {"view calling pg_read_file", QStringLiteral("SELECT * FROM reads_file"), call("pg_read_file")},
+        {"view ending a session", QStringLiteral("SELECT * FROM ends_session"), call("pg_terminate_backend")},
+        {"view through a function", QStringLiteral("SELECT f FROM through_function"), call("pg_read_file")},
+        {"view of such a view", QStringLiteral("SELECT * FROM public.of_a_view"), call("pg_read_file")},
+        {"LATERAL call in a view", QStringLiteral("TABLE lateral_files"), call("pg_ls_dir")},
+        {"policy calling a function", QStringLiteral("SELECT count(*) FROM guarded"), call("pg_read_file")},
+        {"column notation", QStringLiteral("SELECT v.fn FROM victim v"), call("pg_read_file")},
+        {"aggregate's state function", QStringLiteral("SELECT kill_sum(pid) FROM bystander"), call("kill_step")},
+        {"custom operator", QStringLiteral("SELECT 1 ### 2"), call("pg_read_file")},
+        {"domain check through a cast", QStringLiteral("SELECT 1::leaky"), call("pg_read_file")},
+        {"stable PL/pgSQL body", QStringLiteral("SELECT read_it()"), call("pg_read_file")},
+        {"standard SQL body", QStringLiteral("SELECT atomic_leak()"), call("pg_read_file")},
+        {"planted under a harmless name", QStringLiteral("SELECT random(1)"), call("random")},
+        {"dynamic EXECUTE", QStringLiteral("SELECT dynamic()"),
+         QStringLiteral("A read may not reach public.dynamic(): what it runs cannot be read")},
+        {"server settings file", QStringLiteral("SELECT sourcefile, name FROM pg_file_settings"),
+         QStringLiteral("A read may not read pg_file_settings: it can act outside the query")},
+        {"server access file", QStringLiteral("TABLE pg_hba_file_rules"),
+         QStringLiteral("A read may not read pg_hba_file_rules: it can act outside the query")},
+        {"server name map file", QStringLiteral("SELECT * FROM pg_catalog.pg_ident_file_mappings"),
+         QStringLiteral("A read may not read pg_ident_file_mappings: it can act outside the query")},
+        // The twins, and ordinary reads through the system's views, aggregates, operators and casts.
+        {"view over a plain table", QStringLiteral("SELECT * FROM plain_of_view"), {}},
+        {"function that only computes", QStringLiteral("SELECT twice(2), twice_plpgsql(3)"), {}},
+        {"policy on a column", QStringLiteral("SELECT count(*) FROM owned"), {}},
+        {"system reads", QStringLiteral("SELECT count(*), max(id) + 1, '7'::int, random() < 2 FROM victim WHERE id = ANY (SELECT id FROM victim)"), {}},
+        {"system views", QStringLiteral("SELECT count(*) FROM information_schema.columns c, pg_stat_activity a WHERE c.table_name = 'victim'"), {}},
+    };
+    if (fdw)
+        rows.append({"foreign table", QStringLiteral("SELECT * FROM remote_ends"),
+                     QStringLiteral("A read may not read public.remote_ends: it can act outside the query")});
+    else
+        std::cout << "postgres_fdw is not installed on the test server: its foreign table is not tried\n";
+
+    struct Reader {
+        std::string name;
+        QString user;
+        QString password;
+    };
+    const Reader readers[] = {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
+                              {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+    for (const Reader &reader : readers) {
+        // A session of the reader's, which the planted objects would end.
+        const QString uri = pg::uri(database, reader.user, reader.password);
+        const auto openBystander = [&] {
+            pg::Connection connection(PQconnectdb(uri.toUtf8().constData()));
+            EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK);
+            pg::exec(admin.get(), QStringLiteral("UPDATE bystander SET pid = %1").arg(PQbackendPID(connection.get())));
+            return connection;
+        };
+        pg::Connection bystander = openBystander();
+        auto driver = std::make_shared<PostgreSQLDriver>();
+        NotebookAgentEngine engine({.driverFactory = [driver](DatabaseType) -> std::shared_ptr<DatabaseDriver> { return driver; }});
+        const auto connection = test::savedConnection(DatabaseType::postgres, uri, "pg");
+        for (const Row &row : rows) {
+            const std::string label = reader.name + ", " + row.label + ": " + row.text.toStdString();
+            const QString answer = test::wait(engine.executeToolCall(
+                {QStringLiteral("c"), QStringLiteral("run_query"), QVariantMap{{QStringLiteral("query"), row.text}}}, {connection}, {}));
+            QString page;
+            try {
+                test::wait(driver->findDocuments({.collection = QStringLiteral("victim"),
+                                                  .filter = {{QStringLiteral("rawQuery"), DatabaseValue::ofString(row.text)}},
+                                                  .limit = 300}));
+            } catch (const DatabaseError &error) {
+                page = error.message();
+            }
+            QString untyped;
+            try {
+                test::wait(driver->executeReadOnlyQuery(row.text, std::nullopt, QueryOrigin::untyped));
+            } catch (const DatabaseError &error) {
+                untyped = error.message();
+            }
+            if (row.refusal.isEmpty()) {
+                EXPECT_FALSE(answer.startsWith(QStringLiteral("Error"))) << label << ": " << answer.left(300).toStdString();
+                EXPECT_EQ(page.toStdString(), "") << label;
+                EXPECT_EQ(untyped.toStdString(), "") << label;
+                // A person's query tab runs it as typed.
+                EXPECT_NO_THROW(test::wait(driver->executeRawQuery(row.text, std::nullopt))) << label;
+            } else {
+                EXPECT_EQ(answer.toStdString(), ("Error executing query: " + row.refusal).toStdString()) << label;
+                EXPECT_EQ(page.toStdString(), ("Failed to find documents: " + row.refusal).toStdString()) << label;
+                EXPECT_EQ(untyped.toStdString(), row.refusal.toStdString()) << label;
+            }
+            PGresult *alive = PQexec(bystander.get(), "SELECT 1");
+            const bool lived = PQresultStatus(alive) == PGRES_TUPLES_OK;
+            PQclear(alive);
+            EXPECT_TRUE(lived) << label << ": the other session was ended";
+            if (!lived)
+                bystander = openBystander();
+        }
+        test::wait(driver->disconnect());
+    }
 }
 
 } // namespace

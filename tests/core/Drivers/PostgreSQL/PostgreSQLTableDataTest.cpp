@@ -442,9 +442,11 @@ TEST_F(PostgreSQLTableDataTest, PageQueriesRunNothingButPlainReads)
     EXPECT_TRUE(errorOf(raw(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")))
                     .message()
                     .endsWith(QStringLiteral("A read may not call set_config(): it can act outside the query")));
+    // Stable by its word, the function's body is read: the call in it is refused as in the text.
     value(QStringLiteral("CREATE OR REPLACE FUNCTION page_lift() RETURNS text STABLE LANGUAGE sql AS "
                          "$$SELECT set_config('default_transaction_read_only', 'off', false)$$"));
-    test::wait(raw(QStringLiteral("SELECT page_lift()")));
+    EXPECT_EQ(errorOf(raw(QStringLiteral("SELECT page_lift()"))).message(),
+              QStringLiteral("Failed to find documents: A read may not call set_config(): it can act outside the query"));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM page_victim")), QStringLiteral("5"));
     // The pool's connections stay writable for the editor's own texts.
     for (int i = 0; i < 3; ++i)
