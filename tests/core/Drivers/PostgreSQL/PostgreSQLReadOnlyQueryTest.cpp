@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -20,6 +21,19 @@ namespace {
 
 namespace pg = test::postgres;
 using test::errorOf;
+
+// The two logins every read-only table runs as: the superuser and a plain login role.
+struct Reader {
+    std::string name;
+    QString user;
+    QString password;
+};
+
+QList<Reader> superuserAndPlainRole()
+{
+    return {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
+            {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+}
 
 // The guarded data lives in a database of its own that nothing here may change, so parallel
 // runs share it.
@@ -308,13 +322,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TextsAreJudgedAsTheServerReadsThem)
                      QStringLiteral("SELECT 1 AS v -- note%1, %2").arg(QString::fromUtf8(end), readFile), QString(), QString()});
     rows.append({"comment ended by CR, then a read", QStringLiteral("-- note\rSELECT 1 AS v"), QString(), QString()});
 
-    struct Reader {
-        std::string name;
-        QString user;
-        QString password;
-    };
-    const Reader readers[] = {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
-                              {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+    const QList<Reader> readers = superuserAndPlainRole();
     for (const Reader &reader : readers) {
         PostgreSQLDriver session;
         test::wait(session.connect(pg::uri(database, reader.user, reader.password)));
@@ -482,13 +490,7 @@ TEST_F(PostgreSQLReadOnlyQueryTest, TheTextThatIsCheckedIsTheTextThatIsSent)
         {"ten megabytes", tenMegabytes, "", "", {}, true},
     };
 
-    struct Reader {
-        std::string name;
-        QString user;
-        QString password;
-    };
-    const Reader readers[] = {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
-                              {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+    const QList<Reader> readers = superuserAndPlainRole();
     for (const Reader &reader : readers) {
         const QString uri = pg::uri(database, reader.user, reader.password);
         const auto open = [&] {
@@ -722,13 +724,7 @@ TEST_F(PostgreSQLReadThroughCatalogTest, WhatTheServerRunsPastTheTextIsJudged)
     else
         std::cout << "postgres_fdw is not installed on the test server: its foreign table is not tried\n";
 
-    struct Reader {
-        std::string name;
-        QString user;
-        QString password;
-    };
-    const Reader readers[] = {{"superuser", pg::env("VORN_TEST_PG_USER"), pg::env("VORN_TEST_PG_PASSWORD")},
-                              {"plain role", QStringLiteral("vorn_plain_reader"), QStringLiteral("plain reader")}};
+    const QList<Reader> readers = superuserAndPlainRole();
     for (const Reader &reader : readers) {
         // A session of the reader's, which the planted objects would end.
         const QString uri = pg::uri(database, reader.user, reader.password);
