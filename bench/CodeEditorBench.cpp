@@ -125,18 +125,7 @@ QString longLine(int length)
     return QStringLiteral("select '") + QString(length, u'a') + QStringLiteral("' as x");
 }
 
-// A key and a backspace at the line's start, each with the event-loop turn that follows it.
-void typeAndTakeBack(benchmark::State &state, QWidget &target)
-{
-    for (auto _ : state) {
-        QTest::keyClick(&target, Qt::Key_X);
-        QApplication::processEvents();
-        QTest::keyClick(&target, Qt::Key_Backspace);
-        QApplication::processEvents();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["keys"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using bench::typeAndTakeBack;
 
 // A key typed and taken back at position 10 of a shown view's text.
 void typeAtPosition10(benchmark::State &state, QPlainTextEdit &view)

@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
+#include "Shared/UnbrokenRunWrap.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ CodeView::CodeView(LanguageDefinition language, CodeEditorTypes::LayoutConfigura
     setTabChangesFocus(false);
     setCenterOnScroll(false);
     storage_ = new CodeStorage(document(), std::move(language), theme_, std::move(setText));
+    wrap_ = new UnbrokenRunWrap(this);
     gutter_ = new GutterView(this, theme_);
     setFrameShape(QFrame::NoFrame);
     setTheme(theme_);
@@ -149,7 +151,7 @@ void CodeView::setViewLayout(CodeEditorTypes::LayoutConfiguration layout)
 {
     viewLayout_ = layout;
     setLineWrapMode(layout.wrapText ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    wrap_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QCoro::Task<> CodeView::startLanguageService()

@@ -600,6 +600,7 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     view->setSqlQuery(QStringLiteral("select 7 as seven"));
     view->editor()->setFocus();
     QTest::keyClick(view->editor(), Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->isFormatting(); }));
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT\n  7 AS seven"));
     QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(test::pumpUntil([&] { return view->viewState().kind() == SQLEditorViewState::Kind::loaded; }));
@@ -621,6 +622,28 @@ TEST_F(SQLEditorViewTest, KeysRunFormatAndOpenThePrompt)
     EXPECT_TRUE(test::pumpUntil([&] { return posted != nullptr; }, std::chrono::seconds(2)));
     NotificationCenter::shared().remove(token);
     EXPECT_EQ(posted, windowOf(view.get()));
+}
+
+// Formatting runs off the GUI thread: the key returns with the text as it was and the editor
+// still takes typing; a result made from a text since edited is dropped, while a text left alone
+// takes its result.
+TEST_F(SQLEditorViewTest, FormattingLeavesTheEditorUsableAndAppliesOnlyToTheTextItWasMadeFrom)
+{
+    open(QStringLiteral("select 7 as seven"));
+    view->editor()->setFocus();
+    view->setPosition(selection(int(view->sqlQuery().size()), 0));
+    QTest::keyClick(view->editor(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7 as seven")) << "not formatted on the GUI thread";
+    EXPECT_TRUE(view->isFormatting());
+    QTest::keyClicks(view->editor(), QStringLiteral(", 8"));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7 as seven, 8"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->isFormatting(); }));
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7 as seven, 8")) << "what was typed meanwhile stays";
+
+    QTest::keyClick(view->editor(), Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->isFormatting(); }));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("SELECT\n  7 AS seven,\n  8"));
 }
 
 // Ctrl+L with the caret on the first, a lower or a scrolled-to line, in a tab narrower than the

@@ -9,6 +9,7 @@
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+#include "Shared/UnbrokenRunWrap.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -121,6 +122,7 @@ QuickLookViewController::QuickLookViewController(const QString &content, Options
     textView_ = new QuickLookGripAwareTextView(editorBox_);
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    new UnbrokenRunWrap(textView_);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     textView_->viewport()->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "CodeEditor/CodeView.h"
 #include "CodeEditor/LanguageDefinition.h"
+#include "Concurrency/Actor.h"
 #include "Concurrency/Sleep.h"
 #include "Database/UnicodeText.h"
 #include "Concurrency/TaskHandle.h"
@@ -60,6 +61,14 @@
 namespace vorn {
 
 namespace {
+
+// The thread the formatters run on for a tab: a long script keeps them busy for seconds. They
+// take their callers one at a time.
+Actor &formattingActor()
+{
+    static Actor actor(QStringLiteral("formatter"));
+    return actor;
+}
 
 const QString convexTemplate = QStringLiteral("export default query({\n"
                                               "  handler: async (ctx) => {\n"
@@ -570,7 +579,7 @@ void SQLEditorView::refresh()
     editor_->setReadOnly(showingInlineDiff_);
     // The figures of the last success would read as the failed run's: a failure shows none.
     summary_->setText(viewState_.kind() == SQLEditorViewState::Kind::error ? QString() : executionSummaryText());
-    formatButton_->setDisabled(empty || showingInlineDiff_);
+    formatButton_->setDisabled(empty || showingInlineDiff_ || isFormatting_);
     databasePicker_->setText(QStringLiteral("Database: ") + selectedDatabase_);
     const QString title = selectedText().trimmed().isEmpty() ? QStringLiteral("Run") : QStringLiteral("Run Selection");
     runButton_->setText(isExecuting_ ? title + QStringLiteral("      ")
@@ -1042,22 +1051,38 @@ void SQLEditorView::executeQuery(bool readOnly)
 
 QString SQLEditorView::formatQuery(const QString &text) const
 {
+    return formatQuery(text, dialect());
+}
+
+QString SQLEditorView::formatQuery(const QString &text, std::optional<SQLDialect> dialect)
+{
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return text;
-    if (usesJavaScriptFormatter())
+    if (!dialect)
         return JSFormatter::format(trimmed, JSFormatOptions{2, false, 2});
-    return SQLFormatter::format(trimmed, *dialect(), SQLFormatOptions{});
+    return SQLFormatter::format(trimmed, *dialect, SQLFormatOptions{});
 }
 
 void SQLEditorView::prettifyCode()
 {
-    if (showingInlineDiff_)
+    if (showingInlineDiff_ || isFormatting_)
         return;
-    const QString trimmed = sqlQuery().trimmed();
-    if (trimmed.isEmpty())
+    const QString source = sqlQuery();
+    if (source.trimmed().isEmpty())
         return;
-    setSqlQuery(formatQuery(trimmed));
+    isFormatting_ = true;
+    refresh();
+    detach([self = QPointer(this), source, dialect = dialect()]() -> QCoro::Task<> {
+        const QString formatted = co_await formattingActor().run([source, dialect] { return formatQuery(source, dialect); });
+        if (!self)
+            co_return;
+        self->isFormatting_ = false;
+        // What was typed meanwhile stays: the result belongs to the text it was made from.
+        if (!self->showingInlineDiff_ && self->sqlQuery() == source)
+            self->setSqlQuery(formatted);
+        self->refresh();
+    });
 }
 
 // --- the AI command prompt -------------------------------------------------------------------

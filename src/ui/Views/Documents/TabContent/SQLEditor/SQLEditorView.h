@@ -64,6 +64,8 @@ public:
     bool isLoadingAISuggestion() const { return isLoadingAISuggestion_; }
     bool showAIErrorSuggestion() const { return showAIErrorSuggestion_; }
     bool showingInlineDiff() const { return showingInlineDiff_; }
+    // The formatter is at work on the text as it was when it was asked; the editor stays usable.
+    bool isFormatting() const { return isFormatting_; }
     const CodeEditorTypes::Position &executedQueryPosition() const { return executedQueryPosition_; }
     const std::shared_ptr<SQLAutocompleteLanguageService> &sqlLanguageService() const { return sqlLanguageService_; }
     double splitRatio() const { return splitRatio_; }
@@ -94,8 +96,12 @@ public:
     // Actions.
     // readOnly for the run of a model's accepted fix: through the read-only path.
     void executeQuery(bool readOnly = false);
+    // Formats off the GUI thread: the result replaces the text only if the text is still the one
+    // it was made from.
     void prettifyCode();
     QString formatQuery(const QString &text) const;
+    // In `dialect`, or as JavaScript without one; callable from any thread.
+    static QString formatQuery(const QString &text, std::optional<SQLDialect> dialect);
     void openAICommandPrompt();
     void postSwitchDatabaseShortcut();
     void acceptAISuggestion();
@@ -195,6 +201,7 @@ private:
     QString originalFullEditorContent_;
     CodeEditorTypes::Position executedQueryPosition_;
     bool showingInlineDiff_ = false;
+    bool isFormatting_ = false;
     std::shared_ptr<SQLAutocompleteLanguageService> sqlLanguageService_;
     double splitRatio_ = 0.4;
     QString selectedDatabase_;

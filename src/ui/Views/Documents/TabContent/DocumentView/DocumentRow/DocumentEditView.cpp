@@ -40,12 +40,18 @@ DocumentEditView::DocumentEditView(const QString &editingJSON, std::function<voi
                            },
                            [](const std::vector<LocatedMessage> &) {});
     editor_->setText(editingJSON);
-    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(editor_);
-    // The editor grows with its text instead of scrolling inside the card.
+    // The editor grows with its text instead of scrolling inside the card, up to a bound: an
+    // editor as tall as a long text has every line laid out when it is first drawn and walked
+    // again at every change, so a longer text scrolls inside the card and only the lines shown
+    // are laid out. The document counts a line it has not laid out yet as one, so the height
+    // never waits for the lines it does not show.
     const auto fit = [this] {
         const double lines = editor_->document()->documentLayout()->documentSize().height();
-        const int height = int(std::ceil((lines + 1) * editor_->fontMetrics().lineSpacing())) + 2 * int(editor_->document()->documentMargin()) + 2 * editor_->frameWidth();
+        const bool scrolls = lines > mostLinesShown;
+        const double shown = std::min(lines, double(mostLinesShown));
+        const int height = int(std::ceil((shown + 1) * editor_->fontMetrics().lineSpacing())) + 2 * int(editor_->document()->documentMargin()) + 2 * editor_->frameWidth();
+        editor_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         editor_->setFixedHeight(std::max(height, 40));
     };
     connect(editor_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
