@@ -31,7 +31,8 @@ CodeView::CodeView(LanguageDefinition language, CodeEditorTypes::LayoutConfigura
     setTabChangesFocus(false);
     setCenterOnScroll(false);
     storage_ = new CodeStorage(document(), std::move(language), theme_, std::move(setText));
-    wrap_ = new UnbrokenRunWrap(this);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    new UnbrokenRunWrap(this);
     gutter_ = new GutterView(this, theme_);
     setFrameShape(QFrame::NoFrame);
     setTheme(theme_);
@@ -151,7 +152,6 @@ void CodeView::setViewLayout(CodeEditorTypes::LayoutConfiguration layout)
 {
     viewLayout_ = layout;
     setLineWrapMode(layout.wrapText ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    wrap_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QCoro::Task<> CodeView::startLanguageService()

@@ -22,8 +22,6 @@
 
 namespace vorn {
 
-class UnbrokenRunWrap;
-
 Q_DECLARE_LOGGING_CATEGORY(codeViewLog)
 Q_DECLARE_LOGGING_CATEGORY(codeActionsLog)
 
@@ -180,7 +178,6 @@ private:
     CodeEditorTypes::LayoutConfiguration viewLayout_;
     std::function<void(const std::vector<LocatedMessage> &)> setMessages_;
     CodeStorage *storage_;
-    UnbrokenRunWrap *wrap_ = nullptr;
     GutterView *gutter_;
     // The digits of the last line's number when the gutter was last laid out.
     int gutterDigits_ = 0;

@@ -109,7 +109,7 @@ struct LanguageDefinition {
     // Same name, engine and service object.
     friend bool operator==(const LanguageDefinition &a, const LanguageDefinition &b)
     {
-        return a.name == b.name && a.engine == b.engine && a.languageService == b.languageService;
+        return a.sameSyntax(b) && a.languageService == b.languageService;
     }
     // Whether the two split text alike: the same name and engine, whatever their services.
     bool sameSyntax(const LanguageDefinition &other) const { return name == other.name && engine == other.engine; }

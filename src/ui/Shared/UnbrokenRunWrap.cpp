@@ -45,12 +45,6 @@ UnbrokenRunWrap::UnbrokenRunWrap(QPlainTextEdit *view) : QObject(view), view_(vi
     apply();
 }
 
-void UnbrokenRunWrap::setWordWrapMode(QTextOption::WrapMode mode)
-{
-    wanted_ = mode;
-    apply();
-}
-
 bool UnbrokenRunWrap::hasLongRun(QStringView text)
 {
     int run = 0;

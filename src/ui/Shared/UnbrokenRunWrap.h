@@ -23,9 +23,6 @@ public:
     // it asks for. Lives as long as the view.
     explicit UnbrokenRunWrap(QPlainTextEdit *view);
 
-    // The wrap the view asks for; it applies whenever the text has no long run.
-    void setWordWrapMode(QTextOption::WrapMode mode);
-    QTextOption::WrapMode wordWrapMode() const { return wanted_; }
     bool isWrappingAnywhere() const { return longRunLine_ >= 0; }
 
     // Whether `text` holds more than `longestWordWrappedRun` characters without a blank that
@@ -38,7 +35,8 @@ private:
     void apply();
 
     QPlainTextEdit *view_;
-    QTextOption::WrapMode wanted_;
+    // The wrap the view asks for; it applies whenever the text has no long run.
+    const QTextOption::WrapMode wanted_;
     // A line found to hold a long run while the text has one. (Never a cursor: placing one
     // lays its line out.)
     int longRunLine_ = -1;

@@ -188,7 +188,7 @@ QCoro::Task<QByteArrayList> sessionSettings(std::shared_ptr<MySQLConnection> con
 
 // The sql_mode, read-only default and character sets of the session, in one round trip; with
 // them the rows of the guard's first catalog question, where it has one.
-QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> connection, MySQLReadOnlyGuard *guard = nullptr)
+QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> connection, MySQLReadOnlyGuard &guard)
 {
     SessionReading reading;
     reading.readOnlyVariable = connection->reportedServer().isMariaDB() ? QByteArrayLiteral("tx_read_only")
@@ -196,29 +196,27 @@ QCoro::Task<SessionReading> sessionReading(std::shared_ptr<MySQLConnection> conn
     const QByteArrayList names{"@@session." + reading.readOnlyVariable, "@@session.sql_mode",
                                "@@session.character_set_client", "@@session.character_set_connection",
                                "@@session.character_set_results", "@@session.collation_connection"};
-    const QByteArray question = guard ? guard->question() : QByteArray();
+    // Hexed alike, the settings and the catalog's rows share one result in any character set;
+    // the catalog's rows are those the guard marks as its own.
+    static_assert(MySQLReadOnlyGuard::columns == 6);
+    QByteArrayList hexedSettings;
+    for (const QByteArray &name : names)
+        hexedSettings.append(MySQLReadOnlyGuard::hexed(name));
+    QByteArray sql = "SELECT " + hexedSettings.join(", ");
+    if (const QByteArray question = guard.question(); !question.isEmpty())
+        sql += " UNION ALL " + question;
+    QList<QByteArrayList> catalog = co_await rowsOf(connection, sql);
     QByteArrayList cells;
-    if (question.isEmpty()) {
-        cells = co_await sessionSettings(connection, "SELECT " + names.join(", "), 6);
-    } else {
-        // Hexed alike, the settings and the catalog's rows share one result in any character
-        // set; the catalog's rows are those the guard marks as its own.
-        static_assert(MySQLReadOnlyGuard::columns == 6);
-        QByteArrayList hexedSettings;
-        for (const QByteArray &name : names)
-            hexedSettings.append(MySQLReadOnlyGuard::hexed(name));
-        QList<QByteArrayList> catalog = co_await rowsOf(connection, "SELECT " + hexedSettings.join(", ") + " UNION ALL " + question);
-        for (qsizetype i = 0; i < catalog.size(); ++i) {
-            if (!MySQLReadOnlyGuard::isCatalogRow(catalog[i]) && cells.isEmpty()) {
-                for (const QByteArray &cell : catalog[i])
-                    cells.append(MySQLReadOnlyGuard::unhexed(cell));
-                catalog.removeAt(i--);
-            }
+    for (qsizetype i = 0; i < catalog.size(); ++i) {
+        if (!MySQLReadOnlyGuard::isCatalogRow(catalog[i]) && cells.isEmpty()) {
+            for (const QByteArray &cell : catalog[i])
+                cells.append(MySQLReadOnlyGuard::unhexed(cell));
+            catalog.removeAt(i--);
         }
-        if (cells.size() != 6)
-            throw DatabaseError::operationFailed(QStringLiteral("The session's settings could not be read"));
-        reading.catalog = std::move(catalog);
     }
+    if (cells.size() != 6)
+        throw DatabaseError::operationFailed(QStringLiteral("The session's settings could not be read"));
+    reading.catalog = std::move(catalog);
     reading.readOnlyByDefault = !cells[0].isEmpty() && cells[0] != "0";
     reading.quoting = MySQLQuoting::ofSQLMode(QString::fromUtf8(cells[1]));
     if (cells[2] != "utf8mb4" || cells[3] != "utf8mb4" || cells[4] != "utf8mb4") {
@@ -741,16 +739,14 @@ QCoro::Task<QueryResult> MySQLDriver::readOnlyPage(std::shared_ptr<MySQLConnecti
     const MySQLServerKind server = co_await serverReading(connection, query);
     MySQLReadOnlyGuard guard(server, MySQLReadOnlyGuard::pageQuery);
     guard.reach(query);
-    const SessionReading session = co_await sessionReading(connection, &guard);
+    const SessionReading session = co_await sessionReading(connection, guard);
     const QString body = MySQLFilterBuilder::rawPageBody(query, server, session.quoting);
     // A named lock, a user variable or LAST_INSERT_ID outlives the page's rollback; a server
     // file read is no read of the database.
     guard.judge(body, std::nullopt);
     co_await judgeReached(connection, guard, session.catalog);
-    const QByteArray ready = session.before(false);
-    if (ready.isEmpty())
-        co_return co_await boundedPage(connection, body, server, table, skip, limit, sortBy, ascending);
-    co_await connection->query(ready);
+    if (const QByteArray ready = session.before(false); !ready.isEmpty())
+        co_await connection->query(ready);
     QueryResult page;
     std::exception_ptr failure;
     try {
@@ -1041,7 +1037,7 @@ QCoro::Task<QList<QueryResult>> MySQLDriver::executeReadOnlyQuery(QString query,
         const MySQLServerKind server = co_await serverReading(connection, query);
         MySQLReadOnlyGuard guard(server, MySQLReadOnlyGuard::readOnlyQuery);
         guard.reach(query);
-        const SessionReading session = co_await sessionReading(connection, &guard);
+        const SessionReading session = co_await sessionReading(connection, guard);
         const QStringList statements = splitMySQLStatements(query, server, session.quoting);
         if (statements.isEmpty())
             co_return QList<QueryResult>{QueryResult{}};

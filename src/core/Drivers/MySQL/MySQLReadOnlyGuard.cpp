@@ -44,15 +44,20 @@ MySQLReadOnlyGuard::MySQLReadOnlyGuard(MySQLServerKind server, Wording wording)
 
 void MySQLReadOnlyGuard::judge(const QString &text, std::optional<QString> statement) const
 {
-    const MySQLReadFindings findings = mysqlReadFindings(text, server_);
+    refuse(mysqlReadFindings(text, server_), std::move(statement), QString());
+}
+
+void MySQLReadOnlyGuard::refuse(const MySQLReadFindings &findings, std::optional<QString> statement, const QString &object) const
+{
+    const QString through = object.isEmpty() ? QString() : QStringLiteral(" (through %1)").arg(object);
     if (findings.unclearReading)
-        throw DatabaseError::operationFailed(wording_.cannotBeChecked + *findings.unclearReading, std::nullopt, std::nullopt,
-                                             std::nullopt, statement);
+        throw DatabaseError::operationFailed(wording_.cannotBeChecked + *findings.unclearReading + through, std::nullopt,
+                                             std::nullopt, std::nullopt, statement);
     if (findings.sessionChange)
-        throw DatabaseError::operationFailed(wording_.mayNotChangeSession + *findings.sessionChange, std::nullopt, std::nullopt,
-                                             std::nullopt, statement);
+        throw DatabaseError::operationFailed(wording_.mayNotChangeSession + *findings.sessionChange + through, std::nullopt,
+                                             std::nullopt, std::nullopt, statement);
     if (findings.outsideCall)
-        throw RefusedReadCall::error(*findings.outsideCall, std::move(statement));
+        throw RefusedReadCall::error(*findings.outsideCall, std::move(statement), object);
 }
 
 void MySQLReadOnlyGuard::reach(const QString &text)
@@ -146,14 +151,7 @@ void MySQLReadOnlyGuard::answer(const QList<QByteArrayList> &rows)
         if (row[5].isEmpty() || definition.trimmed().isEmpty() || unhexed(row[4]) != "SQL")
             throw DatabaseError::operationFailed(wording_.cannotBeChecked + QStringLiteral("the definition of %1 cannot be read").arg(object));
         const QString text = QString::fromUtf8(definition);
-        const MySQLReadFindings findings = mysqlReadFindings(text, server_, type != u"VIEW");
-        const QString through = QStringLiteral(" (through %1)").arg(object);
-        if (findings.unclearReading)
-            throw DatabaseError::operationFailed(wording_.cannotBeChecked + *findings.unclearReading + through);
-        if (findings.sessionChange)
-            throw DatabaseError::operationFailed(wording_.mayNotChangeSession + *findings.sessionChange + through);
-        if (findings.outsideCall)
-            throw RefusedReadCall::error(*findings.outsideCall, std::nullopt, object);
+        refuse(mysqlReadFindings(text, server_, type != u"VIEW"), std::nullopt, object);
         reachIn(text, schema);
     }
 }

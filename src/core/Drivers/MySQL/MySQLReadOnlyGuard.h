@@ -52,6 +52,9 @@ public:
 
 private:
     void reachIn(const QString &text, const QString &schema);
+    // Throws for the first thing `findings` refuse; `object` names the view or routine they
+    // were found in, if any.
+    void refuse(const MySQLReadFindings &findings, std::optional<QString> statement, const QString &object) const;
 
     MySQLServerKind server_;
     Wording wording_;

@@ -1,7 +1,6 @@
 #include "Drivers/PostgreSQL/PostgreSQLDriver.h"
 
 #include "Database/SQLExpressionScanner.h"
-#include "Drivers/PostgreSQL/PostgreSQLArrayLiteral.h"
 #include "Drivers/PostgreSQL/PostgreSQLCollectionWrapper.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnection.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnectionPool.h"

@@ -2,11 +2,14 @@
 
 #include "Drivers/Helpers/RefusedReadCall.h"
 #include "Drivers/PostgreSQL/PostgreSQLConnection.h"
+#include "Drivers/PostgreSQL/PostgreSQLIdentifier.h"
 #include "Drivers/PostgreSQL/PostgreSQLPageQuery.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+
+#include <nlohmann/json.hpp>
 
 namespace vorn {
 
@@ -159,24 +162,6 @@ FROM pg_catalog.pg_proc p JOIN seen ON seen.k = 'c' AND p.pronamespace = seen.oi
     return sql + '\n' + parts.join("\nUNION ALL\n");
 }
 
-// A JSON string of `text` in ASCII alone, so that it reads the same in any client encoding.
-void appendJsonString(QByteArray &json, const QString &text)
-{
-    json += '"';
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit == '"' || unit == '\\') {
-            json += '\\';
-            json += char(unit);
-        } else if (unit < 0x20 || unit > 0x7e) {
-            json += QStringLiteral("\\u%1").arg(unsigned(unit), 4, 16, QLatin1Char('0')).toLatin1();
-        } else {
-            json += char(unit);
-        }
-    }
-    json += '"';
-}
-
 // The names one level of the walk looks up, each once.
 class Wanted {
 public:
@@ -192,16 +177,7 @@ public:
             return;
         asked_.insert(key);
         kinds_.insert(kind);
-        if (json_.size() > 1)
-            json_ += ',';
-        json_ += "[\"";
-        json_ += kind;
-        json_ += "\",";
-        appendJsonString(json_, schema);
-        json_ += ',';
-        appendJsonString(json_, parts.last());
-        json_ += anywhere ? ",true," : ",false,";
-        json_ += QByteArray::number(arguments) + ']';
+        entries_.push_back({std::string(1, kind), schema.toStdString(), parts.last().toStdString(), anywhere, arguments});
     }
     void addStatement(const PostgreSQLStatement &statement, bool anywhere)
     {
@@ -216,25 +192,24 @@ public:
         for (const QStringList &name : statement.types)
             add('t', name, anywhere);
     }
-    bool isEmpty() const { return json_.size() <= 1; }
+    bool isEmpty() const { return entries_.empty(); }
     const QSet<char> &kinds() const { return kinds_; }
-    QByteArray json() const { return json_ + ']'; }
-    // The JSON as an escape string constant, read alike whatever the session's settings.
-    QByteArray literal() const
+    // In ASCII alone, so that it reads the same in any client encoding.
+    QByteArray json() const
     {
-        QByteArray text = json();
-        text.replace("\\", "\\\\").replace("'", "''");
-        return "E'" + text + "'";
+        return QByteArray::fromStdString(entries_.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
     }
+    // The JSON as a string constant, read alike whatever the session's settings.
+    QByteArray literal() const { return PostgreSQLIdentifier::literal(QString::fromLatin1(json())).toLatin1(); }
     void clear()
     {
-        json_ = "[";
+        entries_ = nlohmann::json::array();
         asked_.clear();
         kinds_.clear();
     }
 
 private:
-    QByteArray json_ = "[";
+    nlohmann::json entries_ = nlohmann::json::array();
     QSet<QString> asked_;
     QSet<char> kinds_;
 };
@@ -302,7 +277,7 @@ private:
             if (statement.functions.contains(name))
                 return statement.text;
         }
-        return statements_.isEmpty() ? QString() : statements_.first().text;
+        return firstStatement();
     }
     QString firstStatement() const { return statements_.isEmpty() ? QString() : statements_.first().text; }
 
@@ -377,16 +352,17 @@ private:
         const PostgreSQLParser::Parsed parsed = PostgreSQLParser::parse(sql);
         if (parsed.error)
             throw RefusedReadCall::unreadable(through, firstStatement());
-        judgeStatements(parsed.statements, statements);
-        for (const PostgreSQLStatement &statement : parsed.statements)
-            wanted_.addStatement(statement, anywhere);
+        judgeStatements(parsed.statements, statements, anywhere);
     }
 
-    void judgeStatements(const QList<PostgreSQLStatement> &statements, bool verbs)
+    // Judges statements met past the text and asks for what they reach in turn.
+    void judgeStatements(const QList<PostgreSQLStatement> &statements, bool verbs, bool anywhere)
     {
         if (verbs)
             PostgreSQLPageQuery::checkReadOnly(statements);
         PostgreSQLPageQuery::checkFamilies(statements);
+        for (const PostgreSQLStatement &statement : statements)
+            wanted_.addStatement(statement, anywhere);
     }
 
     // A PL/pgSQL body: each statement's and expression's SQL, an expression read as the SELECT
@@ -405,9 +381,7 @@ private:
                 parsed = PostgreSQLParser::parse(QStringLiteral("SELECT ") + query.mid(assigned + 2));
             if (parsed.error)
                 throw RefusedReadCall::unreadable(through + QStringLiteral("()"), firstStatement());
-            judgeStatements(parsed.statements, true);
-            for (const PostgreSQLStatement &statement : parsed.statements)
-                wanted_.addStatement(statement, anywhere);
+            judgeStatements(parsed.statements, true, anywhere);
         }
     }
 

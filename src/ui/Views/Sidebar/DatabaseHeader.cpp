@@ -330,19 +330,12 @@ void DatabaseHeader::loadAvailableSchemas()
 QCoro::Task<QStringList> DatabaseHeader::fetchSchemas()
 {
     QStringList names;
-    switch (instance_->connection()->databaseType()) {
-    case DatabaseType::mongodb:
-    case DatabaseType::sqlite:
-    // MySQL keeps no schemas under a database and its driver refuses to list them: asking would
-    // fail every refresh of the sidebar before the tables are read.
-    case DatabaseType::mysql:
-        break;
-    default: {
+    // The MySQL driver refuses to list schemas: asking would fail every refresh of the sidebar
+    // before the tables are read.
+    if (listsSchemas(instance_->connection()->databaseType())) {
         auto service = instance_->databaseService();
         for (const auto &schema : co_await service->getInformationSchema())
             names << schema.name;
-        break;
-    }
     }
     co_return names;
 }

@@ -10,6 +10,7 @@
 #include "Shared/Keymap.h"
 #include "Shared/Palette.h"
 #include "Shared/TextStyles.h"
+#include "Views/Documents/FloatingActionBar/QueryEditor.h"
 #include "Views/Documents/TabContent/TableListView/TableCoordinator.h"
 #include "Views/Notebook/Chart/SourceDropdownButton.h"
 #include "Views/Notebook/NotebookDataController.h"
@@ -141,14 +142,9 @@ void QueryBlockController::setupBlockContent()
     updateConnectionButton();
 
     // The editor's language and starting text follow the engine at this moment.
-    LanguageDefinition language = LanguageDefinition::sql(engine);
-    if (engine == DatabaseType::convex) {
-        language = LanguageDefinition::javascript();
-        if (queryText_.isEmpty())
-            queryText_ = convexTemplate;
-    } else if (engine == DatabaseType::mongodb) {
-        language = LanguageDefinition::mongodb();
-    }
+    const LanguageDefinition language = engine ? QueryEditor::editorLanguage(*engine) : LanguageDefinition::sql();
+    if (engine == DatabaseType::convex && queryText_.isEmpty())
+        queryText_ = convexTemplate;
     Theme theme = Palette::shared().isDarkMode() ? Theme::defaultDark() : Theme::defaultLight();
     theme.setBackgroundColour(Qt::transparent);
     editor_ = new CodeEditorViewController(language, theme, CodeEditorTypes::LayoutConfiguration{true, false},
